@@ -1,0 +1,229 @@
+#include "model/JsonText.h"
+
+#include <cmath>
+
+#include "model/NumberText.h"
+
+namespace sonvarex {
+
+namespace {
+
+void appendText(std::string& out, const Json& text)
+{
+    out += text.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void encodeInto(std::string& out, const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        out += "null";
+        break;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float: {
+        const double x = value.get<double>();
+        if (!std::isfinite(x))
+            throw JsonEncodeError("Converting object to an encodable object failed: " + realText(x));
+        out += realText(x);
+        break;
+    }
+    case Json::value_t::string:
+        appendText(out, value);
+        break;
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            encodeInto(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendText(out, Json(key));
+            out += ':';
+            encodeInto(out, element);
+        }
+        out += '}';
+        break;
+    }
+    default:
+        throw JsonEncodeError("Converting object to an encodable object failed");
+    }
+}
+
+std::string typeError(std::string_view what, std::string_view expected, const Json& value)
+{
+    return std::string(what) + ": expected " + std::string(expected) + ", found " + value.type_name();
+}
+
+} // namespace
+
+std::string encodeJson(const Json& value)
+{
+    std::string out;
+    encodeInto(out, value);
+    return out;
+}
+
+Json decodeJson(std::string_view text)
+{
+    try {
+        const std::string valid = toValidUtf8(text);
+        return Json::parse(valid);
+    } catch (const Json::exception& e) {
+        throw JsonFormatError(std::string("FormatException: ") + e.what());
+    }
+}
+
+std::string toValidUtf8(std::string_view text)
+{
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t minimum = 0;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            minimum = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            minimum = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= n;
+        std::uint32_t code = length ? (c & (0x7F >> length)) : 0;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (next & 0x3F);
+        }
+        if (valid && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += replacement;
+            ++i;
+            // A broken sequence is replaced as one: skip its continuation bytes.
+            while (i < n && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 && length > 1) {
+                ++i;
+                --length;
+            }
+        }
+    }
+    return out;
+}
+
+std::int64_t jsonInt64(const Json& value, std::string_view what)
+{
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw JsonReadError(std::string(what) + ": integer out of range");
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    throw JsonReadError(typeError(what, "an integer", value));
+}
+
+int jsonInt(const Json& value, std::string_view what)
+{
+    const auto v = jsonInt64(value, what);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw JsonReadError(std::string(what) + ": integer out of range");
+    return static_cast<int>(v);
+}
+
+double jsonReal(const Json& value, std::string_view what)
+{
+    if (!value.is_number_float())
+        throw JsonReadError(typeError(what, "a decimal number", value));
+    const double x = value.get<double>();
+    if (!std::isfinite(x))
+        throw JsonReadError(std::string(what) + ": not a finite number");
+    return x;
+}
+
+std::string jsonText(const Json& value, std::string_view what)
+{
+    if (!value.is_string())
+        throw JsonReadError(typeError(what, "a text", value));
+    return value.get<std::string>();
+}
+
+bool jsonBool(const Json& value, std::string_view what)
+{
+    if (!value.is_boolean())
+        throw JsonReadError(typeError(what, "a bool", value));
+    return value.get<bool>();
+}
+
+const Json& jsonObject(const Json& value, std::string_view what)
+{
+    if (!value.is_object())
+        throw JsonReadError(typeError(what, "an object", value));
+    return value;
+}
+
+const Json& jsonArray(const Json& value, std::string_view what)
+{
+    if (!value.is_array())
+        throw JsonReadError(typeError(what, "an array", value));
+    return value;
+}
+
+bool hasKey(const Json& object, std::string_view key)
+{
+    return object.is_object() && object.contains(key);
+}
+
+bool hasValue(const Json& object, std::string_view key)
+{
+    if (!hasKey(object, key))
+        return false;
+    return !object.find(key)->is_null();
+}
+
+const Json& requireKey(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        throw JsonReadError(typeError(key, "an object holding it", object));
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw JsonReadError(std::string("missing key ") + std::string(key));
+    return *it;
+}
+
+} // namespace sonvarex

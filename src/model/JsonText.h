@@ -1,0 +1,99 @@
+#pragma once
+// JSON as the data folder stores it: compact text with reals in the system's real text, and strict
+// typed reads in which an integer literal is never a real and a real never an integer.
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Enumerations.h"
+
+namespace sonvarex {
+
+using Json = nlohmann::ordered_json;
+
+// A value that is missing, of another type or out of range where a reader needs it.
+class JsonReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Text that is not JSON at all (as opposed to JSON that holds the wrong values).
+class JsonFormatError : public JsonReadError {
+public:
+    using JsonReadError::JsonReadError;
+};
+
+// A value that JSON cannot hold (NaN or an infinity).
+class JsonEncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a tolerant reader passed over, so that a store can keep the original file before it rewrites it.
+struct ReadLog {
+    std::vector<std::string> skipped;
+    void skip(std::string what) { skipped.push_back(std::move(what)); }
+    bool lossy() const { return !skipped.empty(); }
+};
+
+// Compact JSON; invalid UTF-8 in texts is replaced; non-finite reals raise JsonEncodeError.
+std::string encodeJson(const Json& value);
+
+// Decodes JSON text; raises JsonFormatError when the text is not JSON.
+Json decodeJson(std::string_view text);
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string toValidUtf8(std::string_view text);
+
+// Strict conversions of one value; `what` names it in the error text.
+std::int64_t jsonInt64(const Json& value, std::string_view what);
+int jsonInt(const Json& value, std::string_view what);
+double jsonReal(const Json& value, std::string_view what);   // finite only
+std::string jsonText(const Json& value, std::string_view what);
+bool jsonBool(const Json& value, std::string_view what);
+const Json& jsonObject(const Json& value, std::string_view what);
+const Json& jsonArray(const Json& value, std::string_view what);
+
+template <class E>
+E jsonIndex(const Json& value, std::string_view what)
+{
+    const auto index = jsonInt64(value, what);
+    const auto e = enumFromIndex<E>(index);
+    if (!e)
+        throw JsonReadError(std::string(what) + ": index " + std::to_string(index) + " is not a "
+                            + std::string(EnumTraits<E>::typeName));
+    return *e;
+}
+
+// Whether an object holds the key (a null value counts as present).
+bool hasKey(const Json& object, std::string_view key);
+// Whether an object holds the key with a value other than null.
+bool hasValue(const Json& object, std::string_view key);
+// The value of a key that must be present; raises JsonReadError when it is missing.
+const Json& requireKey(const Json& object, std::string_view key);
+
+// Required keys of an object (missing, null or another type raise JsonReadError).
+inline std::int64_t readInt64(const Json& o, std::string_view key) { return jsonInt64(requireKey(o, key), key); }
+inline int readInt(const Json& o, std::string_view key) { return jsonInt(requireKey(o, key), key); }
+inline double readReal(const Json& o, std::string_view key) { return jsonReal(requireKey(o, key), key); }
+inline std::string readText(const Json& o, std::string_view key) { return jsonText(requireKey(o, key), key); }
+inline bool readBool(const Json& o, std::string_view key) { return jsonBool(requireKey(o, key), key); }
+template <class E>
+E readIndex(const Json& o, std::string_view key)
+{
+    return jsonIndex<E>(requireKey(o, key), key);
+}
+
+// A JSON integer holding an enumeration's index.
+template <class E>
+Json indexJson(E value)
+{
+    return Json(enumIndex(value));
+}
+
+} // namespace sonvarex

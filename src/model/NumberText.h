@@ -1,0 +1,27 @@
+#pragma once
+// Number texts that never depend on the system locale: the shortest round-trip real text,
+// the sensitivity number text, and printf-style formatting under the "C" numeric rules.
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace sonvarex {
+
+// Shortest text that reads back as x; whole numbers keep ".0"; exponent form below 1e-6 and from 1e21
+// ("1e-7", "1.5e-7", "1e+21"); "NaN", "Infinity", "-Infinity" for the non-finite values.
+std::string realText(double x);
+
+// A finite x within 1e-7 of its truncation is written as that integer, else as realText.
+std::string numberText(double x);
+
+// printf with the "C" locale's decimal point whatever the process locale is.
+std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vcformat(const char* format, va_list args);
+
+// Formats one real with a run-time format that holds exactly one floating conversion
+// ("%.4G", "%g"); any other format is refused with std::invalid_argument, so a format
+// built from stored settings can never read arguments that are not there.
+std::string formatReal(std::string_view format, double x);
+
+} // namespace sonvarex

@@ -1,0 +1,35 @@
+#pragma once
+// The data folder: the user's Documents folder + "/sonvarex", where every JSON file and the records
+// folder live. The Documents lookup can be replaced, so that tests work in a temporary folder.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace sonvarex {
+
+class DataFolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using DocumentsLookup = std::function<std::optional<std::filesystem::path>()>;
+
+// Replaces the Documents lookup; an empty function restores the desktop one.
+void setDocumentsLookup(DocumentsLookup lookup);
+
+// XDG_DOCUMENTS_DIR of the user's user-dirs.dirs, else $HOME/Documents; none without a home folder.
+std::optional<std::filesystem::path> desktopDocumentsFolder();
+
+// The data folder, created with its parents when missing. Raises DataFolderError with
+// "Unable to get application documents directory" or "Creation failed" and the path.
+std::filesystem::path dataFolder();
+
+// A file of the data folder, reached as every store reaches it: the shared preferences load first.
+std::filesystem::path dataFilePath(std::string_view fileName);
+
+std::filesystem::path preferencesPath();
+
+} // namespace sonvarex

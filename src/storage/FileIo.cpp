@@ -1,0 +1,111 @@
+#include "storage/FileIo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "model/Console.h"
+#include "model/JsonText.h"
+
+namespace sonvarex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemError(std::string_view what, const fs::path& path, int error)
+{
+    return std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error) + ", errno = "
+           + std::to_string(error) + ")";
+}
+
+} // namespace
+
+std::string readTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError(systemError("Cannot open file", path, errno));
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        throw FileError(systemError("Cannot read file", path, errno));
+    return toValidUtf8(content.str());
+}
+
+void writeTextFileAtomic(const fs::path& path, std::string_view text)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw FileError(systemError("Cannot create file", path, errno));
+    const fs::path temporary(name.data());
+
+    auto fail = [&](std::string_view what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw FileError(systemError(what, path, error));
+    };
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write file");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
+        fail("Cannot write file");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw FileError(systemError("Cannot write file", path, error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw FileError(systemError("Cannot rename file", path, error));
+    }
+}
+
+fs::path keepDamagedFile(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return {};
+    const std::string base = path.filename().string();
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base + ".bad" : base + "-" + std::to_string(n) + ".bad";
+        const fs::path copy = path.parent_path() / name;
+        if (fs::exists(copy, ec))
+            continue;
+        if (!fs::copy_file(path, copy, fs::copy_options::none, ec)) {
+            consoleLine("Could not keep the unreadable file " + path.string() + ": " + ec.message());
+            return {};
+        }
+        consoleLine("Kept the unreadable file " + path.string() + " as " + copy.string());
+        return copy;
+    }
+    return {};
+}
+
+void DamagedFileGuard::beforeRewrite(const fs::path& path)
+{
+    if (!damaged)
+        return;
+    keepDamagedFile(path);
+    damaged = false;
+}
+
+} // namespace sonvarex

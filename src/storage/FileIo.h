@@ -1,0 +1,41 @@
+#pragma once
+// Whole-file text access for the stores: reads as valid UTF-8, writes atomically (temporary file in the
+// same folder, flushed, renamed over the target), and keeps a damaged file before it is overwritten.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sonvarex {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file; invalid UTF-8 is replaced. Raises FileError when the file cannot be read.
+std::string readTextFile(const std::filesystem::path& path);
+
+// Replaces the file's content in one step; raises FileError and leaves the old file when it fails.
+void writeTextFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+// Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
+// says so on the console and returns the copy's path; an empty path when nothing could be kept.
+std::filesystem::path keepDamagedFile(const std::filesystem::path& path);
+
+// Remembers that a store's file exists but was not read completely, so that the next rewrite keeps the
+// original first: a user never loses a catalogue to one bad entry.
+class DamagedFileGuard {
+public:
+    void markDamaged() { damaged = true; }
+    void clear() { damaged = false; }
+    bool isDamaged() const { return damaged; }
+    // Keeps the file once when it was marked damaged; call before each rewrite.
+    void beforeRewrite(const std::filesystem::path& path);
+
+private:
+    bool damaged = false;
+};
+
+} // namespace sonvarex

@@ -1,0 +1,85 @@
+#pragma once
+// The application-wide preferences in "preference.json": level references, display digits and units,
+// the sample rate and format asked of the device, display switches, spectrum axes and export format.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "model/AxisSettings.h"
+#include "model/Enumerations.h"
+#include "model/JsonText.h"
+#include "model/LevelReference.h"
+#include "storage/FileIo.h"
+
+namespace sonvarex {
+
+inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
+
+// The digits the Options page offers; a stored value outside them would build a bad format.
+inline constexpr int minDigits = 3;
+inline constexpr int maxDigits = 8;
+
+struct LevelReferences {
+    LevelReference acc{1e-6, "m/s^2"};
+    LevelReference vel{1e-9, "m/s"};
+    LevelReference dis{1e-12, "m"};
+    LevelReference pre{2e-5, "Pa"};
+};
+
+struct UnitsShown {
+    std::string acc = "g";
+    std::string vel = "mm/s";
+    std::string dis = "mm";
+    std::string force = "N";
+    std::string pre = "Pa";
+    std::string volt = "V";
+};
+
+class PreferencesStore {
+public:
+    LevelReferences levelRefs;
+    int digits = 4;
+    std::string numberFormat = "%.4G"; // not stored: "%." + digits + "G"
+    UnitsShown unitShown;
+    int defSampleFreq = 48000;
+    SampleFormat defSampleFormat = SampleFormat::PCM24;
+    bool showChsSeparately = true;
+    bool wakelock = true;
+    bool firstRun = true;
+    AxisSettings fftAxisX;
+    AxisSettings fftAxisY;
+    bool showValuesSmall = true;
+    bool supportReported = false;
+    std::string wavExportFormat = "csv";
+
+    bool loaded = false;          // set once the shared instance has been read
+    DamagedFileGuard damagedFile; // set when "preference.json" existed but did not read completely
+
+    // x formatted with numberFormat.
+    std::string formatValue(double x) const;
+    // The shown unit of one of the six quantity names, else "".
+    std::string displayUnitFor(std::string_view quantity) const;
+
+    // Sets digits and the number format that follows from it.
+    void setDigits(int value);
+
+    Json toJson() const;
+    // Reads key by key; raises JsonReadError at the first bad value, keeping every field read before it.
+    void readJson(const Json& object);
+};
+
+// The shared store, read from "preference.json" on the first call.
+PreferencesStore& getPreferences();
+// Drops the shared store so that the next getPreferences starts from the defaults (tests).
+void resetSharedPreferences();
+
+// Fills the store from "preference.json"; never fails towards the caller.
+void readPreferences(PreferencesStore& store);
+// Rewrites "preference.json"; returns whether the file was written. A missing data folder passes on
+// as DataFolderError.
+bool savePreferences(PreferencesStore& store);
+// Stores copies of the spectrum chart's two axes in the shared preferences and saves them.
+bool saveFftAxes(const AxisSettings& x, const AxisSettings& y);
+
+} // namespace sonvarex

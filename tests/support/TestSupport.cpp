@@ -1,0 +1,78 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
+
+namespace sonvarex::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<void (*)()>& resetHooks()
+{
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
+void resetSharedState()
+{
+    resetSharedPreferences();
+    for (auto hook : resetHooks())
+        hook();
+}
+
+} // namespace
+
+void registerSharedStateReset(void (*reset)())
+{
+    resetHooks().push_back(reset);
+}
+
+TempDataFolder::TempDataFolder()
+{
+    static std::atomic<int> counter{0};
+    documentsPath = fs::temp_directory_path()
+                    / ("sonvarex-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(documentsPath);
+    fs::create_directories(documentsPath);
+    const fs::path documents = documentsPath;
+    setDocumentsLookup([documents]() -> std::optional<fs::path> { return documents; });
+    resetSharedState();
+}
+
+TempDataFolder::~TempDataFolder()
+{
+    resetSharedState();
+    setDocumentsLookup({});
+    std::error_code ec;
+    fs::remove_all(documentsPath, ec);
+}
+
+void TempDataFolder::write(std::string_view name, std::string_view text) const
+{
+    fs::create_directories(data());
+    std::ofstream out(file(name), std::ios::binary);
+    out << text;
+}
+
+std::string TempDataFolder::read(std::string_view name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool TempDataFolder::exists(std::string_view name) const
+{
+    return fs::exists(file(name));
+}
+
+} // namespace sonvarex::testing
