@@ -1,0 +1,230 @@
+#include "model/EnumerationLabels.h"
+
+#include <array>
+#include <string_view>
+
+namespace sonvarex {
+
+namespace {
+
+struct LabelPair {
+    std::string_view english;
+    std::string_view chinese;
+};
+
+template <class E, std::size_t N>
+std::string labelOf(const AppLocalizations& l, const std::array<LabelPair, N>& table, E value)
+{
+    static_assert(N == EnumTraits<E>::names.size(), "one label pair per value");
+    const auto& pair = table[static_cast<std::size_t>(enumIndex(value))];
+    return std::string(localized(l, pair.english, pair.chinese));
+}
+
+template <class E, std::size_t N>
+std::string plainLabelOf(const std::array<std::string_view, N>& table, E value)
+{
+    static_assert(N == EnumTraits<E>::names.size(), "one label per value");
+    return std::string(table[static_cast<std::size_t>(enumIndex(value))]);
+}
+
+constexpr std::array<LabelPair, 7> analysisValueLabels{{
+    {"Vibration Level", "振动级"},
+    {"Peak", "波形峰值"},
+    {"RMS", "有效值"},
+    {"Average", "平均值"},
+    {"Overall Level", "声压级"},
+    {"Main Frequency", "主频率"},
+    {"Amplitude at main frequency", "频谱峰值"},
+}};
+
+constexpr std::array<LabelPair, 5> calculusLabels{{
+    {"None", "无"},
+    {"Double Differential", "二次微分"},
+    {"Differential", "一次微分"},
+    {"Integral", "一次积分"},
+    {"Double Integral", "二次积分"},
+}};
+
+constexpr std::array<LabelPair, 3> averageModeLabels{{
+    {"Linear", "线性平均"},
+    {"Exp", "指数平均"},
+    {"PeakHold", "峰值保持"},
+}};
+
+constexpr std::array<LabelPair, 5> windowTypeLabels{{
+    {"Rectangle", "矩形窗"},
+    {"Hanning", "汉宁窗"},
+    {"KaiserBessel", "凯瑟窗"},
+    {"BlackmanHassis", "哈里斯窗"},
+    {"FlatTop", "平顶窗"},
+}};
+
+constexpr std::array<LabelPair, 6> spectrumUnitLabels{{
+    {"Power", "均方值"},
+    {"RMS", "均方根值"},
+    {"Amplitude", "峰值"},
+    {"PSD", "功率谱密度"},
+    {"RMSSD", "均方根谱密度"},
+    {"ESD", "能量谱密度"},
+}};
+
+constexpr std::array<LabelPair, 2> spectrumTypeLabels{{
+    {"Fourier Spectrum", "傅里叶频谱函数"},
+    {"Auto-Spectrum", "自功率谱密度函数"},
+}};
+
+constexpr std::array<LabelPair, 2> cpbAverageModeLabels{{{"Fast", "快"}, {"Slow", "慢"}}};
+
+constexpr std::array<LabelPair, 2> axisModeLabels{{{"Linear", "线性"}, {"Log or dB", "对数或dB"}}};
+
+constexpr std::array<LabelPair, 2> slopeTypeLabels{{{"Positive Slope", "上升沿"}, {"Negative Slope", "下降沿"}}};
+
+constexpr std::array<LabelPair, 3> recordStartLabels{{
+    {"Start by User", "立即开始"},
+    {"Start by Trigger", "触发开始"},
+    {"Delay", "延时"},
+}};
+
+constexpr std::array<LabelPair, 3> recordStopLabels{{
+    {"Stop by User", "手动停止"},
+    {"Fix Length", "固定长度"},
+    {"Stop by Trigger", "触发停止"},
+}};
+
+constexpr std::array<LabelPair, 4> recordStateLabels{{
+    {"Ready", "就绪"},
+    {"Waiting for trigger", "等待开始触发"},
+    {"Recording", "正在记录"},
+    {"Stopped", "已完成"},
+}};
+
+constexpr std::array<LabelPair, 4> wavsLoadStatusLabels{{
+    {"Loading...", "正在导入..."},
+    {"Cancelling", "正在取消"},
+    {"Cancelled", "已取消"},
+    {"Finished", "已完成"},
+}};
+
+constexpr std::array<LabelPair, 6> transducerMeasureLabels{{
+    {"Acceleration", "加速度"},
+    {"Velocity", "速度"},
+    {"Displacement", "位移"},
+    {"Force", "力"},
+    {"Pressure", "压力"},
+    {"Voltage", "电压"},
+}};
+
+constexpr std::array<LabelPair, 1> transducerInputModeLabels{{{"Voltage", "电压"}}};
+
+constexpr std::array<std::string_view, 4> sampleBitsLabels{"8bits", "16bits", "24bits", "32bits"};
+constexpr std::array<std::string_view, 4> sampleFormatChoiceLabels{"", "16 bits", "24 bits", "32 bits"};
+constexpr std::array<std::string_view, 5> highPassLabels{"", "5.3 Hz", "10 Hz", "20 Hz", "50 Hz"};
+constexpr std::array<std::string_view, 2> cpbModeLabels{"1/1", "1/3"};
+constexpr std::array<std::string_view, 5> weightingLabels{"Z", "A", "B", "C", "D"};
+
+} // namespace
+
+std::string analysisValueLabel(const AppLocalizations& l, AnalysisValueType value)
+{
+    return labelOf(l, analysisValueLabels, value);
+}
+
+std::string calculusLabel(const AppLocalizations& l, CalculusType value)
+{
+    return labelOf(l, calculusLabels, value);
+}
+
+std::string averageModeLabel(const AppLocalizations& l, AverageMode value)
+{
+    return labelOf(l, averageModeLabels, value);
+}
+
+std::string windowTypeLabel(const AppLocalizations& l, WindowType value)
+{
+    return labelOf(l, windowTypeLabels, value);
+}
+
+std::string spectrumUnitLabel(const AppLocalizations& l, SpectrumUnit value)
+{
+    return labelOf(l, spectrumUnitLabels, value);
+}
+
+std::string spectrumTypeLabel(const AppLocalizations& l, SpectrumType value)
+{
+    return labelOf(l, spectrumTypeLabels, value);
+}
+
+std::string cpbAverageModeLabel(const AppLocalizations& l, CPBAverageMode value)
+{
+    return labelOf(l, cpbAverageModeLabels, value);
+}
+
+std::string axisModeLabel(const AppLocalizations& l, AxisMode value)
+{
+    return labelOf(l, axisModeLabels, value);
+}
+
+std::string slopeTypeLabel(const AppLocalizations& l, SlopeType value)
+{
+    return labelOf(l, slopeTypeLabels, value);
+}
+
+std::string recordStartConditionLabel(const AppLocalizations& l, RecordStartConditionType value)
+{
+    return labelOf(l, recordStartLabels, value);
+}
+
+std::string recordStopConditionLabel(const AppLocalizations& l, RecordStopConditionType value)
+{
+    return labelOf(l, recordStopLabels, value);
+}
+
+std::string recordStateLabel(const AppLocalizations& l, RecordState value)
+{
+    return labelOf(l, recordStateLabels, value);
+}
+
+std::string transducerMeasureLabel(const AppLocalizations& l, TransducerMeasureType value)
+{
+    return labelOf(l, transducerMeasureLabels, value);
+}
+
+std::string transducerInputModeLabel(const AppLocalizations& l, TransducerInputMode value)
+{
+    return labelOf(l, transducerInputModeLabels, value);
+}
+
+std::string wavsLoadStatusLabel(const AppLocalizations& l, WavsLoadStatus value, int done, int total)
+{
+    std::string label = labelOf(l, wavsLoadStatusLabels, value);
+    if (value == WavsLoadStatus::loading && done != 0)
+        label += " " + std::to_string(done) + "/" + std::to_string(total);
+    return label;
+}
+
+std::string sampleBitsLabel(SampleFormat format)
+{
+    return plainLabelOf(sampleBitsLabels, format);
+}
+
+std::string sampleFormatChoiceLabel(SampleFormat format)
+{
+    return plainLabelOf(sampleFormatChoiceLabels, format);
+}
+
+std::string highPassLabel(HighPassFilter value)
+{
+    return plainLabelOf(highPassLabels, value);
+}
+
+std::string cpbModeLabel(CPBMode value)
+{
+    return plainLabelOf(cpbModeLabels, value);
+}
+
+std::string weightingLabel(AcousticWeightingMode value)
+{
+    return plainLabelOf(weightingLabels, value);
+}
+
+} // namespace sonvarex

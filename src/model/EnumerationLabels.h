@@ -1,0 +1,35 @@
+#pragma once
+// The display labels of enumeration values, in English and Chinese; plain functions of the value.
+
+#include <string>
+
+#include "model/AppLocalizations.h"
+#include "model/Enumerations.h"
+
+namespace sonvarex {
+
+std::string analysisValueLabel(const AppLocalizations& l, AnalysisValueType value);
+std::string calculusLabel(const AppLocalizations& l, CalculusType value);
+std::string averageModeLabel(const AppLocalizations& l, AverageMode value);
+std::string windowTypeLabel(const AppLocalizations& l, WindowType value);
+std::string spectrumUnitLabel(const AppLocalizations& l, SpectrumUnit value);
+std::string spectrumTypeLabel(const AppLocalizations& l, SpectrumType value);
+std::string cpbAverageModeLabel(const AppLocalizations& l, CPBAverageMode value);
+std::string axisModeLabel(const AppLocalizations& l, AxisMode value);
+std::string slopeTypeLabel(const AppLocalizations& l, SlopeType value);
+std::string recordStartConditionLabel(const AppLocalizations& l, RecordStartConditionType value);
+std::string recordStopConditionLabel(const AppLocalizations& l, RecordStopConditionType value);
+std::string recordStateLabel(const AppLocalizations& l, RecordState value);
+std::string transducerMeasureLabel(const AppLocalizations& l, TransducerMeasureType value);
+std::string transducerInputModeLabel(const AppLocalizations& l, TransducerInputMode value);
+// "Loading..." followed by " done/total" once a file is done; the other states alone.
+std::string wavsLoadStatusLabel(const AppLocalizations& l, WavsLoadStatus value, int done, int total);
+
+// The same in both languages.
+std::string sampleBitsLabel(SampleFormat format);       // "8bits" ... "32bits"
+std::string sampleFormatChoiceLabel(SampleFormat format); // "16 bits"; PCM8 is never offered
+std::string highPassLabel(HighPassFilter value);          // "5.3 Hz"; none is never offered ("")
+std::string cpbModeLabel(CPBMode value);                  // "1/1", "1/3"
+std::string weightingLabel(AcousticWeightingMode value);  // N reads "Z"
+
+} // namespace sonvarex

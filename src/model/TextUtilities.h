@@ -1,0 +1,25 @@
+#pragma once
+// Small text services the screens and the engine share: the date-time text of lists and dialogs, the
+// file-name cleaner for names a user types, and the analysis rates a device rate can be decimated to.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/DateTime.h"
+
+namespace sonvarex {
+
+// "%04d-%02d-%02d %02d:%02d:%02d" of the date-time as it holds it (no time-zone conversion).
+std::string formatDateTime(const LocalDateTime& t);
+
+// A name the file system accepts: no path separators, reserved characters, control characters, dot-only
+// or reserved device names, no trailing dots or blanks, never empty ("record"), at most maxBytes bytes of
+// UTF-8 cut on a character boundary (an extension is kept when the name has to be cut).
+std::string sanitizeFileName(std::string_view name, std::size_t maxBytes = 255);
+
+// The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
+std::vector<int> sampleRateLadder(int deviceRate);
+
+} // namespace sonvarex

@@ -1,0 +1,68 @@
+#include "storage/FileIo.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using testing::DataFolderTest;
+
+TEST_F(DataFolderTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
+{
+    folder.write("x.json", "old content that is longer");
+    writeTextFileAtomic(folder.file("x.json"), "new");
+    EXPECT_EQ(folder.read("x.json"), "new");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.data()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(DataFolderTest, FailedWriteRaisesAndKeepsTheOldFile)
+{
+    folder.write("x.json", "keep");
+    EXPECT_THROW(writeTextFileAtomic(folder.data() / "missing-folder" / "x.json", "new"), FileError);
+    EXPECT_EQ(folder.read("x.json"), "keep");
+}
+
+TEST_F(DataFolderTest, ReadingAMissingFileRaises)
+{
+    EXPECT_THROW(readTextFile(folder.file("none.json")), FileError);
+}
+
+TEST_F(DataFolderTest, ReadingReplacesInvalidUtf8)
+{
+    folder.write("x.json", "\"a\xFF\"");
+    EXPECT_EQ(readTextFile(folder.file("x.json")), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST_F(DataFolderTest, DamagedFilesAreKeptUnderANewNameEachTime)
+{
+    folder.write("x.json", "first");
+    EXPECT_EQ(keepDamagedFile(folder.file("x.json")).filename(), "x.json.bad");
+    folder.write("x.json", "second");
+    EXPECT_EQ(keepDamagedFile(folder.file("x.json")).filename(), "x.json-2.bad");
+    EXPECT_EQ(folder.read("x.json.bad"), "first");
+    EXPECT_EQ(folder.read("x.json-2.bad"), "second");
+    EXPECT_TRUE(keepDamagedFile(folder.file("absent.json")).empty());
+}
+
+TEST_F(DataFolderTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
+{
+    folder.write("x.json", "damaged");
+    DamagedFileGuard guard;
+    guard.beforeRewrite(folder.file("x.json"));
+    EXPECT_FALSE(folder.exists("x.json.bad")) << "an undamaged file is not copied";
+    guard.markDamaged();
+    guard.beforeRewrite(folder.file("x.json"));
+    writeTextFileAtomic(folder.file("x.json"), "good");
+    guard.beforeRewrite(folder.file("x.json"));
+    EXPECT_EQ(folder.read("x.json.bad"), "damaged");
+    EXPECT_FALSE(folder.exists("x.json-2.bad"));
+}
+
+} // namespace
+} // namespace sonvarex

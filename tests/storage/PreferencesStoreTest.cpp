@@ -1,0 +1,205 @@
+#include "storage/PreferencesStore.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/DataFolder.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using testing::DataFolderTest;
+
+constexpr const char* defaultPreferencesJson =
+    R"({"levelRefs":{"acc":{"v":0.000001,"u":"m/s^2"},"vel":{"v":1e-9,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},)"
+    R"("pre":{"v":0.00002,"u":"Pa"}},"digits":4,)"
+    R"("unitShown":{"acc":"g","vel":"mm/s","dis":"mm","force":"N","pre":"Pa","volt":"V"},)"
+    R"("defSampleFreq":48000,"defSampleFormat":2,"showChsSeparately":true,"wakelock":true,"firstRun":true,)"
+    R"("fftAxisX":{"min":1.0,"max":1000.0,"mode":1,"auto":true},)"
+    R"("fftAxisY":{"min":1.0,"max":1000.0,"mode":1,"auto":true},)"
+    R"("showValuesSmall":true,"supportReported":false,"wavExportFormat":"csv"})";
+
+TEST_F(DataFolderTest, PreferencesWithoutAFileAreTheDefaultsAndTheFolderExists)
+{
+    const auto& p = getPreferences();
+    EXPECT_TRUE(std::filesystem::is_directory(folder.data()));
+    EXPECT_EQ(p.digits, 4);
+    EXPECT_EQ(p.numberFormat, "%.4G");
+    EXPECT_EQ(p.defSampleFreq, 48000);
+    EXPECT_EQ(p.defSampleFormat, SampleFormat::PCM24);
+    EXPECT_EQ(p.levelRefs.pre.v, 2e-5);
+    EXPECT_EQ(p.unitShown.vel, "mm/s");
+    EXPECT_FALSE(folder.exists("preference.json")) << "nothing is written until a save";
+    EXPECT_EQ(&getPreferences(), &p) << "one shared instance";
+}
+
+TEST_F(DataFolderTest, DefaultPreferencesAreWrittenByteForByte)
+{
+    ASSERT_TRUE(savePreferences(getPreferences()));
+    EXPECT_EQ(folder.read("preference.json"), defaultPreferencesJson);
+}
+
+TEST_F(DataFolderTest, SavedPreferencesReadBack)
+{
+    auto& p = getPreferences();
+    p.levelRefs.acc = {1e-5, "m/s^2"};
+    p.setDigits(6);
+    p.unitShown.pre = "uPa";
+    p.defSampleFreq = 44100;
+    p.defSampleFormat = SampleFormat::PCM16;
+    p.wakelock = false;
+    p.fftAxisY = {-20.5, 3.0, AxisMode::linear, false};
+    p.wavExportFormat = "uff";
+    ASSERT_TRUE(savePreferences(p));
+
+    resetSharedPreferences();
+    const auto& q = getPreferences();
+    EXPECT_EQ(q.levelRefs.acc.v, 1e-5);
+    EXPECT_EQ(q.digits, 6);
+    EXPECT_EQ(q.numberFormat, "%.6G");
+    EXPECT_EQ(q.formatValue(3.14159265), "3.14159");
+    EXPECT_EQ(q.unitShown.pre, "uPa");
+    EXPECT_EQ(q.defSampleFreq, 44100);
+    EXPECT_EQ(q.defSampleFormat, SampleFormat::PCM16);
+    EXPECT_FALSE(q.wakelock);
+    EXPECT_EQ(q.fftAxisY.min, -20.5);
+    EXPECT_EQ(q.fftAxisY.mode, AxisMode::linear);
+    EXPECT_FALSE(q.fftAxisY.autoScale);
+    EXPECT_EQ(q.wavExportFormat, "uff");
+}
+
+struct PartialReadCase {
+    const char* name;
+    const char* json;
+    void (*check)(const PreferencesStore&);
+};
+
+class PreferencesReading : public ::testing::TestWithParam<PartialReadCase> {
+protected:
+    testing::TempDataFolder folder;
+};
+
+TEST_P(PreferencesReading, KeepsWhatWasReadBeforeTheFirstBadValue)
+{
+    folder.write("preference.json", GetParam().json);
+    GetParam().check(getPreferences());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreferencesReading,
+    ::testing::Values(
+        PartialReadCase{"UnsupportedRateFallsBack", R"({"defSampleFreq":12345,"wakelock":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.defSampleFreq, 48000);
+                            EXPECT_FALSE(p.wakelock);
+                        }},
+        PartialReadCase{"SupportedRateStays", R"({"defSampleFreq":44100})",
+                        [](const PreferencesStore& p) { EXPECT_EQ(p.defSampleFreq, 44100); }},
+        PartialReadCase{"SixDigits", R"({"digits":6})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.numberFormat, "%.6G");
+                            EXPECT_EQ(p.formatValue(1.0 / 3.0), "0.333333");
+                        }},
+        PartialReadCase{"NoDigitsMeansFour", R"({"wakelock":true})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.digits, 4);
+                            EXPECT_EQ(p.formatValue(1.0 / 3.0), "0.3333");
+                        }},
+        PartialReadCase{"VoltIsOptional",
+                        R"({"unitShown":{"acc":"m/s^2","vel":"m/s","dis":"um","force":"kgf","pre":"dB"},"firstRun":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.unitShown.acc, "m/s^2");
+                            EXPECT_EQ(p.unitShown.pre, "dB");
+                            EXPECT_EQ(p.unitShown.volt, "V");
+                            EXPECT_FALSE(p.firstRun);
+                        }},
+        PartialReadCase{"FormatOutOfRangeEndsTheReading",
+                        R"({"digits":5,"defSampleFormat":7,"showChsSeparately":false,"wavExportFormat":"uff"})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.digits, 5);
+                            EXPECT_TRUE(p.showChsSeparately);
+                            EXPECT_EQ(p.wavExportFormat, "csv");
+                        }},
+        PartialReadCase{"WholeNumberAxisBoundIsAWrongType",
+                        R"({"wakelock":false,"fftAxisX":{"min":1,"max":10.0,"mode":0,"auto":false},"showValuesSmall":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_FALSE(p.wakelock);
+                            EXPECT_EQ(p.fftAxisX.mode, AxisMode::log);
+                            EXPECT_TRUE(p.showValuesSmall);
+                        }},
+        PartialReadCase{"DigitsOutsideTheOfferedRangeEndTheReading", R"({"digits":40,"wakelock":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.numberFormat, "%.4G");
+                            EXPECT_TRUE(p.wakelock);
+                        }},
+        PartialReadCase{"ZeroLevelReferenceEndsTheReading",
+                        R"({"levelRefs":{"acc":{"v":0.0,"u":"m/s^2"},"vel":{"v":1e-9,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},"pre":{"v":2e-5,"u":"Pa"}},"digits":6})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.levelRefs.acc.v, 1e-6);
+                            EXPECT_EQ(p.digits, 4);
+                        }},
+        PartialReadCase{"LevelReferencesNeedAllFour", R"({"levelRefs":{"acc":{"v":1e-5,"u":"m/s^2"}},"digits":6})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.levelRefs.acc.v, 1e-5);
+                            EXPECT_EQ(p.digits, 4);
+                        }},
+        PartialReadCase{"NotJson", "{digits:6", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }},
+        PartialReadCase{"NotAnObject", "[1,2]", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }}),
+    [](const ::testing::TestParamInfo<PartialReadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DataFolderTest, DamagedPreferencesAreKeptBeforeTheyAreOverwritten)
+{
+    const char* damaged = R"({"digits":6,"defSampleFormat":7,"wakelock":false})";
+    folder.write("preference.json", damaged);
+    ASSERT_TRUE(savePreferences(getPreferences()));
+    EXPECT_EQ(folder.read("preference.json.bad"), damaged);
+    EXPECT_NE(folder.read("preference.json").find("\"digits\":6"), std::string::npos);
+    ASSERT_TRUE(savePreferences(getPreferences()));
+    EXPECT_FALSE(folder.exists("preference.json-2.bad")) << "a good file is not kept again";
+}
+
+TEST_F(DataFolderTest, PreferencesSaveReportsAFailedWrite)
+{
+    auto& p = getPreferences();
+    std::filesystem::create_directories(folder.file("preference.json"));
+    EXPECT_FALSE(savePreferences(p));
+}
+
+TEST_F(DataFolderTest, PreferencesSavePassesOnAMissingDocumentsFolder)
+{
+    auto& p = getPreferences();
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    EXPECT_THROW(savePreferences(p), DataFolderError);
+    resetSharedPreferences();
+    EXPECT_EQ(getPreferences().digits, 4) << "the read swallows it and keeps the defaults";
+}
+
+TEST_F(DataFolderTest, FftAxesAreSavedIntoTheSharedPreferences)
+{
+    ASSERT_TRUE(saveFftAxes({2.0, 20000.0, AxisMode::log, false}, {-100.0, 0.0, AxisMode::linear, true}));
+    resetSharedPreferences();
+    EXPECT_EQ(getPreferences().fftAxisX.max, 20000.0);
+    EXPECT_EQ(getPreferences().fftAxisY.min, -100.0);
+}
+
+TEST(PreferencesStore, DisplayUnitForEachQuantity)
+{
+    PreferencesStore p;
+    struct Case {
+        const char* quantity;
+        const char* unit;
+    };
+    const Case cases[] = {{"acceleration", "g"}, {"velocity", "mm/s"}, {"displacement", "mm"}, {"pressure", "Pa"},
+                          {"force", "N"},        {"voltage", "V"},     {"", ""},                {"Pressure", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(p.displayUnitFor(c.quantity), c.unit) << c.quantity;
+}
+
+TEST(LevelReference, IsShownWithItsUnit)
+{
+    EXPECT_EQ(valueWithUnit({2e-5, "Pa"}), "0.00002 Pa");
+    EXPECT_EQ(valueWithUnit({1e-9, "m/s"}), "1e-9 m/s");
+}
+
+} // namespace
+} // namespace sonvarex
