@@ -74,6 +74,11 @@ struct PartialReadCase {
     void (*check)(const PreferencesStore&);
 };
 
+void PrintTo(const PartialReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PreferencesReading : public ::testing::TestWithParam<PartialReadCase> {
 protected:
     testing::TempDataFolder folder;
