@@ -1,0 +1,50 @@
+#pragma once
+// The stored sensors in "sensors.json": loaded whenever the list is empty, read whole or not at all,
+// linked to the stored transducers, and rewritten as a whole after every save.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/Sensor.h"
+#include "storage/FileIo.h"
+#include "storage/TransducerStore.h"
+
+namespace sonvarex {
+
+class SensorStore {
+public:
+    std::vector<SensorPtr> sensors; // file order
+    std::int64_t nextId = 1;
+    DamagedFileGuard damagedFile; // set when "sensors.json" existed but did not read completely
+
+    // Each of these raises DataFolderError when the data folder cannot be found.
+
+    // The list, loaded first when it is empty.
+    const std::vector<SensorPtr>& getSensors();
+    // Empties the list and loads the file again; the outcome of the load.
+    bool reloadSensors();
+    // The first sensor with that databaseId, or none; loads first when the list is empty.
+    SensorPtr findSensor(std::int64_t databaseId);
+    // Updates the stored sensor of the same databaseId (unless it is this very object), or adds a copy of a
+    // new sensor and gives both the next id; then writes the file and returns the outcome of the write.
+    // Raises std::runtime_error "Not sensor source found while update" for a databaseId the store lacks.
+    bool saveSensor(Sensor& sensor);
+    // True after a complete load; false, with the store unchanged, when the file is missing or unreadable.
+    bool readSensors();
+    // Whether the file was written.
+    bool writeSensors();
+};
+
+// Replaces the transducer of each linked input by the store's object of the same id, or by none (the link is
+// bare from then on). Each returns whether a link lost its transducer.
+bool relinkTransducers(Sensor& sensor, TransducerStore& transducers);
+bool relinkInputTransducer(InputSensitivity& sensitivity, TransducerStore& transducers);
+
+// What the sensors page shows: both lists, freshly loaded.
+struct SensorsPageData {
+    std::vector<SensorPtr> sensors;
+    std::vector<TransducerPtr> transducers;
+};
+SensorsPageData loadSensorsPageData(SensorStore& sensorStore, TransducerStore& transducerStore);
+
+} // namespace sonvarex

@@ -1,0 +1,383 @@
+#include "storage/SensorStore.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/DataFolder.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+class SensorStoreTest : public testing::DataFolderTest {
+protected:
+    // One sensor as the file holds it; input 0 links to the transducer `linkedId` (none when 0) with a
+    // sensitivity that the stored transducer is meant to replace.
+    static Json sensorObject(std::int64_t databaseId, const std::string& sn, std::int64_t linkedId = 0)
+    {
+        Json vudorarov{{"count", 8388607}, {"value", 1.0}, {"unit", "V"}, {"calibrate", nullptr}};
+        Json sensitivity{{"vudorarov", vudorarov}};
+        if (linkedId != 0)
+            sensitivity["transducer"] = Json{{"transducer", transducerObject(linkedId, "stale", 1.0)}};
+        Json object{{"devId", "dev"},      {"name", ""},       {"manufacture", "ACME"},
+                    {"product", "X1"},     {"sn", sn},         {"deviceType", 3},
+                    {"databaseId", databaseId}, {"freqs", {48000}}};
+        object["inputs"] = Json::array({Json{{"sensitivity", sensitivity}, {"enabled", true}}});
+        return object;
+    }
+
+    static Json transducerObject(std::int64_t id, const std::string& name, double sensitivity)
+    {
+        return Json{{"name", name},   {"manu", "PZ"},    {"model", "A10"},   {"sn", "55"},
+                    {"mark", ""},     {"sensitivity", sensitivity},          {"input", "mV"},
+                    {"measure", "g"}, {"id", id},        {"calibrate", nullptr}};
+    }
+
+    static std::string sensorsFile(std::int64_t nextId, const std::vector<Json>& sensors)
+    {
+        Json texts = Json::array();
+        for (const auto& sensor : sensors)
+            texts.push_back(encodeJson(sensor));
+        return encodeJson(Json{{"nextId", nextId}, {"sensors", texts}});
+    }
+
+    void writeSensors(std::int64_t nextId, const std::vector<Json>& sensors) const
+    {
+        folder.write("sensors.json", sensorsFile(nextId, sensors));
+    }
+
+    void writeTransducers(std::int64_t nextId, const std::vector<Json>& transducers) const
+    {
+        folder.write("transducers.json", encodeJson(Json{{"nextId", nextId}, {"transducers", transducers}}));
+    }
+
+    // The sensors of the file as a fresh store object reads them.
+    std::vector<SensorPtr> storedSensors() const
+    {
+        SensorStore fresh;
+        return fresh.getSensors();
+    }
+
+    static Sensor newSensor(const std::string& sn)
+    {
+        Sensor s;
+        s.manufacture = "ACME";
+        s.product = "X1";
+        s.sn = sn;
+        s.deviceType = DeviceType::Sensor;
+        s.freqs = {48000};
+        s.inputs.resize(3);
+        return s;
+    }
+};
+
+TEST_F(SensorStoreTest, AFreshStoreOverAMissingFileIsEmptyAndTriesAgain)
+{
+    SensorStore store;
+    EXPECT_TRUE(store.getSensors().empty());
+    EXPECT_FALSE(folder.exists("sensors.json"));
+    EXPECT_FALSE(store.damagedFile.isDamaged());
+    writeSensors(2, {sensorObject(1, "007")});
+    ASSERT_EQ(store.getSensors().size(), 1u);
+    EXPECT_EQ(store.getSensors()[0]->sn, "007");
+    EXPECT_EQ(store.nextId, 2);
+}
+
+TEST_F(SensorStoreTest, SavingANewSensorStoresACopyUnderId1)
+{
+    SensorStore store;
+    Sensor s = newSensor("007");
+    ASSERT_TRUE(store.saveSensor(s));
+    EXPECT_EQ(s.databaseId, 1);
+    EXPECT_EQ(store.nextId, 2);
+    ASSERT_EQ(store.sensors.size(), 1u);
+    EXPECT_NE(store.sensors[0].get(), &s);
+    EXPECT_EQ(store.sensors[0]->databaseId, 1);
+    s.sn = "changed";
+    EXPECT_EQ(store.sensors[0]->sn, "007");
+
+    // Each sensor is a JSON text inside the file.
+    const Json file = decodeJson(folder.read("sensors.json"));
+    EXPECT_EQ(file["nextId"], 2);
+    ASSERT_EQ(file["sensors"].size(), 1u);
+    ASSERT_TRUE(file["sensors"][0].is_string());
+    Sensor read;
+    readSensor(read, file["sensors"][0].get<std::string>());
+    EXPECT_EQ(read.databaseId, 1);
+    EXPECT_EQ(read.sn, "007");
+    EXPECT_EQ(read.inputs.size(), 3u);
+}
+
+TEST_F(SensorStoreTest, AnEmptySensorsListIsLoadedAgainOnEveryCall)
+{
+    writeSensors(4, {});
+    SensorStore store;
+    EXPECT_TRUE(store.getSensors().empty());
+    EXPECT_EQ(store.nextId, 4);
+    writeSensors(6, {sensorObject(5, "007")});
+    ASSERT_EQ(store.getSensors().size(), 1u);
+    EXPECT_EQ(store.nextId, 6);
+}
+
+TEST_F(SensorStoreTest, KeepsTheStoreWhenOneSensorLacksItsSerialNumber)
+{
+    writeSensors(3, {sensorObject(1, "001"), sensorObject(2, "002")});
+    SensorStore store;
+    ASSERT_EQ(store.getSensors().size(), 2u);
+    const auto before = store.sensors;
+    Json noSn = sensorObject(4, "004");
+    noSn.erase("sn");
+    writeSensors(9, {sensorObject(3, "003"), noSn});
+    EXPECT_FALSE(store.readSensors());
+    EXPECT_EQ(store.sensors, before);
+    EXPECT_EQ(store.nextId, 3);
+}
+
+TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    Json badType = sensorObject(2, "002");
+    badType["deviceType"] = 4;
+    const Case cases[] = {
+        {"not JSON", "{\"nextId\":"},
+        {"not an object", "[]"},
+        {"no nextId", R"json({"sensors":[]})json"},
+        {"nextId a real", R"json({"nextId":2.0,"sensors":[]})json"},
+        {"no list", R"json({"nextId":2})json"},
+        {"an element that is an object", encodeJson(Json{{"nextId", 2}, {"sensors", {sensorObject(1, "001")}}})},
+        {"an element that is not JSON", R"json({"nextId":2,"sensors":["{"]})json"},
+        {"deviceType 4", sensorsFile(3, {sensorObject(1, "001"), badType})},
+    };
+    for (const auto& c : cases) {
+        folder.write("sensors.json", c.text);
+        SensorStore store;
+        EXPECT_FALSE(store.readSensors()) << c.what;
+        EXPECT_TRUE(store.sensors.empty()) << c.what;
+        EXPECT_EQ(store.nextId, 1) << c.what;
+        EXPECT_TRUE(store.damagedFile.isDamaged()) << c.what;
+    }
+}
+
+TEST_F(SensorStoreTest, SavingASensorOfTheListUpdatesItInPlace)
+{
+    writeSensors(2, {sensorObject(1, "001")});
+    SensorStore store;
+    const SensorPtr stored = store.getSensors()[0];
+    stored->name = "Bench";
+    ASSERT_TRUE(store.saveSensor(*stored));
+    ASSERT_EQ(store.sensors.size(), 1u);
+    EXPECT_EQ(store.sensors[0], stored);
+    EXPECT_EQ(store.nextId, 2);
+    ASSERT_EQ(storedSensors().size(), 1u);
+    EXPECT_EQ(storedSensors()[0]->name, "Bench");
+}
+
+TEST_F(SensorStoreTest, SavingAnEditedCopyCopiesItIntoTheStoredSensor)
+{
+    writeSensors(6, {sensorObject(1, "001"), sensorObject(5, "005")});
+    SensorStore store;
+    const SensorPtr stored = store.findSensor(5);
+    ASSERT_TRUE(stored);
+    Sensor copy;
+    copySensor(copy, *stored);
+    copy.name = "Edited";
+    copy.inputs[0].enabled = false;
+    ASSERT_TRUE(store.saveSensor(copy));
+    EXPECT_EQ(store.findSensor(5), stored);
+    EXPECT_EQ(stored->name, "Edited");
+    EXPECT_FALSE(stored->inputs[0].enabled);
+    ASSERT_EQ(store.sensors.size(), 2u);
+    EXPECT_EQ(storedSensors()[1]->name, "Edited");
+}
+
+TEST_F(SensorStoreTest, SavingAnUnknownDatabaseIdFailsAndWritesNothing)
+{
+    writeSensors(2, {sensorObject(1, "001")});
+    const std::string before = folder.read("sensors.json");
+    SensorStore store;
+    Sensor s = newSensor("005");
+    s.databaseId = 5;
+    try {
+        store.saveSensor(s);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Not sensor source found while update");
+    }
+    EXPECT_EQ(folder.read("sensors.json"), before);
+    EXPECT_EQ(store.sensors.size(), 1u);
+    EXPECT_EQ(store.findSensor(1)->name, "");
+}
+
+TEST_F(SensorStoreTest, ANewSensorJoinsTheStoredOnesOfAStoreThatNeverLoaded)
+{
+    writeSensors(3, {sensorObject(1, "001"), sensorObject(2, "002")});
+    SensorStore store;
+    Sensor s = newSensor("003");
+    ASSERT_TRUE(store.saveSensor(s));
+    EXPECT_EQ(s.databaseId, 3);
+    ASSERT_EQ(storedSensors().size(), 3u);
+    EXPECT_EQ(storedSensors()[2]->sn, "003");
+}
+
+TEST_F(SensorStoreTest, NeverHandsOutAStoredDatabaseId)
+{
+    struct Case {
+        std::int64_t fileNextId;
+        std::vector<std::int64_t> ids;
+        std::int64_t newId;
+    };
+    const Case cases[] = {
+        {2, {5, 3}, 6},
+        {9, {5, 3}, 9},
+        {0, {}, 1}, // id 0 means "not stored"
+        {-7, {}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<Json> list;
+        for (auto id : c.ids)
+            list.push_back(sensorObject(id, "s"));
+        writeSensors(c.fileNextId, list);
+        SensorStore store;
+        ASSERT_TRUE(store.readSensors());
+        Sensor s = newSensor("new");
+        ASSERT_TRUE(store.saveSensor(s));
+        EXPECT_EQ(s.databaseId, c.newId) << c.fileNextId;
+    }
+}
+
+TEST_F(SensorStoreTest, LinksEveryInputToTheStoredTransducerOfItsId)
+{
+    writeTransducers(9, {transducerObject(7, "first", 100.0), transducerObject(7, "second", 50.0),
+                         transducerObject(8, "other", 10.0)});
+    writeSensors(4, {sensorObject(1, "001", 7), sensorObject(2, "002", 7), sensorObject(3, "003", 9)});
+    SensorStore store;
+    const auto& sensors = store.getSensors();
+    ASSERT_EQ(sensors.size(), 3u);
+    const auto& a = sensors[0]->inputs[0].sensitivity.transducer;
+    const auto& b = sensors[1]->inputs[0].sensitivity.transducer;
+    ASSERT_TRUE(a && a->transducer && b && b->transducer);
+    EXPECT_EQ(a->transducer, b->transducer) << "one object of one transducer store";
+    EXPECT_EQ(a->transducer->name, "first");
+    EXPECT_EQ(a->transducer->sensitivity, 100.0);
+
+    const auto& c = sensors[2]->inputs[0].sensitivity.transducer;
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->transducer);
+    EXPECT_EQ(c->sens, 1.0);
+    EXPECT_EQ(c->left, "V");
+    EXPECT_EQ(c->right, "V");
+
+    // A transducer that is no longer stored is not damage.
+    EXPECT_FALSE(store.damagedFile.isDamaged());
+    ASSERT_TRUE(store.saveSensor(*sensors[2]));
+    EXPECT_FALSE(folder.exists("sensors.json.bad"));
+}
+
+TEST_F(SensorStoreTest, RelinkingAnInputUsesTheGivenStore)
+{
+    writeTransducers(3, {transducerObject(2, "stored", 100.0)});
+    TransducerStore transducers;
+    InputSensitivity linked;
+    linked.transducer = TransducerLink{};
+    linked.transducer->transducer = std::make_shared<Transducer>();
+    linked.transducer->transducer->id = 2;
+    EXPECT_FALSE(relinkInputTransducer(linked, transducers));
+    EXPECT_EQ(linked.transducer->transducer, transducers.findTransducer(2));
+
+    InputSensitivity bare;
+    bare.transducer = TransducerLink{0.5, "mV", "g", nullptr};
+    EXPECT_FALSE(relinkInputTransducer(bare, transducers));
+    EXPECT_EQ(bare.transducer->sens, 0.5);
+
+    InputSensitivity lost;
+    lost.transducer = TransducerLink{};
+    lost.transducer->transducer = std::make_shared<Transducer>();
+    lost.transducer->transducer->id = 3;
+    EXPECT_TRUE(relinkInputTransducer(lost, transducers));
+    EXPECT_FALSE(lost.transducer->transducer);
+}
+
+TEST_F(SensorStoreTest, KeepsADamagedFileBeforeANewSensorIsSaved)
+{
+    Json noSn = sensorObject(2, "002");
+    noSn.erase("sn");
+    const std::string damaged = sensorsFile(3, {sensorObject(1, "001"), noSn});
+    folder.write("sensors.json", damaged);
+    SensorStore store;
+    Sensor s = newSensor("new");
+    ASSERT_TRUE(store.saveSensor(s));
+    EXPECT_EQ(folder.read("sensors.json.bad"), damaged);
+    const auto stored = storedSensors();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->sn, "new");
+    ASSERT_TRUE(store.saveSensor(s));
+    EXPECT_FALSE(folder.exists("sensors.json-2.bad")) << "the good file is not kept again";
+}
+
+TEST_F(SensorStoreTest, KeepsTheOriginalOfAFileWithADroppedCalibration)
+{
+    Json sensor = sensorObject(1, "001");
+    sensor["inputs"][0]["sensitivity"]["vudorarov"]["calibrate"] = decodeJson(
+        R"json({"time":{"Y":2023,"M":11,"D":30,"h":9,"m":41},"origin":{"v":1.0,"l":"","r":"V"},"list":[]})json");
+    writeSensors(2, {sensor});
+    const std::string original = folder.read("sensors.json");
+    SensorStore store;
+    ASSERT_EQ(store.getSensors().size(), 1u);
+    EXPECT_FALSE(store.sensors[0]->inputs[0].sensitivity.vudorarov.calibrate);
+    ASSERT_TRUE(store.saveSensor(*store.sensors[0]));
+    EXPECT_EQ(folder.read("sensors.json.bad"), original);
+}
+
+TEST_F(SensorStoreTest, KeepsTheLinksThatADamagedTransducersFileCouldNotResolve)
+{
+    folder.write("transducers.json", "{");
+    writeSensors(2, {sensorObject(1, "001", 7)});
+    const std::string original = folder.read("sensors.json");
+    SensorStore store;
+    ASSERT_EQ(store.getSensors().size(), 1u);
+    EXPECT_FALSE(store.sensors[0]->inputs[0].sensitivity.transducer->transducer);
+    ASSERT_TRUE(store.saveSensor(*store.sensors[0]));
+    EXPECT_EQ(folder.read("sensors.json.bad"), original);
+}
+
+TEST_F(SensorStoreTest, SaveReportsAFailedWrite)
+{
+    std::filesystem::create_directories(folder.file("sensors.json"));
+    SensorStore store;
+    Sensor s = newSensor("007");
+    EXPECT_FALSE(store.saveSensor(s));
+}
+
+TEST_F(SensorStoreTest, PassesOnAMissingDocumentsFolder)
+{
+    SensorStore store;
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    EXPECT_THROW(store.getSensors(), DataFolderError);
+    Sensor s = newSensor("007");
+    EXPECT_THROW(store.saveSensor(s), DataFolderError);
+    EXPECT_EQ(s.databaseId, 0);
+}
+
+TEST_F(SensorStoreTest, SensorsPageShowsBothFilesAsTheyAreNow)
+{
+    writeTransducers(2, {transducerObject(1, "a", 100.0)});
+    writeSensors(2, {sensorObject(1, "001", 1)});
+    SensorStore sensors;
+    TransducerStore transducers;
+    ASSERT_EQ(sensors.getSensors().size(), 1u);
+    ASSERT_EQ(transducers.getTransducers().size(), 1u);
+
+    writeTransducers(3, {transducerObject(1, "a", 100.0), transducerObject(2, "b", 10.0)});
+    writeSensors(3, {sensorObject(1, "001", 1), sensorObject(2, "002")});
+    const SensorsPageData data = loadSensorsPageData(sensors, transducers);
+    ASSERT_EQ(data.sensors.size(), 2u);
+    ASSERT_EQ(data.transducers.size(), 2u);
+    EXPECT_EQ(data.sensors, sensors.sensors);
+    EXPECT_EQ(data.transducers, transducers.transducers);
+    EXPECT_EQ(data.transducers[1]->name, "b");
+}
+
+} // namespace
+} // namespace sonvarex
