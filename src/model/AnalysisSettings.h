@@ -1,0 +1,99 @@
+#pragma once
+// Every parameter of the analyses (windows, FFT, bands, calibration stability, triggers, record
+// conditions, shown values, chart cursors) with its default, the copy an analysis works on, and the
+// JSON form of "analysis.json".
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/Enumerations.h"
+#include "model/JsonText.h"
+#include "model/RecordConditions.h"
+#include "model/Trigger.h"
+
+namespace sonvarex {
+
+// A cursor on a spectrum or band chart; only x is stored.
+struct ChartCursor {
+    double x = 0.0;
+    std::string label;
+    int index = -1; // spectrum line or band; -1 until the chart places it
+};
+
+// One value as a value panel shows it.
+struct ValueLabel {
+    std::string value;
+    std::string unit;
+};
+
+class AnalysisSettings {
+public:
+    AnalysisSettings();
+    // Copies share triggers and conditions only through copyAnalysisSettings, which says what is shared.
+    AnalysisSettings(const AnalysisSettings&) = delete;
+    AnalysisSettings& operator=(const AnalysisSettings&) = delete;
+
+    double calLen = 0.5;   // s
+    double scopeLen = 1.0; // s
+    AverageMode avgMode = AverageMode::Exp;
+    int avgNum = 10;
+    int freq = 0; // Hz; 0 is the device's own rate
+    int lines = 32768;
+    CalculusType calcu = CalculusType::none;
+    WindowType fftwin = WindowType::hanning;
+    SpectrumType fftSpec = SpectrumType::fourier;
+    SpectrumUnit fftSpecUnit = SpectrumUnit::amplitude;
+    double fftMaxBack = 6.0; // s
+    TriggerPtr trigger;      // the built-in free-run trigger when new
+    std::string cpbStart = "20";
+    std::string cpbEnd = "20k";
+    CPBAverageMode cpbAvg = CPBAverageMode::Fast;
+    AcousticWeightingMode cpbWeight = AcousticWeightingMode::N;
+    SpectrumUnit cpbSpec = SpectrumUnit::power;
+    double calStableTime = 6.0;  // s
+    double calStableAmp = -40.0; // dB
+    double calStableFreq = 20.0; // Hz
+    HighPassFilter fftCalHp = HighPassFilter::tenHz;
+    CPBMode cpbMode = CPBMode::cpb13;
+    TriggerList triggers;
+    std::map<AnalysisValueType, bool> fftValues{{AnalysisValueType::VibrationLevel, false},
+                                                {AnalysisValueType::MainAmplitude, false}};
+    std::map<AnalysisValueType, bool> cpbValues;
+    std::vector<ChartCursor> fftCursors;
+    std::vector<ChartCursor> cpbCursors;
+    RecordStartConditionPtr recStartVib;
+    RecordStopConditionPtr recStopVib;
+    RecordStartConditionPtr recStartAc;
+    RecordStopConditionPtr recStopAc;
+    bool valuePeakPeak = false;
+
+    bool loaded = false; // not stored: set once the shared instance has been read
+};
+
+// The analysis fields, a fresh copy of the current trigger and copies of the four conditions; the target
+// keeps its own triggers, value flags and cursors.
+void copyAnalysisSettings(AnalysisSettings& target, const AnalysisSettings& source);
+
+// A value without an entry in the group's flags is shown.
+bool isValueShown(const AnalysisSettings& settings, AnalyzerGroupType group, AnalysisValueType value);
+
+// The labels of the current mode from "8" to the end: the only choices for cpbStart and cpbEnd.
+std::vector<std::string> selectableBandLabels(const AnalysisSettings& settings);
+// The frequencies from cpbStart to cpbEnd, both included; empty when cpbEnd stands before cpbStart or
+// either is not a selectable label.
+std::vector<double> enabledBandFrequencies(const AnalysisSettings& settings);
+
+// Re-links the current trigger and the trigger conditions to the equal objects of the trigger list; a
+// condition whose trigger the list no longer holds loses it.
+void normalizeTriggers(AnalysisSettings& settings);
+
+// The object of "analysis.json", keys in file order. Raises nothing; encoding checks the reals.
+Json analysisSettingsToJson(const AnalysisSettings& settings);
+
+// Reads key by key and normalises the triggers at the end. Raises JsonReadError at the first bad key,
+// keeping every field read before it (then the triggers are not normalised). A bad current trigger is
+// only written to the console; skipped stored triggers are noted in the log.
+void readAnalysisSettingsJson(AnalysisSettings& settings, const Json& object, ReadLog* log = nullptr);
+
+} // namespace sonvarex

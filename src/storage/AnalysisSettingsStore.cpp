@@ -1,0 +1,90 @@
+#include "storage/AnalysisSettingsStore.h"
+
+#include <memory>
+#include <string>
+
+#include "model/Console.h"
+#include "storage/DataFolder.h"
+#include "storage/FileIo.h"
+
+namespace sonvarex {
+
+namespace {
+
+std::unique_ptr<AnalysisSettings>& sharedSettings()
+{
+    static std::unique_ptr<AnalysisSettings> settings;
+    return settings;
+}
+
+// The damage belongs to the file, whichever settings object read it.
+DamagedFileGuard& fileGuard()
+{
+    static DamagedFileGuard guard;
+    return guard;
+}
+
+} // namespace
+
+AnalysisSettings& getAnalysisSettings()
+{
+    auto& settings = sharedSettings();
+    if (!settings)
+        settings = std::make_unique<AnalysisSettings>();
+    if (!settings->loaded) {
+        readAnalysisSettings(*settings);
+        settings->loaded = true;
+    }
+    return *settings;
+}
+
+void readAnalysisSettings(AnalysisSettings& settings)
+{
+    const auto path = analysisSettingsPath();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    ReadLog log;
+    try {
+        readAnalysisSettingsJson(settings, decodeJson(readTextFile(path)), &log);
+    } catch (const std::exception& e) {
+        consoleLine(std::string("analysis.json not read: ") + e.what());
+        if (exists)
+            fileGuard().markDamaged();
+        return;
+    }
+    if (log.lossy()) {
+        for (const auto& skipped : log.skipped)
+            consoleLine("analysis.json: skipped " + skipped);
+        fileGuard().markDamaged();
+    }
+}
+
+bool saveAnalysisSettings(AnalysisSettings& settings)
+{
+    normalizeTriggers(settings);
+    if (!settings.trigger || !containsTrigger(settings.triggers, *settings.trigger))
+        settings.trigger = settings.triggers.builtIn.front();
+    const auto path = analysisSettingsPath();
+    try {
+        const std::string text = encodeJson(analysisSettingsToJson(settings));
+        fileGuard().beforeRewrite(path);
+        writeTextFileAtomic(path, text);
+        return true;
+    } catch (const std::exception& e) {
+        consoleLine(std::string("analysis.json not written: ") + e.what());
+        return false;
+    }
+}
+
+std::filesystem::path analysisSettingsPath()
+{
+    return dataFilePath("analysis.json");
+}
+
+void resetSharedAnalysisSettings()
+{
+    sharedSettings().reset();
+    fileGuard().clear();
+}
+
+} // namespace sonvarex

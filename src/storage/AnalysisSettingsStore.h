@@ -1,0 +1,29 @@
+#pragma once
+// The shared analysis settings and their file "analysis.json" in the data folder.
+
+#include <filesystem>
+
+#include "model/AnalysisSettings.h"
+
+namespace sonvarex {
+
+// The shared settings, read from "analysis.json" on the first call (and again after a call that could
+// not reach the data folder).
+AnalysisSettings& getAnalysisSettings();
+
+// Fills the settings from "analysis.json"; a bad file keeps what was read before the bad key and is
+// written to the console only. A missing data folder passes on as DataFolderError.
+void readAnalysisSettings(AnalysisSettings& settings);
+
+// Normalises the triggers (falling back to the free-run trigger when the current one is not in the
+// list) and rewrites "analysis.json"; returns whether the file was written. A file that was not read
+// completely is kept as "analysis.json.bad" first. A missing data folder passes on as DataFolderError.
+bool saveAnalysisSettings(AnalysisSettings& settings);
+
+// data folder + "/analysis.json"; the shared preferences load first.
+std::filesystem::path analysisSettingsPath();
+
+// Drops the shared settings and the file's damage mark, so that the next use starts afresh (tests).
+void resetSharedAnalysisSettings();
+
+} // namespace sonvarex

@@ -1,0 +1,545 @@
+#include "model/AnalysisSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "model/NumberText.h"
+
+namespace sonvarex {
+namespace {
+
+const std::string requiredKeys =
+    R"("calLen":0.25,"scopeLen":2.0,"avgMode":2,"avgNum":4,"freq":8000,"lines":4096,"calcu":3,"fftwin":4,)"
+    R"("fftSpec":1,"fftSpecUnit":3,"fftMaxBack":12.5)";
+
+std::string slopeJson(int id, double threshold = 0.5, const char* name = "")
+{
+    return R"({"type":2,"id":)" + std::to_string(id) + R"(,"slope":0,"threshold":)" + realText(threshold)
+           + R"(,"hysteresis":0.2,"delay":0,"holding":1000,"name":")" + name + R"("})";
+}
+
+Json settingsJson(const std::string& more)
+{
+    return decodeJson("{" + requiredKeys + (more.empty() ? "" : "," + more) + "}");
+}
+
+SlopeTriggerPtr slopeOf(const TriggerPtr& trigger)
+{
+    return std::dynamic_pointer_cast<SlopeTrigger>(trigger);
+}
+
+void expectFftDefaults(const AnalysisSettings& s)
+{
+    EXPECT_EQ(s.calLen, 0.5);
+    EXPECT_EQ(s.scopeLen, 1.0);
+    EXPECT_EQ(s.avgMode, AverageMode::Exp);
+    EXPECT_EQ(s.avgNum, 10);
+    EXPECT_EQ(s.freq, 0);
+    EXPECT_EQ(s.lines, 32768);
+    EXPECT_EQ(s.calcu, CalculusType::none);
+    EXPECT_EQ(s.fftwin, WindowType::hanning);
+    EXPECT_EQ(s.fftSpec, SpectrumType::fourier);
+    EXPECT_EQ(s.fftSpecUnit, SpectrumUnit::amplitude);
+    EXPECT_EQ(s.fftMaxBack, 6.0);
+}
+
+void expectLaterDefaults(const AnalysisSettings& s)
+{
+    EXPECT_EQ(s.cpbStart, "20");
+    EXPECT_EQ(s.cpbEnd, "20k");
+    EXPECT_EQ(s.cpbAvg, CPBAverageMode::Fast);
+    EXPECT_EQ(s.cpbWeight, AcousticWeightingMode::N);
+    EXPECT_EQ(s.cpbSpec, SpectrumUnit::power);
+    EXPECT_EQ(s.calStableTime, 6.0);
+    EXPECT_EQ(s.calStableAmp, -40.0);
+    EXPECT_EQ(s.calStableFreq, 20.0);
+    EXPECT_EQ(s.fftCalHp, HighPassFilter::tenHz);
+    EXPECT_EQ(s.cpbMode, CPBMode::cpb13);
+    const std::map<AnalysisValueType, bool> defaultFlags{{AnalysisValueType::VibrationLevel, false},
+                                                         {AnalysisValueType::MainAmplitude, false}};
+    EXPECT_EQ(s.fftValues, defaultFlags);
+    EXPECT_TRUE(s.cpbValues.empty());
+    EXPECT_TRUE(s.fftCursors.empty());
+    EXPECT_TRUE(s.cpbCursors.empty());
+    EXPECT_EQ(s.recStartVib->kind(), RecordStartConditionType::startByUser);
+    EXPECT_EQ(s.recStopVib->kind(), RecordStopConditionType::stopByUser);
+    EXPECT_EQ(s.recStartAc->kind(), RecordStartConditionType::startByUser);
+    EXPECT_EQ(s.recStopAc->kind(), RecordStopConditionType::stopByUser);
+    EXPECT_FALSE(s.valuePeakPeak);
+}
+
+TEST(AnalysisSettings, NewSettingsHaveEveryDefault)
+{
+    const AnalysisSettings s;
+    expectFftDefaults(s);
+    expectLaterDefaults(s);
+    ASSERT_EQ(s.triggers.builtIn.size(), 1u);
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front()) << "the current trigger is the list's free-run object";
+    EXPECT_EQ(s.trigger->kind(), TriggerType::freeRun);
+    EXPECT_TRUE(s.triggers.triggers.empty());
+    EXPECT_EQ(s.triggers.nextId, 1);
+    EXPECT_NE(s.recStartVib, s.recStartAc) << "each screen has its own condition";
+    EXPECT_FALSE(s.loaded);
+}
+
+TEST(AnalysisSettings, CopyTakesTheAnalysisFieldsAndKeepsTheTargetsOwnLists)
+{
+    AnalysisSettings source;
+    source.calLen = 1.0;
+    source.scopeLen = 8.0;
+    source.avgMode = AverageMode::Linear;
+    source.avgNum = 50;
+    source.freq = 16000;
+    source.lines = 1024;
+    source.calcu = CalculusType::doubleintegral;
+    source.fftwin = WindowType::flatTop;
+    source.fftSpec = SpectrumType::autoSpectrum;
+    source.fftSpecUnit = SpectrumUnit::psd;
+    source.fftMaxBack = 3.0;
+    auto three = std::make_shared<SlopeTrigger>(3);
+    three->threshold = 2.0;
+    three->armed = true;
+    source.triggers.triggers.push_back(three);
+    source.trigger = three;
+    source.cpbStart = "25";
+    source.cpbEnd = "10k";
+    source.cpbAvg = CPBAverageMode::Slow;
+    source.cpbWeight = AcousticWeightingMode::A;
+    source.cpbSpec = SpectrumUnit::rms;
+    source.calStableTime = 10.0;
+    source.calStableAmp = -20.0;
+    source.calStableFreq = 0.5;
+    source.fftCalHp = HighPassFilter::fiftyHz;
+    source.cpbMode = CPBMode::cpb11;
+    source.fftValues[AnalysisValueType::Peak] = true;
+    source.cpbValues[AnalysisValueType::RMS] = false;
+    source.fftCursors.push_back({100.0, "a", 3});
+    auto startByTrigger = std::make_shared<TriggerStartCondition>();
+    startByTrigger->trigger = three;
+    startByTrigger->refInput = 1;
+    source.recStartVib = startByTrigger;
+    auto length = std::make_shared<LengthStopCondition>();
+    length->len = 45;
+    source.recStopAc = length;
+    source.valuePeakPeak = true;
+
+    AnalysisSettings target;
+    target.cpbCursors.push_back({8.0, "", -1});
+    const auto targetList = target.triggers.builtIn.front();
+    copyAnalysisSettings(target, source);
+
+    EXPECT_EQ(target.calLen, 1.0);
+    EXPECT_EQ(target.scopeLen, 8.0);
+    EXPECT_EQ(target.avgMode, AverageMode::Linear);
+    EXPECT_EQ(target.avgNum, 50);
+    EXPECT_EQ(target.freq, 16000);
+    EXPECT_EQ(target.lines, 1024);
+    EXPECT_EQ(target.calcu, CalculusType::doubleintegral);
+    EXPECT_EQ(target.fftwin, WindowType::flatTop);
+    EXPECT_EQ(target.fftSpec, SpectrumType::autoSpectrum);
+    EXPECT_EQ(target.fftSpecUnit, SpectrumUnit::psd);
+    EXPECT_EQ(target.fftMaxBack, 3.0);
+    EXPECT_EQ(target.cpbStart, "25");
+    EXPECT_EQ(target.cpbEnd, "10k");
+    EXPECT_EQ(target.cpbAvg, CPBAverageMode::Slow);
+    EXPECT_EQ(target.cpbWeight, AcousticWeightingMode::A);
+    EXPECT_EQ(target.cpbSpec, SpectrumUnit::rms);
+    EXPECT_EQ(target.calStableTime, 10.0);
+    EXPECT_EQ(target.calStableAmp, -20.0);
+    EXPECT_EQ(target.calStableFreq, 0.5);
+    EXPECT_EQ(target.fftCalHp, HighPassFilter::fiftyHz);
+    EXPECT_EQ(target.cpbMode, CPBMode::cpb11);
+    EXPECT_TRUE(target.valuePeakPeak);
+
+    const auto current = slopeOf(target.trigger);
+    ASSERT_TRUE(current);
+    EXPECT_NE(current, three) << "the analysis detects with its own trigger";
+    EXPECT_EQ(current->threshold, 2.0);
+    EXPECT_FALSE(current->armed);
+
+    const auto startCopy = std::dynamic_pointer_cast<TriggerStartCondition>(target.recStartVib);
+    ASSERT_TRUE(startCopy);
+    EXPECT_NE(startCopy, startByTrigger) << "a condition of its own";
+    EXPECT_EQ(startCopy->trigger, three) << "sharing the stored trigger";
+    EXPECT_EQ(startCopy->refInput, 1);
+    const auto lengthCopy = std::dynamic_pointer_cast<LengthStopCondition>(target.recStopAc);
+    ASSERT_TRUE(lengthCopy);
+    EXPECT_NE(lengthCopy, length);
+    EXPECT_EQ(lengthCopy->len, 45);
+    EXPECT_NE(target.recStopVib, source.recStopVib);
+    EXPECT_NE(target.recStartAc, source.recStartAc);
+
+    EXPECT_TRUE(target.triggers.triggers.empty());
+    EXPECT_EQ(target.triggers.builtIn.front(), targetList);
+    EXPECT_EQ(target.fftValues.count(AnalysisValueType::Peak), 0u);
+    EXPECT_TRUE(target.cpbValues.empty());
+    EXPECT_TRUE(target.fftCursors.empty());
+    ASSERT_EQ(target.cpbCursors.size(), 1u);
+    EXPECT_EQ(target.cpbCursors.front().x, 8.0);
+}
+
+TEST(AnalysisSettings, AValueWithoutAnEntryIsShown)
+{
+    AnalysisSettings s;
+    s.cpbValues[AnalysisValueType::SoundLevel] = false;
+    s.cpbValues[AnalysisValueType::RMS] = true;
+    struct Case {
+        AnalyzerGroupType group;
+        AnalysisValueType value;
+        bool shown;
+    };
+    const Case cases[] = {
+        {AnalyzerGroupType::FFT, AnalysisValueType::VibrationLevel, false},
+        {AnalyzerGroupType::FFT, AnalysisValueType::MainAmplitude, false},
+        {AnalyzerGroupType::FFT, AnalysisValueType::Peak, true},
+        {AnalyzerGroupType::FFT, AnalysisValueType::SoundLevel, true},
+        {AnalyzerGroupType::CPB, AnalysisValueType::SoundLevel, false},
+        {AnalyzerGroupType::CPB, AnalysisValueType::RMS, true},
+        {AnalyzerGroupType::CPB, AnalysisValueType::VibrationLevel, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValueShown(s, c.group, c.value), c.shown)
+            << enumText(c.group) << " " << enumText(c.value);
+}
+
+TEST(AnalysisSettings, SelectableBandsRunFromEightHertzToTheEnd)
+{
+    AnalysisSettings s;
+    const auto third = selectableBandLabels(s);
+    ASSERT_EQ(third.size(), 35u);
+    EXPECT_EQ(third.front(), "8");
+    EXPECT_EQ(third.back(), "20k");
+    s.cpbMode = CPBMode::cpb11;
+    const auto octave = selectableBandLabels(s);
+    ASSERT_EQ(octave.size(), 12u);
+    EXPECT_EQ(octave.front(), "8");
+    EXPECT_EQ(octave.back(), "16k");
+}
+
+TEST(AnalysisSettings, EnabledBandsRunFromStartToEnd)
+{
+    struct Case {
+        CPBMode mode;
+        const char* start;
+        const char* end;
+        std::vector<double> hz;
+    };
+    const Case cases[] = {
+        {CPBMode::cpb13, "20", "40", {20.0, 25.0, 31.5, 40.0}},
+        {CPBMode::cpb13, "20", "8", {}},
+        {CPBMode::cpb13, "1k", "1k", {1000.0}},
+        {CPBMode::cpb13, "16k", "20k", {16000.0, 20000.0}},
+        {CPBMode::cpb11, "8", "63", {8.0, 16.0, 31.5, 63.0}},
+        {CPBMode::cpb13, "4", "20", {}},       // in the full table, not selectable
+        {CPBMode::cpb11, "20", "1k", {}},      // a 1/3-octave label in 1/1 mode
+        {CPBMode::cpb13, "20", "nonsense", {}},
+    };
+    for (const auto& c : cases) {
+        AnalysisSettings s;
+        s.cpbMode = c.mode;
+        s.cpbStart = c.start;
+        s.cpbEnd = c.end;
+        EXPECT_EQ(enabledBandFrequencies(s), c.hz) << c.start << " to " << c.end;
+    }
+    AnalysisSettings defaults;
+    EXPECT_EQ(enabledBandFrequencies(defaults).size(), 31u) << "20 Hz to 20 kHz in thirds";
+}
+
+TEST(TriggerNormalisation, LinksTheCurrentTriggerAndConditionsToTheListsObjects)
+{
+    AnalysisSettings s;
+    auto three = std::make_shared<SlopeTrigger>(3);
+    three->threshold = 1.5;
+    three->name = "stored";
+    s.triggers.triggers.push_back(three);
+
+    auto readThree = std::make_shared<SlopeTrigger>(3);
+    readThree->threshold = 9.0;
+    readThree->name = "read";
+    auto start = std::make_shared<TriggerStartCondition>();
+    start->trigger = readThree;
+    s.recStartVib = start;
+    auto stop = std::make_shared<TriggerStopCondition>();
+    stop->trigger = std::make_shared<SlopeTrigger>(9);
+    stop->refInput = 1;
+    s.recStopVib = stop;
+    auto acStart = std::make_shared<TriggerStartCondition>();
+    acStart->trigger = std::make_shared<FreeRunTrigger>();
+    s.recStartAc = acStart;
+    s.trigger = std::make_shared<FreeRunTrigger>();
+
+    normalizeTriggers(s);
+    EXPECT_EQ(start->trigger, three) << "the condition's trigger is the list's object";
+    EXPECT_EQ(slopeOf(start->trigger)->threshold, 1.5);
+    EXPECT_EQ(s.recStopVib, stop) << "still the same condition";
+    EXPECT_EQ(stop->trigger, nullptr) << "id 9 is not in the list";
+    EXPECT_EQ(stop->refInput, 1);
+    EXPECT_EQ(acStart->trigger, s.triggers.builtIn.front());
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front());
+
+    auto missing = std::make_shared<SlopeTrigger>(4);
+    s.trigger = missing;
+    normalizeTriggers(s);
+    EXPECT_EQ(s.trigger, missing) << "a current trigger that is not found stays";
+}
+
+TEST(AnalysisSettingsReading, TheElevenRequiredKeysAloneGiveDefaultsForTheRest)
+{
+    AnalysisSettings s;
+    readAnalysisSettingsJson(s, settingsJson(""));
+    EXPECT_EQ(s.calLen, 0.25);
+    EXPECT_EQ(s.scopeLen, 2.0);
+    EXPECT_EQ(s.avgMode, AverageMode::PeakHold);
+    EXPECT_EQ(s.avgNum, 4);
+    EXPECT_EQ(s.freq, 8000);
+    EXPECT_EQ(s.lines, 4096);
+    EXPECT_EQ(s.calcu, CalculusType::integral);
+    EXPECT_EQ(s.fftwin, WindowType::flatTop);
+    EXPECT_EQ(s.fftSpec, SpectrumType::autoSpectrum);
+    EXPECT_EQ(s.fftSpecUnit, SpectrumUnit::psd);
+    EXPECT_EQ(s.fftMaxBack, 12.5);
+    expectLaterDefaults(s);
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front());
+}
+
+TEST(AnalysisSettingsReading, AWholeNumberCalLenFailsAtTheFirstKey)
+{
+    AnalysisSettings s;
+    auto start = std::make_shared<TriggerStartCondition>();
+    const auto looseFreeRun = std::make_shared<FreeRunTrigger>();
+    start->trigger = looseFreeRun;
+    s.recStartVib = start;
+
+    std::string text = "{" + requiredKeys + R"(,"cpbStart":"25"})";
+    text.replace(text.find("0.25"), 4, "1");
+    EXPECT_THROW(readAnalysisSettingsJson(s, decodeJson(text)), JsonReadError);
+    expectFftDefaults(s);
+    EXPECT_EQ(s.cpbStart, "20");
+    EXPECT_EQ(start->trigger, looseFreeRun) << "the triggers are not normalised";
+}
+
+TEST(AnalysisSettingsReading, AFailingKeyKeepsWhatWasReadBeforeIt)
+{
+    AnalysisSettings s;
+    const Json object = settingsJson(
+        R"("cpbStart":"31.5","calStableTime":3.0,"calStableFreq":1.0,"calStableAmp":-10.0,"fftCalHp":1,)"
+        R"("cpbMode":2,"recStartVib":{"type":2,"delay":1},"valuePeakPeak":true)");
+    EXPECT_THROW(readAnalysisSettingsJson(s, object), JsonReadError);
+    EXPECT_EQ(s.calLen, 0.25);
+    EXPECT_EQ(s.cpbStart, "31.5");
+    EXPECT_EQ(s.calStableTime, 3.0);
+    EXPECT_EQ(s.calStableFreq, 1.0);
+    EXPECT_EQ(s.calStableAmp, -10.0);
+    EXPECT_EQ(s.fftCalHp, HighPassFilter::fiveDot3Hz);
+    EXPECT_EQ(s.cpbMode, CPBMode::cpb13);
+    EXPECT_EQ(s.recStartVib->kind(), RecordStartConditionType::startByUser);
+    EXPECT_FALSE(s.valuePeakPeak);
+}
+
+TEST(AnalysisSettingsReading, RefusesBadValues)
+{
+    const auto without = [](const std::string& key) {
+        std::string keys = requiredKeys;
+        const auto at = keys.find("\"" + key + "\"");
+        const auto comma = keys.find(',', at);
+        keys.erase(at, comma == std::string::npos ? std::string::npos : comma - at + 1);
+        if (!keys.empty() && keys.back() == ',')
+            keys.pop_back();
+        return "{" + keys + "}";
+    };
+    const auto with = [](const std::string& more) { return "{" + requiredKeys + "," + more + "}"; };
+    const std::string cases[] = {
+        without("calLen"),
+        without("fftMaxBack"),
+        without("avgMode"),
+        "[1]",
+        with(R"("calLen":0.0)"),   // a later key of the same name replaces the first
+        with(R"("scopeLen":-1.0)"),
+        with(R"("avgNum":0)"),
+        with(R"("freq":-1)"),
+        with(R"("lines":-2)"),
+        with(R"("fftMaxBack":0.0)"),
+        with(R"("avgMode":3)"),
+        with(R"("fftwin":-1)"),
+        with(R"("avgNum":10.0)"),
+        with(R"("cpbStart":20)"),
+        with(R"("cpbWeight":5)"),
+        with(R"("fftValues":[true])"),
+        with(R"("fftCursors":[{"x":1}])"),
+        with(R"("fftCursors":[5])"),
+        with(R"("cpbCursors":{"x":1.0})"),
+        with(R"("calStableTime":0.0)"),
+        with(R"("calStableAmp":-40)"),
+        with(R"("fftCalHp":5)"),
+        with(R"("recStartVib":{"type":3})"),
+        with(R"("recStopAc":{"type":2,"trigger":{"type":2,"id":1}})"),
+        with(R"("valuePeakPeak":1)"),
+        with(R"("trigger":null)"),
+        with(R"("trigger":{"type":1.0})"),
+        with(R"("triggers":{"triggers":[1]})"),
+    };
+    for (const auto& text : cases) {
+        AnalysisSettings s;
+        EXPECT_THROW(readAnalysisSettingsJson(s, decodeJson(text)), JsonReadError) << text;
+    }
+}
+
+TEST(AnalysisSettingsReading, ValueFlagsTakeOnlyKnownValuesWithBools)
+{
+    AnalysisSettings s;
+    readAnalysisSettingsJson(s, settingsJson(R"("fftValues":{"0":true,"9":true,"x":false},)"
+                                             R"("cpbValues":{"4":false,"5":1,"-1":true,"2":true})"));
+    const std::map<AnalysisValueType, bool> fft{{AnalysisValueType::VibrationLevel, true}};
+    EXPECT_EQ(s.fftValues, fft);
+    EXPECT_TRUE(isValueShown(s, AnalyzerGroupType::FFT, AnalysisValueType::MainAmplitude))
+        << "no entry now, so shown";
+    const std::map<AnalysisValueType, bool> cpb{{AnalysisValueType::SoundLevel, false},
+                                                {AnalysisValueType::RMS, true}};
+    EXPECT_EQ(s.cpbValues, cpb);
+}
+
+TEST(AnalysisSettingsReading, CursorsWithoutXArePassedOver)
+{
+    AnalysisSettings s;
+    s.fftCursors.push_back({5.0, "old", 2});
+    readAnalysisSettingsJson(s, settingsJson(R"("fftCursors":[{"x":100.0},{"y":1.0},{"x":2.5,"label":"a"}],)"
+                                             R"("cpbCursors":[])"));
+    ASSERT_EQ(s.fftCursors.size(), 2u);
+    EXPECT_EQ(s.fftCursors[0].x, 100.0);
+    EXPECT_EQ(s.fftCursors[1].x, 2.5);
+    for (const auto& cursor : s.fftCursors) {
+        EXPECT_EQ(cursor.label, "");
+        EXPECT_EQ(cursor.index, -1);
+    }
+    EXPECT_TRUE(s.cpbCursors.empty());
+}
+
+TEST(AnalysisSettingsReading, TheCurrentTriggerIsTheListsEqualTrigger)
+{
+    const std::string list = R"("triggers":{"nextId":4,"triggers":[)" + slopeJson(3, 1.5, "stored") + "]}";
+    struct Case {
+        const char* name;
+        std::string trigger;
+        int expectedId; // -1: the built-in free-run trigger
+    };
+    const Case cases[] = {
+        {"slope 3 with other fields", slopeJson(3, 9.0, "other"), 3},
+        {"an id the list lacks", slopeJson(9), -1},
+        {"slope fields missing", R"({"type":2,"id":3})", -1},
+        {"a type out of range", R"({"type":7,"id":3})", -1},
+        {"no type", R"({"id":3})", -1},
+        {"free run", R"({"type":1})", -1},
+        {"plain, which the list lacks", R"({"type":0})", -1},
+    };
+    for (const auto& c : cases) {
+        AnalysisSettings s;
+        readAnalysisSettingsJson(s, settingsJson(list + R"(,"trigger":)" + c.trigger + R"(,"cpbEnd":"10k")"));
+        EXPECT_EQ(s.cpbEnd, "10k") << c.name << ": reading goes on";
+        if (c.expectedId < 0) {
+            EXPECT_EQ(s.trigger, s.triggers.builtIn.front()) << c.name;
+        } else {
+            ASSERT_EQ(s.triggers.triggers.size(), 1u);
+            EXPECT_EQ(s.trigger, s.triggers.triggers.front()) << c.name;
+            EXPECT_EQ(slopeOf(s.trigger)->threshold, 1.5) << c.name;
+        }
+    }
+}
+
+TEST(AnalysisSettingsReading, AConditionsTriggerBecomesTheStoredTrigger)
+{
+    AnalysisSettings s;
+    ReadLog log;
+    readAnalysisSettingsJson(
+        s,
+        settingsJson(R"("triggers":{"nextId":2,"triggers":[{"type":5},)" + slopeJson(3, 1.5, "stored") + "]},"
+                     + R"("recStartVib":{"type":1,"trigger":)" + slopeJson(3, 0.75, "old name") + R"(,"refInput":1},)"
+                     + R"("recStopAc":{"type":2,"trigger":)" + slopeJson(8) + R"(,"refInput":1},)"
+                     + R"("recStopVib":{"type":2,"trigger":{"type":0},"refInput":0})"),
+        &log);
+    EXPECT_TRUE(log.lossy()) << "the stored element of type 5 was skipped";
+    EXPECT_EQ(s.triggers.nextId, 4);
+    ASSERT_EQ(s.triggers.triggers.size(), 1u);
+    const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(s.recStartVib);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->trigger, s.triggers.triggers.front()) << "this very object";
+    EXPECT_EQ(triggerDisplayName(*slopeOf(start->trigger)), "stored");
+    EXPECT_EQ(start->refInput, 1);
+    const auto stopAc = std::dynamic_pointer_cast<TriggerStopCondition>(s.recStopAc);
+    ASSERT_TRUE(stopAc);
+    EXPECT_EQ(stopAc->trigger, nullptr) << "trigger 8 does not exist";
+    EXPECT_EQ(stopAc->refInput, 1);
+    const auto stopVib = std::dynamic_pointer_cast<TriggerStopCondition>(s.recStopVib);
+    ASSERT_TRUE(stopVib);
+    EXPECT_EQ(stopVib->trigger, nullptr);
+}
+
+TEST(AnalysisSettingsJson, ChangedSettingsReadBackTheSame)
+{
+    AnalysisSettings s;
+    s.calLen = 1.0;
+    s.scopeLen = 0.25;
+    s.avgMode = AverageMode::Linear;
+    s.avgNum = 100000;
+    s.freq = 24000;
+    s.lines = 524288;
+    s.calcu = CalculusType::diff;
+    s.fftwin = WindowType::KaiserBessel;
+    s.fftSpec = SpectrumType::autoSpectrum;
+    s.fftSpecUnit = SpectrumUnit::esd;
+    s.fftMaxBack = 0.1;
+    auto two = std::make_shared<SlopeTrigger>(2);
+    two->slope = SlopeType::Negative;
+    two->threshold = -0.3;
+    two->name = "Drop";
+    s.triggers.triggers = {std::make_shared<Trigger>(), two};
+    s.triggers.nextId = 3;
+    s.trigger = two;
+    s.cpbStart = "8";
+    s.cpbEnd = "16k";
+    s.cpbAvg = CPBAverageMode::Slow;
+    s.cpbWeight = AcousticWeightingMode::D;
+    s.cpbSpec = SpectrumUnit::amplitude;
+    s.fftValues[AnalysisValueType::Average] = true;
+    s.cpbValues[AnalysisValueType::MainFrequency] = false;
+    s.fftCursors = {{12.5, "x", 4}, {1e-7, "", -1}};
+    s.cpbCursors = {{1000.0, "", 20}};
+    s.calStableTime = 1000.0;
+    s.calStableFreq = 0.0001;
+    s.calStableAmp = -200.0;
+    s.fftCalHp = HighPassFilter::none;
+    s.cpbMode = CPBMode::cpb11;
+    auto start = std::make_shared<TriggerStartCondition>();
+    start->trigger = two;
+    start->refInput = 1;
+    s.recStartVib = start;
+    auto stop = std::make_shared<TriggerStopCondition>();
+    stop->trigger = two;
+    stop->refInput = 1;
+    s.recStopVib = stop;
+    auto delayed = std::make_shared<DelayedStartCondition>();
+    delayed->delay = 0;
+    s.recStartAc = delayed;
+    auto length = std::make_shared<LengthStopCondition>();
+    length->len = 3600;
+    s.recStopAc = length;
+    s.valuePeakPeak = true;
+
+    const std::string text = encodeJson(analysisSettingsToJson(s));
+    AnalysisSettings r;
+    ReadLog log;
+    readAnalysisSettingsJson(r, decodeJson(text), &log);
+    EXPECT_FALSE(log.lossy());
+    EXPECT_EQ(encodeJson(analysisSettingsToJson(r)), text);
+    EXPECT_EQ(r.triggers.triggers.size(), 2u);
+    EXPECT_EQ(r.trigger, r.triggers.triggers[1]);
+    const auto readStart = std::dynamic_pointer_cast<TriggerStartCondition>(r.recStartVib);
+    const auto readStop = std::dynamic_pointer_cast<TriggerStopCondition>(r.recStopVib);
+    ASSERT_TRUE(readStart && readStop);
+    EXPECT_EQ(readStart->trigger, r.trigger);
+    EXPECT_EQ(readStop->trigger, r.trigger) << "both conditions share the list's trigger again";
+    ASSERT_EQ(r.fftCursors.size(), 2u);
+    EXPECT_EQ(r.fftCursors[0].label, "") << "only x is stored";
+    EXPECT_EQ(r.fftCursors[0].index, -1);
+}
+
+} // namespace
+} // namespace sonvarex

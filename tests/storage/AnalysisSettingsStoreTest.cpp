@@ -1,0 +1,215 @@
+#include "storage/AnalysisSettingsStore.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <ostream>
+
+#include "storage/DataFolder.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+[[maybe_unused]] const bool sharedSettingsReset =
+    (testing::registerSharedStateReset(&resetSharedAnalysisSettings), true);
+
+class AnalysisSettingsStoreTest : public testing::DataFolderTest {};
+
+// Worked out from the defaults and the key order of the file.
+constexpr const char* defaultAnalysisJson =
+    R"({"calLen":0.5,"scopeLen":1.0,"avgMode":1,"avgNum":10,"freq":0,"lines":32768,"calcu":0,"fftwin":1,)"
+    R"("fftSpec":0,"fftSpecUnit":2,"fftMaxBack":6.0,"triggers":{"nextId":1,"triggers":[]},"trigger":{"type":1},)"
+    R"("cpbStart":"20","cpbEnd":"20k","cpbAvg":0,"cpbWeight":0,"cpbSpec":0,"fftValues":{"0":false,"6":false},)"
+    R"("cpbValues":{},"fftCursors":[],"cpbCursors":[],"calStableTime":6.0,"calStableFreq":20.0,)"
+    R"("calStableAmp":-40.0,"fftCalHp":2,"cpbMode":1,"recStartVib":{"type":0},"recStopVib":{"type":0},)"
+    R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false})";
+
+const std::string requiredKeys =
+    R"("calLen":1.0,"scopeLen":4.0,"avgMode":0,"avgNum":3,"freq":0,"lines":2048,"calcu":0,"fftwin":0,)"
+    R"("fftSpec":0,"fftSpecUnit":0,"fftMaxBack":6.0)";
+
+const std::string slopeSeven =
+    R"({"type":2,"id":7,"slope":0,"threshold":0.5,"hysteresis":0.2,"delay":0,"holding":1000,"name":""})";
+
+TEST_F(AnalysisSettingsStoreTest, WritesFreshDefaultsByteForByte)
+{
+    ASSERT_TRUE(saveAnalysisSettings(getAnalysisSettings()));
+    EXPECT_EQ(folder.read("analysis.json"), defaultAnalysisJson);
+    EXPECT_FALSE(folder.exists("analysis.json.bad"));
+}
+
+TEST_F(AnalysisSettingsStoreTest, WithoutAFileTheSharedSettingsAreTheDefaults)
+{
+    auto& s = getAnalysisSettings();
+    EXPECT_TRUE(s.loaded);
+    EXPECT_EQ(s.calLen, 0.5);
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front());
+    EXPECT_EQ(&getAnalysisSettings(), &s) << "one shared instance";
+    EXPECT_FALSE(folder.exists("analysis.json")) << "nothing is written until a save";
+    EXPECT_EQ(analysisSettingsPath(), folder.file("analysis.json"));
+}
+
+TEST_F(AnalysisSettingsStoreTest, AFreeRunCurrentTriggerSurvivesSavingAndReading)
+{
+    auto& s = getAnalysisSettings();
+    s.triggers.triggers.push_back(std::make_shared<SlopeTrigger>(1));
+    s.triggers.nextId = 2;
+    s.trigger = std::make_shared<FreeRunTrigger>(); // equal to, but not, the built-in object
+    ASSERT_TRUE(saveAnalysisSettings(s));
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front()) << "saving normalised it";
+
+    resetSharedAnalysisSettings();
+    auto& read = getAnalysisSettings();
+    EXPECT_EQ(read.trigger, read.triggers.builtIn.front()) << "found as the built-in trigger";
+    EXPECT_EQ(read.triggers.triggers.size(), 1u);
+}
+
+TEST_F(AnalysisSettingsStoreTest, SavedTriggersAndConditionsReadBackLinked)
+{
+    auto& s = getAnalysisSettings();
+    auto five = std::make_shared<SlopeTrigger>(5);
+    five->name = "Knock";
+    five->threshold = 2.0;
+    s.triggers.triggers.push_back(five);
+    s.triggers.nextId = 6;
+    s.trigger = five;
+    auto start = std::make_shared<TriggerStartCondition>();
+    start->trigger = five;
+    start->refInput = 1;
+    s.recStartAc = start;
+    auto stop = std::make_shared<TriggerStopCondition>();
+    stop->trigger = five;
+    s.recStopAc = stop;
+    s.fftValues[AnalysisValueType::MainAmplitude] = true;
+    s.cpbCursors.push_back({315.0, "", -1});
+    ASSERT_TRUE(saveAnalysisSettings(s));
+
+    resetSharedAnalysisSettings();
+    auto& read = getAnalysisSettings();
+    ASSERT_EQ(read.triggers.triggers.size(), 1u);
+    const auto stored = read.triggers.triggers.front();
+    EXPECT_EQ(read.trigger, stored);
+    EXPECT_EQ(triggerDisplayName(static_cast<const SlopeTrigger&>(*stored)), "Knock");
+    EXPECT_EQ(read.triggers.nextId, 6);
+    const auto readStart = std::dynamic_pointer_cast<TriggerStartCondition>(read.recStartAc);
+    const auto readStop = std::dynamic_pointer_cast<TriggerStopCondition>(read.recStopAc);
+    ASSERT_TRUE(readStart && readStop);
+    EXPECT_EQ(readStart->trigger, stored);
+    EXPECT_EQ(readStart->refInput, 1);
+    EXPECT_EQ(readStop->trigger, stored);
+    EXPECT_TRUE(isValueShown(read, AnalyzerGroupType::FFT, AnalysisValueType::MainAmplitude));
+    EXPECT_FALSE(isValueShown(read, AnalyzerGroupType::FFT, AnalysisValueType::VibrationLevel));
+    ASSERT_EQ(read.cpbCursors.size(), 1u);
+    EXPECT_EQ(read.cpbCursors.front().x, 315.0);
+}
+
+TEST_F(AnalysisSettingsStoreTest, SavingFallsBackToFreeRunAndDropsVanishedTriggers)
+{
+    auto& s = getAnalysisSettings();
+    s.trigger = std::make_shared<SlopeTrigger>(9); // deleted from the list, say
+    auto stop = std::make_shared<TriggerStopCondition>();
+    stop->trigger = std::make_shared<SlopeTrigger>(9);
+    stop->refInput = 1;
+    s.recStopVib = stop;
+    ASSERT_TRUE(saveAnalysisSettings(s));
+    EXPECT_EQ(s.trigger, s.triggers.builtIn.front());
+    EXPECT_EQ(stop->trigger, nullptr);
+    const Json file = decodeJson(folder.read("analysis.json"));
+    EXPECT_EQ(encodeJson(file.at("trigger")), R"({"type":1})");
+    EXPECT_EQ(encodeJson(file.at("recStopVib")), R"({"type":2,"trigger":null,"refInput":1})");
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string text;
+    bool keptAsBad;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnalysisSettingsDamage : public ::testing::TestWithParam<DamagedCase> {
+protected:
+    testing::TempDataFolder folder;
+};
+
+TEST_P(AnalysisSettingsDamage, KeepsAnIncompletelyReadFileBeforeTheRewrite)
+{
+    const auto& c = GetParam();
+    folder.write("analysis.json", c.text);
+    auto& s = getAnalysisSettings();
+    ASSERT_TRUE(saveAnalysisSettings(s));
+    EXPECT_EQ(folder.exists("analysis.json.bad"), c.keptAsBad);
+    if (c.keptAsBad) {
+        EXPECT_EQ(folder.read("analysis.json.bad"), c.text);
+    }
+    EXPECT_NO_THROW(decodeJson(folder.read("analysis.json")));
+
+    ASSERT_TRUE(saveAnalysisSettings(s));
+    EXPECT_FALSE(folder.exists("analysis.json-2.bad")) << "kept once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AnalysisSettingsDamage,
+    ::testing::Values(
+        DamagedCase{"WholeNumberCalLen", R"({"calLen":1,"scopeLen":1.0})", true},
+        DamagedCase{"NotJson", "{\"calLen\":0.5,", true},
+        DamagedCase{"EmptyFile", "", true},
+        DamagedCase{"ConditionOutOfRange", "{" + requiredKeys + R"(,"recStartVib":{"type":9}})", true},
+        DamagedCase{"SkippedStoredTrigger",
+                    "{" + requiredKeys + R"(,"triggers":{"nextId":8,"triggers":[{"type":4},)" + slopeSeven + "]}}",
+                    true},
+        DamagedCase{"SkippedValueFlagsAndCursors",
+                    "{" + requiredKeys + R"(,"fftValues":{"9":true,"x":false},"fftCursors":[{"y":1.0}]})", false},
+        DamagedCase{"UnknownCurrentTrigger", "{" + requiredKeys + R"(,"trigger":{"type":2,"id":3}})", false},
+        DamagedCase{"Complete", "{" + requiredKeys + "}", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalysisSettingsStoreTest, ABadFileKeepsWhatWasReadBeforeTheBadKey)
+{
+    folder.write("analysis.json", "{" + requiredKeys + R"(,"triggers":{"triggers":[{"type":4},)" + slopeSeven
+                                      + R"(]},"cpbStart":"25","cpbMode":7,"valuePeakPeak":true})");
+    const auto& s = getAnalysisSettings();
+    EXPECT_TRUE(s.loaded);
+    EXPECT_EQ(s.calLen, 1.0);
+    EXPECT_EQ(s.lines, 2048);
+    ASSERT_EQ(s.triggers.triggers.size(), 1u);
+    EXPECT_EQ(s.triggers.nextId, 8) << "above the stored id 7";
+    EXPECT_EQ(s.cpbStart, "25");
+    EXPECT_EQ(s.cpbMode, CPBMode::cpb13);
+    EXPECT_FALSE(s.valuePeakPeak);
+}
+
+TEST_F(AnalysisSettingsStoreTest, AFailedWriteReportsFalseAndLeavesTheFile)
+{
+    auto& s = getAnalysisSettings();
+    ASSERT_TRUE(saveAnalysisSettings(s));
+    const std::string before = folder.read("analysis.json");
+
+    auto trigger = std::make_shared<SlopeTrigger>(1);
+    trigger->threshold = std::numeric_limits<double>::quiet_NaN();
+    s.triggers.triggers.push_back(trigger);
+    EXPECT_FALSE(saveAnalysisSettings(s));
+    EXPECT_EQ(folder.read("analysis.json"), before);
+
+    s.triggers.triggers.clear();
+    std::filesystem::remove(folder.file("analysis.json"));
+    std::filesystem::create_directory(folder.file("analysis.json"));
+    EXPECT_FALSE(saveAnalysisSettings(s)) << "a directory stands where the file goes";
+}
+
+TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderPassesToTheCaller)
+{
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    EXPECT_THROW(getAnalysisSettings(), DataFolderError);
+    AnalysisSettings s;
+    EXPECT_THROW(saveAnalysisSettings(s), DataFolderError);
+    EXPECT_THROW(readAnalysisSettings(s), DataFolderError);
+}
+
+} // namespace
+} // namespace sonvarex
