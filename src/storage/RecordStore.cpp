@@ -1,0 +1,219 @@
+#include "storage/RecordStore.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/Console.h"
+#include "storage/DataFolder.h"
+
+namespace sonvarex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* fileName = "records.json";
+
+// A stored name must never lead the program to a file outside its records folder.
+bool dataFileInside(const std::string& dataFile, const fs::path& recordsFolder)
+{
+    if (dataFile.empty() || dataFile == "." || dataFile == "..")
+        return false;
+    if (dataFile.find('/') == std::string::npos)
+        return true;
+    const fs::path path(dataFile);
+    if (!path.is_absolute())
+        return false;
+    for (const auto& part : path)
+        if (part == "..")
+            return false;
+    const fs::path file = path.lexically_normal();
+    const fs::path folder = recordsFolder.lexically_normal();
+    auto f = file.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+        if (d->empty())
+            continue; // a trailing separator of the folder
+        if (f == file.end() || *f != *d)
+            return false;
+    }
+    // Something must follow the folder, and it must name a file.
+    return f != file.end() && !file.filename().empty();
+}
+
+// Code points of Unicode White_Space and the byte order mark, as a trimming text editor sees blanks.
+bool isBlank(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+           || c == 0x3000 || c == 0xFEFF;
+}
+
+bool onlyBlanks(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t code = c;
+        std::size_t length = 1;
+        if (c >= 0xF0)
+            length = 4, code = c & 0x07;
+        else if (c >= 0xE0)
+            length = 3, code = c & 0x0F;
+        else if (c >= 0xC0)
+            length = 2, code = c & 0x1F;
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (!isBlank(code))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+void RecordStore::ensureRecordsLoaded()
+{
+    if (records.empty())
+        loadOrSaveRecords(true);
+}
+
+bool RecordStore::loadOrSaveRecords(bool load)
+{
+    const auto path = dataFilePath(fileName);
+    return load ? readRecords(path) : writeRecords(path);
+}
+
+bool RecordStore::readRecords(const fs::path& path)
+{
+    const LocalDateTime began = LocalDateTime::now();
+    Json root;
+    try {
+        root = decodeJson(readTextFile(path));
+    } catch (const FileError& e) {
+        std::error_code ec;
+        if (fs::exists(path, ec))
+            damagedFile.markDamaged();
+        consoleLine(std::string(fileName) + " not read: " + e.what());
+        return false;
+    } catch (const JsonFormatError& e) {
+        damagedFile.markDamaged();
+        consoleLine(std::string(fileName) + " not read: " + e.what());
+        return false;
+    }
+    std::vector<RecordInfoPtr> read;
+    int readNextId = 0;
+    try {
+        jsonObject(root, fileName);
+        readNextId = readInt(root, "nextId");
+        // The recorder adds one to it for each recording.
+        if (readNextId == std::numeric_limits<int>::max())
+            throw JsonReadError("nextId: " + std::to_string(readNextId) + " leaves no next number");
+        const fs::path recordsFolder = path.parent_path() / "records";
+        ReadLog log;
+        std::size_t position = 0;
+        for (const auto& element : jsonArray(requireKey(root, "records"), "records")) {
+            ++position;
+            auto record = std::make_shared<RecordInfo>();
+            record->start = began;
+            record->stop = began;
+            record->createAt = LocalDateTime::now();
+            try {
+                readRecordInfo(*record, element, &log);
+                if (!dataFileInside(record->dataFile, recordsFolder))
+                    throw JsonReadError("dataFile: \"" + record->dataFile + "\" is not a file of the records folder");
+            } catch (const std::exception& e) {
+                log.skip("record " + std::to_string(position) + ": " + e.what());
+                continue;
+            }
+            read.push_back(std::move(record));
+        }
+        if (log.lossy()) {
+            damagedFile.markDamaged();
+            for (const auto& what : log.skipped)
+                consoleLine(std::string(fileName) + ": skipped " + what);
+        }
+    } catch (const JsonReadError&) {
+        damagedFile.markDamaged();
+        throw;
+    }
+    nextId = readNextId;
+    records = std::move(read);
+    return true;
+}
+
+bool RecordStore::writeRecords(const fs::path& path)
+{
+    Json list = Json::array();
+    for (const auto& record : records)
+        list.push_back(recordToJson(*record));
+    const std::string text = encodeJson(Json{{"nextId", nextId}, {"records", std::move(list)}});
+    try {
+        damagedFile.beforeRewrite(path);
+        writeTextFileAtomic(path, text);
+        return true;
+    } catch (const FileError& e) {
+        consoleLine(std::string(fileName) + " not written: " + e.what());
+        return false;
+    }
+}
+
+std::vector<RecordInfoPtr>& RecordStore::allRecords()
+{
+    ensureRecordsLoaded();
+    return records;
+}
+
+std::vector<RecordInfoPtr> RecordStore::searchRecords(std::string_view text)
+{
+    if (onlyBlanks(text))
+        return allRecords();
+    ensureRecordsLoaded();
+    const std::string wanted = lowerAscii(text);
+    std::vector<RecordInfoPtr> found;
+    for (const auto& record : records)
+        if (lowerAscii(record->name).find(wanted) != std::string::npos)
+            found.push_back(record);
+    return found;
+}
+
+bool RecordStore::addRecord(const RecordInfoPtr& record)
+{
+    ensureRecordsLoaded();
+    records.push_back(record);
+    return loadOrSaveRecords(false);
+}
+
+bool RecordStore::removeRecord(const RecordInfoPtr& record)
+{
+    ensureRecordsLoaded();
+    const auto found = std::find(records.begin(), records.end(), record);
+    if (found != records.end())
+        records.erase(found);
+    return loadOrSaveRecords(false);
+}
+
+bool RecordStore::saveRecords()
+{
+    ensureRecordsLoaded();
+    return loadOrSaveRecords(false);
+}
+
+void RecordStore::incrementRecordCounter()
+{
+    if (nextId < std::numeric_limits<int>::max())
+        ++nextId;
+}
+
+} // namespace sonvarex

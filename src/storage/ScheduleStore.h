@@ -1,0 +1,42 @@
+#pragma once
+// The calibration schedules in "schedules.json": loaded once per store object, the four built-in
+// schedules whenever the file cannot be read, and a whole-file rewrite after every change.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/CalibrationSchedule.h"
+#include "storage/FileIo.h"
+
+namespace sonvarex {
+
+class ScheduleStore {
+public:
+    std::vector<CalibrationSchedulePtr> schedules; // file order
+    std::int64_t nextId = 1;
+    bool loaded = false;
+    DamagedFileGuard damagedFile; // set when "schedules.json" existed but did not read completely
+
+    // Replaces the list by the four built-in schedules; nextId 5.
+    void defaultSchedules();
+
+    // Each of these raises DataFolderError when the data folder cannot be found.
+
+    // Loads the file on the first call only.
+    void ensureSchedulesLoaded();
+    // True after a successful load; false after a failed one, which installs and writes the built-in schedules.
+    bool readSchedules();
+    // Whether the file was written.
+    bool writeSchedules();
+    // Gives the schedule the next id, appends this very object and saves; the outcome of the save.
+    bool addSchedule(const CalibrationSchedulePtr& schedule);
+    // Nothing to replace when the list holds this very object; otherwise the first schedule of the same id
+    // is replaced by a copy. Saves either way; the outcome of the save.
+    bool updateSchedule(const CalibrationSchedulePtr& schedule);
+    // Removes this very object, else the first schedule of the same id, and saves; the outcome of the save.
+    bool deleteSchedule(const CalibrationSchedulePtr& schedule);
+    // A new schedule named "Schedule " + nextId; not added, id 0, nextId unchanged.
+    CalibrationSchedulePtr newSchedule();
+};
+
+} // namespace sonvarex

@@ -1,0 +1,268 @@
+#include "storage/ScheduleStore.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "storage/DataFolder.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using testing::DataFolderTest;
+
+// Worked out by hand from the table of built-in schedules.
+constexpr const char* builtInFile =
+    R"({"nextId":5,"schedules":[)"
+    R"({"name":"Vibration 1g @ 159.2Hz","unit":"g","id":1,"specU":2,"items":[{"freq":159.2,"amp":1.0}]},)"
+    R"({"name":"Acoustic 114dB @ 250Hz","unit":"dB","id":2,"specU":1,"items":[{"freq":250.0,"amp":114.0}]},)"
+    R"({"name":"Acoustic 94dB @ 1kHz","unit":"dB","id":3,"specU":1,"items":[{"freq":1000.0,"amp":94.0}]},)"
+    R"({"name":"Acoustic 114dB @ 1kHz","unit":"dB","id":4,"specU":1,"items":[{"freq":1000.0,"amp":114.0}]}]})";
+
+constexpr const char* twoSchedules =
+    R"({"nextId":12,"schedules":[)"
+    R"({"name":"Shaker","unit":"m/s^2","id":10,"specU":2,"items":[{"freq":80.0,"amp":10.0}]},)"
+    R"({"name":"Pistonphone","unit":"dB","id":11,"specU":1,"items":[{"freq":250.0,"amp":124.0}]}]})";
+
+void expectBuiltIn(const ScheduleStore& store)
+{
+    ASSERT_EQ(store.schedules.size(), 4u);
+    const char* names[] = {"Vibration 1g @ 159.2Hz", "Acoustic 114dB @ 250Hz", "Acoustic 94dB @ 1kHz",
+                           "Acoustic 114dB @ 1kHz"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(store.schedules[i]->name, names[i]);
+        EXPECT_EQ(store.schedules[i]->id, static_cast<std::int64_t>(i + 1));
+    }
+    EXPECT_EQ(store.nextId, 5);
+}
+
+class ScheduleStoreTest : public DataFolderTest {};
+
+TEST_F(ScheduleStoreTest, FirstLoadInstallsAndWritesTheBuiltInSchedulesAndReportsFalse)
+{
+    ScheduleStore store;
+    EXPECT_FALSE(store.readSchedules());
+    expectBuiltIn(store);
+    EXPECT_EQ(store.schedules[0]->unit, "g");
+    EXPECT_EQ(store.schedules[0]->specU, SpectrumUnit::amplitude);
+    EXPECT_EQ(store.schedules[3]->specU, SpectrumUnit::rms);
+    EXPECT_EQ(folder.read("schedules.json"), builtInFile);
+    // A missing file is not a damaged one.
+    EXPECT_FALSE(folder.exists("schedules.json.bad"));
+}
+
+TEST_F(ScheduleStoreTest, ReadsTheStoredSchedulesInFileOrder)
+{
+    folder.write("schedules.json", twoSchedules);
+    ScheduleStore store;
+    EXPECT_TRUE(store.readSchedules());
+    ASSERT_EQ(store.schedules.size(), 2u);
+    EXPECT_EQ(store.schedules[0]->name, "Shaker");
+    EXPECT_EQ(store.schedules[1]->name, "Pistonphone");
+    EXPECT_EQ(store.schedules[1]->items[0].amp, 124.0);
+    EXPECT_EQ(store.nextId, 12);
+    EXPECT_EQ(folder.read("schedules.json"), twoSchedules);
+}
+
+TEST(ScheduleStore, KeepsAnUnreadableFileAsBadAndReplacesItByTheBuiltInSchedules)
+{
+    const char* damaged[] = {
+        "not json at all",
+        R"({"schedules":[]})",
+        R"({"nextId":5})",
+        R"({"nextId":5.0,"schedules":[]})",
+        R"({"nextId":5,"schedules":{}})",
+        R"({"nextId":5,"schedules":[7]})",
+        R"({"nextId":5,"schedules":[{"name":"ok"},{"name":"bad","specU":6}]})",
+        R"({"nextId":5,"schedules":[{"name":"x","id":9223372036854775807}]})",
+        R"([1,2])",
+    };
+    for (const char* text : damaged) {
+        testing::TempDataFolder temp;
+        temp.write("schedules.json", text);
+        ScheduleStore store;
+        EXPECT_FALSE(store.readSchedules()) << text;
+        expectBuiltIn(store);
+        EXPECT_EQ(temp.read("schedules.json"), builtInFile) << text;
+        EXPECT_EQ(temp.read("schedules.json.bad"), text);
+    }
+}
+
+TEST_F(ScheduleStoreTest, AFileWithASkippedItemLoadsAndIsKeptBeforeItIsRewritten)
+{
+    const std::string text =
+        R"({"nextId":3,"schedules":[{"name":"Two points","id":2,"items":[{"freq":1000.0},{"freq":250.0,"amp":1.0}]}]})";
+    folder.write("schedules.json", text);
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    ASSERT_EQ(store.schedules.size(), 1u);
+    EXPECT_EQ(store.schedules[0]->items.size(), 1u);
+    EXPECT_FALSE(folder.exists("schedules.json.bad"));
+    EXPECT_TRUE(store.writeSchedules());
+    EXPECT_EQ(folder.read("schedules.json.bad"), text);
+    // Kept once: a second rewrite does not pile up copies.
+    EXPECT_TRUE(store.writeSchedules());
+    EXPECT_FALSE(folder.exists("schedules.json-2.bad"));
+}
+
+TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)
+{
+    folder.write("schedules.json", R"({"nextId":2,"schedules":[{"name":"a","id":1},{"name":"b","id":40},{"id":3}]})");
+    ScheduleStore store;
+    EXPECT_TRUE(store.readSchedules());
+    EXPECT_EQ(store.nextId, 41);
+    auto schedule = store.newSchedule();
+    EXPECT_TRUE(store.addSchedule(schedule));
+    EXPECT_EQ(schedule->id, 41);
+}
+
+TEST_F(ScheduleStoreTest, LoadsOncePerStoreObject)
+{
+    ScheduleStore store;
+    EXPECT_FALSE(store.loaded);
+    store.ensureSchedulesLoaded();
+    EXPECT_TRUE(store.loaded);
+    folder.write("schedules.json", twoSchedules);
+    store.ensureSchedulesLoaded();
+    EXPECT_EQ(store.schedules.size(), 4u);
+    // Another store object meets the edit through the file.
+    ScheduleStore other;
+    other.ensureSchedulesLoaded();
+    EXPECT_EQ(other.schedules.size(), 2u);
+}
+
+TEST_F(ScheduleStoreTest, NewScheduleIsNamedByNextIdAndAddScheduleGivesItThatId)
+{
+    ScheduleStore store;
+    auto schedule = store.newSchedule();
+    EXPECT_EQ(schedule->name, "Schedule 5");
+    EXPECT_EQ(schedule->id, 0);
+    EXPECT_EQ(store.nextId, 5);
+    EXPECT_EQ(store.schedules.size(), 4u);
+
+    EXPECT_TRUE(store.addSchedule(schedule));
+    EXPECT_EQ(schedule->id, 5);
+    EXPECT_EQ(store.nextId, 6);
+    ASSERT_EQ(store.schedules.size(), 5u);
+    EXPECT_EQ(store.schedules[4], schedule);
+
+    ScheduleStore reread;
+    reread.ensureSchedulesLoaded();
+    ASSERT_EQ(reread.schedules.size(), 5u);
+    EXPECT_EQ(reread.schedules[4]->name, "Schedule 5");
+    EXPECT_EQ(reread.nextId, 6);
+}
+
+TEST_F(ScheduleStoreTest, UpdateWithAnEditedCopyReplacesOnlyTheEntryOfItsIdByAFurtherCopy)
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    const auto before = store.schedules;
+    auto edited = std::make_shared<CalibrationSchedule>(copySchedule(*store.schedules[2]));
+    edited->name = "Acoustic 94dB @ 1kHz, class 1";
+    edited->items[0].measured = 93.8;
+    EXPECT_TRUE(store.updateSchedule(edited));
+    ASSERT_EQ(store.schedules.size(), 4u);
+    EXPECT_EQ(store.schedules[0], before[0]);
+    EXPECT_EQ(store.schedules[1], before[1]);
+    EXPECT_EQ(store.schedules[3], before[3]);
+    EXPECT_NE(store.schedules[2], before[2]);
+    EXPECT_NE(store.schedules[2], edited);
+    EXPECT_EQ(store.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+    EXPECT_EQ(store.schedules[2]->items[0].measured, 0.0);
+    // Later changes of the caller's object do not reach the store.
+    edited->name = "changed afterwards";
+    EXPECT_EQ(store.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+
+    ScheduleStore reread;
+    reread.ensureSchedulesLoaded();
+    EXPECT_EQ(reread.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+}
+
+TEST_F(ScheduleStoreTest, UpdateOfAStoredObjectKeepsItAndSavesTheChange)
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    auto stored = store.schedules[0];
+    stored->items.push_back(ScheduleItem{80.0, 0.5, 0.0});
+    sortScheduleItems(*stored);
+    EXPECT_TRUE(store.updateSchedule(stored));
+    EXPECT_EQ(store.schedules[0], stored);
+    ScheduleStore reread;
+    reread.ensureSchedulesLoaded();
+    ASSERT_EQ(reread.schedules[0]->items.size(), 2u);
+    EXPECT_EQ(reread.schedules[0]->items[0].freq, 80.0);
+}
+
+TEST_F(ScheduleStoreTest, UpdateAndDeleteOfAnUnknownIdChangeNothingButRewriteTheFile)
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    auto stranger = std::make_shared<CalibrationSchedule>();
+    stranger->id = 99;
+    std::filesystem::remove(folder.file("schedules.json"));
+    EXPECT_TRUE(store.updateSchedule(stranger));
+    expectBuiltIn(store);
+    EXPECT_EQ(folder.read("schedules.json"), builtInFile);
+    std::filesystem::remove(folder.file("schedules.json"));
+    EXPECT_TRUE(store.deleteSchedule(stranger));
+    expectBuiltIn(store);
+    EXPECT_EQ(folder.read("schedules.json"), builtInFile);
+}
+
+TEST_F(ScheduleStoreTest, DeleteRemovesThisVeryObjectElseTheFirstOfTheSameId)
+{
+    folder.write("schedules.json",
+                 R"({"nextId":3,"schedules":[{"name":"first","id":2},{"name":"second","id":2},{"name":"third","id":1}]})");
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    auto second = store.schedules[1];
+    EXPECT_TRUE(store.deleteSchedule(second));
+    ASSERT_EQ(store.schedules.size(), 2u);
+    EXPECT_EQ(store.schedules[0]->name, "first");
+    EXPECT_EQ(store.schedules[1]->name, "third");
+
+    auto sameId = std::make_shared<CalibrationSchedule>();
+    sameId->id = 1;
+    EXPECT_TRUE(store.deleteSchedule(sameId));
+    ASSERT_EQ(store.schedules.size(), 1u);
+    EXPECT_EQ(store.schedules[0]->name, "first");
+    ScheduleStore reread;
+    reread.ensureSchedulesLoaded();
+    ASSERT_EQ(reread.schedules.size(), 1u);
+    EXPECT_EQ(reread.schedules[0]->name, "first");
+}
+
+TEST_F(ScheduleStoreTest, ReportsAFailedWrite)
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    // A folder where the file should be makes every rewrite fail.
+    std::filesystem::remove(folder.file("schedules.json"));
+    std::filesystem::create_directory(folder.file("schedules.json"));
+    EXPECT_FALSE(store.writeSchedules());
+    EXPECT_FALSE(store.addSchedule(store.newSchedule()));
+    EXPECT_EQ(store.schedules.size(), 5u);
+}
+
+TEST_F(ScheduleStoreTest, AnUnencodableScheduleIsAFailedWriteThatKeepsTheFile)
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    store.schedules[0]->items[0].amp = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(store.writeSchedules());
+    EXPECT_EQ(folder.read("schedules.json"), builtInFile);
+}
+
+TEST(ScheduleStore, PassesOnAMissingDataFolder)
+{
+    testing::TempDataFolder temp;
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    ScheduleStore store;
+    EXPECT_THROW(store.ensureSchedulesLoaded(), DataFolderError);
+    EXPECT_FALSE(store.loaded);
+    EXPECT_THROW(store.writeSchedules(), DataFolderError);
+}
+
+} // namespace
+} // namespace sonvarex
