@@ -74,6 +74,20 @@ bool readCalibrationRecord(CalibrationRecord& record, const Json& object)
     }
 }
 
+CalibrationRecordPtr readOwnedCalibration(const Json& owner, std::string_view what, ReadLog* log)
+{
+    if (!hasValue(owner, "calibrate"))
+        return nullptr;
+    const Json& calibrate = jsonObject(owner.at("calibrate"), "calibrate");
+    auto record = std::make_shared<CalibrationRecord>();
+    initCalibrationRecord(*record);
+    if (readCalibrationRecord(*record, calibrate))
+        return record;
+    if (log)
+        log->skip(std::string(what));
+    return nullptr;
+}
+
 double pointSensitivity(const CalibrationRecord& record, std::size_t i)
 {
     const CalibrationPoint& point = record.points.at(i);

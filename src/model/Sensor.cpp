@@ -172,16 +172,7 @@ void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object,
         throw JsonReadError("count: " + std::to_string(sensitivity.count) + " is below 0");
     if (sensitivity.value == 0.0)
         throw JsonReadError("value: the sensitivity value must not be 0");
-    sensitivity.calibrate = nullptr;
-    if (!hasValue(object, "calibrate"))
-        return;
-    const Json& calibrate = jsonObject(object.at("calibrate"), "calibrate");
-    auto record = std::make_shared<CalibrationRecord>();
-    initCalibrationRecord(*record);
-    if (readCalibrationRecord(*record, calibrate))
-        sensitivity.calibrate = std::move(record);
-    else if (log)
-        log->skip("the calibration of an input sensitivity");
+    sensitivity.calibrate = readOwnedCalibration(object, "the calibration of an input sensitivity", log);
 }
 
 std::string deviceToJson(const DeviceInfo& device)

@@ -33,15 +33,8 @@ void readTransducer(Transducer& transducer, const Json& object, ReadLog* log)
     transducer.input = readText(object, "input");
     transducer.measure = readText(object, "measure");
     transducer.id = readInt64(object, "id");
-    if (!hasValue(object, "calibrate"))
-        return;
-    const Json& calibrate = jsonObject(object.at("calibrate"), "calibrate");
-    auto record = std::make_shared<CalibrationRecord>();
-    initCalibrationRecord(*record);
-    if (readCalibrationRecord(*record, calibrate))
-        transducer.calibrate = std::move(record);
-    else if (log)
-        log->skip("the calibration of transducer " + std::to_string(transducer.id));
+    transducer.calibrate =
+        readOwnedCalibration(object, "the calibration of transducer " + std::to_string(transducer.id), log);
 }
 
 std::string defaultTransducerName(const Transducer& transducer)

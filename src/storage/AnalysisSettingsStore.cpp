@@ -31,16 +31,20 @@ AnalysisSettings& getAnalysisSettings()
     auto& settings = sharedSettings();
     if (!settings)
         settings = std::make_unique<AnalysisSettings>();
-    if (!settings->loaded) {
-        readAnalysisSettings(*settings);
-        settings->loaded = true;
-    }
+    if (!settings->loaded)
+        settings->loaded = readAnalysisSettings(*settings);
     return *settings;
 }
 
-void readAnalysisSettings(AnalysisSettings& settings)
+bool readAnalysisSettings(AnalysisSettings& settings)
 {
-    const auto path = analysisSettingsPath();
+    std::filesystem::path path;
+    try {
+        path = analysisSettingsPath();
+    } catch (const DataFolderError& e) {
+        consoleLine(std::string("analysis.json not read: ") + e.what());
+        return false;
+    }
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     ReadLog log;
@@ -50,13 +54,14 @@ void readAnalysisSettings(AnalysisSettings& settings)
         consoleLine(std::string("analysis.json not read: ") + e.what());
         if (exists)
             fileGuard().markDamaged();
-        return;
+        return true;
     }
     if (log.lossy()) {
         for (const auto& skipped : log.skipped)
             consoleLine("analysis.json: skipped " + skipped);
         fileGuard().markDamaged();
     }
+    return true;
 }
 
 bool saveAnalysisSettings(AnalysisSettings& settings)
@@ -64,13 +69,9 @@ bool saveAnalysisSettings(AnalysisSettings& settings)
     normalizeTriggers(settings);
     if (!settings.trigger || !containsTrigger(settings.triggers, *settings.trigger))
         settings.trigger = settings.triggers.builtIn.front();
-    const auto path = analysisSettingsPath();
     try {
-        const std::string text = encodeJson(analysisSettingsToJson(settings));
-        fileGuard().beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        return true;
-    } catch (const std::exception& e) {
+        return rewriteJsonFile(analysisSettingsPath(), analysisSettingsToJson(settings), fileGuard());
+    } catch (const DataFolderError& e) {
         consoleLine(std::string("analysis.json not written: ") + e.what());
         return false;
     }

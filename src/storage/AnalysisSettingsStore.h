@@ -12,12 +12,13 @@ namespace sonvarex {
 AnalysisSettings& getAnalysisSettings();
 
 // Fills the settings from "analysis.json"; a bad file keeps what was read before the bad key and is
-// written to the console only. A missing data folder passes on as DataFolderError.
-void readAnalysisSettings(AnalysisSettings& settings);
+// written to the console only. Never fails towards the caller; false when the data folder could not be
+// reached, so that the next use reads again instead of saving defaults over the user's file.
+bool readAnalysisSettings(AnalysisSettings& settings);
 
 // Normalises the triggers (falling back to the free-run trigger when the current one is not in the
 // list) and rewrites "analysis.json"; returns whether the file was written. A file that was not read
-// completely is kept as "analysis.json.bad" first. A missing data folder passes on as DataFolderError.
+// completely is kept as "analysis.json.bad" first. Never fails towards the caller.
 bool saveAnalysisSettings(AnalysisSettings& settings);
 
 // data folder + "/analysis.json"; the shared preferences load first.

@@ -100,6 +100,19 @@ fs::path keepDamagedFile(const fs::path& path)
     return {};
 }
 
+bool rewriteJsonFile(const fs::path& path, const Json& document, DamagedFileGuard& guard)
+{
+    try {
+        const std::string text = encodeJson(document);
+        guard.beforeRewrite(path);
+        writeTextFileAtomic(path, text);
+        return true;
+    } catch (const std::exception& e) {
+        consoleLine(path.filename().string() + " not written: " + e.what());
+        return false;
+    }
+}
+
 void DamagedFileGuard::beforeRewrite(const fs::path& path)
 {
     if (!damaged)

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/JsonText.h"
+
 namespace sonvarex {
 
 class FileError : public std::runtime_error {
@@ -19,6 +21,12 @@ std::string readTextFile(const std::filesystem::path& path);
 
 // Replaces the file's content in one step; raises FileError and leaves the old file when it fails.
 void writeTextFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+class DamagedFileGuard;
+
+// Encodes the document and rewrites a store's file with it, keeping a damaged original first. Whether the
+// file was written; a failure (also a value JSON cannot hold) goes to the console and leaves the file as it was.
+bool rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
 
 // Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
 // says so on the console and returns the copy's path; an empty path when nothing could be kept.

@@ -158,10 +158,8 @@ PreferencesStore& getPreferences()
     auto& store = sharedStore();
     if (!store)
         store = std::make_unique<PreferencesStore>();
-    if (!store->loaded) {
-        readPreferences(*store);
-        store->loaded = true;
-    }
+    if (!store->loaded)
+        store->loaded = readPreferences(*store);
     return *store;
 }
 
@@ -170,38 +168,30 @@ void resetSharedPreferences()
     sharedStore().reset();
 }
 
-void readPreferences(PreferencesStore& store)
+bool readPreferences(PreferencesStore& store)
 {
     std::filesystem::path path;
     try {
         path = preferencesPath();
     } catch (const std::exception& e) {
         consoleLine(std::string("preference.json not read: ") + e.what());
-        return;
+        return false;
     }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return;
+        return true;
     try {
         store.readJson(decodeJson(readTextFile(path)));
     } catch (const std::exception& e) {
         store.damagedFile.markDamaged();
         consoleLine("preference.json read only in part: " + std::string(e.what()));
     }
+    return true;
 }
 
 bool savePreferences(PreferencesStore& store)
 {
-    const auto path = preferencesPath();
-    try {
-        const std::string text = encodeJson(store.toJson());
-        store.damagedFile.beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        return true;
-    } catch (const std::exception& e) {
-        consoleLine("preference.json not written: " + std::string(e.what()));
-        return false;
-    }
+    return rewriteJsonFile(preferencesPath(), store.toJson(), store.damagedFile);
 }
 
 bool saveFftAxes(const AxisSettings& x, const AxisSettings& y)

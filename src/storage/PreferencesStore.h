@@ -74,8 +74,10 @@ PreferencesStore& getPreferences();
 // Drops the shared store so that the next getPreferences starts from the defaults (tests).
 void resetSharedPreferences();
 
-// Fills the store from "preference.json"; never fails towards the caller.
-void readPreferences(PreferencesStore& store);
+// Fills the store from "preference.json"; never fails towards the caller. False when the data folder
+// could not be reached: the shared store then reads again at its next use instead of keeping defaults
+// that a later save would write over the user's file.
+bool readPreferences(PreferencesStore& store);
 // Rewrites "preference.json"; returns whether the file was written. A missing data folder passes on
 // as DataFolderError.
 bool savePreferences(PreferencesStore& store);

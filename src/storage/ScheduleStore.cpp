@@ -6,6 +6,7 @@
 
 #include "model/Console.h"
 #include "storage/DataFolder.h"
+#include "storage/StoreIds.h"
 
 namespace sonvarex {
 
@@ -23,13 +24,6 @@ CalibrationSchedulePtr builtInSchedule(const char* name, const char* unit, std::
     schedule->specU = specU;
     schedule->items.push_back(ScheduleItem{freq, amp, 0.0});
     return schedule;
-}
-
-// An id at the top of the range would make the next id overflow.
-void checkId(std::int64_t id, const char* what)
-{
-    if (id == std::numeric_limits<std::int64_t>::max())
-        throw JsonReadError(std::string(what) + ": " + std::to_string(id) + " leaves no next id");
 }
 
 } // namespace
@@ -58,15 +52,13 @@ bool ScheduleStore::readSchedules()
     try {
         const Json root = decodeJson(readTextFile(path));
         jsonObject(root, fileName);
-        std::int64_t readNextId = readInt64(root, "nextId");
-        checkId(readNextId, "nextId");
+        NextIdAfterLoad readNextId(readInt64(root, "nextId"));
         ReadLog log;
         std::vector<CalibrationSchedulePtr> read;
         for (const auto& element : jsonArray(requireKey(root, "schedules"), "schedules")) {
             auto schedule = std::make_shared<CalibrationSchedule>();
             readSchedule(*schedule, element, &log);
-            checkId(schedule->id, "id");
-            readNextId = std::max(readNextId, schedule->id + 1);
+            readNextId.seen(schedule->id, "id");
             read.push_back(std::move(schedule));
         }
         if (log.lossy()) {
@@ -74,7 +66,7 @@ bool ScheduleStore::readSchedules()
             for (const auto& what : log.skipped)
                 consoleLine(std::string(fileName) + ": skipped " + what);
         }
-        nextId = readNextId;
+        nextId = readNextId.value();
         schedules = std::move(read);
         return true;
     } catch (const std::exception& e) {
@@ -91,18 +83,10 @@ bool ScheduleStore::readSchedules()
 bool ScheduleStore::writeSchedules()
 {
     const auto path = dataFilePath(fileName);
-    try {
-        Json list = Json::array();
-        for (const auto& schedule : schedules)
-            list.push_back(scheduleToJson(*schedule));
-        const std::string text = encodeJson(Json{{"nextId", nextId}, {"schedules", std::move(list)}});
-        damagedFile.beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        return true;
-    } catch (const std::exception& e) {
-        consoleLine(std::string(fileName) + " not written: " + e.what());
-        return false;
-    }
+    Json list = Json::array();
+    for (const auto& schedule : schedules)
+        list.push_back(scheduleToJson(*schedule));
+    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"schedules", std::move(list)}}, damagedFile);
 }
 
 bool ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)

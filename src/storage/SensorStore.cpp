@@ -7,21 +7,13 @@
 
 #include "model/Console.h"
 #include "storage/DataFolder.h"
+#include "storage/StoreIds.h"
 
 namespace sonvarex {
 
 namespace {
 
 constexpr const char* fileName = "sensors.json";
-constexpr std::int64_t largestId = std::numeric_limits<std::int64_t>::max();
-
-// Id 0 means "not stored", and the counter must grow past every stored id without overflowing.
-std::int64_t raisedNextId(std::int64_t next, std::int64_t id)
-{
-    if (id == largestId)
-        throw JsonReadError("databaseId: " + std::to_string(id) + " leaves no id for the next sensor");
-    return std::max(next, id + 1);
-}
 
 } // namespace
 
@@ -76,10 +68,7 @@ bool SensorStore::readSensors()
         return false;
     try {
         const Json file = decodeJson(readTextFile(path));
-        const std::int64_t stored = readInt64(file, "nextId");
-        if (stored == largestId)
-            throw JsonReadError("nextId: no id is left to hand out");
-        std::int64_t next = std::max<std::int64_t>(stored, 1);
+        NextIdAfterLoad next(readInt64(file, "nextId"));
         const Json& elements = jsonArray(requireKey(file, "sensors"), "sensors");
         ReadLog log;
         TransducerStore transducers;
@@ -88,14 +77,14 @@ bool SensorStore::readSensors()
         for (const Json& element : elements) {
             auto sensor = std::make_shared<Sensor>();
             readSensor(*sensor, jsonText(element, "sensors"), &log);
-            next = raisedNextId(next, sensor->databaseId);
+            next.seen(sensor->databaseId, "databaseId");
             linksLost = relinkTransducers(*sensor, transducers) || linksLost;
             list.push_back(std::move(sensor));
         }
         // Links dropped because transducers.json is damaged are not the user's choice; keep them.
         if (linksLost && transducers.damagedFile.isDamaged())
             log.skip("the transducer links of an unreadable transducers.json");
-        nextId = next;
+        nextId = next.value();
         sensors = std::move(list);
         if (log.lossy()) {
             damagedFile.markDamaged();
@@ -116,18 +105,10 @@ bool SensorStore::readSensors()
 bool SensorStore::writeSensors()
 {
     const auto path = dataFilePath(fileName);
-    try {
-        Json list = Json::array();
-        for (const auto& sensor : sensors)
-            list.push_back(sensorToJson(*sensor));
-        const std::string text = encodeJson(Json{{"nextId", nextId}, {"sensors", std::move(list)}});
-        damagedFile.beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        return true;
-    } catch (const std::exception& e) {
-        consoleLine(std::string(fileName) + " not written: " + e.what());
-        return false;
-    }
+    Json list = Json::array();
+    for (const auto& sensor : sensors)
+        list.push_back(sensorToJson(*sensor));
+    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"sensors", std::move(list)}}, damagedFile);
 }
 
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers)

@@ -6,22 +6,13 @@
 
 #include "model/Console.h"
 #include "storage/DataFolder.h"
+#include "storage/StoreIds.h"
 
 namespace sonvarex {
 
 namespace {
 
 constexpr const char* fileName = "transducers.json";
-
-constexpr std::int64_t largestId = std::numeric_limits<std::int64_t>::max();
-
-// Id 0 means "not added", and the counter must grow past every stored id without overflowing.
-std::int64_t raisedNextId(std::int64_t next, std::int64_t id)
-{
-    if (id == largestId)
-        throw JsonReadError("id: " + std::to_string(id) + " leaves no id for the next transducer");
-    return std::max(next, id + 1);
-}
 
 } // namespace
 
@@ -89,19 +80,16 @@ bool TransducerStore::readTransducers()
         return false;
     try {
         const Json file = decodeJson(readTextFile(path));
-        const std::int64_t stored = readInt64(file, "nextId");
-        if (stored == largestId)
-            throw JsonReadError("nextId: no id is left to hand out");
-        std::int64_t next = std::max<std::int64_t>(stored, 1);
+        NextIdAfterLoad next(readInt64(file, "nextId"));
         ReadLog log;
         std::vector<TransducerPtr> list;
         for (const Json& element : jsonArray(requireKey(file, "transducers"), "transducers")) {
             auto transducer = std::make_shared<Transducer>();
             readTransducer(*transducer, element, &log);
-            next = raisedNextId(next, transducer->id);
+            next.seen(transducer->id, "id");
             list.push_back(std::move(transducer));
         }
-        nextId = next;
+        nextId = next.value();
         transducers = std::move(list);
         if (log.lossy()) {
             damagedFile.markDamaged();
@@ -120,18 +108,10 @@ bool TransducerStore::readTransducers()
 bool TransducerStore::writeTransducers()
 {
     const auto path = dataFilePath(fileName);
-    try {
-        Json list = Json::array();
-        for (const auto& transducer : transducers)
-            list.push_back(transducerToJson(*transducer));
-        const std::string text = encodeJson(Json{{"nextId", nextId}, {"transducers", std::move(list)}});
-        damagedFile.beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        return true;
-    } catch (const std::exception& e) {
-        consoleLine(std::string(fileName) + " not written: " + e.what());
-        return false;
-    }
+    Json list = Json::array();
+    for (const auto& transducer : transducers)
+        list.push_back(transducerToJson(*transducer));
+    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"transducers", std::move(list)}}, damagedFile);
 }
 
 } // namespace sonvarex

@@ -202,13 +202,20 @@ TEST_F(AnalysisSettingsStoreTest, AFailedWriteReportsFalseAndLeavesTheFile)
     EXPECT_FALSE(saveAnalysisSettings(s)) << "a directory stands where the file goes";
 }
 
-TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderPassesToTheCaller)
+TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderNeverFailsAndIsTriedAgain)
 {
+    folder.write("analysis.json", R"({"calLen":1.0,"scopeLen":2.0,"avgMode":0,"avgNum":3,"freq":0,"lines":1024,)"
+                                  R"("calcu":0,"fftwin":0,"fftSpec":0,"fftSpecUnit":0,"fftMaxBack":6.0})");
+    const auto documents = folder.documents();
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
-    EXPECT_THROW(getAnalysisSettings(), DataFolderError);
+    EXPECT_EQ(getAnalysisSettings().calLen, 0.5) << "the defaults, without an error";
     AnalysisSettings s;
-    EXPECT_THROW(saveAnalysisSettings(s), DataFolderError);
-    EXPECT_THROW(readAnalysisSettings(s), DataFolderError);
+    EXPECT_FALSE(saveAnalysisSettings(s));
+    EXPECT_FALSE(readAnalysisSettings(s));
+
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    EXPECT_EQ(getAnalysisSettings().calLen, 1.0) << "the file is read once the folder is there";
+    EXPECT_EQ(getAnalysisSettings().avgNum, 3);
 }
 
 } // namespace

@@ -175,8 +175,16 @@ TEST_F(DataFolderTest, PreferencesSavePassesOnAMissingDocumentsFolder)
     auto& p = getPreferences();
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
     EXPECT_THROW(savePreferences(p), DataFolderError);
-    resetSharedPreferences();
-    EXPECT_EQ(getPreferences().digits, 4) << "the read swallows it and keeps the defaults";
+}
+
+TEST_F(DataFolderTest, PreferencesReadAgainOnceTheDocumentsFolderIsBack)
+{
+    folder.write("preference.json", R"({"digits":7})");
+    const auto documents = folder.documents();
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    EXPECT_EQ(getPreferences().digits, 4) << "the read swallows the error and keeps the defaults";
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    EXPECT_EQ(getPreferences().digits, 7);
 }
 
 TEST_F(DataFolderTest, FftAxesAreSavedIntoTheSharedPreferences)
