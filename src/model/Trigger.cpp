@@ -1,5 +1,6 @@
 #include "model/Trigger.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -140,7 +141,7 @@ void readTriggerList(TriggerList& list, const Json& object, ReadLog* log)
     jsonObject(object, "triggers");
     list.triggers.clear();
     if (hasKey(object, "nextId"))
-        list.nextId = readInt(object, "nextId");
+        list.nextId = std::max(1, readInt(object, "nextId")); // id 0 is the plain default, never a stored trigger
     if (!hasKey(object, "triggers"))
         return;
     const Json& elements = jsonArray(object.at("triggers"), "triggers");

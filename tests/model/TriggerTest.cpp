@@ -246,6 +246,8 @@ TEST(TriggerListReading, NextIdEndsAboveEveryStoredSlopeId)
         {R"({"nextId":10,"triggers":[)" + slope(4) + "]}", 10},
         {R"({"triggers":[)" + slope(3) + "]}", 4},
         {R"({"nextId":7})", 7},
+        {R"({"nextId":-3})", 1},
+        {R"({"nextId":0})", 1},
     };
     for (const auto& c : cases) {
         TriggerList list;
