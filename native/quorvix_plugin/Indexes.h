@@ -1,0 +1,26 @@
+#pragma once
+// The enumeration indexes callers pass to the entries, in their declaration order.
+
+namespace quorvix {
+
+enum class Calculus { none, doubleDiff, diff, integral, doubleIntegral };
+enum class HighPass { none, fiveDot3Hz, tenHz, twentyHz, fiftyHz };
+enum class Window { rectangle, hanning, kaiserBessel, blackmanHarris, flatTop };
+enum class SpectrumType { fourier, autoSpectrum };
+enum class SpectrumUnit { power, rms, amplitude, psd, rmssd, esd };
+enum class Averaging { linear, exponential, peakHold };
+enum class BandAveraging { fast, slow };
+enum class Weighting { none, a, b, c, d };
+enum class BandMode { octave, thirdOctave };
+
+// The value of index i of an enumeration with `count` values, or false when i is outside them.
+template <class E>
+bool indexToEnum(int i, int count, E& out)
+{
+    if (i < 0 || i >= count)
+        return false;
+    out = static_cast<E>(i);
+    return true;
+}
+
+} // namespace quorvix

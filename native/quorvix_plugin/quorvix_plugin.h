@@ -1,0 +1,124 @@
+#pragma once
+// The C interface of the numerics library: its fourteen entries and the context layouts the system
+// reads and writes by byte offset. Every field the system touches sits at a fixed offset; the rest of each
+// context belongs to the library.
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(QUORVIX_PLUGIN_BUILD)
+#define QUORVIX_EXPORT __attribute__((visibility("default")))
+#else
+#define QUORVIX_EXPORT
+#endif
+
+extern "C" {
+
+// Resampling of one input, with optional integration or differentiation and high-pass filtering.
+struct QvResamplerContext {
+    double* input;            // 0x00 blockLength samples, written before each CalculateResample
+    std::int32_t blockLength; // 0x08 samples per calculation, set at creation
+    std::int32_t reserved0C;
+    void* reserved10;
+    void* reserved18;
+    double* output;          // 0x20 samples of the last calculation
+    std::int64_t reserved28; // library
+    double outputRate;       // 0x30 Hz
+    const char* outputUnit;  // 0x38 unit of the output samples
+    void* state;             // library
+};
+
+struct QvFftContext {
+    float* input;        // 0x00 frame of n samples
+    std::int32_t n;      // 0x08 frame length
+    std::int32_t reserved0C;
+    void* reserved10;
+    float* output;       // 0x18 n / 2 + 1 pairs (re, im)
+    const char* unit;    // 0x20 unit text of the spectrum values
+    void* reserved28[3]; // library
+    std::int32_t averageMode;  // 0x40 AverageMode index, written by the system after creation
+    std::int32_t averageCount; // 0x44 number of averages, written by the system after creation
+    void* reserved48[6];       // library
+    double mainFrequency;      // 0x78 Hz
+    double mainAmplitude;      // 0x80
+    void* state;               // library
+};
+
+struct QvCpbContext {
+    float* input;           // 0x00 chunk of at most capacity samples
+    std::int32_t capacity;  // 0x08
+    std::int32_t count;     // 0x0C samples in the current chunk, written by the system
+    void* reserved10[2];    // library
+    float* values;          // 0x20 band values, index 0 is the first band
+    float* centres;         // 0x28 band centre frequencies in Hz
+    const char* unit;       // 0x30 unit text of the band values
+    void* reserved38;       // library
+    std::int32_t reserved40;
+    std::int32_t firstBand; // 0x44
+    std::int32_t lastBand;  // 0x48 inclusive
+    std::int32_t reserved4C;
+    void* reserved50[2];    // library
+    std::int32_t frames;    // 0x60 chunks processed; values are valid from 1 on
+    std::int32_t reserved64;
+    double overallLevel;    // 0x68 linear, in the unit of the input samples
+    void* state;            // library
+};
+
+static_assert(offsetof(QvResamplerContext, input) == 0x00);
+static_assert(offsetof(QvResamplerContext, blockLength) == 0x08);
+static_assert(offsetof(QvResamplerContext, output) == 0x20);
+static_assert(offsetof(QvResamplerContext, outputRate) == 0x30);
+static_assert(offsetof(QvResamplerContext, outputUnit) == 0x38);
+
+static_assert(offsetof(QvFftContext, input) == 0x00);
+static_assert(offsetof(QvFftContext, n) == 0x08);
+static_assert(offsetof(QvFftContext, output) == 0x18);
+static_assert(offsetof(QvFftContext, unit) == 0x20);
+static_assert(offsetof(QvFftContext, averageMode) == 0x40);
+static_assert(offsetof(QvFftContext, averageCount) == 0x44);
+static_assert(offsetof(QvFftContext, mainFrequency) == 0x78);
+static_assert(offsetof(QvFftContext, mainAmplitude) == 0x80);
+
+static_assert(offsetof(QvCpbContext, input) == 0x00);
+static_assert(offsetof(QvCpbContext, capacity) == 0x08);
+static_assert(offsetof(QvCpbContext, count) == 0x0C);
+static_assert(offsetof(QvCpbContext, values) == 0x20);
+static_assert(offsetof(QvCpbContext, centres) == 0x28);
+static_assert(offsetof(QvCpbContext, unit) == 0x30);
+static_assert(offsetof(QvCpbContext, firstBand) == 0x44);
+static_assert(offsetof(QvCpbContext, lastBand) == 0x48);
+static_assert(offsetof(QvCpbContext, frames) == 0x60);
+static_assert(offsetof(QvCpbContext, overallLevel) == 0x68);
+
+// Enumeration arguments are declaration-order indexes: CalculusType, HighPassFilter, WindowType,
+// SpectrumType, SpectrumUnit, AverageMode, CPBAverageMode, AcousticWeightingMode, CPBMode. Band indexes are
+// positions in the band-label list of the CPBMode. A create entry answers null when it cannot make a context.
+
+QUORVIX_EXPORT QvResamplerContext* CreateResamplerContext(double inputRate, std::int32_t blockLength, double outputRate,
+                                                          std::int32_t calculus, std::int32_t highPass,
+                                                          const char* unit);
+QUORVIX_EXPORT std::int32_t CalculateResample(QvResamplerContext* context);
+QUORVIX_EXPORT void ReleaseResamplerContext(QvResamplerContext* context);
+
+QUORVIX_EXPORT QvFftContext* CreateFFTContext(std::int32_t n, double rate, const char* unit, std::int32_t window,
+                                              std::int32_t spectrumType, std::int32_t spectrumUnit,
+                                              std::int32_t reserved0, std::int32_t reserved1);
+QUORVIX_EXPORT void CalculateFFT(QvFftContext* context);
+QUORVIX_EXPORT void ReleaseFFTContext(QvFftContext* context);
+
+QUORVIX_EXPORT QvCpbContext* CreateCPBContext(double rate, const char* unit, std::int32_t average,
+                                              std::int32_t firstBand, std::int32_t lastBand,
+                                              std::int32_t spectrumUnit, std::int32_t weighting, std::int32_t mode);
+QUORVIX_EXPORT void CalculateCPB(QvCpbContext* context);
+QUORVIX_EXPORT void ReleaseCPBContext(QvCpbContext* context);
+
+QUORVIX_EXPORT void* CreateUffExportContext(const char* path, bool flag);
+QUORVIX_EXPORT bool UffExportSignalBegin(void* context, double rate, std::uint64_t frameCount, const char* text1,
+                                         const char* text2, const char* text3, std::int32_t year, std::int32_t month,
+                                         std::int32_t day, std::int32_t hour, std::int32_t minute,
+                                         std::int32_t second);
+QUORVIX_EXPORT std::int32_t UffExportSignalData(void* context, const float* samples, std::int32_t count);
+QUORVIX_EXPORT bool UffExportSignalEnd(void* context);
+QUORVIX_EXPORT void ReleaseUffExportContext(void* context);
+
+} // extern "C"
