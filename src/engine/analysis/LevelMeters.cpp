@@ -1,0 +1,55 @@
+#include "engine/analysis/LevelMeters.h"
+
+#include <cmath>
+
+namespace sonvarex {
+
+double LevelScale::level(double value) const
+{
+    return 20.0 * std::log(applyUnitConverter(*converter, value) / reference->v) / std::log(10.0);
+}
+
+LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& preferences)
+{
+    LevelScale scale;
+    const auto known = unitByName(unitRegistry(), unit);
+    if (!known) {
+        const UnitDef plain = initUnitDef("", "", 1.0);
+        scale.reference = LevelReference{1.0, unit};
+        scale.converter = UnitConverter{plain, plain};
+        return scale;
+    }
+    const auto& refs = preferences.levelRefs;
+    if (known->quantity == "acceleration")
+        scale.reference = refs.acc;
+    else if (known->quantity == "velocity")
+        scale.reference = refs.vel;
+    else if (known->quantity == "displacement")
+        scale.reference = refs.dis;
+    else if (known->quantity == "pressure")
+        scale.reference = refs.pre;
+    if (!scale.reference)
+        return scale;
+    // A reference kept in decibels is a pressure: a level is a ratio of pressures, never of decibels.
+    if (const auto refUnit = unitByName(unitRegistry(), scale.reference->u); refUnit && !refUnit->linear)
+        scale.reference = LevelReference{refUnit->toBase(scale.reference->v), "Pa"};
+    scale.converter = findUnitConverter(unit, scale.reference->u);
+    return scale;
+}
+
+void VibrationLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, const PreferencesStore& given)
+{
+    preferences = &given;
+    valid = false;
+    scale = levelScaleFor(source.signal.unit, given);
+}
+
+void VibrationLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime&)
+{
+    if (!scale.usable())
+        return;
+    valid = true;
+    level = scale.level(source.value);
+}
+
+} // namespace sonvarex

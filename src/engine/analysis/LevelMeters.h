@@ -1,0 +1,44 @@
+#pragma once
+// Values as levels in dB against the preferences' reference of their quantity.
+
+#include <optional>
+#include <string>
+
+#include "engine/analysis/WindowMeters.h"
+#include "model/LevelReference.h"
+
+namespace sonvarex {
+
+// The reference and converter a level meter uses for a signal unit: a unit the registry does not know is
+// taken against 1.0 of itself, unconverted; a quantity without a reference (force, voltage) gives none.
+struct LevelScale {
+    std::optional<LevelReference> reference;
+    std::optional<UnitConverter> converter;
+
+    bool usable() const { return reference && converter; }
+    // 20 log10 of the converted value over the reference; a ratio of 0 gives minus infinity.
+    double level(double value) const;
+};
+
+LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& preferences);
+
+// The RMS value of the chain's RmsMeter as a level.
+class VibrationLevelMeter : public Analyzer {
+public:
+    explicit VibrationLevelMeter(const RmsMeter& source) : source(source) {}
+
+    void configure(const SignalInfo& signal, const AnalysisSettings& settings,
+                   const PreferencesStore& preferences) override;
+    void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
+    void reset() override {}
+
+    double level = 0.0;
+    bool valid = false;
+    const PreferencesStore* preferences = nullptr;
+
+private:
+    const RmsMeter& source;
+    LevelScale scale;
+};
+
+} // namespace sonvarex

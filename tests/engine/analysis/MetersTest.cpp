@@ -1,0 +1,153 @@
+#include "engine/analysis/LevelMeters.h"
+#include "engine/analysis/ScopeAnalyzer.h"
+#include "engine/analysis/WindowMeters.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace sonvarex {
+namespace {
+
+Samples samplesOf(std::vector<double> values)
+{
+    return std::make_shared<const std::vector<double>>(std::move(values));
+}
+
+struct MeterFixture : ::testing::Test {
+    void configureAll(int rate, double calLen, const std::string& unit = "m/s^2")
+    {
+        settings.calLen = calLen;
+        const SignalInfo signal{rate, unit};
+        for (Analyzer* a : std::initializer_list<Analyzer*>{&rms, &average, &peak, &level})
+            a->configure(signal, settings, preferences);
+    }
+    void pushAll(const std::vector<double>& values)
+    {
+        const auto samples = samplesOf(values);
+        for (Analyzer* a : std::initializer_list<Analyzer*>{&rms, &average, &peak, &level})
+            a->push(samples, static_cast<std::int64_t>(values.size()), {});
+    }
+
+    AnalysisSettings settings;
+    PreferencesStore preferences;
+    RmsMeter rms;
+    AverageMeter average;
+    PeakMeter peak;
+    VibrationLevelMeter level{rms};
+};
+
+TEST_F(MeterFixture, PeakMeterGivesTheExtremesOfTheWindow)
+{
+    configureAll(10, 1.0);
+    pushAll({1, -3, 2});
+    EXPECT_TRUE(peak.valid);
+    EXPECT_EQ(peak.maximum, 2);
+    EXPECT_EQ(peak.minimum, -3);
+}
+
+TEST_F(MeterFixture, EmptyBlocksChangeNothing)
+{
+    configureAll(10, 1.0);
+    pushAll({});
+    EXPECT_FALSE(rms.valid);
+    EXPECT_FALSE(peak.valid);
+}
+
+// The running window must give what the plain definition gives over the newest rate x calLen samples,
+// whatever the block sizes, long after the start.
+TEST_F(MeterFixture, RunningWindowMatchesThePlainDefinition)
+{
+    const int rate = 1000;
+    configureAll(rate, 0.5);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.3, 2.0);
+    std::vector<double> all;
+    const int sizes[] = {1, 7, 499, 500, 501, 1234, 3};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<double> values(static_cast<std::size_t>(sizes[round % 7]));
+        for (auto& v : values)
+            v = noise(random) + (round == 20 ? 1e6 : 0.0); // one huge block must not spoil later sums
+        all.insert(all.end(), values.begin(), values.end());
+        pushAll(values);
+
+        const std::size_t window = std::min<std::size_t>(all.size(), rate / 2);
+        double sum = 0, squares = 0, maxV = -1e300, minV = 1e300;
+        for (std::size_t i = all.size() - window; i < all.size(); ++i) {
+            sum += all[i];
+            squares += all[i] * all[i];
+            maxV = std::max(maxV, all[i]);
+            minV = std::min(minV, all[i]);
+        }
+        const double expectedRms = std::sqrt(squares / static_cast<double>(window));
+        ASSERT_NEAR(rms.value, expectedRms, 1e-9 * std::max(1.0, expectedRms)) << "round " << round;
+        ASSERT_NEAR(average.value, sum / static_cast<double>(window), 1e-9 * std::max(1.0, std::fabs(sum))) << round;
+        ASSERT_EQ(peak.maximum, maxV) << round;
+        ASSERT_EQ(peak.minimum, minV) << round;
+    }
+}
+
+TEST_F(MeterFixture, ResetKeepsRmsAndAverageButInvalidatesThePeak)
+{
+    configureAll(10, 1.0);
+    pushAll({3, 4});
+    for (Analyzer* a : std::initializer_list<Analyzer*>{&rms, &average, &peak})
+        a->reset();
+    EXPECT_TRUE(rms.valid);
+    EXPECT_TRUE(average.valid);
+    EXPECT_FALSE(peak.valid);
+    EXPECT_NEAR(rms.value, std::sqrt(12.5), 1e-12);
+}
+
+TEST_F(MeterFixture, VibrationLevelIsTheRmsAgainstTheQuantitysReference)
+{
+    configureAll(100, 1.0, "g");
+    const double peakG = 2.0;
+    std::vector<double> sine(100);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = peakG * std::sin(2 * M_PI * 10.0 * static_cast<double>(i) / 100.0);
+    pushAll(sine);
+    ASSERT_TRUE(level.valid);
+    const double rmsInMs2 = peakG / std::sqrt(2.0) * 9.81;
+    EXPECT_NEAR(level.level, 20 * std::log10(rmsInMs2 / 1e-6), 1e-9);
+}
+
+TEST_F(MeterFixture, LevelsOfUnknownUnitsAreAgainstOneOfThemAndQuantitiesWithoutReferenceGiveNone)
+{
+    configureAll(10, 1.0, "counts");
+    pushAll({10, -10});
+    ASSERT_TRUE(level.valid);
+    EXPECT_NEAR(level.level, 20.0, 1e-12);
+
+    configureAll(10, 1.0, "V");
+    pushAll({10, -10});
+    EXPECT_FALSE(level.valid) << "voltage has no level reference";
+}
+
+TEST(LevelScale, ADecibelPressureReferenceIsTakenAsItsPressure)
+{
+    PreferencesStore preferences;
+    preferences.levelRefs.pre = {0.0, "dB"}; // 0 dB is 20 uPa
+    const auto scale = levelScaleFor("Pa", preferences);
+    ASSERT_TRUE(scale.usable());
+    EXPECT_NEAR(scale.level(1.0), 20 * std::log10(1.0 / 2e-5), 1e-9);
+    EXPECT_EQ(levelScaleFor("Pa", preferences).level(0.0), -INFINITY);
+}
+
+TEST(ScopeAnalyzer, ShowsTheNewestSamplesOfTheScopeLength)
+{
+    AnalysisSettings settings;
+    settings.scopeLen = 1.0;
+    PreferencesStore preferences;
+    ScopeAnalyzer scope;
+    scope.configure({48000, "g"}, settings, preferences);
+    EXPECT_EQ(scope.sampleCount, 48001);
+    settings.scopeLen = 0.25;
+    scope.configure({10, "g"}, settings, preferences);
+    EXPECT_EQ(scope.sampleCount, 4); // ceil(2.5) + 1
+    scope.push(samplesOf({1, 2, 3, 4, 5, 6}), 6, {});
+    EXPECT_EQ(scope.latestSamples(), (std::vector<double>{3, 4, 5, 6}));
+}
+
+} // namespace
+} // namespace sonvarex

@@ -1,0 +1,66 @@
+#include "engine/analysis/SampleHistory.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace sonvarex {
+namespace {
+
+Samples block(std::int64_t first, std::int64_t count)
+{
+    auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(count));
+    std::iota(samples->begin(), samples->end(), static_cast<double>(first));
+    return samples;
+}
+
+TEST(SampleHistory, DropsTheOldestBlockOnceTheRestExceedsTheCapacity)
+{
+    SampleHistory history;
+    history.resetHistory(100, 48000);
+    std::vector<std::int64_t> held;
+    for (int i = 0; i < 5; ++i) {
+        history.appendBlock(block(60 * i, 60), 60, {});
+        held.push_back(history.held);
+    }
+    EXPECT_EQ(held, (std::vector<std::int64_t>{60, 120, 120, 120, 120}));
+    EXPECT_EQ(history.total, 300);
+    EXPECT_EQ(history.blocks.front().start, 180);
+}
+
+TEST(SampleHistory, LatestSamplesAreZeroPaddedInFront)
+{
+    SampleHistory history;
+    history.resetHistory(100, 10);
+    history.appendBlock(block(1, 2), 2, {});
+    history.appendBlock(block(3, 2), 2, {});
+    EXPECT_EQ(history.latestSamples(10), (std::vector<double>{0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(history.latestSamples(3), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(history.latestWindow(10), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(SampleHistory, FramesSpanBlocksByAbsoluteIndexAndZeroWhatIsNotHeld)
+{
+    SampleHistory history;
+    history.resetHistory(1000, 10);
+    history.appendBlock(block(0, 5), 5, {});
+    history.appendBlock(block(5, 5), 5, {});
+    EXPECT_EQ(history.frameAt(3, 4), (std::vector<double>{3, 4, 5, 6}));
+    EXPECT_EQ(history.frameAt(8, 4), (std::vector<double>{8, 9, 0, 0}));
+    EXPECT_EQ(history.frameAt(-2, 3), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(SampleHistory, ResetDropsBlocksButTheTotalKeepsCounting)
+{
+    SampleHistory history;
+    history.resetHistory(10, 10);
+    history.appendBlock(block(0, 4), 4, {});
+    history.clearHistory();
+    EXPECT_EQ(history.held, 0);
+    EXPECT_EQ(history.total, 4);
+    history.appendBlock(block(4, 4), 4, {});
+    EXPECT_EQ(history.blocks.front().start, 4);
+    EXPECT_EQ(history.frameAt(4, 2), (std::vector<double>{4, 5}));
+}
+
+} // namespace
+} // namespace sonvarex
