@@ -1,0 +1,168 @@
+#include "FftSpectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "UnitLabels.h"
+#include "Windows.h"
+
+namespace quorvix {
+
+namespace {
+
+float* allocateFloats(std::size_t count)
+{
+    auto* p = static_cast<float*>(fftwf_malloc(count * sizeof(float)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::fill(p, p + count, 0.0f);
+    return p;
+}
+
+} // namespace
+
+FftSpectrum::FftSpectrum(QvFftContext& context, int n, double rate, const std::string& inputUnit, Window windowType,
+                         SpectrumUnit unit)
+    : context(context),
+      n(static_cast<std::size_t>(n)),
+      lines(static_cast<std::size_t>(n / 2 + 1)),
+      lineSpacing(rate / n),
+      unitText(spectrumUnitLabel(inputUnit, unit)),
+      window(windowSamples(windowType, n)),
+      input(allocateFloats(this->n)),
+      windowed(allocateFloats(this->n)),
+      spectrum(allocateFloats(2 * lines)),
+      peak(windowType, n),
+      peakLast(std::min(static_cast<std::size_t>(n / 2.56), lines - 1)),
+      energy(lines, 0.0f),
+      carry(lines, 0.0f),
+      kernels(fftKernels())
+{
+    plan = fftwf_plan_dft_r2c_1d(n, windowed.get(), reinterpret_cast<fftwf_complex*>(spectrum.get()), fftPlanFlags);
+    if (plan == nullptr)
+        throw std::runtime_error("no transform plan");
+
+    double sum = 0.0;
+    double squares = 0.0;
+    for (const float w : window) {
+        sum += w;
+        squares += static_cast<double>(w) * w;
+    }
+    // A sine of peak A centred on a line has |X| = A sum / 2. Mean square per Hz divides by the equivalent noise
+    // bandwidth, rate squares / sum^2, so psd x line spacing summed over the lines is the signal's mean square.
+    const double power = 2.0 / (sum * sum);
+    const double density = 2.0 / (rate * squares);
+    switch (unit) {
+    case SpectrumUnit::power:
+        interiorScale = power;
+        break;
+    case SpectrumUnit::rms:
+        interiorScale = power;
+        root = true;
+        break;
+    case SpectrumUnit::amplitude:
+        interiorScale = 2.0 * power;
+        root = true;
+        break;
+    case SpectrumUnit::psd:
+        interiorScale = density;
+        break;
+    case SpectrumUnit::rmssd:
+        interiorScale = density;
+        root = true;
+        break;
+    case SpectrumUnit::esd:
+        interiorScale = density * n / rate;
+        break;
+    }
+    // DC and Nyquist carry their whole power in one line: half the folded power, and the amplitude of a constant
+    // equals its rms.
+    edgeScale = unit == SpectrumUnit::amplitude ? interiorScale / 4.0 : interiorScale / 2.0;
+
+    context.input = input.get();
+    context.n = n;
+    context.output = spectrum.get();
+    context.unit = unitText.c_str();
+    context.averageMode = static_cast<std::int32_t>(Averaging::linear);
+    context.averageCount = 1;
+}
+
+FftSpectrum::~FftSpectrum()
+{
+    if (plan != nullptr)
+        fftwf_destroy_plan(plan);
+}
+
+void FftSpectrum::calculate()
+{
+    kernels.window(input.get(), window.data(), windowed.get(), n);
+    fftwf_execute(plan);
+    const float top = accumulate();
+    auto edge = [&](std::size_t line) {
+        const auto v = static_cast<float>(energy[line] * edgeScale);
+        spectrum[2 * line] = root ? std::sqrt(v) : v;
+    };
+    edge(0);
+    if (n % 2 == 0 && lines > 1)
+        edge(lines - 1);
+    findMainPeak(top);
+}
+
+// Averaging is on power per line, never on complex values: a steady tone whose phase moves from frame to frame
+// keeps its level. The mode and count are read at every frame; a new mode starts a new average.
+float FftSpectrum::accumulate()
+{
+    Averaging mode = Averaging::linear;
+    int count = std::max(1, static_cast<int>(context.averageCount));
+    if (!indexToEnum(context.averageMode, 3, mode))
+        count = 1;
+    if (context.averageMode != modeSeen) {
+        modeSeen = context.averageMode;
+        frames = 0;
+    }
+
+    LineSweep sweep{spectrum.get(), energy.data(), carry.data(), lines, peakLast, static_cast<float>(interiorScale),
+                    root, LineAveraging::replace, 1.0f};
+    if (mode == Averaging::peakHold) {
+        if (frames > 0)
+            sweep.averaging = LineAveraging::hold;
+        frames = 1;
+        return kernels.sweep(sweep);
+    }
+    // Linear: the mean of the frames so far, a fresh mean after count frames. Exponential: the same running
+    // mean until count frames, then each frame weighs 1 / count.
+    if (mode == Averaging::linear)
+        frames = frames >= count ? 1 : frames + 1;
+    else
+        frames = std::min(frames + 1, count);
+    if (frames > 1) {
+        sweep.averaging = LineAveraging::blend;
+        sweep.weight = 1.0f / static_cast<float>(frames);
+    }
+    return kernels.sweep(sweep);
+}
+
+// The largest line between 1 and n / 2.56 and its larger neighbour give the tone's offset from the line and the
+// window's response there; the amplitude is what the spectrum would show with the tone centred on a line.
+void FftSpectrum::findMainPeak(float top)
+{
+    context.mainFrequency = 0.0;
+    context.mainAmplitude = 0.0;
+    if (peakLast < 1 || !(top > 0.0) || !std::isfinite(top))
+        return;
+    const std::size_t k = firstEqual(energy.data(), 1, peakLast, top);
+    if (k > peakLast)
+        return;
+    const double below = energy[k - 1];
+    const double above = k + 1 < lines ? energy[k + 1] : 0.0;
+    const double side = above >= below ? 1.0 : -1.0;
+    const double ratio = std::sqrt(std::max(above, below) / top);
+    const FftPeakInterpolator::Offset offset = peak.locate(std::isfinite(ratio) ? ratio : 0.0);
+    const double value = top / (offset.gain * offset.gain) * interiorScale;
+    context.mainFrequency = (static_cast<double>(k) + side * offset.lines) * lineSpacing;
+    context.mainAmplitude = root ? std::sqrt(value) : value;
+}
+
+} // namespace quorvix
