@@ -1,0 +1,97 @@
+#include "engine/native/FftContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "quorvix_plugin.h"
+
+namespace sonvarex {
+
+FftContext::~FftContext()
+{
+    releaseFftContext();
+}
+
+FftContext::FftContext(FftContext&& other) noexcept
+    : context(std::exchange(other.context, nullptr)),
+      entries(other.entries)
+{
+}
+
+FftContext& FftContext::operator=(FftContext&& other) noexcept
+{
+    if (this != &other) {
+        releaseFftContext();
+        context = std::exchange(other.context, nullptr);
+        entries = other.entries;
+    }
+    return *this;
+}
+
+void FftContext::createFftContext(int n, int rate, std::string_view unit, WindowType window, SpectrumType type,
+                                  SpectrumUnit spectrumUnit, AverageMode averageMode, int averageCount)
+{
+    releaseFftContext();
+    entries = bindSpectrum();
+    const std::string unitText(unit);
+    context = entries.createFftContext(n, static_cast<double>(rate), unitText.c_str(), enumIndex(window),
+                                       enumIndex(type), enumIndex(spectrumUnit), 0, 1);
+    if (context != nullptr) {
+        context->averageMode = enumIndex(averageMode);
+        context->averageCount = averageCount;
+    }
+}
+
+std::string FftContext::fftUnitText() const
+{
+    if (context == nullptr || context->unit == nullptr)
+        return {};
+    return std::string(context->unit);
+}
+
+bool FftContext::calculateFrame(std::span<const double> samples)
+{
+    if (context == nullptr)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(std::max(context->n, 0));
+    const std::size_t used = std::min(samples.size(), n);
+    std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(used), context->input,
+                   [](double sample) { return static_cast<float>(sample); });
+    std::fill(context->input + used, context->input + n, 0.0f);
+    entries.calculateFft(context);
+    return true;
+}
+
+std::vector<double> FftContext::spectrumMagnitudes() const
+{
+    if (context == nullptr || context->n < 0 || context->output == nullptr)
+        return {};
+    const std::size_t lines = static_cast<std::size_t>(context->n) / 2 + 1;
+    std::vector<double> magnitudes(lines);
+    for (std::size_t j = 0; j < lines; ++j) {
+        const double re = context->output[2 * j];
+        const double im = context->output[2 * j + 1];
+        magnitudes[j] = std::sqrt(re * re + im * im);
+    }
+    return magnitudes;
+}
+
+double FftContext::mainFrequency() const
+{
+    return context != nullptr ? context->mainFrequency : 0.0;
+}
+
+double FftContext::mainAmplitude() const
+{
+    return context != nullptr ? context->mainAmplitude : 0.0;
+}
+
+void FftContext::releaseFftContext()
+{
+    if (context == nullptr)
+        return;
+    entries.releaseFftContext(std::exchange(context, nullptr));
+}
+
+} // namespace sonvarex
