@@ -1,8 +1,10 @@
 #pragma once
-// One device as the platform's device plugin reports it.
+// One device as the platform's device plugin reports it, and the reading of the plugin's device description.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Enumerations.h"
@@ -51,5 +53,14 @@ struct DeviceInfo {
     std::vector<DeviceInput> inputs;
     std::optional<SensorIdentity> identity;
 };
+
+// More inputs than any audio device has; a larger "chs" is a damaged description, not a device.
+inline constexpr int maxDescribedInputs = 1024;
+
+// Fills the device from one description text of the plugin, replacing all it held. A text that is not JSON
+// is written to the console and gives false (the device is untouched). A description that is no object,
+// lacks a required key, holds a key of another type, a "type" outside 0 to 2 or a "chs" outside 0 to
+// maxDescribedInputs raises JsonReadError: the listing ends there.
+bool parseDeviceJson(DeviceInfo& device, std::string_view text);
 
 } // namespace sonvarex

@@ -1,0 +1,186 @@
+#include "engine/device/DeviceMonitor.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/device/DevicePlugin.h"
+#include "model/Console.h"
+#include "storage/DataFolder.h"
+
+namespace sonvarex {
+
+namespace {
+
+constexpr std::chrono::milliseconds rescanDelay{1000};
+
+// Microphone inputs deliver plain audio: full scale is 1.0 of no unit.
+constexpr std::int64_t micCount = 8388607;
+
+void relinkQuietly(Sensor& sensor, TransducerStore& transducers)
+{
+    try {
+        relinkTransducers(sensor, transducers);
+    } catch (const DataFolderError& e) {
+        consoleLine(std::string("Transducers not linked: ") + e.what());
+    }
+}
+
+} // namespace
+
+DeviceMonitor::DeviceMonitor(SensorStore& sensorStore, Scheduler& scheduler)
+    : sensorStore(sensorStore), scheduler(scheduler)
+{
+}
+
+std::vector<SensorPtr> DeviceMonitor::devicesToSensors()
+{
+    const std::weak_ptr<int> living = alive;
+    const auto devices = DevicePlugin::listDevices([this, living](const std::string&, int) {
+        if (!living.expired())
+            scheduleRescan();
+    });
+    TransducerStore transducers;
+    std::vector<SensorPtr> sensors;
+    for (const DeviceInfo& device : devices) {
+        auto sensor = std::make_shared<Sensor>();
+        sensorFromDevice(*sensor, device, sensorStore, transducers);
+        sensors.push_back(std::move(sensor));
+    }
+    return sensors;
+}
+
+void DeviceMonitor::selectDevice(const SensorPtr& sensor)
+{
+    if (sensor == current)
+        return;
+    current = sensor;
+    disconnected = false;
+    tellListeners([&](DeviceMonitorListener& listener) { listener.onSensorSelected(sensor); });
+}
+
+void DeviceMonitor::applyStoredSensorConfig()
+{
+    if (!current)
+        return;
+    const SensorPtr sensor = current;
+    mergeStoredSensor(sensorStore, *sensor);
+    TransducerStore transducers;
+    try {
+        for (auto& input : sensor->inputs)
+            relinkInputTransducer(input.sensitivity, transducers);
+    } catch (const DataFolderError& e) {
+        consoleLine(std::string("Transducers not linked: ") + e.what());
+    }
+    tellListeners([&](DeviceMonitorListener& listener) { listener.onSensorSelected(sensor); });
+}
+
+void DeviceMonitor::addListener(std::shared_ptr<DeviceMonitorListener> listener)
+{
+    listeners.push_back(std::move(listener));
+}
+
+void DeviceMonitor::removeListener(const std::shared_ptr<DeviceMonitorListener>& listener)
+{
+    const auto it = std::find(listeners.begin(), listeners.end(), listener);
+    if (it != listeners.end())
+        listeners.erase(it);
+}
+
+void DeviceMonitor::scheduleRescan()
+{
+    const std::weak_ptr<int> living = alive;
+    scheduler.schedule(rescanDelay, [this, living] {
+        if (!living.expired())
+            rescan();
+    });
+}
+
+void DeviceMonitor::rescan()
+{
+    const auto sensors = devicesToSensors();
+    const bool found = current && std::any_of(sensors.begin(), sensors.end(), [&](const SensorPtr& s) {
+                           return sensorKey(*s) == sensorKey(*current);
+                       });
+    const bool nonMicrophones = std::any_of(sensors.begin(), sensors.end(),
+                                            [](const SensorPtr& s) { return s->deviceType != DeviceType::Mic; });
+    if (found) {
+        if (current->deviceType == DeviceType::Mic && nonMicrophones) {
+            disconnected = false;
+            tellListeners([](DeviceMonitorListener& listener) { listener.onDevicesChanged(); });
+        } else if (disconnected) {
+            disconnected = false;
+            tellListeners([](DeviceMonitorListener& listener) { listener.onSensorConnected(); });
+        }
+    } else if (!current || nonMicrophones) {
+        tellListeners([](DeviceMonitorListener& listener) { listener.onDevicesChanged(); });
+    } else if (!disconnected) {
+        disconnected = true;
+        tellListeners([](DeviceMonitorListener& listener) { listener.onSensorLost(); });
+    }
+}
+
+template <class Tell>
+void DeviceMonitor::tellListeners(Tell tell)
+{
+    // A listener that leaves or joins while being told must not upset the walk.
+    const auto snapshot = listeners;
+    for (const auto& listener : snapshot)
+        if (listener)
+            tell(*listener);
+}
+
+bool sensorFromDevice(Sensor& sensor, const DeviceInfo& device, SensorStore& sensorStore,
+                      TransducerStore& transducerStore)
+{
+    sensor.devId = device.id;
+    sensor.name = device.name;
+    sensor.manufacture = device.manu;
+    sensor.product = device.prod;
+    sensor.sn = device.sn;
+    sensor.deviceType = device.deviceType;
+    for (const DeviceInput& input : device.inputs) {
+        InputChannel channel;
+        DigitalSensitivity& digital = channel.sensitivity.vudorarov;
+        if (device.deviceType == DeviceType::Mic) {
+            digital = DigitalSensitivity{micCount, 1.0, "", nullptr};
+        } else {
+            digital = DigitalSensitivity{input.count, input.value, input.unit, nullptr};
+            if (device.deviceType == DeviceType::Conditioner)
+                channel.sensitivity.transducer = TransducerLink{1.0, "V", "V", nullptr};
+        }
+        channel.enabled = true;
+        sensor.inputs.push_back(std::move(channel));
+    }
+    sensor.freqs = device.freqs;
+    mergeStoredSensor(sensorStore, sensor);
+    relinkQuietly(sensor, transducerStore);
+    sensor.device = std::make_shared<DeviceInfo>(device);
+    return true;
+}
+
+bool mergeStoredSensor(SensorStore& store, Sensor& sensor)
+{
+    SensorPtr stored;
+    try {
+        for (const SensorPtr& candidate : store.getSensors())
+            if (candidate->manufacture == sensor.manufacture && candidate->product == sensor.product
+                && candidate->sn == sensor.sn && candidate->deviceType == sensor.deviceType) {
+                stored = candidate;
+                break;
+            }
+    } catch (const DataFolderError& e) {
+        consoleLine(std::string("Stored sensors not read: ") + e.what());
+        return false;
+    }
+    if (!stored)
+        return false;
+    setDisplayName(sensor, displayName(*stored));
+    sensor.databaseId = stored->databaseId;
+    std::vector<InputChannel> inputs;
+    for (const InputChannel& input : stored->inputs)
+        inputs.push_back(copyInputChannel(input));
+    sensor.inputs = std::move(inputs);
+    return true;
+}
+
+} // namespace sonvarex

@@ -1,0 +1,207 @@
+#include "engine/device/DeviceInfo.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "engine/device/DeviceIdentity.h"
+#include "model/JsonText.h"
+
+namespace sonvarex {
+namespace {
+
+const std::string identity30 = "ABC    1123456" "12345" "23456" "230405";
+
+Json description()
+{
+    return Json{{"id", "dev-1"}, {"name", "USB Audio"}, {"manu", "Host"}, {"prod", "Audio"},
+                {"sn", "77"},    {"type", 2},           {"freqs", {48000, 44100}}};
+}
+
+DeviceInfo parsed(const Json& object)
+{
+    DeviceInfo device;
+    EXPECT_TRUE(parseDeviceJson(device, encodeJson(object)));
+    return device;
+}
+
+TEST(DeviceJson, ReadsEveryKeyOfADescription)
+{
+    Json object = description();
+    object["descriptors"] = {"a", "b"};
+    object["addr"] = "bus 3";
+    object["usbId"] = "1234:5678";
+    object["formats"] = {1, 2};
+    object["chs"] = 2;
+    const DeviceInfo device = parsed(object);
+    EXPECT_EQ(device.id, "dev-1");
+    EXPECT_EQ(device.name, "USB Audio");
+    EXPECT_EQ(device.manu, "Host");
+    EXPECT_EQ(device.prod, "Audio");
+    EXPECT_EQ(device.sn, "77");
+    EXPECT_EQ(device.inputType, InputType::Usb);
+    EXPECT_EQ(device.deviceType, DeviceType::Mic);
+    EXPECT_EQ(device.descriptors, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(device.addr, "bus 3");
+    EXPECT_EQ(device.usbId, "1234:5678");
+    EXPECT_EQ(device.freqs, (std::vector<int>{48000, 44100}));
+    EXPECT_EQ(device.formats, (std::vector<int>{1, 2}));
+    ASSERT_EQ(device.inputs.size(), 2u);
+    for (const auto& input : device.inputs) {
+        EXPECT_EQ(input.count, 1);
+        EXPECT_EQ(input.value, 1.0);
+        EXPECT_EQ(input.unit, "");
+    }
+    EXPECT_FALSE(device.identity);
+}
+
+TEST(DeviceJson, OptionalKeysTakeTheirDefaults)
+{
+    struct Case {
+        const char* what;
+        Json extra;
+        std::vector<int> formats;
+        std::size_t inputs;
+    };
+    const std::vector<Case> cases = {
+        {"nothing optional", Json::object(), {1}, 1},
+        {"null formats and chs", Json{{"formats", nullptr}, {"chs", nullptr}, {"descriptors", nullptr}}, {1}, 1},
+        {"three inputs", Json{{"chs", 3}}, {1}, 3},
+        {"no inputs", Json{{"chs", 0}}, {1}, 0},
+        {"formats given", Json{{"formats", {0, 3}}}, {0, 3}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json object = description();
+        for (const auto& [key, value] : c.extra.items())
+            object[key] = value;
+        const DeviceInfo device = parsed(object);
+        EXPECT_EQ(device.formats, c.formats);
+        EXPECT_EQ(device.inputs.size(), c.inputs);
+        EXPECT_TRUE(device.descriptors.empty());
+        EXPECT_EQ(device.addr, "");
+        EXPECT_EQ(device.usbId, "");
+    }
+}
+
+TEST(DeviceJson, OneDescriptorWithAnIdentityMakesASensor)
+{
+    Json object = description();
+    object["descriptors"] = {"  " + identity30 + " "};
+    object["chs"] = 4;
+    const DeviceInfo device = parsed(object);
+    EXPECT_EQ(device.deviceType, DeviceType::Sensor);
+    EXPECT_EQ(device.name, "ABC-123456");
+    EXPECT_EQ(device.prod, "ABC");
+    EXPECT_EQ(device.sn, "123456");
+    EXPECT_EQ(device.manu, "Host"); // only an identity in the name sets the manufacturer
+    ASSERT_EQ(device.inputs.size(), 2u);
+    EXPECT_EQ(device.inputs[0].count, 12345);
+    EXPECT_EQ(device.inputs[1].count, 23456);
+    EXPECT_EQ(device.inputs[0].unit, "m/s^2");
+}
+
+TEST(DeviceJson, AnIdentityIsLookedForInTheNameUnlessThereIsExactlyOneDescriptor)
+{
+    struct Case {
+        const char* what;
+        Json descriptors;
+        std::string name;
+        DeviceType type;
+        std::size_t inputs;
+    };
+    const std::vector<Case> cases = {
+        {"no descriptor: the name's identity", nullptr, "Audio (" + identity30 + ")", DeviceType::Sensor, 2},
+        {"two descriptors: the name's identity", {identity30, identity30}, "Audio (" + identity30 + ")",
+         DeviceType::Sensor, 2},
+        {"two descriptors, no identity in the name", {identity30, identity30}, "Audio", DeviceType::Mic, 3},
+        {"one descriptor of another length: the name is not read", {"too short"}, "Audio (" + identity30 + ")",
+         DeviceType::Mic, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json object = description();
+        object["name"] = c.name;
+        object["chs"] = 3;
+        if (!c.descriptors.is_null())
+            object["descriptors"] = c.descriptors;
+        const DeviceInfo device = parsed(object);
+        EXPECT_EQ(device.deviceType, c.type);
+        EXPECT_EQ(device.inputs.size(), c.inputs);
+        EXPECT_EQ(device.manu, c.type == DeviceType::Mic ? "Host" : std::string(identityManufacturer));
+        if (c.type == DeviceType::Mic) {
+            EXPECT_EQ(device.name, c.name);
+            EXPECT_EQ(device.prod, "Audio");
+            EXPECT_EQ(device.inputs[0].count, 1);
+        }
+    }
+}
+
+TEST(DeviceJson, DescriptorsThatAreNoTextsKeepTheirTextForm)
+{
+    Json object = description();
+    object["descriptors"] = Json::array({5, "x", true});
+    EXPECT_EQ(parsed(object).descriptors, (std::vector<std::string>{"5", "x", "true"}));
+}
+
+TEST(DeviceJson, SingleBackslashesOfDevicePathsAreKept)
+{
+    const std::string text = R"({"id":"USB\VID_1234&PID_5678\0001","name":"Mic","manu":"M","prod":"P","sn":"S",)"
+                             R"("type":0,"freqs":[8000]})";
+    DeviceInfo device;
+    ASSERT_TRUE(parseDeviceJson(device, text));
+    EXPECT_EQ(device.id, R"(USB\VID_1234&PID_5678\0001)");
+    EXPECT_EQ(device.inputType, InputType::Mic);
+}
+
+TEST(DeviceJson, TextThatIsNotJsonIsLeftOutWithoutAnError)
+{
+    DeviceInfo device;
+    device.id = "kept";
+    EXPECT_FALSE(parseDeviceJson(device, "{not json"));
+    // An escaped quote becomes a backslash and a closing quote once backslashes are doubled.
+    EXPECT_FALSE(parseDeviceJson(device, R"({"id":"a\"b"})"));
+    EXPECT_EQ(device.id, "kept");
+}
+
+TEST(DeviceJson, AMalformedDescriptionRaisesAReadError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"no id", [](Json& o) { o.erase("id"); }},
+        {"no name", [](Json& o) { o.erase("name"); }},
+        {"no manu", [](Json& o) { o.erase("manu"); }},
+        {"no prod", [](Json& o) { o.erase("prod"); }},
+        {"no sn", [](Json& o) { o.erase("sn"); }},
+        {"no type", [](Json& o) { o.erase("type"); }},
+        {"no freqs", [](Json& o) { o.erase("freqs"); }},
+        {"null freqs", [](Json& o) { o["freqs"] = nullptr; }},
+        {"an id that is a number", [](Json& o) { o["id"] = 7; }},
+        {"type 3", [](Json& o) { o["type"] = 3; }},
+        {"type -1", [](Json& o) { o["type"] = -1; }},
+        {"a rate that is a real", [](Json& o) { o["freqs"] = {48000.0}; }},
+        {"a format that is a text", [](Json& o) { o["formats"] = {"1"}; }},
+        {"chs as a text", [](Json& o) { o["chs"] = "2"; }},
+        {"negative chs", [](Json& o) { o["chs"] = -1; }},
+        {"chs beyond any device", [](Json& o) { o["chs"] = maxDescribedInputs + 1; }},
+        {"descriptors that are no list", [](Json& o) { o["descriptors"] = "abc"; }},
+        {"addr that is a number", [](Json& o) { o["addr"] = 3; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json object = description();
+        c.change(object);
+        DeviceInfo device;
+        device.id = "kept";
+        EXPECT_THROW(parseDeviceJson(device, encodeJson(object)), JsonReadError);
+        EXPECT_EQ(device.id, "kept");
+    }
+    DeviceInfo device;
+    EXPECT_THROW(parseDeviceJson(device, "[1, 2]"), JsonReadError);
+    EXPECT_THROW(parseDeviceJson(device, "\"text\""), JsonReadError);
+}
+
+} // namespace
+} // namespace sonvarex
