@@ -1,0 +1,24 @@
+#include "simulated/PlatformBackend.h"
+
+#include <cstdlib>
+
+#include "simulated/SimulatedDeviceSet.h"
+
+namespace sonvarex {
+
+std::shared_ptr<SimulatedDevicePlugin> registerPlatformChannels(Scheduler& scheduler)
+{
+    auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
+    const char* named = std::getenv(deviceFileVariable);
+    if (named && *named)
+        plugin->watchDeviceFile(named);
+    else if (const auto shipped = shippedDeviceFile())
+        plugin->watchDeviceFile(*shipped);
+    else
+        plugin->loadDeviceText(defaultDeviceSetText(), "the default set");
+    registerMethodChannel("quorvix", plugin);
+    registerMessageChannel("digital_data", plugin);
+    return plugin;
+}
+
+} // namespace sonvarex

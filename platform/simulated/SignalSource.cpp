@@ -1,0 +1,125 @@
+#include "simulated/SignalSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sonvarex {
+
+namespace {
+
+constexpr double twoPi = 2.0 * std::numbers::pi;
+
+// The phase in cycles of a tone at frame n, split so that long runs keep their precision.
+double cyclesAt(std::int64_t n, double frequency, int rate, double phaseDegrees)
+{
+    const std::int64_t seconds = n / rate;
+    const std::int64_t rest = n % rate;
+    const double cycles = std::fmod(static_cast<double>(seconds) * frequency, 1.0)
+                          + static_cast<double>(rest) * frequency / rate + phaseDegrees / 360.0;
+    return cycles - std::floor(cycles);
+}
+
+std::uint64_t splitMix(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::int64_t framesOf(double seconds, int rate)
+{
+    return static_cast<std::int64_t>(std::llround(seconds * rate));
+}
+
+} // namespace
+
+SignalGenerator::SignalGenerator(InputSignal signal, int rate)
+    : components(std::move(signal)), rate(std::max(rate, 1)), noises(components.size()), bursts(components.size())
+{
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const auto& c = components[k];
+        noises[k].state = c.seed;
+        if (c.kind == SignalComponent::Kind::burst) {
+            bursts[k].period = std::max<std::int64_t>(framesOf(c.period, this->rate), 1);
+            bursts[k].duration = std::clamp<std::int64_t>(framesOf(c.duration, this->rate), 0, bursts[k].period);
+            bursts[k].delay = std::max<std::int64_t>(framesOf(c.delay, this->rate), 0);
+        }
+    }
+}
+
+void SignalGenerator::generate(std::int64_t frames, double* out)
+{
+    if (frames <= 0)
+        return;
+    std::fill(out, out + frames, 0.0);
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const auto& c = components[k];
+        switch (c.kind) {
+        case SignalComponent::Kind::sine:
+            addSine(c, frames, out);
+            break;
+        case SignalComponent::Kind::noise:
+            addNoise(c, noises[k], frames, out);
+            break;
+        case SignalComponent::Kind::burst:
+            addBurst(c, bursts[k], frames, out);
+            break;
+        case SignalComponent::Kind::silence:
+            break;
+        }
+    }
+    next += frames;
+}
+
+void SignalGenerator::addSine(const SignalComponent& sine, std::int64_t frames, double* out) const
+{
+    // A rotating phasor, re-anchored at every block from the exact phase of its first frame.
+    const double angle = twoPi * cyclesAt(next, sine.frequency, rate, sine.phase);
+    const double step = twoPi * sine.frequency / rate;
+    double re = std::cos(angle);
+    double im = std::sin(angle);
+    const double stepRe = std::cos(step);
+    const double stepIm = std::sin(step);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        out[i] += sine.amplitude * im;
+        const double r = re * stepRe - im * stepIm;
+        im = re * stepIm + im * stepRe;
+        re = r;
+    }
+}
+
+void SignalGenerator::addNoise(const SignalComponent& noise, Noise& state, std::int64_t frames, double* out) const
+{
+    // The sum of four uniform 16-bit parts of one random word: near-Gaussian, unit variance, and cheap
+    // enough for fast production.
+    const double scale = noise.rms * std::sqrt(3.0) / 65536.0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::uint64_t r = splitMix(state.state);
+        const auto sum = static_cast<std::int64_t>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
+        out[i] += scale * static_cast<double>(2 * sum - 4 * 65535) / 2.0;
+    }
+}
+
+void SignalGenerator::addBurst(const SignalComponent& burst, const Burst& frames, std::int64_t count,
+                               double* out) const
+{
+    if (frames.duration == 0)
+        return;
+    const bool tone = burst.amplitude != 0.0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t n = next + i;
+        if (n < frames.delay)
+            continue;
+        const std::int64_t sinceOnset = (n - frames.delay) % frames.period;
+        if (sinceOnset >= frames.duration)
+            continue;
+        double v = burst.level;
+        if (tone)
+            v += burst.amplitude * std::sin(twoPi * cyclesAt(sinceOnset, burst.frequency, rate, burst.phase));
+        out[i] += v;
+    }
+}
+
+} // namespace sonvarex

@@ -1,0 +1,167 @@
+#include "simulated/SimulatedDevice.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+#include "engine/device/DeviceInfo.h"
+
+namespace sonvarex {
+namespace {
+
+SimulatedDevice deviceFrom(const std::string& json)
+{
+    return readSimulatedDevice(Json::parse(json));
+}
+
+std::string entryWith(const std::string& descriptors, const std::string& name = "Device", const std::string& more = "")
+{
+    return R"({"id": "d1", "name": ")" + name + R"(", "manu": "M", "prod": "P", "sn": "S", "type": 2,
+               "descriptors": )" + descriptors + R"(, "freqs": [48000])" + more + "}";
+}
+
+// The system decodes the description after doubling every backslash.
+Json decodedDescription(const std::string& text)
+{
+    std::string doubled;
+    for (char c : text)
+        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return Json::parse(doubled);
+}
+
+TEST(SimulatedDevice, InputsFollowTheIdentityTheSystemWillRead)
+{
+    struct Case {
+        const char* what;
+        std::string entry;
+        bool gain;
+        std::vector<SimulatedInput> inputs; // signals empty
+    };
+    const SimulatedInput mic{{}, 8388607, 1.0, ""};
+    const std::vector<Case> cases = {
+        {"30 characters, kind 1", entryWith(R"(["  ABC    11234561234523456230405  "])"), true,
+         {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
+        {"34 characters, kind 3", entryWith(R"(["COND   365432101000000200000230405"])"), true,
+         {{{}, 100000, 50.0, "mV"}, {{}, 200000, 50.0, "mV"}}},
+        {"34 characters, kind 2", entryWith(R"(["COND   265432101000000200000230405"])"), true,
+         {{{}, 100000, 1.0, "V"}, {{}, 200000, 1.0, "V"}}},
+        {"25 characters, kind 0", entryWith(R"(["SER123    0 012345 023456"])"), true,
+         {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
+        {"33 characters", entryWith(R"(["123456    11234561234523456230405"])"), true,
+         {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
+        {"37 characters, kind 3", entryWith(R"(["abcdefghij365432101000000200000230405"])"), true,
+         {{{}, 100000, 50.0, "mV"}, {{}, 200000, 50.0, "mV"}}},
+        {"in the name, no descriptor", entryWith("[]", "USB Audio (ABC    11234561234523456230405) x"), true,
+         {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
+        {"33 characters whose serials differ", entryWith(R"(["654321    11234561234523456230405"])"), false, {mic}},
+        {"a count of 0", entryWith(R"(["ABC    11234560000023456230405"])"), false, {mic}},
+        {"a date that is no number", entryWith(R"(["ABC    1123456123452345623x405"])"), false, {mic}},
+        {"two descriptors", entryWith(R"(["ABC    11234561234523456230405", "x"])"), false, {mic}},
+        {"no identity, three inputs", entryWith("[]", "Mic", R"(, "chs": 3)"), false, {mic, mic, mic}},
+    };
+    for (const auto& c : cases) {
+        const auto device = deviceFrom(c.entry);
+        EXPECT_EQ(device.gainCorrected, c.gain) << c.what;
+        EXPECT_EQ(device.inputs, c.inputs) << c.what;
+
+        // The system's own reading of the description agrees on inputs and device type.
+        DeviceInfo info;
+        ASSERT_TRUE(parseDeviceJson(info, deviceDescriptionText(device))) << c.what;
+        EXPECT_EQ(info.deviceType == DeviceType::Sensor || info.deviceType == DeviceType::Conditioner, c.gain) << c.what;
+        ASSERT_EQ(info.inputs.size(), c.inputs.size()) << c.what;
+        if (c.gain)
+            for (std::size_t j = 0; j < c.inputs.size(); ++j) {
+                EXPECT_EQ(info.inputs[j].count, c.inputs[j].count) << c.what;
+                EXPECT_EQ(info.inputs[j].value, c.inputs[j].value) << c.what;
+                EXPECT_EQ(info.inputs[j].unit, c.inputs[j].unit) << c.what;
+            }
+    }
+}
+
+TEST(SimulatedDevice, EntriesThatCannotBeUsedAreRefusedWithTheReason)
+{
+    struct Case {
+        std::string entry;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {R"({"name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000]})", "\"id\" is missing"},
+        {R"({"id": "", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000]})", "empty"},
+        {R"({"id": "d", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 3, "freqs": [48000]})", "\"type\""},
+        {R"({"id": "d", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0})", "\"freqs\" is missing"},
+        {R"({"id": "d", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000.5]})",
+         "integer"},
+        {R"({"id": "d", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000], "formats": [4]})",
+         "\"formats\""},
+        {R"({"id": "d", "name": "N\"x", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000]})", "quote"},
+        {R"({"id": "d", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000], "colour": 1})",
+         "unknown key \"colour\""},
+        {entryWith(R"(["ABC    11234561234523456230405"])", "D", R"(, "chs": 1)"), "two inputs"},
+        {entryWith("[]", "D", R"(, "chs": 2, "inputs": [{"signal": []}])"), "one entry per input (2)"},
+        {entryWith("[]", "D", R"(, "inputs": [{"signal": [{"kind": "square"}]}])"), "\"kind\" must be"},
+        {entryWith("[]", "D", R"(, "inputs": [{"signal": [{"kind": "sine", "frequency": 10}]}])"),
+         "\"amplitude\" is missing"},
+        {entryWith("[]", "D", R"(, "inputs": [{"signal": [{"kind": "sine", "frequency": 10, "amplitude": 1, "freq": 2}]}])"),
+         "unknown key \"freq\""},
+        {entryWith("[]", "D", R"(, "inputs": [{"signal": [{"kind": "noise", "rms": -1}]}])"), "negative"},
+        {entryWith("[]", "D", R"(, "inputs": [{"signal": [{"kind": "burst", "period": 0.1, "duration": 0.2}]}])"),
+         "duration"},
+    };
+    for (const auto& c : cases) {
+        try {
+            deviceFrom(c.entry);
+            ADD_FAILURE() << "accepted: " << c.entry;
+        } catch (const DeviceFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SimulatedDevice, DescriptionHoldsExactlyTheProtocolKeysWithRawBackslashes)
+{
+    const auto device = deviceFrom(R"({"id": "USB\\VID_1\\2", "name": "Mic", "manu": "M", "prod": "P", "sn": "S",
+        "type": 1, "freqs": [48000, 44100], "addr": "a\\b"})");
+    const auto text = deviceDescriptionText(device);
+    EXPECT_NE(text.find(R"("USB\VID_1\2")"), std::string::npos) << text;
+
+    const Json decoded = decodedDescription(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : decoded.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "manu", "prod", "sn", "type", "descriptors", "freqs",
+                                              "formats", "chs", "addr", "usbId"}));
+    EXPECT_EQ(decoded["id"], "USB\\VID_1\\2");
+    EXPECT_EQ(decoded["addr"], "a\\b");
+    EXPECT_EQ(decoded["type"], 1);
+    EXPECT_EQ(decoded["formats"], Json::array({1})) << "a device without formats offers PCM16";
+    EXPECT_EQ(decoded["chs"], 1);
+    EXPECT_EQ(decoded["freqs"], Json::array({48000, 44100}));
+}
+
+TEST(SimulatedDevice, SamplesAreScaledRoundedAndClippedToTheFormat)
+{
+    struct Case {
+        SampleFormat format;
+        std::int32_t low;
+        std::int32_t high;
+        double perCount; // raw samples per 24-bit count
+    };
+    const std::vector<Case> cases = {
+        {SampleFormat::PCM8, -128, 127, 1.0 / 65536},
+        {SampleFormat::PCM16, -32768, 32767, 1.0 / 256},
+        {SampleFormat::PCM24, -8388608, 8388607, 1.0},
+        {SampleFormat::PCM32, INT32_MIN, INT32_MAX, 256.0},
+    };
+    const auto device = deviceFrom(entryWith(R"(["ABC    11234561234523456230405"])"));
+    for (const auto& c : cases) {
+        // 12345 counts per 1.0 m/s^2 at 44100 Hz, times the gain of that rate.
+        const double scale = sampleScale(device, device.inputs[0], c.format, 44100);
+        EXPECT_NEAR(scale, 12345 * 1.00329051 * c.perCount, 1e-9 * scale);
+        EXPECT_EQ(sampleFor(1e9, scale, c.format), c.high);
+        EXPECT_EQ(sampleFor(-1e9, scale, c.format), c.low);
+        EXPECT_EQ(sampleFor(0.4 / scale, scale, c.format), 0);
+        EXPECT_EQ(sampleFor(-0.6 / scale, scale, c.format), -1);
+    }
+}
+
+} // namespace
+} // namespace sonvarex
