@@ -1,0 +1,47 @@
+#pragma once
+// The analysers of one input, kept under their roles and in one ordered list: the order of configure, push
+// and reset. The screen kind decides which analysers a chain has.
+
+#include <memory>
+#include <vector>
+
+#include "engine/analysis/Analyzer.h"
+
+namespace sonvarex {
+
+// Which chain an analysis builds for each input.
+enum class ChainKind { Vibration, Acoustic, Calibration };
+
+class ProcessingChain {
+public:
+    virtual ~ProcessingChain() = default;
+
+    virtual void configure(const SignalInfo& signal, const AnalysisSettings& settings,
+                           const PreferencesStore& preferences);
+    void push(const Samples& samples, std::int64_t count, const LocalDateTime& time);
+    void reset();
+
+    ChainKind kind() const { return kind_; }
+    const std::vector<std::unique_ptr<Analyzer>>& analyzers() const { return list; }
+
+protected:
+    explicit ProcessingChain(ChainKind kind) : kind_(kind) {}
+    // Appends an analyser to the list and returns it, for the derived chain to keep under its role.
+    template <class T, class... Args>
+    T& add(Args&&... args)
+    {
+        auto analyzer = std::make_unique<T>(std::forward<Args>(args)...);
+        T& role = *analyzer;
+        list.push_back(std::move(analyzer));
+        return role;
+    }
+
+private:
+    ChainKind kind_;
+    std::vector<std::unique_ptr<Analyzer>> list;
+};
+
+// Vibration -> VibrationChain, Calibration -> CalibrationChain, any other kind -> AcousticChain.
+std::unique_ptr<ProcessingChain> makeProcessingChain(ChainKind kind);
+
+} // namespace sonvarex
