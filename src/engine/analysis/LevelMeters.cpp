@@ -52,4 +52,21 @@ void VibrationLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime
     level = scale.level(source.value);
 }
 
+void SoundLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, const PreferencesStore& given)
+{
+    preferences = &given;
+    scale = levelScaleFor(source.signal.unit, given);
+    valid = false;
+    const AcousticWeightingMode weighting = source.settings.cpbWeight;
+    label = weighting == AcousticWeightingMode::N ? "dB" : "dB(" + std::string(enumName(weighting)) + ")";
+}
+
+void SoundLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime&)
+{
+    if (!scale.usable() || !source.hasFrames())
+        return;
+    level = scale.level(source.overallLevel());
+    valid = true;
+}
+
 } // namespace sonvarex

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/analysis/CpbAnalyzer.h"
 #include "engine/analysis/WindowMeters.h"
 #include "model/LevelReference.h"
 
@@ -38,6 +39,26 @@ public:
 
 private:
     const RmsMeter& source;
+    LevelScale scale;
+};
+
+// The overall level of the chain's CpbAnalyzer, labelled with its weighting ("dB(A)", or "dB" for none).
+class SoundLevelMeter : public Analyzer {
+public:
+    explicit SoundLevelMeter(const CpbAnalyzer& source) : source(source) {}
+
+    void configure(const SignalInfo& signal, const AnalysisSettings& settings,
+                   const PreferencesStore& preferences) override;
+    void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
+    void reset() override {}
+
+    double level = 0.0;
+    std::string label;
+    bool valid = false;
+    const PreferencesStore* preferences = nullptr;
+
+private:
+    const CpbAnalyzer& source;
     LevelScale scale;
 };
 

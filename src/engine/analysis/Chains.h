@@ -1,0 +1,61 @@
+#pragma once
+// The three processing chains, each with its analysers under their roles.
+
+#include <functional>
+#include <memory>
+
+#include "engine/analysis/CpbAnalyzer.h"
+#include "engine/analysis/FftAnalyzer.h"
+#include "engine/analysis/LevelMeters.h"
+#include "engine/analysis/MainPeakMeter.h"
+#include "engine/analysis/ProcessingChain.h"
+#include "engine/analysis/ScopeAnalyzer.h"
+#include "engine/analysis/WindowMeters.h"
+
+namespace sonvarex {
+
+// Scope, RMS, vibration level, peak, average, FFT, main peak.
+class VibrationChain : public ProcessingChain {
+public:
+    VibrationChain();
+
+    ScopeAnalyzer& scope;
+    RmsMeter& rms;
+    VibrationLevelMeter& level;
+    PeakMeter& peak;
+    AverageMeter& average;
+    FftAnalyzer& fft;
+    MainPeakMeter& mainPeak;
+};
+
+// Scope, bands, sound level.
+class AcousticChain : public ProcessingChain {
+public:
+    AcousticChain();
+
+    ScopeAnalyzer& scope;
+    CpbAnalyzer& cpb;
+    SoundLevelMeter& soundLevel;
+};
+
+// Scope, FFT, main peak, run on settings of its own: no calculus, a Hann window and its spectrum unit.
+class CalibrationChain : public ProcessingChain {
+public:
+    CalibrationChain();
+
+    void configure(const SignalInfo& signal, const AnalysisSettings& settings,
+                   const PreferencesStore& preferences) override;
+
+    ScopeAnalyzer& scope;
+    FftAnalyzer& fft;
+    MainPeakMeter& mainPeak;
+    SpectrumUnit spectrumUnit = SpectrumUnit::amplitude;
+    // Called at the end of configure with the main peak meter and the settings given to configure: where
+    // the stability tracker attaches itself.
+    std::function<void(MainPeakMeter&, const AnalysisSettings&)> onConfigured;
+
+private:
+    std::unique_ptr<AnalysisSettings> runSettings;
+};
+
+} // namespace sonvarex

@@ -1,0 +1,105 @@
+#include "engine/analysis/CpbAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/BandTables.h"
+
+namespace sonvarex {
+namespace {
+
+double decibels(double ratio, double factor)
+{
+    return factor * std::log(ratio) / std::log(10.0);
+}
+
+int labelPosition(const std::vector<std::string>& labels, const std::string& label)
+{
+    const auto it = std::find(labels.begin(), labels.end(), label);
+    return it == labels.end() ? -1 : static_cast<int>(it - labels.begin());
+}
+
+} // namespace
+
+std::string weightingSuffix(AcousticWeightingMode weighting)
+{
+    switch (weighting) {
+    case AcousticWeightingMode::A:
+        return " (A)";
+    case AcousticWeightingMode::B:
+        return " (B)";
+    case AcousticWeightingMode::C:
+        return " (C)";
+    case AcousticWeightingMode::D:
+        return " (D)";
+    case AcousticWeightingMode::N:
+        break;
+    }
+    return "";
+}
+
+CpbAnalyzer::CpbAnalyzer() : result(std::make_shared<const BandSpectrum>()) {}
+
+void CpbAnalyzer::configure(const SignalInfo& given, const AnalysisSettings& givenSettings,
+                            const PreferencesStore& preferences)
+{
+    signal = given;
+    copyAnalysisSettings(settings, givenSettings);
+    const auto& labels = cpbBandLabels(settings.cpbMode);
+    const int first = labelPosition(labels, settings.cpbStart);
+    const int last = labelPosition(labels, settings.cpbEnd);
+
+    context.releaseCpbContext();
+    context.createCpbContext(signal.sampleRate, signal.unit, settings.cpbAvg, first, last, settings.cpbSpec,
+                             settings.cpbWeight, settings.cpbMode);
+    unitText = context.cpbUnitText();
+
+    LevelReference reference = preferences.levelRefs.pre;
+    // A reference kept in decibels is taken as the pressure it stands for, as the level meters do.
+    if (const auto refUnit = unitByName(unitRegistry(), reference.u); refUnit && !refUnit->linear)
+        reference = LevelReference{refUnit->toBase(reference.v), "Pa"};
+    const auto converter = findUnitConverter(signal.unit, reference.u);
+    const bool power = settings.cpbSpec == SpectrumUnit::power;
+    if (!converter) {
+        // A power value is a squared quantity: its level takes 10 log10.
+        const double factor = power ? 10.0 : 20.0;
+        bandLevel = [factor](double x) { return decibels(x, factor); };
+    } else if (power) {
+        bandLevel = [c = *converter, ref = reference.v](double x) {
+            return decibels(applyUnitConverter(c, std::sqrt(x)) / ref, 20.0);
+        };
+    } else {
+        bandLevel = [c = *converter, ref = reference.v](double x) {
+            return decibels(applyUnitConverter(c, x) / ref, 20.0);
+        };
+    }
+
+    centres = context.bandCentres();
+    auto empty = std::make_shared<BandSpectrum>();
+    empty->centres = centres;
+    empty->label = unitText + weightingSuffix(settings.cpbWeight);
+    result = std::move(empty);
+}
+
+void CpbAnalyzer::push(const Samples& samples, std::int64_t count, const LocalDateTime&)
+{
+    if (!context.hasContext() || !samples)
+        return;
+    const auto size = static_cast<std::int64_t>(samples->size());
+    const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, size));
+    context.feedCpb(std::span<const double>(*samples).first(n));
+    if (!context.hasFrames())
+        return;
+    auto next = std::make_shared<BandSpectrum>();
+    next->centres = centres;
+    next->values = context.bandValues();
+    next->label = result->label;
+    result = std::move(next);
+}
+
+void CpbAnalyzer::reset()
+{
+    context.releaseCpbContext();
+}
+
+} // namespace sonvarex

@@ -1,0 +1,41 @@
+#pragma once
+// The main frequency and amplitude of the last spectrum of the chain's FFT analyser.
+
+#include <functional>
+#include <string>
+
+#include "engine/analysis/FftAnalyzer.h"
+
+namespace sonvarex {
+
+class MainPeakMeter : public Analyzer {
+public:
+    // frequency, frequency unit, amplitude, amplitude unit
+    using PeakListener = std::function<void(double, const std::string&, double, const std::string&)>;
+
+    explicit MainPeakMeter(const FftAnalyzer& source) : source(source) {}
+
+    void configure(const SignalInfo& signal, const AnalysisSettings&, const PreferencesStore&) override
+    {
+        amplitudeUnit = signal.unit;
+    }
+    void push(const Samples&, std::int64_t, const LocalDateTime&) override {}
+    void reset() override {}
+
+    void onSpectrum(const SpectrumResultPtr& spectrum)
+    {
+        frequency = spectrum->mainFrequency;
+        amplitude = spectrum->mainAmplitude;
+        if (peakListener)
+            peakListener(frequency, frequencyUnit, amplitude, amplitudeUnit);
+    }
+
+    const FftAnalyzer& source;
+    double frequency = 0.0;
+    std::string frequencyUnit = "Hz";
+    double amplitude = 0.0;
+    std::string amplitudeUnit;
+    PeakListener peakListener;
+};
+
+} // namespace sonvarex

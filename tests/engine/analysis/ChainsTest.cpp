@@ -1,0 +1,123 @@
+#include "engine/analysis/Chains.h"
+
+#include <gtest/gtest.h>
+#include <typeindex>
+
+#include "engine/native/FakeLibrary.h"
+
+namespace sonvarex {
+namespace {
+
+std::vector<std::type_index> typesOf(const ProcessingChain& chain)
+{
+    std::vector<std::type_index> types;
+    for (const auto& analyzer : chain.analyzers())
+        types.emplace_back(typeid(*analyzer));
+    return types;
+}
+
+template <class... T>
+std::vector<std::type_index> types()
+{
+    return {std::type_index(typeid(T))...};
+}
+
+TEST(ProcessingChains, EachKindHasItsAnalysersInOrder)
+{
+    struct Case {
+        ChainKind kind;
+        std::vector<std::type_index> expected;
+    };
+    const Case cases[] = {
+        {ChainKind::Vibration, types<ScopeAnalyzer, RmsMeter, VibrationLevelMeter, PeakMeter, AverageMeter,
+                                     FftAnalyzer, MainPeakMeter>()},
+        {ChainKind::Acoustic, types<ScopeAnalyzer, CpbAnalyzer, SoundLevelMeter>()},
+        {ChainKind::Calibration, types<ScopeAnalyzer, FftAnalyzer, MainPeakMeter>()},
+    };
+    for (const Case& c : cases) {
+        const auto chain = makeProcessingChain(c.kind);
+        EXPECT_EQ(chain->kind(), c.kind);
+        EXPECT_EQ(typesOf(*chain), c.expected);
+    }
+}
+
+TEST(ProcessingChains, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
+{
+    VibrationChain vibration;
+    const auto& list = vibration.analyzers();
+    EXPECT_EQ(list[1].get(), &vibration.rms);
+    EXPECT_EQ(list[5].get(), &vibration.fft);
+    EXPECT_EQ(&vibration.mainPeak.source, &vibration.fft);
+    EXPECT_TRUE(vibration.fft.spectrumListener);
+
+    AcousticChain acoustic;
+    EXPECT_EQ(acoustic.analyzers()[1].get(), &acoustic.cpb);
+    EXPECT_EQ(acoustic.analyzers()[2].get(), &acoustic.soundLevel);
+}
+
+using ChainsOnTheFake = testing::FakeLibraryTest;
+
+TEST_F(ChainsOnTheFake, VibrationChainRunsEveryAnalyserAndFollowsTheMainPeak)
+{
+    AnalysisSettings settings;
+    settings.lines = 64;
+    PreferencesStore preferences;
+    VibrationChain chain;
+    chain.configure({1000, "m/s^2"}, settings, preferences);
+    const auto samples = std::make_shared<const std::vector<double>>(100, 2.0);
+    chain.push(samples, 100, {});
+    EXPECT_TRUE(chain.rms.valid);
+    EXPECT_DOUBLE_EQ(chain.rms.value, 2.0);
+    EXPECT_TRUE(chain.level.valid);
+    EXPECT_NEAR(chain.level.level, 20 * std::log10(2.0 / 1e-6), 1e-9);
+    EXPECT_EQ(chain.peak.maximum, 2.0);
+    EXPECT_EQ(chain.average.value, 2.0);
+    EXPECT_EQ(chain.scope.latestSamples().back(), 2.0);
+    EXPECT_EQ(log.fftFrames.size(), 1u);
+    EXPECT_EQ(chain.mainPeak.frequency, chain.fft.result->mainFrequency);
+    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "m/s^2");
+    chain.reset();
+    EXPECT_FALSE(chain.fft.context.hasContext());
+    EXPECT_FALSE(chain.peak.valid);
+}
+
+TEST_F(ChainsOnTheFake, CalibrationChainRunsOnItsOwnSettingsAndCallsItsHook)
+{
+    AnalysisSettings settings;
+    settings.calcu = CalculusType::doubleintegral;
+    settings.fftwin = WindowType::flatTop;
+    settings.fftSpecUnit = SpectrumUnit::psd;
+    settings.lines = 256;
+    PreferencesStore preferences;
+    CalibrationChain chain;
+    chain.spectrumUnit = SpectrumUnit::rms;
+    const AnalysisSettings* hookSettings = nullptr;
+    MainPeakMeter* hookMeter = nullptr;
+    chain.onConfigured = [&](MainPeakMeter& meter, const AnalysisSettings& given) {
+        hookMeter = &meter;
+        hookSettings = &given;
+    };
+    chain.configure({48000, "g"}, settings, preferences);
+    EXPECT_EQ(chain.fft.settings.calcu, CalculusType::none);
+    EXPECT_EQ(chain.fft.settings.fftwin, WindowType::hanning);
+    EXPECT_EQ(chain.fft.settings.fftSpecUnit, SpectrumUnit::rms);
+    EXPECT_EQ(chain.fft.settings.lines, 256);
+    EXPECT_EQ(log.fftCreate.window, 1);       // hanning
+    EXPECT_EQ(log.fftCreate.spectrumUnit, 1); // rms
+    EXPECT_EQ(hookMeter, &chain.mainPeak);
+    EXPECT_EQ(hookSettings, &settings);
+    EXPECT_EQ(settings.fftwin, WindowType::flatTop) << "the given settings stay as they were";
+}
+
+TEST_F(ChainsOnTheFake, AMissingLibraryStopsTheChainsConfigure)
+{
+    setNativeLibraryFileNameForTesting("libnowhere_to_be_found.so");
+    AnalysisSettings settings;
+    PreferencesStore preferences;
+    AcousticChain chain;
+    EXPECT_THROW(chain.configure({48000, "Pa"}, settings, preferences), NativeLibraryError);
+    EXPECT_EQ(chain.soundLevel.label, "") << "configure stopped at the band analyser";
+}
+
+} // namespace
+} // namespace sonvarex
