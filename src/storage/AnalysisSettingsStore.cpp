@@ -47,13 +47,14 @@ bool readAnalysisSettings(AnalysisSettings& settings)
     }
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
+    if (!exists)
+        return true; // the first start: the defaults stand until the first save
     ReadLog log;
     try {
         readAnalysisSettingsJson(settings, decodeJson(readTextFile(path)), &log);
     } catch (const std::exception& e) {
         consoleLine(std::string("analysis.json not read: ") + e.what());
-        if (exists)
-            fileGuard().markDamaged();
+        fileGuard().markDamaged();
         return true;
     }
     if (log.lossy()) {

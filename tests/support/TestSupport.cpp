@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 
@@ -24,6 +25,7 @@ std::vector<void (*)()>& resetHooks()
 void resetSharedState()
 {
     resetSharedPreferences();
+    resetSharedAnalysisSettings();
     for (auto hook : resetHooks())
         hook();
 }

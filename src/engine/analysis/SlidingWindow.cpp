@@ -27,31 +27,37 @@ void SlidingWindow::push(double x)
     if (length == 0)
         return;
     const auto slot = static_cast<std::size_t>(next % length);
+    const double old = ring[slot];
     if (count == length) {
-        const double old = ring[slot];
-        sum -= old;
-        sumSquares -= static_cast<long double>(old) * old;
+        if (tracked & sums)
+            sum -= old;
+        if (tracked & squares)
+            sumSquares -= static_cast<long double>(old) * old;
     } else {
         ++count;
     }
     ring[slot] = x;
-    sum += x;
-    sumSquares += static_cast<long double>(x) * x;
+    if (tracked & sums)
+        sum += x;
+    if (tracked & squares)
+        sumSquares += static_cast<long double>(x) * x;
 
-    const std::int64_t oldest = next - count + 1;
-    while (!maxQueue.empty() && maxQueue.back().value <= x)
-        maxQueue.pop_back();
-    maxQueue.push_back({next, x});
-    while (maxQueue.front().index < oldest)
-        maxQueue.pop_front();
-    while (!minQueue.empty() && minQueue.back().value >= x)
-        minQueue.pop_back();
-    minQueue.push_back({next, x});
-    while (minQueue.front().index < oldest)
-        minQueue.pop_front();
+    if (tracked & extremes) {
+        const std::int64_t oldest = next - count + 1;
+        while (!maxQueue.empty() && maxQueue.back().value <= x)
+            maxQueue.pop_back();
+        maxQueue.push_back({next, x});
+        while (maxQueue.front().index < oldest)
+            maxQueue.pop_front();
+        while (!minQueue.empty() && minQueue.back().value >= x)
+            minQueue.pop_back();
+        minQueue.push_back({next, x});
+        while (minQueue.front().index < oldest)
+            minQueue.pop_front();
+    }
     ++next;
 
-    if (++sinceRecount >= length)
+    if ((tracked & (sums | squares)) && ++sinceRecount >= length)
         recount();
 }
 

@@ -10,6 +10,11 @@ namespace sonvarex {
 
 class SlidingWindow {
 public:
+    // What a window keeps up to date; each meter pays only for its own value.
+    enum Track : unsigned { sums = 1, squares = 2, extremes = 4, all = 7 };
+
+    explicit SlidingWindow(unsigned tracked = all) : tracked(tracked) {}
+
     // Empties the window and sets how many of the newest samples it covers.
     void reset(std::int64_t length);
     // Forgets the samples, keeping the length.
@@ -30,6 +35,7 @@ private:
     };
     void recount();
 
+    unsigned tracked;
     std::vector<double> ring;
     std::int64_t length = 0;
     std::int64_t count = 0;

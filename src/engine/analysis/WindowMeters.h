@@ -21,6 +21,7 @@ public:
     bool valid = false;
 
 protected:
+    explicit WindowMeter(unsigned tracked) : window(tracked) {}
     virtual void update() = 0;
     virtual void onConfigure() {}
     virtual void onReset() {}
@@ -33,6 +34,7 @@ private:
 
 class RmsMeter : public WindowMeter {
 public:
+    RmsMeter() : WindowMeter(SlidingWindow::squares) {}
     double value = 0.0;
 
 private:
@@ -41,6 +43,7 @@ private:
 
 class AverageMeter : public WindowMeter {
 public:
+    AverageMeter() : WindowMeter(SlidingWindow::sums) {}
     double value = 0.0;
 
 private:
@@ -49,6 +52,7 @@ private:
 
 class PeakMeter : public WindowMeter {
 public:
+    PeakMeter() : WindowMeter(SlidingWindow::extremes) {}
     double maximum = 0.0;
     double minimum = 0.0;
 
