@@ -1,3 +1,4 @@
+#include "engine/analysis/AcquisitionStops.h"
 #include "engine/analysis/LiveAnalysis.h"
 
 #include <algorithm>
@@ -523,6 +524,50 @@ TEST_F(LiveAnalysisTest, AFailingRecorderStillStopsTheDeviceAndItsErrorPasses)
     EXPECT_FALSE(live.running);
     EXPECT_FALSE(plugin->sampling());
     EXPECT_EQ(chainLogs[0]->resets, 1);
+}
+
+class MessagePage : public UiContext {
+public:
+    const AppLocalizations& localizations() const override { return AppLocalizations::english(); }
+    void showSnackBar(std::string_view text, std::chrono::milliseconds) override { shown.emplace_back(text); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(LiveAnalysisTest, ThePagesStopShowsAFailureOnThePageInsteadOfPassingIt)
+{
+    LiveAnalysis& live = make(sensorOf("acc", DeviceType::Sensor));
+    ASSERT_TRUE(live.startAcquisition());
+    recorder->onStop = [] { throw std::runtime_error("disk full"); };
+    MessagePage page;
+    EXPECT_NO_THROW(stopVibrationAcquisition(page, live));
+    EXPECT_EQ(page.shown, (std::vector<std::string>{"disk full"}));
+    EXPECT_FALSE(plugin->sampling());
+    stopAcousticAcquisition(page, live);
+    EXPECT_EQ(page.shown.size(), 1u) << "a stopped analysis stops quietly";
+}
+
+class CountingWakeLock : public WakeLock {
+public:
+    void enable() override { held = true; }
+    void disable() override
+    {
+        held = false;
+        ++releases;
+    }
+    bool enabled() const override { return held; }
+    bool held = false;
+    int releases = 0;
+};
+
+TEST(WakelockHelper, LetsTheDisplaySleepOnlyWhenItIsHeld)
+{
+    CountingWakeLock lock;
+    WakelockHelper::disableWakelock(lock);
+    EXPECT_EQ(lock.releases, 0);
+    lock.enable();
+    WakelockHelper::disableWakelock(lock);
+    EXPECT_FALSE(lock.held);
+    EXPECT_EQ(lock.releases, 1);
 }
 
 TEST_F(LiveAnalysisTest, TheVibrationPageResamplesToAnAcceptedFrequency)
