@@ -57,11 +57,7 @@ bool readAnalysisSettings(AnalysisSettings& settings)
         fileGuard().markDamaged();
         return true;
     }
-    if (log.lossy()) {
-        for (const auto& skipped : log.skipped)
-            consoleLine("analysis.json: skipped " + skipped);
-        fileGuard().markDamaged();
-    }
+    fileGuard().markIfLossy(log, "analysis.json");
     return true;
 }
 

@@ -113,6 +113,16 @@ bool rewriteJsonFile(const fs::path& path, const Json& document, DamagedFileGuar
     }
 }
 
+bool DamagedFileGuard::markIfLossy(const ReadLog& log, std::string_view fileName)
+{
+    if (!log.lossy())
+        return false;
+    for (const auto& what : log.skipped)
+        consoleLine(std::string(fileName) + ": skipped " + what);
+    damaged = true;
+    return true;
+}
+
 void DamagedFileGuard::beforeRewrite(const fs::path& path)
 {
     if (!damaged)

@@ -39,6 +39,9 @@ public:
     void markDamaged() { damaged = true; }
     void clear() { damaged = false; }
     bool isDamaged() const { return damaged; }
+    // Marks the file damaged, with a console line per skipped entry, when the read passed something over;
+    // returns whether it did.
+    bool markIfLossy(const ReadLog& log, std::string_view fileName);
     // Keeps the file once when it was marked damaged; call before each rewrite.
     void beforeRewrite(const std::filesystem::path& path);
 

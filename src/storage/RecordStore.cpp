@@ -139,11 +139,7 @@ bool RecordStore::readRecords(const fs::path& path)
             }
             read.push_back(std::move(record));
         }
-        if (log.lossy()) {
-            damagedFile.markDamaged();
-            for (const auto& what : log.skipped)
-                consoleLine(std::string(fileName) + ": skipped " + what);
-        }
+        damagedFile.markIfLossy(log, fileName);
     } catch (const JsonReadError&) {
         damagedFile.markDamaged();
         throw;

@@ -61,11 +61,7 @@ bool ScheduleStore::readSchedules()
             readNextId.seen(schedule->id, "id");
             read.push_back(std::move(schedule));
         }
-        if (log.lossy()) {
-            damagedFile.markDamaged();
-            for (const auto& what : log.skipped)
-                consoleLine(std::string(fileName) + ": skipped " + what);
-        }
+        damagedFile.markIfLossy(log, fileName);
         nextId = readNextId.value();
         schedules = std::move(read);
         return true;

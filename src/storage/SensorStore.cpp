@@ -86,12 +86,8 @@ bool SensorStore::readSensors()
             log.skip("the transducer links of an unreadable transducers.json");
         nextId = next.value();
         sensors = std::move(list);
-        if (log.lossy()) {
-            damagedFile.markDamaged();
-            consoleLine(std::string(fileName) + " read without " + log.skipped.front());
-        } else {
+        if (!damagedFile.markIfLossy(log, fileName))
             damagedFile.clear();
-        }
         return true;
     } catch (const DataFolderError&) {
         throw;

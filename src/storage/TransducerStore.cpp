@@ -91,12 +91,8 @@ bool TransducerStore::readTransducers()
         }
         nextId = next.value();
         transducers = std::move(list);
-        if (log.lossy()) {
-            damagedFile.markDamaged();
-            consoleLine(std::string(fileName) + " read without " + log.skipped.front());
-        } else {
+        if (!damagedFile.markIfLossy(log, fileName))
             damagedFile.clear();
-        }
         return true;
     } catch (const std::exception& e) {
         damagedFile.markDamaged();
