@@ -124,6 +124,9 @@ void PreferencesStore::readJson(const Json& object)
         unitShown.dis = readText(units, "dis");
         unitShown.force = readText(units, "force");
         unitShown.pre = readText(units, "pre");
+        // Pressure samples are shown in a linear unit: decibels give no number for a negative pressure.
+        if (unitShown.pre == "dB")
+            unitShown.pre = "Pa";
         if (hasKey(units, "volt"))
             unitShown.volt = readText(units, "volt");
     }

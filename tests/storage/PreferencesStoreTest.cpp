@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"unitShown":{"acc":"m/s^2","vel":"m/s","dis":"um","force":"kgf","pre":"dB"},"firstRun":false})",
                         [](const PreferencesStore& p) {
                             EXPECT_EQ(p.unitShown.acc, "m/s^2");
-                            EXPECT_EQ(p.unitShown.pre, "dB");
+                            EXPECT_EQ(p.unitShown.pre, "Pa"); // a stored "dB" reads as "Pa"
                             EXPECT_EQ(p.unitShown.volt, "V");
                             EXPECT_FALSE(p.firstRun);
                         }},

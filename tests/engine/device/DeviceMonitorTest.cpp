@@ -14,24 +14,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::deviceDescription;
 
-// Devices as the plugin describes them: an accelerometer and a conditioner carry identities in their one
-// descriptor; a microphone has none.
-std::string accelerometer(const std::string& id = "acc")
-{
-    return deviceDescription(id, "USB Accel", Json{{"manu", "Acme"}, {"descriptors", {"ABC    1123456" "1000020000" "230405"}}});
-}
-std::string otherAccelerometer()
-{
-    return deviceDescription("acc2", "USB Accel", Json{{"manu", "Acme"}, {"descriptors", {"ABC    1654321" "1000020000" "230405"}}});
-}
-std::string conditioner()
-{
-    return deviceDescription("cond", "USB Cond", Json{{"manu", "Acme"}, {"descriptors", {"CND    3222222" "00001000000200" "240101"}}});
-}
-std::string microphone(const std::string& id = "mic")
-{
-    return deviceDescription(id, "Desk Mic", Json{{"manu", "Host"}, {"prod", "Audio"}, {"sn", "0"}, {"chs", 1}});
-}
+using testing::accelerometer;
+using testing::conditioner;
+using testing::microphone;
+using testing::otherAccelerometer;
 
 // Writes down what it is told, with its own tag.
 class RecordingListener : public DeviceMonitorListener {

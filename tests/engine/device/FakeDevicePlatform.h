@@ -111,4 +111,23 @@ inline std::string deviceDescription(const std::string& id, const std::string& n
     return encodeJson(object);
 }
 
+// Devices as the plugin describes them: an accelerometer and a conditioner carry identities in their one
+// descriptor; a microphone has none.
+inline std::string accelerometer(const std::string& id = "acc")
+{
+    return deviceDescription(id, "USB Accel", Json{{"manu", "Acme"}, {"descriptors", {"ABC    1123456" "1000020000" "230405"}}});
+}
+inline std::string otherAccelerometer()
+{
+    return deviceDescription("acc2", "USB Accel", Json{{"manu", "Acme"}, {"descriptors", {"ABC    1654321" "1000020000" "230405"}}});
+}
+inline std::string conditioner()
+{
+    return deviceDescription("cond", "USB Cond", Json{{"manu", "Acme"}, {"descriptors", {"CND    3222222" "00001000000200" "240101"}}});
+}
+inline std::string microphone(const std::string& id = "mic")
+{
+    return deviceDescription(id, "Desk Mic", Json{{"manu", "Host"}, {"prod", "Audio"}, {"sn", "0"}, {"chs", 1}});
+}
+
 } // namespace sonvarex::testing

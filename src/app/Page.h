@@ -1,0 +1,54 @@
+#pragma once
+// A full page of the application: a view widget shown by the PageNavigator over the page that opened it,
+// with a title bar the navigator draws, an optional back guard, and a result handed back when it closes.
+
+#include <QAction>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <any>
+
+#include "model/UiContext.h"
+
+namespace sonvarex::ui {
+
+class PageNavigator;
+
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page(QWidget* parent = nullptr);
+    ~Page() override;
+
+    virtual QString title() const = 0;
+    // Buttons at the end of the title bar; the page owns them.
+    virtual QList<QAction*> titleActions() { return {}; }
+    // Replaces the back control at the start of the title bar (the home page's drawer button); none keeps it.
+    virtual QAction* leadingAction() { return nullptr; }
+    // The back control asks this first; false keeps the page open (it may have asked the user).
+    virtual bool mayLeave() { return true; }
+    // Once, when the navigator has shown the page for the first time.
+    virtual void started() {}
+    // Once, when the page is closed for good: cancel timers, remove listeners.
+    virtual void closing() {}
+
+    // Closes this page with a result (an empty any for none). Nothing when the page is not on a navigator.
+    void finish(std::any result = {});
+
+    PageNavigator* navigator() const { return navigator_; }
+    // The navigator's context (text table and snack bar). Only valid once pushed.
+    UiContext& context() const;
+    const AppLocalizations& localizations() const;
+
+signals:
+    // The title or the title actions changed.
+    void titleChanged();
+
+private:
+    friend class PageNavigator;
+    PageNavigator* navigator_ = nullptr;
+    bool started_ = false;
+    bool closed_ = false;
+};
+
+} // namespace sonvarex::ui

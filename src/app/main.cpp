@@ -1,0 +1,72 @@
+// Sonvarex: the platform side registers its channels, then the window opens on the home page.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <clocale>
+#include <exception>
+
+#include "app/AppLocalizationsDelegate.h"
+#include "app/AppServices.h"
+#include "app/QtExplanationDialog.h"
+#include "app/RootApp.h"
+#include "app/ScreenFactory.h"
+#include "app/Theme.h"
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "model/Console.h"
+#include "qt/AppVersion.h"
+#include "qt/DesktopPermissionService.h"
+#include "qt/DesktopUrlLauncher.h"
+#include "qt/HostInformation.h"
+#include "qt/QtScheduler.h"
+#include "qt/ScreenSaverWakeLock.h"
+#include "simulated/PlatformBackend.h"
+
+using namespace sonvarex;
+using namespace sonvarex::ui;
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // Number texts never follow the desktop's locale; Qt sets it from the environment above.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Sonvarex"));
+    applyTheme(application);
+
+    const AppLocalizations& localizations = AppLocalizationsDelegate::resolve(systemLocaleName());
+    QTranslator qtTexts;
+    if (isChinese(localizations) &&
+        qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    QtScheduler scheduler;
+    int status = 0;
+    {
+        auto plugin = registerPlatformChannels(scheduler);
+        DesktopUrlLauncher urlLauncher;
+        ScreenSaverWakeLock wakeLock;
+        DesktopPermissionService permissions;
+        QtExplanationDialog explanationDialog;
+        AppVersion version;
+        HostInformation hostInfo;
+        AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
+                             version,   hostInfo,    defaultMakerInfo()};
+        {
+            RootApp window(localizations, services, defaultScreenFactory(services));
+            explanationDialog.setParentWidget(&window);
+            window.show();
+            try {
+                status = QApplication::exec();
+            } catch (const std::exception& e) {
+                consoleLine(std::string("Sonvarex stopped: ") + e.what());
+                status = 1;
+            }
+        }
+        // The channels and the process-wide plugin hold the simulated devices, which hold the scheduler's timers.
+        clearPlatformChannels();
+        resetDevicePlugin();
+    }
+    return status;
+}

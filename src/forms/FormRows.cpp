@@ -1,0 +1,123 @@
+#include "forms/FormRows.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/Texts.h"
+#include "forms/AppTextStyles.h"
+#include "forms/RowSupport.h"
+#include "forms/TextInputDialog.h"
+
+namespace sonvarex::ui {
+
+LabelValueRow::LabelValueRow(const QString& label, const QString& valueText, std::function<void()> onTap,
+                             QWidget* parent)
+    : QWidget(parent), onTap(std::move(onTap))
+{
+    rows::buildLabelOverValue(this, label, valueText);
+    rows::makeFlatButton(this, static_cast<bool>(this->onTap));
+}
+
+void LabelValueRow::activate()
+{
+    if (!isEnabled())
+        return;
+    // A copy: the action may redraw the page and delete this row.
+    const auto action = onTap;
+    if (action)
+        action();
+}
+
+void LabelValueRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!rows::isTap(this, event))
+        return QWidget::mouseReleaseEvent(event);
+    event->accept();
+    rows::runGuarded(this, [this] { activate(); });
+}
+
+void LabelValueRow::keyPressEvent(QKeyEvent* event)
+{
+    if (!isEnabled() || !rows::isActivationKey(event))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    rows::runGuarded(this, [this] { activate(); });
+}
+
+MultiCheckRow::MultiCheckRow(const QString& label, const QStringList& texts, const std::vector<bool>& checkStates,
+                             std::function<void(int position, bool state)> onChanged, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(2);
+    auto* labelView = new QLabel(label, this);
+    AppTextStyles::of(this).labelStyle.applyTo(labelView);
+    layout->addWidget(labelView);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const int position = static_cast<int>(i);
+        auto* box = new QCheckBox(texts[i], this);
+        const auto index = static_cast<std::size_t>(i);
+        box->setChecked(index < checkStates.size() && checkStates[index]);
+        connect(box, &QCheckBox::toggled, this, [this, onChanged, position](bool state) {
+            if (onChanged)
+                rows::runGuarded(this, [&] { onChanged(position, state); });
+        });
+        layout->addWidget(box);
+        boxes.push_back(box);
+    }
+}
+
+QCheckBox* MultiCheckRow::checkBox(int position) const
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= boxes.size())
+        return nullptr;
+    return boxes[static_cast<std::size_t>(position)];
+}
+
+TextValueRow::TextValueRow(const AppLocalizations& localizations, const QString& label, const QString& valueText,
+                           std::function<void(const NumberInputValue& value)> onChanged, NumberInputSpec spec,
+                           QWidget* parent)
+    : QWidget(parent), localizations(localizations), label(label), valueText(valueText), onChanged(std::move(onChanged)),
+      spec(spec)
+{
+    rows::buildLabelOverValue(this, label, valueText);
+    rows::makeFlatButton(this, static_cast<bool>(this->onChanged));
+}
+
+void TextValueRow::activate()
+{
+    if (!isEnabled())
+        return;
+    QPointer<TextValueRow> self(this);
+    const auto text = showTextInputDialog(this, localizations, label, valueText, spec);
+    if (!self || !text)
+        return;
+    const auto value = applyNumberInput(toStdString(*text), spec);
+    // A copy: the caller's redraw may delete this row while its action runs.
+    const auto action = onChanged;
+    if (value && action)
+        action(*value);
+}
+
+void TextValueRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!rows::isTap(this, event))
+        return QWidget::mouseReleaseEvent(event);
+    event->accept();
+    rows::runGuarded(this, [this] { activate(); });
+}
+
+void TextValueRow::keyPressEvent(QKeyEvent* event)
+{
+    if (!isEnabled() || !rows::isActivationKey(event))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    rows::runGuarded(this, [this] { activate(); });
+}
+
+} // namespace sonvarex::ui

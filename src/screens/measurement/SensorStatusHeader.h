@@ -1,0 +1,85 @@
+#pragma once
+// The strip at the foot of the home page: which sensor the system works with, whether it is disconnected,
+// the transducers behind a conditioner, and the choice of the current sensor among the connected devices.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/device/DeviceMonitor.h"
+#include "model/Sensor.h"
+
+class QVBoxLayout;
+
+namespace sonvarex::ui {
+
+class Page;
+class SensorStatusHeader;
+
+// The header's listener on the device monitor.
+class SensorStatusListener : public DeviceMonitorListener {
+public:
+    explicit SensorStatusListener(SensorStatusHeader* header) : header(header) {}
+    void onSensorSelected(const SensorPtr& sensor) override;
+    void onDevicesChanged() override;
+    void onSensorConnected() override;
+    void onSensorLost() override;
+
+    QPointer<SensorStatusHeader> header;
+    bool prompting = false;
+};
+
+// False for a microphone; otherwise true when the sensor lists no rate or only 8000 Hz.
+bool mayNotSupportSensors(const Sensor& sensor);
+
+class SensorStatusHeader : public QWidget {
+    Q_OBJECT
+public:
+    using EditorBuilder = std::function<Page*(const SensorPtr& sensor, SensorStore& sensors)>;
+
+    // page: the page the header sits on (its context and navigator); editor opens the sensor editor.
+    SensorStatusHeader(Page& page, DeviceMonitor& monitor, SensorStore& sensorStore, EditorBuilder editor,
+                       QWidget* parent = nullptr);
+    ~SensorStatusHeader() override;
+
+    // The first show: registers the listener, chooses the current sensor, asks the platform version.
+    void start();
+    // Removes the listener; nothing when it was never added.
+    void stop();
+
+    // Lists the devices and selects one, asking the user when several could be meant.
+    void chooseSensor();
+    // The tap: opens the sensor editor for the current sensor, then reloads and re-applies the stored sensors.
+    void openEditor();
+
+    const SensorPtr& sensor() const { return sensor_; }
+    bool choosing() const { return choosing_; }
+    const std::shared_ptr<SensorStatusListener>& listener() const { return listener_; }
+    // The lines shown, top to bottom (tests and screenshots).
+    QStringList lines() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class SensorStatusListener;
+    void rebuild();
+    bool tappable() const;
+    // "Sensors found": true for OK.
+    bool askUseSensorsFound();
+
+    Page& page;
+    DeviceMonitor& monitor;
+    SensorStore& sensorStore;
+    EditorBuilder editor;
+    SensorPtr sensor_;
+    std::string platformVersion;
+    std::shared_ptr<SensorStatusListener> listener_;
+    bool choosing_ = false;
+    bool editing = false;
+    QVBoxLayout* content = nullptr;
+};
+
+} // namespace sonvarex::ui

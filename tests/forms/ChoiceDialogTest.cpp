@@ -1,0 +1,54 @@
+#include "forms/ChoiceDialog.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using sonvarex::testing::clickButton;
+using sonvarex::testing::dismissNextModal;
+using sonvarex::testing::onNextModal;
+
+const QStringList choices{"Alpha", "Beta", "Gamma"};
+const QStringList extras{"Add Transducer", "Don't use transducer"};
+
+TEST(ChoiceDialog, AnswersThePositionOfTheTappedRowWithExtraRowsAfterTheChoices)
+{
+    struct Case {
+        const char* tapped;
+        int expected;
+    };
+    const Case cases[] = {{"Alpha", 0}, {"Gamma", 2}, {"Add Transducer", 3}, {"Don't use transducer", 4}};
+    for (const auto& c : cases) {
+        onNextModal([&](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, c.tapped)); });
+        EXPECT_EQ(showChoiceDialog(nullptr, "Transducer", choices, {false, true, false}, extras), c.expected)
+            << c.tapped;
+    }
+}
+
+TEST(ChoiceDialog, DismissedAnswersNone)
+{
+    dismissNextModal();
+    EXPECT_EQ(showChoiceDialog(nullptr, "Transducer", choices, {true}, extras), std::nullopt);
+}
+
+TEST(ChoiceDialog, ShowsTheTitleAndOneRowPerChoiceAndExtraInOrder)
+{
+    QStringList rows;
+    QString title;
+    onNextModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            rows << button->text();
+        clickButton(dialog, "Beta");
+    });
+    showChoiceDialog(nullptr, "Unit", choices, {}, extras);
+    EXPECT_EQ(title, "Unit");
+    EXPECT_EQ(rows, choices + extras);
+}
+
+} // namespace
+} // namespace sonvarex::ui

@@ -1,0 +1,124 @@
+#include "forms/FormRows.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "forms/FormsFixtures.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using sonvarex::testing::clickButton;
+using sonvarex::testing::dismissNextModal;
+using sonvarex::testing::findByText;
+using sonvarex::testing::onNextModal;
+
+TEST(TextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
+{
+    const NumberInputSpec integer{true, false, 1.0, 100.0};
+    const NumberInputSpec decimal{false, true, 0.0001, 40000.0};
+    const NumberInputSpec text{false, false, 1.0, 100.0};
+    struct Case {
+        const char* name;
+        NumberInputSpec spec;
+        const char* typed;
+        std::optional<NumberInputValue> expected;
+    };
+    const Case cases[] = {
+        {"integer above max", integer, "250", NumberInputValue(std::int64_t{100})},
+        {"integer below min", integer, "0", NumberInputValue(std::int64_t{1})},
+        {"integer with fraction", integer, "12.5", std::nullopt},
+        {"integer letters", integer, "abc", std::nullopt},
+        {"decimal below min", decimal, "0", NumberInputValue(0.0001)},
+        {"decimal exponent above max", decimal, "5e4", NumberInputValue(40000.0)},
+        {"decimal infinity", decimal, "inf", std::nullopt},
+        {"text as typed", text, "0 Hz", NumberInputValue(std::string("0 Hz"))},
+    };
+    for (const auto& c : cases) {
+        std::vector<NumberInputValue> received;
+        QString title;
+        TextValueRow row(AppLocalizations::english(), "Sensitivity", "10.0",
+                         [&](const NumberInputValue& value) { received.push_back(value); }, c.spec);
+        onNextModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            auto* field = dialog->findChild<QLineEdit*>();
+            EXPECT_EQ(field->text(), "10.0") << c.name;
+            field->clear();
+            QTest::keyClicks(field, c.typed);
+            clickButton(dialog, "OK");
+        });
+        QTest::mouseClick(&row, Qt::LeftButton);
+        EXPECT_EQ(title, "Sensitivity") << c.name;
+        const auto expected = c.expected ? std::vector<NumberInputValue>{*c.expected} : std::vector<NumberInputValue>{};
+        EXPECT_EQ(received, expected) << c.name;
+    }
+}
+
+TEST(TextValueRow, DismissedDialogCallsNothing)
+{
+    int calls = 0;
+    TextValueRow row(AppLocalizations::english(), "Name", "x", [&](const NumberInputValue&) { ++calls; });
+    dismissNextModal();
+    row.activate();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(FormRows, RowsWithoutAnActionAreDisabledAndIgnoreTaps)
+{
+    LabelValueRow labelRow("Serial", "123");
+    TextValueRow textRow(AppLocalizations::english(), "Name", "x", {});
+    for (QWidget* row : std::initializer_list<QWidget*>{&labelRow, &textRow}) {
+        EXPECT_FALSE(row->isEnabled());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTest::keyClick(row, Qt::Key_Return);
+    }
+    // A dialog opened by a tap would have hung here until the modal watcher failed the test.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(LabelValueRow, TapAndKeysCallTheAction)
+{
+    int taps = 0;
+    LabelValueRow row("Serial", "123", [&] { ++taps; });
+    EXPECT_NE(findByText(&row, "Serial"), nullptr);
+    EXPECT_NE(findByText(&row, "123"), nullptr);
+    QTest::mouseClick(&row, Qt::LeftButton);
+    QTest::mouseClick(&row, Qt::RightButton);
+    QTest::keyClick(&row, Qt::Key_Return);
+    QTest::keyClick(&row, Qt::Key_Space);
+    QTest::keyClick(&row, Qt::Key_A);
+    EXPECT_EQ(taps, 3);
+}
+
+TEST(LabelValueRow, AnActionsExceptionBecomesThePagesMessage)
+{
+    sonvarex::testing::RecordingPage page;
+    auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, &page);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
+}
+
+TEST(MultiCheckRow, ShowsTheStatesAndReportsEachChange)
+{
+    std::vector<std::pair<int, bool>> changes;
+    MultiCheckRow row("Channels", {"Ch1", "Ch2", "Ch3"}, {true, false, true},
+                      [&](int position, bool state) { changes.emplace_back(position, state); });
+    ASSERT_NE(row.checkBox(2), nullptr);
+    EXPECT_EQ(row.checkBox(3), nullptr);
+    EXPECT_EQ(row.checkBox(0)->text(), "Ch1");
+    EXPECT_TRUE(row.checkBox(0)->isChecked());
+    EXPECT_FALSE(row.checkBox(1)->isChecked());
+    EXPECT_TRUE(row.checkBox(2)->isChecked());
+
+    row.checkBox(1)->click();
+    row.checkBox(2)->click();
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}}));
+}
+
+} // namespace
+} // namespace sonvarex::ui

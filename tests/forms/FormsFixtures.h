@@ -1,0 +1,43 @@
+#pragma once
+// Small fixtures of the form tests: a page that records its messages, and waiting on the event loop.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/UiContext.h"
+
+namespace sonvarex::testing {
+
+// A page widget that is its own context, as the navigator is for the pages on it.
+class RecordingPage : public QWidget, public UiContext {
+public:
+    explicit RecordingPage(const AppLocalizations& localizations = AppLocalizations::english())
+        : localizations_(localizations)
+    {
+    }
+    const AppLocalizations& localizations() const override { return localizations_; }
+    void showSnackBar(std::string_view text, std::chrono::milliseconds) override { messages.emplace_back(text); }
+
+    std::vector<std::string> messages;
+
+private:
+    const AppLocalizations& localizations_;
+};
+
+// Serves the event loop until the condition holds; false when it still does not after a generous wait.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace sonvarex::testing

@@ -1,0 +1,231 @@
+#include "screens/measurement/SensorStatusHeader.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <gtest/gtest.h>
+
+#include "app/PageNavigator.h"
+#include "engine/ManualScheduler.h"
+#include "engine/device/FakeDevicePlatform.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::accelerometer;
+using testing::conditioner;
+using testing::microphone;
+using testing::otherAccelerometer;
+
+class HostPage : public Page {
+public:
+    QString title() const override { return QStringLiteral("host"); }
+};
+
+class SensorStatusHeaderTest : public testing::DataFolderTest {
+protected:
+    SensorStatusHeaderTest()
+    {
+        navigator.setRoot(host);
+        platform->answer("getPlatformVersion", ChannelValue(std::string("Debian 12")));
+        header = new SensorStatusHeader(*host, monitor, sensorStore, editorBuilder(), host);
+    }
+
+    SensorStatusHeader::EditorBuilder editorBuilder()
+    {
+        return [this](const SensorPtr& sensor, SensorStore&) -> Page* {
+            edited = sensor;
+            return new HostPage;
+        };
+    }
+
+    // Clicks the row of the open choice dialog at a position, or dismisses it; notes the rows it listed.
+    void answerChoice(std::optional<int> position)
+    {
+        testing::onNextModal([this, position](QWidget* dialog) {
+            listed.clear();
+            for (auto* button : dialog->findChildren<QAbstractButton*>())
+                listed.push_back(button->text().toStdString());
+            if (!position) {
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            dialog->findChildren<QAbstractButton*>().at(*position)->click();
+        });
+    }
+
+    testing::RegisteredFakePlatform platform;
+    ManualScheduler scheduler;
+    SensorStore sensorStore;
+    DeviceMonitor monitor{sensorStore, scheduler};
+    PageNavigator navigator{AppLocalizations::english()};
+    HostPage* host = new HostPage;
+    SensorStatusHeader* header = nullptr;
+    SensorPtr edited;
+    std::vector<std::string> listed;
+};
+
+TEST_F(SensorStatusHeaderTest, ChoosesWithoutAskingWhenOnlyOneDeviceCanBeMeant)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> devices;
+        const char* chosenId;
+    };
+    const std::vector<Case> cases{
+        {"one microphone", {microphone()}, "mic"},
+        {"two microphones and a sensor", {microphone("m1"), accelerometer(), microphone("m2")}, "acc"},
+    };
+    platform->connect({});
+    header->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.current = nullptr;
+        platform->connect(c.devices);
+        header->chooseSensor();
+        ASSERT_TRUE(monitor.current);
+        EXPECT_EQ(monitor.current->devId, c.chosenId);
+        EXPECT_EQ(header->sensor(), monitor.current);
+    }
+}
+
+TEST_F(SensorStatusHeaderTest, AsksAmongTheSensorsOrAmongAllWhenEveryDeviceIsAMicrophone)
+{
+    header->start();
+    platform->connect({accelerometer(), microphone(), otherAccelerometer()});
+    answerChoice(1);
+    header->chooseSensor();
+    EXPECT_EQ(listed.size(), 2u);
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "acc2");
+
+    monitor.current = nullptr;
+    platform->connect({microphone("m1"), microphone("m2"), microphone("m3")});
+    answerChoice(2);
+    header->chooseSensor();
+    EXPECT_EQ(listed.size(), 3u);
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "m3");
+}
+
+TEST_F(SensorStatusHeaderTest, ADismissedChoiceSelectsNothing)
+{
+    platform->connect({accelerometer(), otherAccelerometer()});
+    answerChoice(std::nullopt);
+    header->chooseSensor();
+    EXPECT_FALSE(monitor.current);
+    EXPECT_FALSE(header->choosing());
+}
+
+TEST_F(SensorStatusHeaderTest, ARescanWhileTheChoiceIsOpenShowsNoPrompt)
+{
+    header->start();
+    platform->connect({accelerometer(), otherAccelerometer()});
+    bool promptedDuringChoice = false;
+    testing::onNextModal([&](QWidget* dialog) {
+        // Devices change while the choice is open: the monitor tells the listener, which must not ask.
+        header->listener()->onDevicesChanged();
+        promptedDuringChoice = testing::pendingModalActions() > 0;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    header->chooseSensor();
+    EXPECT_FALSE(promptedDuringChoice);
+    EXPECT_FALSE(header->listener()->prompting);
+}
+
+TEST_F(SensorStatusHeaderTest, SensorsFoundPromptChoosesOnOkOnly)
+{
+    header->start();
+    platform->connect({accelerometer()});
+    testing::onNextModal([](QWidget* dialog) { testing::clickButton(dialog, QStringLiteral("Cancel")); });
+    monitor.current = nullptr;
+    header->listener()->onDevicesChanged();
+    EXPECT_FALSE(monitor.current);
+    testing::onNextModal([](QWidget* dialog) { testing::clickButton(dialog, QStringLiteral("OK")); });
+    header->listener()->onDevicesChanged();
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "acc");
+}
+
+TEST_F(SensorStatusHeaderTest, ShowsTheStateOfTheCurrentSensor)
+{
+    platform->connect({});
+    header->start();
+    EXPECT_EQ(header->lines(), QStringList{QStringLiteral("No sensor connected on Debian 12")});
+
+    platform->connect({accelerometer()});
+    header->chooseSensor();
+    ASSERT_TRUE(monitor.current);
+    const QString name = QString::fromStdString(displayName(*monitor.current));
+    EXPECT_EQ(header->lines().front(), name);
+    monitor.disconnected = true;
+    header->listener()->onSensorLost();
+    EXPECT_EQ(header->lines().front(), name + QStringLiteral(" (Disconnected)"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Sensor lost"));
+}
+
+TEST_F(SensorStatusHeaderTest, AConditionerListsTheStoredTransducerOfEachInput)
+{
+    platform->connect({conditioner()});
+    header->start();
+    ASSERT_TRUE(monitor.current);
+    auto& inputs = monitor.current->inputs;
+    inputs.resize(3);
+    auto transducer = std::make_shared<Transducer>();
+    transducer->name = "Probe";
+    inputs[1].sensitivity.transducer = TransducerLink{};
+    inputs[1].sensitivity.transducer->transducer = transducer;
+    inputs[2].sensitivity.transducer = TransducerLink{}; // a bare sensitivity
+    header->listener()->onSensorSelected(monitor.current);
+    const QStringList lines = header->lines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], QStringLiteral("--"));
+    EXPECT_EQ(lines[2], QString::fromStdString(transducerLabel(*transducer)));
+    EXPECT_EQ(lines[3], QStringLiteral("--"));
+}
+
+TEST_F(SensorStatusHeaderTest, WarnsOfHostsThatMayNotServeSensors)
+{
+    struct Case {
+        DeviceType type;
+        std::vector<int> freqs;
+        bool warns;
+    };
+    for (const Case& c : {Case{DeviceType::Sensor, {8000}, true}, Case{DeviceType::Sensor, {8000, 16000}, false},
+                          Case{DeviceType::Sensor, {16000}, false}, Case{DeviceType::Mic, {}, false},
+                          Case{DeviceType::Conditioner, {}, true}}) {
+        Sensor sensor;
+        sensor.deviceType = c.type;
+        sensor.freqs = c.freqs;
+        EXPECT_EQ(mayNotSupportSensors(sensor), c.warns) << enumName(c.type) << " " << c.freqs.size();
+    }
+}
+
+TEST_F(SensorStatusHeaderTest, TheEditorClosingReloadsTheStoredSensor)
+{
+    platform->connect({accelerometer()});
+    header->start();
+    ASSERT_TRUE(monitor.current);
+    header->openEditor();
+    EXPECT_EQ(edited, monitor.current);
+    Sensor stored = *monitor.current;
+    stored.name = "Left wing";
+    SensorStore writer;
+    ASSERT_TRUE(writer.saveSensor(stored));
+    navigator.top()->finish();
+    EXPECT_EQ(header->lines().front(), QStringLiteral("Left wing"));
+}
+
+TEST_F(SensorStatusHeaderTest, StopRemovesTheListenerOnce)
+{
+    header->start();
+    ASSERT_EQ(monitor.listeners.size(), 1u);
+    header->stop();
+    header->stop();
+    EXPECT_TRUE(monitor.listeners.empty());
+}
+
+} // namespace
+} // namespace sonvarex::ui

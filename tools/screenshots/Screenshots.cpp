@@ -1,0 +1,178 @@
+// Renders every page of the application in English and Chinese, landscape and portrait, to PNG files:
+// sonvarex_screenshots DIR. Offscreen, on one simulated accelerometer, with the user's data folder pointed at
+// a temporary folder so that nothing of the user's is read or written.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AboutPage.h"
+#include "app/AppLocalizationsDelegate.h"
+#include "app/AppServices.h"
+#include "app/DebugInfoPage.h"
+#include "app/HomeDrawer.h"
+#include "app/HomePage.h"
+#include "app/OptionsPage.h"
+#include "app/PageNavigator.h"
+#include "app/PlaceholderPage.h"
+#include "app/QtExplanationDialog.h"
+#include "app/RootApp.h"
+#include "app/Theme.h"
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "qt/AppVersion.h"
+#include "qt/DesktopPermissionService.h"
+#include "qt/HostInformation.h"
+#include "qt/QtScheduler.h"
+#include "simulated/PlatformBackend.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
+
+using namespace sonvarex;
+using namespace sonvarex::ui;
+
+namespace {
+
+// Links are only noted: a screenshot run opens nothing.
+class NoUrlLauncher : public UrlLauncher {
+public:
+    bool openUrl(std::string_view) override { return true; }
+};
+
+class NoWakeLock : public WakeLock {
+public:
+    void enable() override { on = true; }
+    void disable() override { on = false; }
+    bool enabled() const override { return on; }
+    bool on = false;
+};
+
+const char* oneAccelerometer = R"({"devices": [{
+  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
+
+void settle(int milliseconds = 150)
+{
+    QDeadlineTimer deadline(milliseconds);
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
+}
+
+// The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
+bool grab(RootApp& window, QSize size, const QString& path)
+{
+    window.resize(size);
+    settle(50);
+    if (auto* page = window.navigator().top()) {
+        const auto areas = page->findChildren<QScrollArea*>();
+        if (!areas.isEmpty() && areas.front()->widget()) {
+            QScrollArea* area = areas.front();
+            const int hidden = area->widget()->sizeHint().height() - area->viewport()->height();
+            if (hidden > 0)
+                window.resize(size.width(), std::min(size.height() + hidden, 8000));
+            settle(50);
+        }
+    }
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    window.resize(size);
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sonvarex_screenshots DIR\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    applyTheme(application);
+
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    QTemporaryDir documents;
+    const std::string documentsPath = documents.path().toStdString();
+    setDocumentsLookup([documentsPath] { return std::filesystem::path(documentsPath); });
+
+    QtScheduler scheduler;
+    int failures = 0;
+    {
+        auto plugin = registerPlatformChannels(scheduler);
+        plugin->loadDeviceText(oneAccelerometer, "screenshots");
+        NoUrlLauncher urlLauncher;
+        NoWakeLock wakeLock;
+        DesktopPermissionService permissions;
+        QtExplanationDialog explanationDialog;
+        AppVersion version;
+        HostInformation hostInfo;
+        AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
+                             version,   hostInfo,    defaultMakerInfo()};
+
+        const std::vector<std::pair<const char*, const AppLocalizations*>> languages{
+            {"en", &AppLocalizations::english()}, {"zh", &AppLocalizations::chinese()}};
+        const std::vector<std::pair<const char*, QSize>> orientations{{"landscape", QSize(1280, 800)},
+                                                                      {"portrait", QSize(720, 1280)}};
+        for (const auto& [language, localizations] : languages) {
+            for (const auto& [orientation, size] : orientations) {
+                auto name = [&](const char* page) {
+                    return QDir(outDir).filePath(QStringLiteral("%1-%2-%3.png").arg(page, language, orientation));
+                };
+                RootApp window(*localizations, services, defaultScreenFactory(services));
+                explanationDialog.setParentWidget(&window);
+                window.resize(size);
+                window.show();
+                settle(300);
+                PageNavigator& navigator = window.navigator();
+                HomePage& home = window.home();
+
+                failures += !grab(window, size, name("home"));
+                home.openDrawer();
+                failures += !grab(window, size, name("drawer"));
+                home.closeDrawer();
+
+                navigator.push(new OptionsPage(getPreferences(), getAnalysisSettings()));
+                settle();
+                failures += !grab(window, size, name("options"));
+                navigator.back();
+
+                auto* about = new AboutPage(services);
+                navigator.push(about);
+                settle();
+                failures += !grab(window, size, name("about"));
+                navigator.push(new DebugInfoPage(services));
+                settle();
+                failures += !grab(window, size, name("debug-information"));
+                navigator.back();
+                navigator.back();
+
+                navigator.push(new PlaceholderPage("Records", "记录的数据"));
+                settle();
+                failures += !grab(window, size, name("placeholder"));
+                navigator.back();
+                settle(50);
+            }
+        }
+        clearPlatformChannels();
+        resetDevicePlugin();
+    }
+    return failures == 0 ? 0 : 1;
+}
