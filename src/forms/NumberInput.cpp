@@ -1,4 +1,5 @@
 #include "forms/NumberInput.h"
+#include "model/TextUtilities.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,16 +12,6 @@ namespace sonvarex::ui {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 // from_chars reads no leading '+'; a sign of its own after it ("+-3") stays refused.
 std::string_view withoutPlus(std::string_view text)
 {
@@ -32,7 +23,7 @@ std::string_view withoutPlus(std::string_view text)
 template <class T, class... Format>
 std::optional<T> readWhole(std::string_view text, Format... format)
 {
-    text = withoutPlus(trimmed(text));
+    text = withoutPlus(trimmedText(text));
     if (text.empty())
         return std::nullopt;
     T value{};

@@ -1,4 +1,5 @@
 #include "model/BandTables.h"
+#include "model/TextUtilities.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,16 +10,6 @@
 namespace sonvarex {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 // A whole decimal number under the "C" rules, whatever the process locale is.
 double decimalNumber(std::string_view text, std::string_view label)
@@ -48,7 +39,7 @@ const std::vector<std::string>& cpbBandLabels(CPBMode mode)
 
 double parseBandFrequency(std::string_view label)
 {
-    const std::string_view text = trimmed(label);
+    const std::string_view text = trimmedText(label);
     if (text.empty())
         return decimalNumber(text, label);
     double scale = 1.0;

@@ -1,4 +1,5 @@
 #include "model/Sensor.h"
+#include "model/TextUtilities.h"
 
 #include <cmath>
 #include <limits>
@@ -11,16 +12,6 @@
 namespace sonvarex {
 
 namespace {
-
-std::string trimmed(const std::string& text)
-{
-    static constexpr const char* blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 double finiteQuotient(double quotient, std::string_view what)
 {
@@ -211,7 +202,8 @@ void setDisplayName(Sensor& sensor, std::string_view text)
 
 std::string sensorKey(const Sensor& sensor)
 {
-    return trimmed(sensor.manufacture) + "-" + trimmed(sensor.product) + "-" + trimmed(sensor.sn);
+    return std::string(trimmedText(sensor.manufacture)) + "-" + std::string(trimmedText(sensor.product)) + "-" +
+           std::string(trimmedText(sensor.sn));
 }
 
 std::string sensitivityText(const DigitalSensitivity& sensitivity)

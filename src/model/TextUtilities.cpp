@@ -54,16 +54,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 void removeTrailingDotsAndBlanks(std::string& name)
 {
@@ -107,7 +97,7 @@ std::string sanitizeFileName(std::string_view rawName, std::size_t maxBytes)
     }
     if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; }))
         name.clear();
-    name = trimmed(name);
+    name = std::string(trimmedText(name));
     if (isReservedDeviceName(name))
         name.clear();
     removeTrailingDotsAndBlanks(name);
@@ -148,6 +138,17 @@ std::vector<int> sampleRateLadder(int deviceRate)
     default:
         return {deviceRate};
     }
+}
+
+std::string_view trimmedText(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 } // namespace sonvarex

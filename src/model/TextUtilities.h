@@ -19,6 +19,9 @@ std::string formatDateTime(const LocalDateTime& t);
 // UTF-8 cut on a character boundary (an extension is kept when the name has to be cut).
 std::string sanitizeFileName(std::string_view name, std::size_t maxBytes = 255);
 
+// The text without the ASCII blanks (space, tab, line breaks, form feed, vertical tab) at either end.
+std::string_view trimmedText(std::string_view text);
+
 // The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
 std::vector<int> sampleRateLadder(int deviceRate);
 
