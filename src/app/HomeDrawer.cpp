@@ -29,7 +29,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), primaryColor);
-        painter.drawPixmap(rect(), svgPixmap(QStringLiteral(":/images/home-big.svg"), size()));
+        painter.drawPixmap(rect(), svgPixmap(QStringLiteral(":/images/home-big.svg"), size(), QColor(),
+                                             Qt::IgnoreAspectRatio));
     }
 };
 

@@ -6,7 +6,7 @@
 
 namespace sonvarex::ui {
 
-QPixmap svgPixmap(const QString& resourcePath, QSize size, const QColor& tint)
+QPixmap svgPixmap(const QString& resourcePath, QSize size, const QColor& tint, Qt::AspectRatioMode mode)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(size * ratio);
@@ -16,7 +16,7 @@ QPixmap svgPixmap(const QString& resourcePath, QSize size, const QColor& tint)
         return pixmap;
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.setAspectRatioMode(mode);
     renderer.render(&painter);
     if (tint.isValid()) {
         // Keeps the picture's alpha, replaces its colours.

@@ -27,8 +27,10 @@ inline constexpr const char* radioUnchecked = "radio_unchecked";
 } // namespace icons
 
 // The SVG at a resource path (":/images/vibration.svg"), rendered at the size and drawn in one colour
-// (its alpha kept); an invalid colour keeps the picture's own colours. Scaled for the screen's pixel ratio.
-QPixmap svgPixmap(const QString& resourcePath, QSize size, const QColor& tint = QColor());
+// (its alpha kept); an invalid colour keeps the picture's own colours. Scaled for the screen's pixel ratio;
+// IgnoreAspectRatio stretches it over the whole size.
+QPixmap svgPixmap(const QString& resourcePath, QSize size, const QColor& tint = QColor(),
+                  Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
 
 // An icon of the set above in one colour.
 QIcon tintedIcon(const char* name, const QColor& tint, int size = 24);
