@@ -67,14 +67,7 @@ bool AboutPageState::onVersionTap()
 
 AboutPage::AboutPage(const AppServices& services, QWidget* parent) : Page(parent), services(services)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto* body = new QWidget(scroll);
+    QWidget* body = makeScrollingBody();
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 24, 0, 24);
     layout->setSpacing(8);
@@ -127,7 +120,6 @@ AboutPage::AboutPage(const AppServices& services, QWidget* parent) : Page(parent
     layout->addLayout(agreements);
     layout->addStretch(1);
 
-    scroll->setWidget(body);
     applyTexts();
 }
 

@@ -35,14 +35,7 @@ std::string hostInfoText(const ClientDescriptor& descriptor)
 
 DebugInfoPage::DebugInfoPage(const AppServices& services, QWidget* parent) : Page(parent), services(services)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto* body = new QWidget(scroll);
+    QWidget* body = makeScrollingBody();
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(0);
@@ -56,7 +49,6 @@ DebugInfoPage::DebugInfoPage(const AppServices& services, QWidget* parent) : Pag
     inputs->setObjectName(QStringLiteral("inputsText"));
     layout->addWidget(inputs);
     layout->addStretch(1);
-    scroll->setWidget(body);
 }
 
 void DebugInfoPage::started()

@@ -1,5 +1,7 @@
 #include "app/Page.h"
 
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "app/PageNavigator.h"
@@ -26,6 +28,19 @@ UiContext& Page::context() const
 const AppLocalizations& Page::localizations() const
 {
     return context().localizations();
+}
+
+QWidget* Page::makeScrollingBody()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    return body;
 }
 
 } // namespace sonvarex::ui

@@ -40,6 +40,10 @@ public:
     UiContext& context() const;
     const AppLocalizations& localizations() const;
 
+protected:
+    // Fills the page, which has no layout yet, with a frameless scroll area and returns the body inside it.
+    QWidget* makeScrollingBody();
+
 signals:
     // The title or the title actions changed.
     void titleChanged();
