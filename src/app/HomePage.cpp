@@ -116,7 +116,12 @@ HomePage::HomePage(AppServices& services, ScreenFactory screens, QWidget* parent
     tiles_ = {vibration, acoustic, records, calibration};
 }
 
-HomePage::~HomePage() = default;
+HomePage::~HomePage()
+{
+    // The header is a child widget, deleted after the monitor it listens to: it lets go first.
+    if (header_)
+        header_->stop();
+}
 
 QString HomePage::title() const
 {
@@ -182,11 +187,6 @@ void HomePage::buildView()
          {"Help", "帮助", QStringLiteral(":/images/icons/help.svg"), grey, [this] { openUserManual(); }},
          {"About", "关于", QStringLiteral(":/images/icons/info.svg"), grey, [this] { showAboutPage(); }}},
         this);
-}
-
-void HomePage::resizeEvent(QResizeEvent* event)
-{
-    Page::resizeEvent(event);
 }
 
 void HomePage::openDrawer()

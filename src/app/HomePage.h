@@ -72,9 +72,6 @@ public:
     RecordStore& recordStore() { return recordStore_; }
     SensorStatusHeader* header() const { return header_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void buildView();
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
