@@ -29,9 +29,13 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), primaryColor);
-        painter.drawPixmap(rect(), svgPixmap(QStringLiteral(":/images/home-big.svg"), size(), QColor(),
-                                             Qt::IgnoreAspectRatio));
+        if (cached.isNull() || cached.size() != size() * cached.devicePixelRatio())
+            cached = svgPixmap(QStringLiteral(":/images/home-big.svg"), size(), QColor(), Qt::IgnoreAspectRatio);
+        painter.drawPixmap(rect(), cached);
     }
+
+private:
+    QPixmap cached;
 };
 
 } // namespace

@@ -41,8 +41,14 @@ protected:
         const qreal scale = std::max(width() / qreal(picture.width()), height() / qreal(picture.height()));
         const QSize scaled(qRound(picture.width() * scale), qRound(picture.height() * scale));
         const QPoint origin((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
-        painter.drawPixmap(QRect(origin, scaled), svgPixmap(QStringLiteral(":/images/home-big.svg"), scaled));
+        // Rendered again only when the size changes, not at every paint.
+        if (cached.size() != scaled * cached.devicePixelRatio() || cached.isNull())
+            cached = svgPixmap(QStringLiteral(":/images/home-big.svg"), scaled);
+        painter.drawPixmap(QRect(origin, scaled), cached);
     }
+
+private:
+    QPixmap cached;
 };
 
 QWidget* tileView(const HomeTile& tile, const AppLocalizations& localizations, std::function<void()> onTap,
