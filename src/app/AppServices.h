@@ -1,34 +1,11 @@
 #pragma once
-// The platform services every page may use, made once at start-up (or by a test) and lent to the pages.
+// The build's own settings for the services every page gets.
 
-#include <string>
-
-#include "engine/PlatformServices.h"
-#include "engine/Scheduler.h"
-#include "engine/WakeLock.h"
-#include "engine/device/Permissions.h"
+#include "ui/AppServices.h"
 
 namespace sonvarex::ui {
 
-// The maker's contact entries and web host (build settings).
-struct MakerInfo {
-    std::string webHost;   // without scheme: "sonvarex.example.org"
-    std::string telephone;
-    std::string email;
-};
-
-// The build's settings.
+// The maker's entries as this build was configured.
 MakerInfo defaultMakerInfo();
-
-struct AppServices {
-    Scheduler& scheduler;
-    UrlLauncher& urlLauncher;
-    WakeLock& wakeLock;
-    PermissionService& permissions;
-    ExplanationDialog& explanationDialog;
-    VersionService& version;
-    HostInfoService& hostInfo;
-    MakerInfo maker;
-};
 
 } // namespace sonvarex::ui

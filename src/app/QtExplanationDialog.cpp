@@ -1,6 +1,6 @@
 #include "app/QtExplanationDialog.h"
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 #include "forms/ConfirmDialog.h"
 
 namespace sonvarex::ui {

@@ -2,24 +2,28 @@
 
 #include <QCloseEvent>
 
-#include "app/AppLocalizationsDelegate.h"
-#include "app/HomePage.h"
-#include "app/PageNavigator.h"
+#include "ui/AppLocalizationsDelegate.h"
+#include "screens/home/HomePage.h"
+#include "ui/PageNavigator.h"
 
 namespace sonvarex::ui {
 
 RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactory screens, QWidget* parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), session_(std::make_unique<AppSession>(services.scheduler))
 {
     setWindowTitle(appTitle(localizations));
     navigator_ = new PageNavigator(localizations, this);
     setCentralWidget(navigator_);
-    home_ = new HomePage(services, std::move(screens));
+    home_ = new HomePage(services, *session_, std::move(screens));
     navigator_->setRoot(home_);
     resize(1024, 720);
 }
 
-RootApp::~RootApp() = default;
+RootApp::~RootApp()
+{
+    // The pages go before the session they work on; the window's own clean-up of children comes too late.
+    delete navigator_;
+}
 
 void RootApp::closeEvent(QCloseEvent* event)
 {

@@ -1,10 +1,13 @@
 #pragma once
-// The application window: its title per locale, the page navigator and the home page at its root.
+// The application window: its title per locale, the session of the run, the page navigator and the home page
+// at its root.
 
 #include <QMainWindow>
+#include <memory>
 
-#include "app/AppServices.h"
-#include "app/ScreenFactory.h"
+#include "ui/AppServices.h"
+#include "ui/AppSession.h"
+#include "ui/ScreenFactory.h"
 
 namespace sonvarex::ui {
 
@@ -20,11 +23,14 @@ public:
 
     PageNavigator& navigator() const { return *navigator_; }
     HomePage& home() const { return *home_; }
+    AppSession& session() const { return *session_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Made before the pages and gone after them, so no page or listener outlives it.
+    std::unique_ptr<AppSession> session_;
     PageNavigator* navigator_ = nullptr;
     HomePage* home_ = nullptr;
 };

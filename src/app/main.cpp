@@ -6,12 +6,12 @@
 #include <clocale>
 #include <exception>
 
-#include "app/AppLocalizationsDelegate.h"
+#include "ui/AppLocalizationsDelegate.h"
 #include "app/AppServices.h"
+#include "app/DefaultScreenFactory.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
-#include "app/ScreenFactory.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
 #include "model/Console.h"

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 namespace sonvarex::ui {
 

@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/Icons.h"
-#include "app/Theme.h"
+#include "ui/Icons.h"
+#include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 
 namespace sonvarex::ui {

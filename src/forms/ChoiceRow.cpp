@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 #include "forms/ChoiceDialog.h"
 #include "forms/RowSupport.h"

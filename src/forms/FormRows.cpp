@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 #include "forms/AppTextStyles.h"
 #include "forms/RowSupport.h"
 #include "forms/TextInputDialog.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 
 namespace sonvarex::ui {
 

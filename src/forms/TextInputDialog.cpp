@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 #include "forms/AppTextStyles.h"
 
 namespace sonvarex::ui {

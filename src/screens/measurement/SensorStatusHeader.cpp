@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/Icons.h"
-#include "app/Page.h"
-#include "app/PageNavigator.h"
-#include "app/Texts.h"
-#include "app/Theme.h"
+#include "ui/Icons.h"
+#include "ui/Page.h"
+#include "ui/PageNavigator.h"
+#include "ui/Texts.h"
+#include "ui/Theme.h"
 #include "engine/device/DevicePlugin.h"
 #include "forms/ChoiceDialog.h"
 #include "forms/ConfirmDialog.h"

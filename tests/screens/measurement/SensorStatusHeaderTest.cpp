@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <gtest/gtest.h>
 
-#include "app/PageNavigator.h"
+#include "ui/PageNavigator.h"
 #include "engine/ManualScheduler.h"
 #include "engine/device/FakeDevicePlatform.h"
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.h"
+#include "ui/AppServices.h"
 #include "engine/ManualScheduler.h"
 
 namespace sonvarex::testing {

@@ -1,0 +1,90 @@
+#pragma once
+// The first page and the hub of the run: it shows the banner, the four tiles and the sensor header over the
+// session's stores and device monitor, and runs the tile and drawer actions.
+
+#include <QString>
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/AppServices.h"
+#include "ui/AppSession.h"
+#include "ui/Page.h"
+#include "ui/ScreenFactory.h"
+
+namespace sonvarex::ui {
+
+class HomeDrawer;
+class SensorStatusHeader;
+
+struct HomeTile {
+    std::string englishLabel;
+    std::string chineseLabel;
+    QString picture; // resource path
+    bool needsSensor = false;
+    bool needsPermissions = false;
+    bool needsConnection = false;
+    // The page for the current sensor (none when there is none).
+    std::function<Page*(const SensorPtr& sensor)> pageBuilder;
+    // The page's result and the sensor the page was opened for; call finished when the action has ended.
+    std::function<void(std::any result, const SensorPtr& sensor, std::function<void()> finished)> onResult;
+};
+
+// Why a tile opens nothing now ("Please plugin sensor"...), or none when it may go on.
+std::optional<std::string> tileCheckMessage(const HomeTile& tile, const DeviceMonitor& monitor,
+                                            const AppLocalizations& localizations);
+
+class HomePage : public Page {
+    Q_OBJECT
+public:
+    // The services and the session must outlive the page.
+    HomePage(AppServices& services, AppSession& session, ScreenFactory screens, QWidget* parent = nullptr);
+
+    QString title() const override;
+    QAction* leadingAction() override { return drawerAction; }
+    void started() override;
+    void closing() override;
+
+    // The tap on a tile.
+    void openTilePage(const HomeTile& tile);
+    const std::vector<HomeTile>& tiles() const { return tiles_; }
+
+    // The drawer entries.
+    void showSensorsPage();
+    void showTriggersPage();
+    void showSchedulesPage();
+    void showOptionsPage();
+    void openUserManual();
+    void showAboutPage();
+
+    void openDrawer();
+    void closeDrawer();
+    HomeDrawer* drawer() const { return drawer_; }
+
+    // True from a tap until its action has ended; taps meanwhile do nothing.
+    bool actionPending() const { return pending; }
+
+    SensorStore& sensorStore() { return session.sensorStore; }
+    DeviceMonitor& deviceMonitor() { return session.deviceMonitor; }
+    RecordStore& recordStore() { return session.recordStore; }
+    SensorStatusHeader* header() const { return header_; }
+
+private:
+    void buildView();
+    void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
+    // Pushes a page as the pending action, which ends when the page closes and after has run.
+    void pushPending(Page* page, std::function<void(std::any)> after = {});
+    bool beginDrawerAction();
+
+    AppServices& services;
+    AppSession& session;
+    ScreenFactory screens;
+    std::vector<HomeTile> tiles_;
+    bool pending = false;
+    QAction* drawerAction = nullptr;
+    HomeDrawer* drawer_ = nullptr;
+    SensorStatusHeader* header_ = nullptr;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,55 @@
+#pragma once
+// The pages that the home page, its tiles, its drawer and the sensor header open. The shell asks for them
+// here, so each later screen only replaces its entry; a screen that is not there yet opens a plain page that
+// says so. Tests give fakes.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/AppServices.h"
+#include "model/CalibrationSchedule.h"
+#include "model/Sensor.h"
+#include "model/Trigger.h"
+
+namespace sonvarex {
+class AnalysisSettings;
+class DeviceMonitor;
+class PreferencesStore;
+class RecordStore;
+class SensorStore;
+class TransducerStore;
+} // namespace sonvarex
+
+namespace sonvarex::ui {
+
+class Page;
+
+// The result of the calibration set-up page: the chosen schedule and, per input of the sensor, whether to
+// calibrate it.
+struct CalibrationSetupResult {
+    CalibrationSchedulePtr schedule;
+    std::vector<bool> inputs;
+};
+
+struct ScreenFactory {
+    std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, RecordStore& records)> vibrationLivePage;
+    std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, RecordStore& records)> acousticLivePage;
+    std::function<Page*(RecordStore& records)> recordsListPage;
+    // Closes with a CalibrationSetupResult, or with none when left with the back control.
+    std::function<Page*(const SensorPtr& sensor)> calibrationSetupPage;
+    std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, const CalibrationSchedulePtr& schedule,
+                        const std::vector<bool>& inputs)>
+        calibrationRunPage;
+    std::function<Page*(SensorStore& sensors, std::shared_ptr<TransducerStore> transducers)> sensorsPage;
+    // Edits the list in place.
+    std::function<Page*(TriggerList& triggers)> triggersPage;
+    std::function<Page*()> calibrationSchedulesPage;
+    // The sensor editor that the sensor header opens for the current sensor.
+    std::function<Page*(const SensorPtr& sensor, SensorStore& sensors)> sensorEditPage;
+    // Edits both objects in place; the caller saves them.
+    std::function<Page*(PreferencesStore& preferences, AnalysisSettings& settings)> optionsPage;
+    std::function<Page*()> aboutPage;
+};
+
+} // namespace sonvarex::ui

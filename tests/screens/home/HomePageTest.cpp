@@ -1,0 +1,287 @@
+#include "screens/home/HomePage.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "screens/home/HomeDrawer.h"
+#include "screens/options/OptionsPage.h"
+#include "ui/PageNavigator.h"
+#include "engine/device/FakeDevicePlatform.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using testing::accelerometer;
+using testing::microphone;
+using testing::processEventsFor;
+
+// A page that stands for a screen of a later build; it remembers what it was opened with.
+class FakeScreen : public Page {
+public:
+    explicit FakeScreen(QString name) : name(std::move(name)) {}
+    QString title() const override { return name; }
+    QString name;
+};
+
+class HomePageTest : public testing::DataFolderTest {
+protected:
+    HomePageTest()
+    {
+        platform->answer("getPlatformVersion", ChannelValue(std::string("Linux")));
+        platform->connect({accelerometer()});
+        screens.vibrationLivePage = [this](const SensorPtr& sensor, DeviceMonitor&, RecordStore&) {
+            return open("vibration", sensor);
+        };
+        screens.acousticLivePage = [this](const SensorPtr& sensor, DeviceMonitor&, RecordStore&) {
+            return open("acoustic", sensor);
+        };
+        screens.recordsListPage = [this](RecordStore&) { return open("records", nullptr); };
+        screens.calibrationSetupPage = [this](const SensorPtr& sensor) { return open("calibration setup", sensor); };
+        screens.calibrationRunPage = [this](const SensorPtr& sensor, DeviceMonitor&, const CalibrationSchedulePtr&,
+                                            const std::vector<bool>& inputs) {
+            runInputs = inputs;
+            return open("calibration run", sensor);
+        };
+        screens.sensorsPage = [this](SensorStore&, std::shared_ptr<TransducerStore>) { return open("sensors", nullptr); };
+        screens.triggersPage = [this](TriggerList&) { return open("triggers", nullptr); };
+        screens.calibrationSchedulesPage = [this] { return open("schedules", nullptr); };
+        screens.sensorEditPage = [this](const SensorPtr& sensor, SensorStore&) { return open("sensor editor", sensor); };
+        // The real Options page: its saves are the home page's to make.
+        screens.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) {
+            return new OptionsPage(preferences, settings);
+        };
+        screens.aboutPage = [this] { return open("about", nullptr); };
+        home = new HomePage(fakes.services, session, screens);
+        navigator.setRoot(home);
+        navigator.resize(800, 600);
+        processEventsFor(20); // the home page starts: the header selects the one device
+    }
+
+    Page* open(const char* name, const SensorPtr& sensor)
+    {
+        opened.push_back(name);
+        openedFor.push_back(sensor);
+        return new FakeScreen(QString::fromUtf8(name));
+    }
+
+    const HomeTile& tile(const char* label)
+    {
+        for (const auto& t : home->tiles())
+            if (t.englishLabel == label)
+                return t;
+        throw std::logic_error("no tile");
+    }
+
+    // The top page closes with a result, as its back control or its own action would close it.
+    void closeTop(std::any result = {})
+    {
+        navigator.top()->finish(std::move(result));
+        processEventsFor(5);
+    }
+
+    testing::RegisteredFakePlatform platform;
+    testing::FakeServices fakes;
+    ScreenFactory screens;
+    AppSession session{fakes.scheduler};
+    PageNavigator navigator{AppLocalizations::english()};
+    HomePage* home = nullptr;
+    std::vector<std::string> opened;
+    std::vector<SensorPtr> openedFor;
+    std::vector<bool> runInputs;
+};
+
+TEST_F(HomePageTest, TheHeaderMakesTheOnlyDeviceCurrentWhenTheHomePageShows)
+{
+    ASSERT_TRUE(home->deviceMonitor().current);
+    EXPECT_FALSE(home->deviceMonitor().disconnected);
+}
+
+TEST_F(HomePageTest, SensorTilesCheckTheCurrentSensorAndTheRecordsTileNeedsNone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DeviceMonitor&)> arrange;
+        const char* message; // nullptr: the page opens
+    };
+    const std::vector<Case> cases{
+        {"no sensor", [](DeviceMonitor& m) { m.current = nullptr; }, "Please plugin sensor"},
+        {"all inputs disabled",
+         [](DeviceMonitor& m) {
+             for (auto& input : m.current->inputs)
+                 input.enabled = false;
+         },
+         "No enabled input in current sensor!"},
+        {"disconnected", [](DeviceMonitor& m) { m.disconnected = true; }, "Sensor disconnected"},
+        {"connected", [](DeviceMonitor&) {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* label : {"Vibration", "Acoustic", "Calibration"}) {
+            SCOPED_TRACE(std::string(c.name) + " / " + label);
+            home->deviceMonitor().selectDevice(home->deviceMonitor().devicesToSensors().front());
+            home->deviceMonitor().disconnected = false;
+            c.arrange(home->deviceMonitor());
+            opened.clear();
+            home->openTilePage(tile(label));
+            if (c.message) {
+                EXPECT_TRUE(opened.empty());
+                EXPECT_EQ(navigator.snackBarText(), c.message);
+            } else {
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_EQ(openedFor.back(), home->deviceMonitor().current);
+                closeTop();
+            }
+        }
+        opened.clear();
+        home->openTilePage(tile("Records"));
+        EXPECT_EQ(opened, std::vector<std::string>{"records"});
+        closeTop();
+    }
+}
+
+TEST_F(HomePageTest, RefusedPermissionsStillOpenTheLivePageAfterTheExplanation)
+{
+    fakes.permissions.storage = PermissionStatus::denied;
+    fakes.permissions.microphone = PermissionStatus::denied;
+    fakes.explanationDialog.answer = false;
+    home->openTilePage(tile("Vibration"));
+    EXPECT_EQ(fakes.explanationDialog.shown.size(), 1u);
+    EXPECT_EQ(opened, std::vector<std::string>{"vibration"});
+}
+
+TEST_F(HomePageTest, ATapWhileAnEarlierActionIsPendingDoesNothing)
+{
+    home->openTilePage(tile("Vibration"));
+    home->openTilePage(tile("Acoustic"));
+    home->openTilePage(tile("Records"));
+    home->showOptionsPage();
+    EXPECT_EQ(opened, std::vector<std::string>{"vibration"});
+    EXPECT_EQ(navigator.depth(), 2);
+    closeTop();
+    EXPECT_FALSE(home->actionPending());
+    home->openTilePage(tile("Acoustic"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"vibration", "acoustic"}));
+}
+
+TEST_F(HomePageTest, ASensorThatChangesOrGoesWhileThePermissionDialogIsOpenOpensNoPage)
+{
+    fakes.permissions.microphone = PermissionStatus::denied;
+    struct Case {
+        const char* name;
+        std::function<void(DeviceMonitor&)> meanwhile;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"lost", [](DeviceMonitor& m) { m.current = nullptr; }, "Please plugin sensor"},
+        {"another sensor", [](DeviceMonitor& m) { m.current = std::make_shared<Sensor>(*m.current); },
+         "The sensor changed. Please try again."},
+        {"disconnected", [](DeviceMonitor& m) { m.disconnected = true; }, "Sensor disconnected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home->deviceMonitor().current = nullptr;
+        home->deviceMonitor().selectDevice(home->deviceMonitor().devicesToSensors().front());
+        home->deviceMonitor().disconnected = false;
+        fakes.explanationDialog.during = [&] { c.meanwhile(home->deviceMonitor()); };
+        opened.clear();
+        home->openTilePage(tile("Acoustic"));
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(navigator.snackBarText(), c.message);
+        EXPECT_FALSE(home->actionPending());
+    }
+}
+
+TEST_F(HomePageTest, CalibrationSetupLeftWithBackOpensNoRunPageAndReloadsNothing)
+{
+    home->openTilePage(tile("Calibration"));
+    // A changed sensors file would show if the sensors were reloaded.
+    Sensor stored = *home->deviceMonitor().current;
+    stored.name = "Renamed";
+    SensorStore writer;
+    ASSERT_TRUE(writer.saveSensor(stored));
+    ASSERT_TRUE(navigator.back());
+    processEventsFor(5);
+    EXPECT_EQ(opened, std::vector<std::string>{"calibration setup"});
+    EXPECT_NE(home->deviceMonitor().current->name, "Renamed");
+    EXPECT_FALSE(home->actionPending());
+}
+
+TEST_F(HomePageTest, ConfirmedCalibrationSetupOpensTheRunPageThenReloadsAndAppliesTheStoredSensor)
+{
+    const SensorPtr sensor = home->deviceMonitor().current;
+    home->openTilePage(tile("Calibration"));
+    auto schedule = std::make_shared<CalibrationSchedule>();
+    schedule->name = "Vibration 1g @ 159.2Hz";
+    closeTop(CalibrationSetupResult{schedule, {true, false}});
+    ASSERT_EQ(opened, (std::vector<std::string>{"calibration setup", "calibration run"}));
+    EXPECT_EQ(openedFor.back(), sensor);
+    EXPECT_EQ(runInputs, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(home->actionPending());
+
+    // The run page stores a calibration; the current sensor takes it up once the page has closed.
+    Sensor stored = *sensor;
+    stored.name = "Calibrated";
+    SensorStore writer;
+    ASSERT_TRUE(writer.saveSensor(stored));
+    closeTop();
+    EXPECT_EQ(home->deviceMonitor().current->name, "Calibrated");
+    EXPECT_FALSE(home->actionPending());
+}
+
+TEST_F(HomePageTest, OptionsClosedUntouchedWriteNoFileAndAChangeWritesOnlyItsFile)
+{
+    home->showOptionsPage();
+    ASSERT_NE(dynamic_cast<OptionsPage*>(navigator.top()), nullptr);
+    closeTop();
+    EXPECT_FALSE(folder.exists("preference.json"));
+    EXPECT_FALSE(folder.exists("analysis.json"));
+
+    home->showOptionsPage();
+    getPreferences().setDigits(6);
+    closeTop();
+    EXPECT_NE(folder.read("preference.json").find("\"digits\":6"), std::string::npos);
+    EXPECT_FALSE(folder.exists("analysis.json"));
+}
+
+TEST_F(HomePageTest, TriggersPageSavesTheAnalysisSettingsOnlyWhenItChangedThem)
+{
+    home->showTriggersPage();
+    closeTop();
+    EXPECT_FALSE(folder.exists("analysis.json"));
+    home->showTriggersPage();
+    getAnalysisSettings().scopeLen = 2.0;
+    closeTop();
+    EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)
+{
+    home->openDrawer();
+    ASSERT_TRUE(home->drawer()->isOpen());
+    home->drawer()->entryButton(QStringLiteral("Help"))->click();
+    EXPECT_FALSE(home->drawer()->isOpen());
+    EXPECT_EQ(fakes.urlLauncher.opened, std::vector<std::string>{"https://maker.example.org/manual/sonvarex/"});
+
+    home->openDrawer();
+    home->drawer()->entryButton(QStringLiteral("Calibrations"))->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"schedules"});
+    closeTop();
+
+    home->openDrawer();
+    home->drawer()->entryButton(QStringLiteral("About"))->click();
+    EXPECT_EQ(opened.back(), "about");
+    closeTop();
+
+    home->openDrawer();
+    home->drawer()->entryButton(QStringLiteral("Sensors"))->click();
+    EXPECT_EQ(opened.back(), "sensors");
+    closeTop();
+    EXPECT_FALSE(home->actionPending());
+}
+
+} // namespace
+} // namespace sonvarex::ui

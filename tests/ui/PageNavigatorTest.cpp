@@ -1,0 +1,110 @@
+#include "ui/PageNavigator.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using testing::processEventsFor;
+
+// Writes its life into a shared log.
+class LoggingPage : public Page {
+public:
+    LoggingPage(std::string name, std::vector<std::string>& log, bool leave = true)
+        : name(std::move(name)), log(log), leave(leave)
+    {
+    }
+    QString title() const override { return QString::fromStdString(name); }
+    bool mayLeave() override
+    {
+        log.push_back(name + " asked");
+        return leave;
+    }
+    void started() override { log.push_back(name + " started"); }
+    void closing() override { log.push_back(name + " closing"); }
+
+    std::string name;
+    std::vector<std::string>& log;
+    bool leave;
+};
+
+class PageNavigatorTest : public ::testing::Test {
+protected:
+    PageNavigatorTest() { navigator.setRoot(new LoggingPage("home", log)); }
+
+    PageNavigator::ResultHandler recordResult(std::string name)
+    {
+        return [this, name](std::any result) {
+            const auto* text = std::any_cast<std::string>(&result);
+            log.push_back(name + " result " + (text ? *text : "none"));
+        };
+    }
+
+    std::vector<std::string> log;
+    PageNavigator navigator{AppLocalizations::english()};
+};
+
+TEST_F(PageNavigatorTest, APageStartsOnceAfterThePushAndHandsItsResultToTheOpener)
+{
+    auto* page = new LoggingPage("a", log);
+    navigator.push(page, recordResult("a"));
+    EXPECT_EQ(log, std::vector<std::string>{}); // nothing of the page runs inside push
+    processEventsFor(5);
+    EXPECT_EQ(navigator.top(), page);
+    page->finish(std::string("done"));
+    EXPECT_EQ(log, (std::vector<std::string>{"home started", "a started", "a closing", "a result done"}));
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(PageNavigatorTest, TheBackGuardKeepsThePageAndTheRootNeverCloses)
+{
+    auto* stubborn = new LoggingPage("a", log, false);
+    navigator.push(stubborn, recordResult("a"));
+    processEventsFor(5);
+    log.clear();
+    EXPECT_FALSE(navigator.back());
+    EXPECT_EQ(navigator.top(), stubborn);
+    stubborn->leave = true;
+    EXPECT_TRUE(navigator.back());
+    EXPECT_EQ(log, (std::vector<std::string>{"a asked", "a asked", "a closing", "a result none"}));
+    EXPECT_FALSE(navigator.back());
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(PageNavigatorTest, ClosingALowerPageClosesThoseAboveItFirstWithoutAResult)
+{
+    auto* lower = new LoggingPage("a", log);
+    navigator.push(lower, recordResult("a"));
+    navigator.push(new LoggingPage("b", log), recordResult("b"));
+    processEventsFor(5);
+    log.clear();
+    lower->finish(std::string("x"));
+    EXPECT_EQ(log, (std::vector<std::string>{"b closing", "b result none", "a closing", "a result x"}));
+}
+
+TEST_F(PageNavigatorTest, APageClosedBeforeItShowedNeverStarts)
+{
+    auto* page = new LoggingPage("a", log);
+    navigator.push(page, recordResult("a"));
+    page->finish();
+    processEventsFor(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a closing", "a result none", "home started"}));
+}
+
+TEST_F(PageNavigatorTest, TheSnackBarShowsTheMessageForItsTime)
+{
+    navigator.resize(400, 300);
+    navigator.show();
+    showMessage(navigator, "Sensor lost");
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Sensor lost"));
+    navigator.showSnackBar("short", std::chrono::milliseconds(20));
+    processEventsFor(60);
+    EXPECT_EQ(navigator.snackBarText(), QString());
+}
+
+} // namespace
+} // namespace sonvarex::ui
