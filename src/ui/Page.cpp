@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "model/Console.h"
 #include "ui/PageNavigator.h"
 
 namespace sonvarex::ui {
@@ -28,6 +29,14 @@ UiContext& Page::context() const
 const AppLocalizations& Page::localizations() const
 {
     return context().localizations();
+}
+
+void Page::showFailure(std::string_view text)
+{
+    if (navigator_)
+        showMessage(*navigator_, text);
+    else
+        consoleLine(std::string(text));
 }
 
 QWidget* Page::makeScrollingBody()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 #include <any>
+#include <exception>
+#include <string_view>
 
 #include "model/UiContext.h"
 
@@ -39,6 +41,22 @@ public:
     // The navigator's context (text table and snack bar). Only valid once pushed.
     UiContext& context() const;
     const AppLocalizations& localizations() const;
+
+    // The UI boundary: runs the action and shows the text of what it raises on the page, so that no failure
+    // crosses the event loop. Whether it ran through.
+    template <class Action>
+    bool guard(Action&& action)
+    {
+        try {
+            std::forward<Action>(action)();
+            return true;
+        } catch (const std::exception& e) {
+            showFailure(e.what());
+        }
+        return false;
+    }
+    // The text in the snack bar, or on the console while the page is not shown.
+    void showFailure(std::string_view text);
 
 protected:
     // Fills the page, which has no layout yet, with a frameless scroll area and returns the body inside it.

@@ -1,6 +1,7 @@
 #include "ui/PageNavigator.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ TEST_F(PageNavigatorTest, TheSnackBarShowsTheMessageForItsTime)
     navigator.showSnackBar("short", std::chrono::milliseconds(20));
     processEventsFor(60);
     EXPECT_EQ(navigator.snackBarText(), QString());
+}
+
+TEST_F(PageNavigatorTest, APageGuardShowsWhatAnActionRaisesAndSaysWhetherItRanThrough)
+{
+    Page* page = navigator.top();
+    EXPECT_TRUE(page->guard([] {}));
+    EXPECT_EQ(navigator.snackBarText(), QString());
+    EXPECT_FALSE(page->guard([] { throw std::runtime_error("disk full"); }));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("disk full"));
+
+    // Off the navigator there is no snack bar; the failure still stops at the guard.
+    LoggingPage loose("loose", log);
+    EXPECT_FALSE(loose.guard([] { throw std::invalid_argument("bad"); }));
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // a temporary folder so that nothing of the user's is read or written.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <functional>
@@ -19,6 +22,7 @@
 #include "screens/about/DebugInfoPage.h"
 #include "screens/home/HomeDrawer.h"
 #include "screens/home/HomePage.h"
+#include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
 #include "ui/PlaceholderPage.h"
@@ -91,6 +95,62 @@ bool grab(RootApp& window, QSize size, const QString& path)
     return saved;
 }
 
+// The default set without its microphone: two sensors, so the header asks which one to use.
+const char* twoSensors = R"({"devices": [
+ {"id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]},
+ {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
+  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
+  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
+
+const char* oneConditioner = R"({"devices": [
+ {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
+  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
+  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
+
+// Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
+// where it stands over it, and the dialog is answered (accepted or dismissed).
+bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
+                    bool accept = false)
+{
+    window.resize(size);
+    settle(50);
+    bool saved = false;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        settle(100);
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 0x8A));
+        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, dialog->grab());
+        painter.end();
+        saved = picture.save(path);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    poll.start();
+    opensDialog();
+    poll.stop();
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,7 +178,6 @@ int main(int argc, char** argv)
     int failures = 0;
     {
         auto plugin = registerPlatformChannels(scheduler);
-        plugin->loadDeviceText(oneAccelerometer, "screenshots");
         NoUrlLauncher urlLauncher;
         NoWakeLock wakeLock;
         DesktopPermissionService permissions;
@@ -137,6 +196,7 @@ int main(int argc, char** argv)
                 auto name = [&](const char* page) {
                     return QDir(outDir).filePath(QStringLiteral("%1-%2-%3.png").arg(page, language, orientation));
                 };
+                plugin->loadDeviceText(oneAccelerometer, "screenshots");
                 RootApp window(*localizations, services, defaultScreenFactory(services));
                 explanationDialog.setParentWidget(&window);
                 window.resize(size);
@@ -170,6 +230,18 @@ int main(int argc, char** argv)
                 failures += !grab(window, size, name("placeholder"));
                 navigator.back();
                 settle(50);
+
+                // The sensor header's other states. A new device set is seen by the re-scan a second after its
+                // plug events: another sensor brings the "Sensors found" prompt, whose OK makes it current.
+                plugin->loadDeviceText(oneConditioner, "screenshots");
+                failures += !grabWithDialog(
+                    window, size, name("header-sensors-found"), [] { settle(1500); }, true);
+                failures += !grab(window, size, name("header-conditioner"));
+                // The current sensor stays listed, so this set brings no prompt, and a choice shows both.
+                plugin->loadDeviceText(twoSensors, "screenshots");
+                settle(1500);
+                failures += !grabWithDialog(window, size, name("header-sensor-choice"),
+                                            [&] { home.header()->chooseSensor(); });
             }
         }
         clearPlatformChannels();

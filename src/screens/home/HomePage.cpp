@@ -1,6 +1,6 @@
 #include "screens/home/HomePage.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -49,10 +49,15 @@ private:
     QPixmap cached;
 };
 
+constexpr int tileWidth = 160;
+
 QWidget* tileView(const HomeTile& tile, const AppLocalizations& localizations, std::function<void()> onTap,
                   QWidget* parent)
 {
     auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("homeTile"));
+    // One width for all, whatever the label, so that the gaps between tiles come out equal.
+    view->setFixedWidth(tileWidth);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -72,52 +77,47 @@ QWidget* tileView(const HomeTile& tile, const AppLocalizations& localizations, s
     layout->addWidget(button, 0, Qt::AlignHCenter);
     auto* text = new QLabel(label, view);
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
     layout->addWidget(text);
     return view;
 }
 
 } // namespace
 
-std::optional<std::string> tileCheckMessage(const HomeTile& tile, const DeviceMonitor& monitor,
-                                            const AppLocalizations& localizations)
-{
-    if (!tile.needsSensor)
-        return std::nullopt;
-    if (!monitor.current)
-        return std::string(localized(localizations, "Please plugin sensor", "请插入您的传感器"));
-    if (enabledInputCount(*monitor.current) == 0)
-        return std::string(
-            localized(localizations, "No enabled input in current sensor!", "当前传感器没有可用的输入通道!"));
-    if (tile.needsConnection && monitor.disconnected)
-        return std::string(
-            localized(localizations, "Sensor disconnected", "传感器已经断开连接，请连接后重试。"));
-    return std::nullopt;
-}
-
 HomePage::HomePage(AppServices& services, AppSession& session, ScreenFactory screens, QWidget* parent)
-    : Page(parent), services(services), session(session), screens(std::move(screens))
+    : Page(parent), services(services), session(session), screens(std::move(screens)), state(session.deviceMonitor)
 {
     drawerAction = new QAction(tintedIcon(icons::menu, Qt::white), QStringLiteral("Menu"), this);
     connect(drawerAction, &QAction::triggered, this, &HomePage::openDrawer);
 
-    HomeTile vibration{"Vibration", "振动分析", QStringLiteral(":/images/vibration.svg"), true, true, true,
+    const TileNeeds sensorPage{true, true, true};
+    HomeTile vibration{"Vibration", "振动分析", QStringLiteral(":/images/vibration.svg"), sensorPage,
                        [this](const SensorPtr& sensor) {
-                           return this->screens.vibrationLivePage(sensor, this->session.deviceMonitor, this->session.recordStore);
+                           return this->screens.vibrationLivePage(sensor, this->session.deviceMonitor,
+                                                                  this->session.recordStore);
                        },
                        {}};
-    HomeTile acoustic{"Acoustic", "声学分析", QStringLiteral(":/images/acoustic.svg"), true, true, true,
+    HomeTile acoustic{"Acoustic", "声学分析", QStringLiteral(":/images/acoustic.svg"), sensorPage,
                       [this](const SensorPtr& sensor) {
-                          return this->screens.acousticLivePage(sensor, this->session.deviceMonitor, this->session.recordStore);
+                          return this->screens.acousticLivePage(sensor, this->session.deviceMonitor,
+                                                                this->session.recordStore);
                       },
                       {}};
-    HomeTile records{"Records", "记录的数据", QStringLiteral(":/images/records.svg"), false, false, false,
-                     [this](const SensorPtr&) { return this->screens.recordsListPage(this->session.recordStore); }, {}};
-    HomeTile calibration{"Calibration", "传感器校准", QStringLiteral(":/images/calibration.svg"), true, true, true,
+    HomeTile records{"Records", "记录的数据", QStringLiteral(":/images/records.svg"), TileNeeds{},
+                     [this](const SensorPtr&) { return this->screens.recordsListPage(this->session.recordStore); },
+                     {}};
+    HomeTile calibration{"Calibration", "传感器校准", QStringLiteral(":/images/calibration.svg"), sensorPage,
                          [this](const SensorPtr& sensor) { return this->screens.calibrationSetupPage(sensor); },
                          [this](std::any result, const SensorPtr& sensor, std::function<void()> finished) {
                              afterCalibrationSetup(std::move(result), sensor, std::move(finished));
                          }};
     tiles_ = {vibration, acoustic, records, calibration};
+}
+
+HomePage::~HomePage()
+{
+    // The drawer sits on the navigator, not on the page, and its entries call the page.
+    delete drawer_;
 }
 
 QString HomePage::title() const
@@ -151,16 +151,22 @@ void HomePage::buildView()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 32, 0, 32);
-    grid->setVerticalSpacing(32);
-    for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        const int row = static_cast<int>(i / 2);
-        const int column = static_cast<int>(i % 2);
-        grid->addWidget(tileView(tiles_[i], texts, [this, i] { openTilePage(tiles_[i]); }, body), row, column,
-                        Qt::AlignHCenter | Qt::AlignTop);
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 32, 0, 32);
+    rows->setSpacing(32);
+    // Two tiles a row, spread evenly: the same gap left of, between and right of them.
+    for (std::size_t i = 0; i < tiles_.size(); i += 2) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addStretch(1);
+        for (std::size_t j = i; j < std::min(i + 2, tiles_.size()); ++j) {
+            row->addWidget(tileView(tiles_[j], texts, [this, j] { openTilePage(tiles_[j]); }, body), 0,
+                           Qt::AlignTop);
+            row->addStretch(1);
+        }
+        rows->addLayout(row);
     }
-    grid->setRowStretch(2, 1);
+    rows->addStretch(1);
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
@@ -183,7 +189,8 @@ void HomePage::buildView()
          {"Options", "参数设置", QStringLiteral(":/images/icons/settings.svg"), grey, [this] { showOptionsPage(); }},
          {"Help", "帮助", QStringLiteral(":/images/icons/help.svg"), grey, [this] { openUserManual(); }},
          {"About", "关于", QStringLiteral(":/images/icons/info.svg"), grey, [this] { showAboutPage(); }}},
-        this);
+        // Over the whole window, the title bar with its menu button included.
+        navigator() ? static_cast<QWidget*>(navigator()) : this);
 }
 
 void HomePage::openDrawer()
@@ -200,78 +207,64 @@ void HomePage::closeDrawer()
 
 void HomePage::pushPending(Page* page, std::function<void(std::any)> after)
 {
-    if (!page || !navigator())
+    if (!page || !navigator()) {
+        state.endAction();
         return;
-    pending = true;
+    }
     QPointer<HomePage> self(this);
     navigator()->push(page, [self, after = std::move(after)](std::any result) {
         if (!self)
             return;
         if (after)
-            after(std::move(result));
+            self->guard([&] { after(std::move(result)); });
         if (self)
-            self->pending = false;
+            self->state.endAction();
     });
 }
 
 void HomePage::openTilePage(const HomeTile& tile)
 {
-    if (pending || !navigator())
+    if (!navigator() || !state.beginAction())
         return;
     auto& context = this->context();
-    if (auto message = tileCheckMessage(tile, session.deviceMonitor, localizations())) {
+    if (auto message = state.tileCheckMessage(tile.needs, localizations())) {
+        state.endAction();
         showMessage(context, *message);
         return;
     }
     const SensorPtr checked = session.deviceMonitor.current;
     QPointer<HomePage> self(this);
-    if (tile.needsSensor && tile.needsPermissions) {
-        pending = true;
-        try {
-            // The answer is not used: the pages check what they need themselves.
+    if (tile.needs.permissions) {
+        // The answer is not used: the pages check what they need themselves.
+        guard([&] {
             requestPermissionsWithReason({Permission::storage, Permission::microphone}, context, services.permissions,
                                          services.explanationDialog);
-        } catch (const std::exception& e) {
-            if (self)
-                showMessage(context, e.what());
-        }
+        });
         if (!self)
             return;
-        pending = false;
         // The monitor may have moved on while the dialogs were open: the page gets the sensor that was checked.
-        if (session.deviceMonitor.current != checked) {
-            showMessage(context, session.deviceMonitor.current
-                                     ? localized(localizations(), "The sensor changed. Please try again.",
-                                                 "传感器已更换，请重试。")
-                                     : localized(localizations(), "Please plugin sensor", "请插入您的传感器"));
-            return;
-        }
-        if (auto message = tileCheckMessage(tile, session.deviceMonitor, localizations())) {
+        if (auto message = state.recheckMessage(tile.needs, checked, localizations())) {
+            state.endAction();
             showMessage(context, *message);
             return;
         }
     }
     Page* page = nullptr;
-    try {
-        page = tile.pageBuilder(checked);
-    } catch (const std::exception& e) {
-        showMessage(context, e.what());
+    if (!guard([&] { page = tile.pageBuilder(checked); }) || !page) {
+        state.endAction();
         return;
     }
-    if (!page)
-        return;
     auto onResult = tile.onResult;
-    pending = true;
     navigator()->push(page, [self, onResult, checked](std::any result) {
         if (!self)
             return;
         if (!onResult) {
-            self->pending = false;
+            self->state.endAction();
             return;
         }
         onResult(std::move(result), checked, [self] {
             if (self)
-                self->pending = false;
+                self->state.endAction();
         });
     });
 }
@@ -284,20 +277,16 @@ void HomePage::afterCalibrationSetup(std::any result, const SensorPtr& sensor, s
         return;
     }
     // The inputs list belongs to the sensor that was set up; a different current sensor would get the wrong flags.
-    if (!session.deviceMonitor.current || session.deviceMonitor.current != sensor) {
-        showMessage(context(), session.deviceMonitor.current
-                                   ? localized(localizations(), "The sensor changed. Please try again.",
-                                               "传感器已更换，请重试。")
-                                   : localized(localizations(), "Please plugin sensor", "请插入您的传感器"));
+    if (auto message = state.sensorChangedMessage(sensor, localizations())) {
+        showMessage(context(), *message);
         finished();
         return;
     }
     Page* page = nullptr;
-    try {
-        page = screens.calibrationRunPage(session.deviceMonitor.current, session.deviceMonitor, setup->schedule, setup->inputs);
-    } catch (const std::exception& e) {
-        showMessage(context(), e.what());
-    }
+    guard([&] {
+        page = screens.calibrationRunPage(session.deviceMonitor.current, session.deviceMonitor, setup->schedule,
+                                          setup->inputs);
+    });
     if (!page) {
         finished();
         return;
@@ -306,12 +295,7 @@ void HomePage::afterCalibrationSetup(std::any result, const SensorPtr& sensor, s
     navigator()->push(page, [self, finished](std::any) {
         if (!self)
             return;
-        try {
-            self->session.sensorStore.reloadSensors();
-            self->session.deviceMonitor.applyStoredSensorConfig();
-        } catch (const std::exception& e) {
-            showMessage(self->context(), e.what());
-        }
+        self->guard([&] { self->session.deviceMonitor.reloadStoredSensors(); });
         finished();
     });
 }
@@ -319,7 +303,7 @@ void HomePage::afterCalibrationSetup(std::any result, const SensorPtr& sensor, s
 bool HomePage::beginDrawerAction()
 {
     closeDrawer();
-    return !pending && navigator();
+    return navigator() && state.beginAction();
 }
 
 void HomePage::showSensorsPage()
@@ -327,38 +311,20 @@ void HomePage::showSensorsPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    try {
-        page = screens.sensorsPage(session.sensorStore, std::make_shared<TransducerStore>());
-    } catch (const std::exception& e) {
-        showMessage(context(), e.what());
-        return;
-    }
-    pushPending(page, [this](std::any) {
-        try {
-            session.sensorStore.reloadSensors();
-            session.deviceMonitor.applyStoredSensorConfig();
-        } catch (const std::exception& e) {
-            showMessage(context(), e.what());
-        }
-    });
+    guard([&] { page = screens.sensorsPage(session.sensorStore, std::make_shared<TransducerStore>()); });
+    pushPending(page, [this](std::any) { session.deviceMonitor.reloadStoredSensors(); });
 }
 
 namespace {
 
 // Writes a settings file only when the page changed something: a save of untouched values over a file that
 // could not be read completely would lose what it still holds.
+// A save that raises is shown by the caller's guard.
 template <class Save>
 void saveIfChanged(UiContext& context, const std::string& before, const std::string& after, Save save)
 {
-    if (before == after)
-        return;
-    try {
-        if (!save())
-            showMessage(context, localized(context.localizations(), "The settings could not be saved.",
-                                           "设置无法保存。"));
-    } catch (const std::exception& e) {
-        showMessage(context, e.what());
-    }
+    if (before != after && !save())
+        showMessage(context, localized(context.localizations(), "The settings could not be saved.", "设置无法保存。"));
 }
 
 } // namespace
@@ -367,49 +333,54 @@ void HomePage::showTriggersPage()
 {
     if (!beginDrawerAction())
         return;
-    try {
+    Page* page = nullptr;
+    std::function<void(std::any)> after;
+    guard([&] {
         AnalysisSettings& settings = getAnalysisSettings();
         const std::string before = analysisSettingsToJson(settings).dump();
-        Page* page = screens.triggersPage(settings.triggers);
-        pushPending(page, [this, &settings, before](std::any) {
+        page = screens.triggersPage(settings.triggers);
+        after = [this, &settings, before](std::any) {
             saveIfChanged(context(), before, analysisSettingsToJson(settings).dump(),
                           [&settings] { return saveAnalysisSettings(settings); });
-        });
-    } catch (const std::exception& e) {
-        showMessage(context(), e.what());
-    }
+        };
+    });
+    pushPending(page, std::move(after));
 }
 
 void HomePage::showSchedulesPage()
 {
     if (!beginDrawerAction())
         return;
-    try {
-        pushPending(screens.calibrationSchedulesPage());
-    } catch (const std::exception& e) {
-        showMessage(context(), e.what());
-    }
+    Page* page = nullptr;
+    guard([&] { page = screens.calibrationSchedulesPage(); });
+    pushPending(page);
 }
 
 void HomePage::showOptionsPage()
 {
     if (!beginDrawerAction())
         return;
-    try {
+    Page* page = nullptr;
+    std::function<void(std::any)> after;
+    guard([&] {
         PreferencesStore& preferences = getPreferences();
         AnalysisSettings& settings = getAnalysisSettings();
         const std::string preferencesBefore = preferences.toJson().dump();
         const std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        pushPending(screens.optionsPage(preferences, settings),
-                    [this, &preferences, &settings, preferencesBefore, settingsBefore](std::any) {
-                        saveIfChanged(context(), preferencesBefore, preferences.toJson().dump(),
-                                      [&preferences] { return savePreferences(preferences); });
-                        saveIfChanged(context(), settingsBefore, analysisSettingsToJson(settings).dump(),
-                                      [&settings] { return saveAnalysisSettings(settings); });
-                    });
-    } catch (const std::exception& e) {
-        showMessage(context(), e.what());
-    }
+        page = screens.optionsPage(preferences, settings);
+        after = [this, &preferences, &settings, preferencesBefore, settingsBefore](std::any) {
+            // Each file on its own: a failed first save must not keep the second from being written.
+            guard([&] {
+                saveIfChanged(context(), preferencesBefore, preferences.toJson().dump(),
+                              [&preferences] { return savePreferences(preferences); });
+            });
+            guard([&] {
+                saveIfChanged(context(), settingsBefore, analysisSettingsToJson(settings).dump(),
+                              [&settings] { return saveAnalysisSettings(settings); });
+            });
+        };
+    });
+    pushPending(page, std::move(after));
 }
 
 void HomePage::openUserManual()
@@ -422,7 +393,9 @@ void HomePage::showAboutPage()
 {
     if (!beginDrawerAction())
         return;
-    pushPending(screens.aboutPage());
+    Page* page = nullptr;
+    guard([&] { page = screens.aboutPage(); });
+    pushPending(page);
 }
 
 } // namespace sonvarex::ui

@@ -2,12 +2,15 @@
 // The first page and the hub of the run: it shows the banner, the four tiles and the sensor header over the
 // session's stores and device monitor, and runs the tile and drawer actions.
 
+#include <QPointer>
 #include <QString>
 #include <any>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "screens/home/HomeDrawer.h"
+#include "screens/home/HomePageState.h"
 #include "ui/AppServices.h"
 #include "ui/AppSession.h"
 #include "ui/Page.h"
@@ -15,31 +18,25 @@
 
 namespace sonvarex::ui {
 
-class HomeDrawer;
 class SensorStatusHeader;
 
 struct HomeTile {
     std::string englishLabel;
     std::string chineseLabel;
     QString picture; // resource path
-    bool needsSensor = false;
-    bool needsPermissions = false;
-    bool needsConnection = false;
+    TileNeeds needs;
     // The page for the current sensor (none when there is none).
     std::function<Page*(const SensorPtr& sensor)> pageBuilder;
     // The page's result and the sensor the page was opened for; call finished when the action has ended.
     std::function<void(std::any result, const SensorPtr& sensor, std::function<void()> finished)> onResult;
 };
 
-// Why a tile opens nothing now ("Please plugin sensor"...), or none when it may go on.
-std::optional<std::string> tileCheckMessage(const HomeTile& tile, const DeviceMonitor& monitor,
-                                            const AppLocalizations& localizations);
-
 class HomePage : public Page {
     Q_OBJECT
 public:
     // The services and the session must outlive the page.
     HomePage(AppServices& services, AppSession& session, ScreenFactory screens, QWidget* parent = nullptr);
+    ~HomePage() override;
 
     QString title() const override;
     QAction* leadingAction() override { return drawerAction; }
@@ -63,7 +60,7 @@ public:
     HomeDrawer* drawer() const { return drawer_; }
 
     // True from a tap until its action has ended; taps meanwhile do nothing.
-    bool actionPending() const { return pending; }
+    bool actionPending() const { return state.actionPending(); }
 
     SensorStore& sensorStore() { return session.sensorStore; }
     DeviceMonitor& deviceMonitor() { return session.deviceMonitor; }
@@ -73,17 +70,18 @@ public:
 private:
     void buildView();
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
-    // Pushes a page as the pending action, which ends when the page closes and after has run.
+    // Pushes a page for the pending action, which ends when the page closes and after has run, or at once
+    // without a page.
     void pushPending(Page* page, std::function<void(std::any)> after = {});
     bool beginDrawerAction();
 
     AppServices& services;
     AppSession& session;
     ScreenFactory screens;
+    HomePageState state;
     std::vector<HomeTile> tiles_;
-    bool pending = false;
     QAction* drawerAction = nullptr;
-    HomeDrawer* drawer_ = nullptr;
+    QPointer<HomeDrawer> drawer_;
     SensorStatusHeader* header_ = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 
 #include "ui/Icons.h"
@@ -19,13 +18,6 @@
 #include "model/Console.h"
 
 namespace sonvarex::ui {
-
-bool mayNotSupportSensors(const Sensor& sensor)
-{
-    if (sensor.deviceType == DeviceType::Mic)
-        return false;
-    return sensor.freqs.empty() || (sensor.freqs.size() == 1 && sensor.freqs.front() == 8000);
-}
 
 void SensorStatusListener::onSensorSelected(const SensorPtr& sensor)
 {
@@ -85,17 +77,17 @@ void SensorStatusHeader::start()
         listener_ = std::make_shared<SensorStatusListener>(this);
         monitor.addListener(listener_);
     }
-    chooseSensor();
+    // The version first: the choice below may wait on the user, and the header must read whole meanwhile.
     QPointer<SensorStatusHeader> self(this);
     try {
         const auto version = DevicePlugin::getPlatformVersion();
-        if (self) {
-            platformVersion = version.value_or("");
-            rebuild();
-        }
+        platformVersion = version.value_or("");
+        rebuild();
     } catch (const std::exception& e) {
         consoleLine(std::string("getPlatformVersion failed: ") + e.what());
     }
+    if (self)
+        chooseSensor();
 }
 
 void SensorStatusHeader::stop()
@@ -111,29 +103,17 @@ void SensorStatusHeader::chooseSensor()
 {
     QPointer<SensorStatusHeader> self(this);
     std::vector<SensorPtr> sensors;
-    try {
-        sensors = monitor.devicesToSensors();
-    } catch (const std::exception& e) {
-        showMessage(page.context(), e.what());
+    if (!page.guard([&] { sensors = monitor.devicesToSensors(); }))
+        return;
+    const SensorChoice choice = chooseSensorAmong(sensors);
+    if (choice.select) {
+        monitor.selectDevice(choice.select);
         return;
     }
-    if (sensors.empty())
+    if (choice.offer.empty())
         return;
-    if (sensors.size() == 1) {
-        monitor.selectDevice(sensors.front());
-        return;
-    }
-    std::vector<SensorPtr> candidates;
-    std::copy_if(sensors.begin(), sensors.end(), std::back_inserter(candidates),
-                 [](const SensorPtr& sensor) { return sensor->deviceType != DeviceType::Mic; });
-    if (candidates.size() == 1) {
-        monitor.selectDevice(candidates.front());
-        return;
-    }
-    if (candidates.empty())
-        candidates = sensors;
     QStringList names;
-    for (const auto& candidate : candidates)
+    for (const auto& candidate : choice.offer)
         names.push_back(toQString(displayName(*candidate)));
     choosing_ = true;
     const auto position = showChoiceDialog(
@@ -141,8 +121,8 @@ void SensorStatusHeader::chooseSensor()
     if (!self)
         return;
     choosing_ = false;
-    if (position && *position >= 0 && static_cast<std::size_t>(*position) < candidates.size())
-        monitor.selectDevice(candidates[static_cast<std::size_t>(*position)]);
+    if (position && *position >= 0 && static_cast<std::size_t>(*position) < choice.offer.size())
+        monitor.selectDevice(choice.offer[static_cast<std::size_t>(*position)]);
 }
 
 void SensorStatusHeader::openEditor()
@@ -150,13 +130,7 @@ void SensorStatusHeader::openEditor()
     if (editing || !monitor.current || !page.navigator() || !editor)
         return;
     Page* editorPage = nullptr;
-    try {
-        editorPage = editor(monitor.current, sensorStore);
-    } catch (const std::exception& e) {
-        showMessage(page.context(), e.what());
-        return;
-    }
-    if (!editorPage)
+    if (!page.guard([&] { editorPage = editor(monitor.current, sensorStore); }) || !editorPage)
         return;
     editing = true;
     QPointer<SensorStatusHeader> self(this);
@@ -164,12 +138,7 @@ void SensorStatusHeader::openEditor()
         if (!self)
             return;
         self->editing = false;
-        try {
-            self->sensorStore.reloadSensors();
-            self->monitor.applyStoredSensorConfig();
-        } catch (const std::exception& e) {
-            showMessage(self->page.context(), e.what());
-        }
+        self->page.guard([&] { self->monitor.reloadStoredSensors(); });
         if (!self)
             return;
         self->sensor_ = self->monitor.current;
@@ -227,82 +196,59 @@ void SensorStatusHeader::rebuild()
     }();
 
     // Every line is a row of its own so that lines() reads them in order.
-    auto addLine = [this](QWidget* row) {
+    for (const auto& line : headerLines(sensor_, monitor.disconnected, platformVersion, localizations)) {
+        auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("headerLine"));
-        content->addWidget(row);
-    };
-    auto orangeLine = [&](const QString& text) {
-        auto* row = new QWidget(this);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(svgPixmap(QStringLiteral(":/images/icons/sensor_warning.svg"), QSize(20, 20), orangeColor));
-        layout->addWidget(icon);
-        auto* label = new QLabel(text, row);
-        label->setWordWrap(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, orangeColor);
-        label->setPalette(palette);
-        layout->addWidget(label, 1);
-        addLine(row);
-    };
-
-    if (!sensor_) {
-        orangeLine(localizedText(localizations, "No sensor connected", "未连接任何传感器") + QStringLiteral(" on ") +
-                   toQString(platformVersion));
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
-    const QString name = toQString(displayName(*sensor_));
-    if (monitor.disconnected) {
-        orangeLine(name + QStringLiteral(" (") + localizedText(localizations, "Disconnected", "未连接") +
-                   QStringLiteral(")"));
-    } else {
-        auto* row = new QWidget(this);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(name, row);
-        label->setWordWrap(true);
-        QFont font = label->font();
-        font.setWeight(QFont::Medium);
-        label->setFont(font);
-        layout->addWidget(label, 1);
-        addLine(row);
-        if (mayNotSupportSensors(*sensor_)) {
-            auto* warningRow = new QWidget(this);
-            auto* warningLayout = new QHBoxLayout(warningRow);
-            warningLayout->setContentsMargins(0, 0, 0, 0);
-            auto* warning = new QPushButton(
-                localizedText(localizations, "Your device may not be able to use vudorarovs!",
-                              "您的设备可能无法正常使用Quorvix(Vudorarovs)!"),
-                warningRow);
+        const QString text = toQString(line.text);
+        switch (line.kind) {
+        case HeaderLine::Kind::warning: {
+            layout->setSpacing(8);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(
+                svgPixmap(QStringLiteral(":/images/icons/sensor_warning.svg"), QSize(20, 20), orangeColor));
+            layout->addWidget(icon);
+            auto* label = new QLabel(text, row);
+            label->setWordWrap(true);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, orangeColor);
+            label->setPalette(palette);
+            layout->addWidget(label, 1);
+            break;
+        }
+        case HeaderLine::Kind::name: {
+            auto* label = new QLabel(text, row);
+            label->setWordWrap(true);
+            QFont font = label->font();
+            font.setWeight(QFont::Medium);
+            label->setFont(font);
+            layout->addWidget(label, 1);
+            break;
+        }
+        case HeaderLine::Kind::unsupported: {
+            auto* warning = new QPushButton(text, row);
             warning->setFlat(true);
             QPalette palette = warning->palette();
             palette.setColor(QPalette::ButtonText, redColor);
             warning->setPalette(palette);
-            warningLayout->addWidget(warning);
-            warningLayout->addStretch(1);
-            addLine(warningRow);
+            layout->addWidget(warning);
+            layout->addStretch(1);
+            break;
         }
-    }
-    if (sensor_->deviceType == DeviceType::Conditioner) {
-        for (const auto& input : sensor_->inputs) {
-            const auto& link = input.sensitivity.transducer;
-            const QString text = link && link->transducer ? toQString(transducerLabel(*link->transducer))
-                                                          : QStringLiteral("--");
-            auto* row = new QWidget(this);
-            auto* layout = new QHBoxLayout(row);
+        case HeaderLine::Kind::transducer: {
             layout->setContentsMargins(0, 3, 0, 3);
             auto* label = new QLabel(text, row);
             QFont font = label->font();
             font.setPointSizeF(font.pointSizeF() * 0.85);
             label->setFont(font);
             layout->addWidget(label, 1);
-            addLine(row);
+            break;
         }
+        }
+        content->addWidget(row);
     }
-    setCursor(Qt::PointingHandCursor);
+    setCursor(sensor_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 } // namespace sonvarex::ui

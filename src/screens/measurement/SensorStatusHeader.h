@@ -10,6 +10,7 @@
 
 #include "engine/device/DeviceMonitor.h"
 #include "model/Sensor.h"
+#include "screens/measurement/SensorStatusHeaderState.h"
 
 class QVBoxLayout;
 
@@ -30,9 +31,6 @@ public:
     QPointer<SensorStatusHeader> header;
     bool prompting = false;
 };
-
-// False for a microphone; otherwise true when the sensor lists no rate or only 8000 Hz.
-bool mayNotSupportSensors(const Sensor& sensor);
 
 class SensorStatusHeader : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "screens/home/HomeDrawer.h"
@@ -281,6 +282,44 @@ TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)
     EXPECT_EQ(opened.back(), "sensors");
     closeTop();
     EXPECT_FALSE(home->actionPending());
+}
+
+TEST_F(HomePageTest, TilesAreSpreadWithEqualGapsAtEveryWidth)
+{
+    navigator.show();
+    for (const int width : {1280, 720, 400}) {
+        SCOPED_TRACE(width);
+        navigator.resize(width, 800);
+        processEventsFor(5);
+        auto views = home->findChildren<QWidget*>(QStringLiteral("homeTile"));
+        ASSERT_EQ(views.size(), 4);
+        for (int row = 0; row < 2; ++row) {
+            const QRect left = views[2 * row]->geometry();
+            const QRect right = views[2 * row + 1]->geometry();
+            const int area = views[2 * row]->parentWidget()->width();
+            const int before = left.left();
+            const int between = right.left() - left.right() - 1;
+            const int after = area - right.right() - 1;
+            EXPECT_LE(std::abs(before - between), 1);
+            EXPECT_LE(std::abs(after - between), 1);
+        }
+    }
+}
+
+TEST_F(HomePageTest, TheDrawerCoversThePageAndItsTitleBarAndATapBesideItClosesIt)
+{
+    navigator.show();
+    home->openDrawer();
+    HomeDrawer* drawer = home->drawer();
+    ASSERT_TRUE(drawer->isOpen());
+    EXPECT_EQ(drawer->mapTo(&navigator, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(drawer->size(), navigator.size());
+    // The menu button under the shade is not reached: the tap lands on the shade.
+    QWidget* hit = navigator.childAt(10, 10);
+    EXPECT_TRUE(hit == drawer || drawer->isAncestorOf(hit));
+
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(drawer->width() - 5, drawer->height() / 2));
+    EXPECT_FALSE(drawer->isOpen());
 }
 
 } // namespace

@@ -110,6 +110,18 @@ TEST_F(SensorStatusHeaderTest, AsksAmongTheSensorsOrAmongAllWhenEveryDeviceIsAMi
     EXPECT_EQ(monitor.current->devId, "m3");
 }
 
+TEST_F(SensorStatusHeaderTest, TheHeaderReadsWholeWhileTheFirstChoiceWaitsOnTheUser)
+{
+    platform->connect({accelerometer(), otherAccelerometer()});
+    QStringList linesDuringChoice;
+    testing::onNextModal([&](QWidget* dialog) {
+        linesDuringChoice = header->lines();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    header->start();
+    EXPECT_EQ(linesDuringChoice, QStringList{QStringLiteral("No sensor connected on Debian 12")});
+}
+
 TEST_F(SensorStatusHeaderTest, ADismissedChoiceSelectsNothing)
 {
     platform->connect({accelerometer(), otherAccelerometer()});

@@ -1,0 +1,46 @@
+#pragma once
+// The home page's rules without a window: what a tile needs before its page opens, whether an earlier action
+// is still pending, and the check that the sensor a page is opened for is still the current one.
+
+#include <optional>
+#include <string>
+
+#include "engine/device/DeviceMonitor.h"
+#include "model/AppLocalizations.h"
+
+namespace sonvarex::ui {
+
+// What a tile needs before its page may open.
+struct TileNeeds {
+    bool sensor = false;      // a current sensor with an enabled input
+    bool permissions = false; // storage and microphone asked for first
+    bool connection = false;  // the current sensor connected
+};
+
+class HomePageState {
+public:
+    // The monitor must outlive the state.
+    explicit HomePageState(const DeviceMonitor& monitor) : monitor(monitor) {}
+
+    // Why a tile opens nothing now ("Please plugin sensor"...), or none when it may go on.
+    std::optional<std::string> tileCheckMessage(const TileNeeds& needs, const AppLocalizations& localizations) const;
+    // Why nothing may open for the sensor checked at the tap: the monitor has moved on to another sensor or to
+    // none. None while it is still the current one.
+    std::optional<std::string> sensorChangedMessage(const SensorPtr& checked,
+                                                    const AppLocalizations& localizations) const;
+    // After dialogs that let the event loop run: the sensor must be the same and still pass the tile's check.
+    std::optional<std::string> recheckMessage(const TileNeeds& needs, const SensorPtr& checked,
+                                              const AppLocalizations& localizations) const;
+
+    // From a tap until its action has ended; taps meanwhile do nothing.
+    bool actionPending() const { return pending; }
+    // False, and nothing changes, while an earlier action is pending.
+    bool beginAction();
+    void endAction() { pending = false; }
+
+private:
+    const DeviceMonitor& monitor;
+    bool pending = false;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,60 @@
+#include "screens/measurement/SensorStatusHeaderState.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "model/Transducer.h"
+
+namespace sonvarex::ui {
+
+bool mayNotSupportSensors(const Sensor& sensor)
+{
+    if (sensor.deviceType == DeviceType::Mic)
+        return false;
+    return sensor.freqs.empty() || (sensor.freqs.size() == 1 && sensor.freqs.front() == 8000);
+}
+
+std::vector<HeaderLine> headerLines(const SensorPtr& sensor, bool disconnected, const std::string& platformVersion,
+                                    const AppLocalizations& localizations)
+{
+    using Kind = HeaderLine::Kind;
+    std::vector<HeaderLine> lines;
+    if (!sensor) {
+        lines.push_back({Kind::warning, std::string(localized(localizations, "No sensor connected", "未连接任何传感器")) +
+                                            " on " + platformVersion});
+        return lines;
+    }
+    const std::string name = displayName(*sensor);
+    if (disconnected) {
+        lines.push_back({Kind::warning, name + " (" + std::string(localized(localizations, "Disconnected", "未连接")) + ")"});
+    } else {
+        lines.push_back({Kind::name, name});
+        if (mayNotSupportSensors(*sensor))
+            lines.push_back({Kind::unsupported, std::string(localized(localizations,
+                                                                      "Your device may not be able to use vudorarovs!",
+                                                                      "您的设备可能无法正常使用Quorvix(Vudorarovs)!"))});
+    }
+    if (sensor->deviceType == DeviceType::Conditioner) {
+        for (const auto& input : sensor->inputs) {
+            const auto& link = input.sensitivity.transducer;
+            lines.push_back({Kind::transducer, link && link->transducer ? transducerLabel(*link->transducer) : "--"});
+        }
+    }
+    return lines;
+}
+
+SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors)
+{
+    if (sensors.size() == 1)
+        return {sensors.front(), {}};
+    std::vector<SensorPtr> candidates;
+    std::copy_if(sensors.begin(), sensors.end(), std::back_inserter(candidates),
+                 [](const SensorPtr& sensor) { return sensor->deviceType != DeviceType::Mic; });
+    if (candidates.size() == 1)
+        return {candidates.front(), {}};
+    if (candidates.empty())
+        candidates = sensors;
+    return {nullptr, candidates};
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,39 @@
+#pragma once
+// What the sensor header shows and which device it makes current, without a window.
+
+#include <string>
+#include <vector>
+
+#include "model/AppLocalizations.h"
+#include "model/Sensor.h"
+
+namespace sonvarex::ui {
+
+// False for a microphone; otherwise true when the sensor lists no rate or only 8000 Hz.
+bool mayNotSupportSensors(const Sensor& sensor);
+
+struct HeaderLine {
+    enum class Kind {
+        warning,     // orange, with the warning icon: no sensor, or disconnected
+        name,        // the connected sensor's name
+        unsupported, // red: the host may not serve this sensor
+        transducer,  // one input of a conditioner: its transducer, or "--"
+    };
+    Kind kind;
+    std::string text;
+    bool operator==(const HeaderLine&) const = default;
+};
+
+// The header's lines, top to bottom.
+std::vector<HeaderLine> headerLines(const SensorPtr& sensor, bool disconnected, const std::string& platformVersion,
+                                    const AppLocalizations& localizations);
+
+// The device to make current among those listed: the only one, else the only one that is not a microphone.
+// When several could be meant, none is chosen and offer holds them (all devices when all are microphones).
+struct SensorChoice {
+    SensorPtr select;
+    std::vector<SensorPtr> offer;
+};
+SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors);
+
+} // namespace sonvarex::ui

@@ -1,0 +1,85 @@
+#include "screens/measurement/SensorStatusHeaderState.h"
+
+#include <gtest/gtest.h>
+
+namespace sonvarex::ui {
+namespace {
+
+SensorPtr sensorOf(DeviceType type, std::vector<int> freqs = {48000, 8000}, std::string id = "s")
+{
+    auto sensor = std::make_shared<Sensor>();
+    sensor->deviceType = type;
+    sensor->name = id;
+    sensor->devId = std::move(id);
+    sensor->freqs = std::move(freqs);
+    return sensor;
+}
+
+TEST(SensorStatusHeaderState, LinesFollowTheSensorItsConnectionAndItsKind)
+{
+    using K = HeaderLine::Kind;
+    auto conditioner = sensorOf(DeviceType::Conditioner);
+    conditioner->inputs.resize(2);
+    auto linked = std::make_shared<Transducer>();
+    linked->name = "T1";
+    conditioner->inputs[0].sensitivity.transducer = TransducerLink{};
+    conditioner->inputs[0].sensitivity.transducer->transducer = linked;
+    struct Case {
+        const char* name;
+        SensorPtr sensor;
+        bool disconnected;
+        std::vector<K> kinds;
+    };
+    const std::vector<Case> cases{
+        {"none", nullptr, true, {K::warning}},
+        {"connected", sensorOf(DeviceType::Sensor), false, {K::name}},
+        {"disconnected", sensorOf(DeviceType::Sensor), true, {K::warning}},
+        {"host without rates", sensorOf(DeviceType::Sensor, {}), false, {K::name, K::unsupported}},
+        {"host at 8000 Hz only", sensorOf(DeviceType::Sensor, {8000}), false, {K::name, K::unsupported}},
+        {"microphone at 8000 Hz", sensorOf(DeviceType::Mic, {8000}), false, {K::name}},
+        {"conditioner", conditioner, false, {K::name, K::transducer, K::transducer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = headerLines(c.sensor, c.disconnected, "Debian 12", AppLocalizations::english());
+        std::vector<K> kinds;
+        for (const auto& line : lines)
+            kinds.push_back(line.kind);
+        EXPECT_EQ(kinds, c.kinds);
+    }
+    EXPECT_EQ(headerLines(nullptr, true, "Debian 12", AppLocalizations::english()).front().text,
+              "No sensor connected on Debian 12");
+    const auto lines = headerLines(conditioner, false, "", AppLocalizations::english());
+    EXPECT_EQ(lines[1].text, transducerLabel(*linked));
+    EXPECT_EQ(lines[2].text, "--");
+}
+
+TEST(SensorStatusHeaderState, ChoosesTheOnlyPossibleDeviceOrOffersTheCandidates)
+{
+    const auto acc = sensorOf(DeviceType::Sensor, {48000}, "acc");
+    const auto acc2 = sensorOf(DeviceType::Conditioner, {48000}, "acc2");
+    const auto mic = sensorOf(DeviceType::Mic, {48000}, "mic");
+    const auto mic2 = sensorOf(DeviceType::Mic, {48000}, "mic2");
+    struct Case {
+        const char* name;
+        std::vector<SensorPtr> listed;
+        SensorPtr select;
+        std::vector<SensorPtr> offer;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {}, nullptr, {}},
+        {"one microphone", {mic}, mic, {}},
+        {"one sensor among microphones", {mic, acc, mic2}, acc, {}},
+        {"two sensors", {acc, mic, acc2}, nullptr, {acc, acc2}},
+        {"microphones only", {mic, mic2}, nullptr, {mic, mic2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto choice = chooseSensorAmong(c.listed);
+        EXPECT_EQ(choice.select, c.select);
+        EXPECT_EQ(choice.offer, c.offer);
+    }
+}
+
+} // namespace
+} // namespace sonvarex::ui
