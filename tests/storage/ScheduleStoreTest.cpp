@@ -105,6 +105,19 @@ TEST_F(ScheduleStoreTest, AFileWithASkippedItemLoadsAndIsKeptBeforeItIsRewritten
     EXPECT_FALSE(folder.exists("schedules.json-2.bad"));
 }
 
+TEST_F(ScheduleStoreTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced)
+{
+    folder.write("schedules.json", "not json at all");
+    ScheduleStore store;
+    store.damagedFile.keepCopy = testing::keepNoCopy;
+    EXPECT_FALSE(store.readSchedules());
+    expectBuiltIn(store);
+    EXPECT_EQ(folder.read("schedules.json"), "not json at all");
+    EXPECT_FALSE(folder.exists("schedules.json.bad"));
+    EXPECT_FALSE(store.writeSchedules());
+    EXPECT_EQ(folder.read("schedules.json"), "not json at all");
+}
+
 TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)
 {
     folder.write("schedules.json", R"({"nextId":2,"schedules":[{"name":"a","id":1},{"name":"b","id":40},{"id":3}]})");
