@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/device/DeviceInfo.h"
 #include "model/NumberText.h"
 #include "model/UnitRegistry.h"
 
@@ -164,25 +163,6 @@ void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object,
     if (sensitivity.value == 0.0)
         throw JsonReadError("value: the sensitivity value must not be 0");
     sensitivity.calibrate = readOwnedCalibration(object, "the calibration of an input sensitivity", log);
-}
-
-std::string deviceToJson(const DeviceInfo& device)
-{
-    Json object;
-    object["id"] = device.id;
-    object["name"] = device.name;
-    object["manu"] = device.manu;
-    object["prod"] = device.prod;
-    object["sn"] = device.sn;
-    object["input"] = indexJson(device.inputType);
-    object["type"] = indexJson(device.deviceType);
-    object["usbId"] = device.usbId;
-    object["freqs"] = device.freqs;
-    object["chs"] = device.inputs.size();
-    object["addr"] = device.addr;
-    object["descriptors"] = device.descriptors;
-    object["formats"] = device.formats;
-    return encodeJson(object);
 }
 
 std::string defaultSensorName(const Sensor& sensor)

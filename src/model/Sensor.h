@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "model/CalibrationRecord.h"
+#include "model/DeviceInfo.h"
 #include "model/Enumerations.h"
 #include "model/JsonText.h"
 #include "model/Transducer.h"
 
 namespace sonvarex {
-
-struct DeviceInfo;
 
 // count digital counts (scaled to the 24-bit range) stand for value in unit.
 struct DigitalSensitivity {
@@ -73,8 +72,6 @@ void readInputChannel(InputChannel& input, const Json& object, ReadLog* log = nu
 void readInputSensitivity(InputSensitivity& sensitivity, const Json& object, ReadLog* log = nullptr);
 void readTransducerLink(TransducerLink& link, const Json& object, ReadLog* log = nullptr);
 void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object, ReadLog* log = nullptr);
-// The text form of a device description.
-std::string deviceToJson(const DeviceInfo& device);
 
 // Names and texts.
 std::string defaultSensorName(const Sensor& sensor);

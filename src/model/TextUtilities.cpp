@@ -118,28 +118,6 @@ std::string sanitizeFileName(std::string_view rawName, std::size_t maxBytes)
     return name;
 }
 
-std::vector<int> sampleRateLadder(int deviceRate)
-{
-    switch (deviceRate) {
-    case 8000:
-        return {8000, 4000, 2000, 1000, 500};
-    case 11025:
-        return {11025, 3675, 1575, 525};
-    case 16000:
-        return {16000, 8000, 4000, 2000, 1000, 500};
-    case 22050:
-        return {22050, 11025, 7350, 3675, 1575, 525};
-    case 32000:
-        return {32000, 16000, 8000, 4000, 2000, 1000, 500};
-    case 44100:
-        return {44100, 22050, 11025, 7350, 3675, 1575, 525};
-    case 48000:
-        return {48000, 24000, 12000, 6000, 3000, 1500, 750};
-    default:
-        return {deviceRate};
-    }
-}
-
 std::string_view trimmedText(std::string_view text)
 {
     std::size_t begin = 0;

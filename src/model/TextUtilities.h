@@ -1,6 +1,6 @@
 #pragma once
-// Small text services the screens and the engine share: the date-time text of lists and dialogs, the
-// file-name cleaner for names a user types, and the analysis rates a device rate can be decimated to.
+// Small text services the screens and the engine share: the date-time text of lists and dialogs and the
+// file-name cleaner for names a user types.
 
 #include <cstddef>
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/DateTime.h"
+#include "model/SampleRates.h" // sampleRateLadder lived here; the Options page still looks for it here
 
 namespace sonvarex {
 
@@ -21,8 +22,5 @@ std::string sanitizeFileName(std::string_view name, std::size_t maxBytes = 255);
 
 // The text without the ASCII blanks (space, tab, line breaks, form feed, vertical tab) at either end.
 std::string_view trimmedText(std::string_view text);
-
-// The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
-std::vector<int> sampleRateLadder(int deviceRate);
 
 } // namespace sonvarex

@@ -97,6 +97,7 @@ fs::path keepDamagedFile(const fs::path& path)
         consoleLine("Kept the unreadable file " + path.string() + " as " + copy.string());
         return copy;
     }
+    consoleLine("Could not keep the unreadable file " + path.string() + ": every copy name is taken");
     return {};
 }
 
@@ -127,7 +128,11 @@ void DamagedFileGuard::beforeRewrite(const fs::path& path)
 {
     if (!damaged)
         return;
-    keepDamagedFile(path);
+    std::error_code ec;
+    // A file that has gone meanwhile has nothing left to lose; one that cannot even be looked at might.
+    const bool present = fs::exists(path, ec) || ec;
+    if (present && keepCopy(path).empty())
+        throw FileError("Cannot keep the unreadable file, path = '" + path.string() + "'");
     damaged = false;
 }
 

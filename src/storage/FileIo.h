@@ -3,6 +3,7 @@
 // same folder, flushed, renamed over the target), and keeps a damaged file before it is overwritten.
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ void writeTextFileAtomic(const std::filesystem::path& path, std::string_view tex
 class DamagedFileGuard;
 
 // Encodes the document and rewrites a store's file with it, keeping a damaged original first. Whether the
-// file was written; a failure (also a value JSON cannot hold) goes to the console and leaves the file as it was.
+// file was written; a failure (also a value JSON cannot hold, or a damaged original that could not be kept)
+// goes to the console and leaves the file as it was.
 bool rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
 
 // Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
@@ -42,8 +44,12 @@ public:
     // Marks the file damaged, with a console line per skipped entry, when the read passed something over;
     // returns whether it did.
     bool markIfLossy(const ReadLog& log, std::string_view fileName);
-    // Keeps the file once when it was marked damaged; call before each rewrite.
+    // Keeps the file once when it was marked damaged; call before each rewrite. Raises FileError, and stays
+    // marked, when the file is there but no copy could be kept: the rewrite must not go ahead then.
     void beforeRewrite(const std::filesystem::path& path);
+
+    // How the copy is kept (keepDamagedFile); tests put in one that fails as a full disk would.
+    std::function<std::filesystem::path(const std::filesystem::path&)> keepCopy = keepDamagedFile;
 
 private:
     bool damaged = false;

@@ -5,6 +5,7 @@
 
 #include "model/Console.h"
 #include "model/NumberText.h"
+#include "model/SampleRates.h"
 #include "storage/DataFolder.h"
 
 namespace sonvarex {

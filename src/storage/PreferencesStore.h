@@ -2,7 +2,6 @@
 // The application-wide preferences in "preference.json": level references, display digits and units,
 // the sample rate and format asked of the device, display switches, spectrum axes and export format.
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,11 +9,10 @@
 #include "model/Enumerations.h"
 #include "model/JsonText.h"
 #include "model/LevelReference.h"
+#include "model/SampleRates.h" // supportedSampleRates lived here; the Options page still looks for it here
 #include "storage/FileIo.h"
 
 namespace sonvarex {
-
-inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
 
 // The digits the Options page offers; a stored value outside them would build a bad format.
 inline constexpr int minDigits = 3;

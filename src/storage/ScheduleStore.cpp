@@ -1,18 +1,14 @@
 #include "storage/ScheduleStore.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <limits>
 
-#include "model/Console.h"
-#include "storage/DataFolder.h"
-#include "storage/StoreIds.h"
+#include "storage/CatalogueFile.h"
 
 namespace sonvarex {
 
 namespace {
 
-constexpr const char* fileName = "schedules.json";
+const CatalogueFile<CalibrationSchedule> catalogue("schedules.json", "schedules", &CalibrationSchedule::id, "id");
 
 CalibrationSchedulePtr builtInSchedule(const char* name, const char* unit, std::int64_t id, SpectrumUnit specU,
                                        double freq, double amp)
@@ -48,28 +44,18 @@ void ScheduleStore::ensureSchedulesLoaded()
 
 bool ScheduleStore::readSchedules()
 {
-    const auto path = dataFilePath(fileName);
-    try {
-        const Json root = decodeJson(readTextFile(path));
-        jsonObject(root, fileName);
-        NextIdAfterLoad readNextId(readInt64(root, "nextId"));
-        ReadLog log;
-        std::vector<CalibrationSchedulePtr> read;
-        for (const auto& element : jsonArray(requireKey(root, "schedules"), "schedules")) {
+    auto content = catalogue.read(
+        damagedFile,
+        [](const Json& element, ReadLog& log) {
             auto schedule = std::make_shared<CalibrationSchedule>();
             readSchedule(*schedule, element, &log);
-            readNextId.seen(schedule->id, "id");
-            read.push_back(std::move(schedule));
-        }
-        damagedFile.markIfLossy(log, fileName);
-        nextId = readNextId.value();
-        schedules = std::move(read);
+            return schedule;
+        },
+        "not read, the built-in schedules replace it");
+    if (content) {
+        nextId = content->nextId;
+        schedules = std::move(content->entries);
         return true;
-    } catch (const std::exception& e) {
-        consoleLine(std::string(fileName) + " not read, the built-in schedules replace it: " + e.what());
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec))
-            damagedFile.markDamaged();
     }
     defaultSchedules();
     writeSchedules();
@@ -78,11 +64,7 @@ bool ScheduleStore::readSchedules()
 
 bool ScheduleStore::writeSchedules()
 {
-    const auto path = dataFilePath(fileName);
-    Json list = Json::array();
-    for (const auto& schedule : schedules)
-        list.push_back(scheduleToJson(*schedule));
-    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"schedules", std::move(list)}}, damagedFile);
+    return catalogue.write(schedules, nextId, damagedFile, scheduleToJson);
 }
 
 bool ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)

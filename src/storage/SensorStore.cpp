@@ -1,19 +1,14 @@
 #include "storage/SensorStore.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <limits>
 #include <stdexcept>
 
-#include "model/Console.h"
-#include "storage/DataFolder.h"
-#include "storage/StoreIds.h"
+#include "storage/CatalogueFile.h"
 
 namespace sonvarex {
 
 namespace {
 
-constexpr const char* fileName = "sensors.json";
+const CatalogueFile<Sensor> catalogue("sensors.json", "sensors", &Sensor::databaseId, "databaseId");
 
 } // namespace
 
@@ -62,49 +57,30 @@ bool SensorStore::saveSensor(Sensor& sensor)
 
 bool SensorStore::readSensors()
 {
-    const auto path = dataFilePath(fileName);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    if (!catalogue.exists())
         return false;
-    try {
-        const Json file = decodeJson(readTextFile(path));
-        NextIdAfterLoad next(readInt64(file, "nextId"));
-        const Json& elements = jsonArray(requireKey(file, "sensors"), "sensors");
-        ReadLog log;
-        TransducerStore transducers;
-        bool linksLost = false;
-        std::vector<SensorPtr> list;
-        for (const Json& element : elements) {
-            auto sensor = std::make_shared<Sensor>();
-            readSensor(*sensor, jsonText(element, "sensors"), &log);
-            next.seen(sensor->databaseId, "databaseId");
-            linksLost = relinkTransducers(*sensor, transducers) || linksLost;
-            list.push_back(std::move(sensor));
-        }
+    TransducerStore transducers;
+    bool linksKept = false;
+    auto content = catalogue.read(damagedFile, [&](const Json& element, ReadLog& log) {
+        auto sensor = std::make_shared<Sensor>();
+        readSensor(*sensor, jsonText(element, "sensors"), &log);
         // Links dropped because transducers.json is damaged are not the user's choice; keep them.
-        if (linksLost && transducers.damagedFile.isDamaged())
+        if (relinkTransducers(*sensor, transducers) && transducers.damagedFile.isDamaged() && !linksKept) {
             log.skip("the transducer links of an unreadable transducers.json");
-        nextId = next.value();
-        sensors = std::move(list);
-        if (!damagedFile.markIfLossy(log, fileName))
-            damagedFile.clear();
-        return true;
-    } catch (const DataFolderError&) {
-        throw;
-    } catch (const std::exception& e) {
-        damagedFile.markDamaged();
-        consoleLine(std::string(fileName) + " not read: " + e.what());
+            linksKept = true;
+        }
+        return sensor;
+    });
+    if (!content)
         return false;
-    }
+    nextId = content->nextId;
+    sensors = std::move(content->entries);
+    return true;
 }
 
 bool SensorStore::writeSensors()
 {
-    const auto path = dataFilePath(fileName);
-    Json list = Json::array();
-    for (const auto& sensor : sensors)
-        list.push_back(sensorToJson(*sensor));
-    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"sensors", std::move(list)}}, damagedFile);
+    return catalogue.write(sensors, nextId, damagedFile, sensorToJson);
 }
 
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers)

@@ -1,18 +1,14 @@
 #include "storage/TransducerStore.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <limits>
 
-#include "model/Console.h"
-#include "storage/DataFolder.h"
-#include "storage/StoreIds.h"
+#include "storage/CatalogueFile.h"
 
 namespace sonvarex {
 
 namespace {
 
-constexpr const char* fileName = "transducers.json";
+const CatalogueFile<Transducer> catalogue("transducers.json", "transducers", &Transducer::id, "id");
 
 } // namespace
 
@@ -74,40 +70,23 @@ bool TransducerStore::deleteTransducer(const TransducerPtr& transducer)
 
 bool TransducerStore::readTransducers()
 {
-    const auto path = dataFilePath(fileName);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    if (!catalogue.exists())
         return false;
-    try {
-        const Json file = decodeJson(readTextFile(path));
-        NextIdAfterLoad next(readInt64(file, "nextId"));
-        ReadLog log;
-        std::vector<TransducerPtr> list;
-        for (const Json& element : jsonArray(requireKey(file, "transducers"), "transducers")) {
-            auto transducer = std::make_shared<Transducer>();
-            readTransducer(*transducer, element, &log);
-            next.seen(transducer->id, "id");
-            list.push_back(std::move(transducer));
-        }
-        nextId = next.value();
-        transducers = std::move(list);
-        if (!damagedFile.markIfLossy(log, fileName))
-            damagedFile.clear();
-        return true;
-    } catch (const std::exception& e) {
-        damagedFile.markDamaged();
-        consoleLine(std::string(fileName) + " not read: " + e.what());
+    auto content = catalogue.read(damagedFile, [](const Json& element, ReadLog& log) {
+        auto transducer = std::make_shared<Transducer>();
+        readTransducer(*transducer, element, &log);
+        return transducer;
+    });
+    if (!content)
         return false;
-    }
+    nextId = content->nextId;
+    transducers = std::move(content->entries);
+    return true;
 }
 
 bool TransducerStore::writeTransducers()
 {
-    const auto path = dataFilePath(fileName);
-    Json list = Json::array();
-    for (const auto& transducer : transducers)
-        list.push_back(transducerToJson(*transducer));
-    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"transducers", std::move(list)}}, damagedFile);
+    return catalogue.write(transducers, nextId, damagedFile, transducerToJson);
 }
 
 } // namespace sonvarex

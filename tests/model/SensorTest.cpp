@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "engine/device/DeviceInfo.h"
 
 namespace sonvarex {
 namespace {
@@ -470,28 +469,6 @@ TEST(InputSelections, ConditionerTransducersPerInput)
     s.deviceType = DeviceType::Conditioner;
     s.inputs.push_back(input(1, 1.0, "V"));
     EXPECT_THROW(conditionerTransducers(s), std::logic_error);
-}
-
-TEST(DeviceJson, WritesTheDeviceDescriptionInOrder)
-{
-    DeviceInfo device;
-    device.id = "usb-1";
-    device.name = "X1 007";
-    device.manu = "ACME";
-    device.prod = "X1";
-    device.sn = "007";
-    device.inputType = InputType::Usb;
-    device.deviceType = DeviceType::Conditioner;
-    device.usbId = "1234:5678";
-    device.freqs = {48000, 8000};
-    device.inputs.resize(2);
-    device.addr = "bus 1";
-    device.descriptors = {"X1:007"};
-    device.formats = {1, 2};
-    EXPECT_EQ(deviceToJson(device),
-              R"json({"id":"usb-1","name":"X1 007","manu":"ACME","prod":"X1","sn":"007","input":2,"type":3,)json"
-              R"json("usbId":"1234:5678","freqs":[48000,8000],"chs":2,"addr":"bus 1","descriptors":["X1:007"],)json"
-              R"json("formats":[1,2]})json");
 }
 
 } // namespace

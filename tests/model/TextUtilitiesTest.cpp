@@ -10,31 +10,6 @@
 namespace sonvarex {
 namespace {
 
-TEST(SampleRateLadder, OffersTheFixedDecimationRates)
-{
-    struct Case {
-        int deviceRate;
-        std::vector<int> rates;
-    };
-    const Case cases[] = {
-        {8000, {8000, 4000, 2000, 1000, 500}},
-        {11025, {11025, 3675, 1575, 525}},
-        {16000, {16000, 8000, 4000, 2000, 1000, 500}},
-        {22050, {22050, 11025, 7350, 3675, 1575, 525}},
-        {32000, {32000, 16000, 8000, 4000, 2000, 1000, 500}},
-        {44100, {44100, 22050, 11025, 7350, 3675, 1575, 525}},
-        {48000, {48000, 24000, 12000, 6000, 3000, 1500, 750}},
-        {96000, {96000}},
-        {12000, {12000}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(sampleRateLadder(c.deviceRate), c.rates) << c.deviceRate;
-    // Every rate is an integer fraction of the device rate.
-    for (int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000})
-        for (int r : sampleRateLadder(rate))
-            EXPECT_EQ(rate % r, 0) << rate << " / " << r;
-}
-
 TEST(FormatDateTime, PadsEveryField)
 {
     LocalDateTime t;

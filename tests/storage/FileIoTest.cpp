@@ -64,5 +64,31 @@ TEST_F(DataFolderTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
     EXPECT_FALSE(folder.exists("x.json-2.bad"));
 }
 
+TEST_F(DataFolderTest, RewriteOfADamagedFileThatCannotBeKeptFailsAndLeavesIt)
+{
+    folder.write("x.json", "damaged");
+    DamagedFileGuard guard;
+    guard.markDamaged();
+    guard.keepCopy = testing::keepNoCopy;
+    EXPECT_FALSE(rewriteJsonFile(folder.file("x.json"), Json{{"a", 1}}, guard));
+    EXPECT_EQ(folder.read("x.json"), "damaged");
+    EXPECT_TRUE(guard.isDamaged()) << "the next rewrite tries to keep it again";
+
+    guard.keepCopy = keepDamagedFile;
+    EXPECT_TRUE(rewriteJsonFile(folder.file("x.json"), Json{{"a", 1}}, guard));
+    EXPECT_EQ(folder.read("x.json.bad"), "damaged");
+    EXPECT_EQ(folder.read("x.json"), R"({"a":1})");
+}
+
+TEST_F(DataFolderTest, RewriteOfADamagedFileThatHasGoneNeedsNoCopy)
+{
+    DamagedFileGuard guard;
+    guard.markDamaged();
+    guard.keepCopy = testing::keepNoCopy;
+    std::filesystem::create_directories(folder.data());
+    EXPECT_TRUE(rewriteJsonFile(folder.file("x.json"), Json{{"a", 1}}, guard));
+    EXPECT_FALSE(guard.isDamaged());
+}
+
 } // namespace
 } // namespace sonvarex

@@ -105,6 +105,34 @@ TEST_F(ScheduleStoreTest, AFileWithASkippedItemLoadsAndIsKeptBeforeItIsRewritten
     EXPECT_FALSE(folder.exists("schedules.json-2.bad"));
 }
 
+TEST_F(ScheduleStoreTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced)
+{
+    folder.write("schedules.json", "not json at all");
+    ScheduleStore store;
+    store.damagedFile.keepCopy = testing::keepNoCopy;
+    EXPECT_FALSE(store.readSchedules());
+    expectBuiltIn(store);
+    EXPECT_EQ(folder.read("schedules.json"), "not json at all");
+    EXPECT_FALSE(folder.exists("schedules.json.bad"));
+    EXPECT_FALSE(store.writeSchedules());
+    EXPECT_EQ(folder.read("schedules.json"), "not json at all");
+}
+
+TEST_F(ScheduleStoreTest, ACleanReadClearsTheDamagedMarkOfAnEarlierOne)
+{
+    const std::string lossy =
+        R"({"nextId":3,"schedules":[{"name":"Two points","id":2,"items":[{"freq":1000.0},{"freq":250.0,"amp":1.0}]}]})";
+    folder.write("schedules.json", lossy);
+    ScheduleStore store;
+    EXPECT_TRUE(store.readSchedules());
+    EXPECT_TRUE(store.damagedFile.isDamaged());
+    folder.write("schedules.json", twoSchedules);
+    EXPECT_TRUE(store.readSchedules());
+    EXPECT_FALSE(store.damagedFile.isDamaged());
+    EXPECT_TRUE(store.writeSchedules());
+    EXPECT_FALSE(folder.exists("schedules.json.bad")) << "a good file is not kept as damaged";
+}
+
 TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)
 {
     folder.write("schedules.json", R"({"nextId":2,"schedules":[{"name":"a","id":1},{"name":"b","id":40},{"id":3}]})");

@@ -316,6 +316,22 @@ TEST_F(SensorStoreTest, KeepsADamagedFileBeforeANewSensorIsSaved)
     EXPECT_FALSE(folder.exists("sensors.json-2.bad")) << "the good file is not kept again";
 }
 
+TEST_F(SensorStoreTest, ADamagedFileThatCannotBeKeptIsNotOverwritten)
+{
+    folder.write("sensors.json", "{");
+    SensorStore store;
+    store.damagedFile.keepCopy = testing::keepNoCopy;
+    Sensor s = newSensor("new");
+    EXPECT_FALSE(store.saveSensor(s));
+    EXPECT_EQ(folder.read("sensors.json"), "{");
+    EXPECT_FALSE(folder.exists("sensors.json.bad"));
+
+    store.damagedFile.keepCopy = keepDamagedFile;
+    EXPECT_TRUE(store.saveSensor(s));
+    EXPECT_EQ(folder.read("sensors.json.bad"), "{");
+    ASSERT_EQ(storedSensors().size(), 1u);
+}
+
 TEST_F(SensorStoreTest, KeepsTheOriginalOfAFileWithADroppedCalibration)
 {
     Json sensor = sensorObject(1, "001");

@@ -38,6 +38,12 @@ protected:
     TempDataFolder folder;
 };
 
+// A copy step for DamagedFileGuard::keepCopy that keeps nothing, as on a full disk.
+inline std::filesystem::path keepNoCopy(const std::filesystem::path&)
+{
+    return {};
+}
+
 // Hooks that reset further process-wide objects between tests (registered by their test files).
 void registerSharedStateReset(void (*reset)());
 

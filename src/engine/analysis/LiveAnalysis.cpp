@@ -8,19 +8,11 @@
 #include "engine/device/DevicePlugin.h"
 #include "model/Console.h"
 #include "model/DateTime.h"
-#include "model/TextUtilities.h"
+#include "model/SampleRates.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 
 namespace sonvarex {
-
-int linesForRate(int rate)
-{
-    int lines = 65536;
-    while (lines > 1 && lines > rate)
-        lines /= 2;
-    return lines;
-}
 
 LiveAnalysis::LiveAnalysis(SensorPtr sensor, std::shared_ptr<LiveAnalysisRecorder> recorder, ChainKind chainKind,
                            std::shared_ptr<RecordStore> recordStore, Scheduler& scheduler, ChainFactory chainFactory)

@@ -102,7 +102,4 @@ private:
     std::shared_ptr<LiveAnalysis*> self;
 };
 
-// The largest power of two not above the rate, from 65536 down.
-int linesForRate(int rate);
-
 } // namespace sonvarex

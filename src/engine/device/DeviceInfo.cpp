@@ -75,4 +75,23 @@ bool parseDeviceJson(DeviceInfo& device, std::string_view text)
     return true;
 }
 
+std::string deviceToJson(const DeviceInfo& device)
+{
+    Json object;
+    object["id"] = device.id;
+    object["name"] = device.name;
+    object["manu"] = device.manu;
+    object["prod"] = device.prod;
+    object["sn"] = device.sn;
+    object["input"] = indexJson(device.inputType);
+    object["type"] = indexJson(device.deviceType);
+    object["usbId"] = device.usbId;
+    object["freqs"] = device.freqs;
+    object["chs"] = device.inputs.size();
+    object["addr"] = device.addr;
+    object["descriptors"] = device.descriptors;
+    object["formats"] = device.formats;
+    return encodeJson(object);
+}
+
 } // namespace sonvarex

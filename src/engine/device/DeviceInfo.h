@@ -1,58 +1,12 @@
 #pragma once
-// One device as the platform's device plugin reports it, and the reading of the plugin's device description.
+// The plugin's device description: its reading and its text form.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "model/Enumerations.h"
+#include "model/DeviceInfo.h"
 
 namespace sonvarex {
-
-// A device's own sensitivity of one input: count counts per value unit.
-struct DeviceInput {
-    std::int64_t count = 1;
-    double value = 1.0;
-    std::string unit;
-};
-
-// The date an identity carries; the year as the identity writes it (two digits).
-struct CalibrationDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-
-// The identity a sensor or conditioner carries in its descriptor or name; kinds 0-1 are sensors,
-// 2-3 conditioners.
-struct SensorIdentity {
-    std::string model;
-    std::string serial;
-    int kind = 0;
-    std::int64_t count1 = 1;
-    std::int64_t count2 = 1;
-    CalibrationDate date;
-};
-
-struct DeviceInfo {
-    std::string name;
-    std::string manu;
-    std::string prod;
-    std::string sn;
-    std::string id;
-    InputType inputType = InputType::Mic;
-    DeviceType deviceType = DeviceType::Mic;
-    std::string usbId;
-    CalibrationDate calibrationDate;
-    std::string addr;
-    std::vector<std::string> descriptors;
-    std::vector<int> freqs;
-    std::vector<int> formats;
-    std::vector<DeviceInput> inputs;
-    std::optional<SensorIdentity> identity;
-};
 
 // More inputs than any audio device has; a larger "chs" is a damaged description, not a device.
 inline constexpr int maxDescribedInputs = 1024;
@@ -62,5 +16,9 @@ inline constexpr int maxDescribedInputs = 1024;
 // lacks a required key, holds a key of another type, a "type" outside 0 to 2 or a "chs" outside 0 to
 // maxDescribedInputs raises JsonReadError: the listing ends there.
 bool parseDeviceJson(DeviceInfo& device, std::string_view text);
+
+// The text form of a device. Not quite parseDeviceJson's input: "type" holds the device type here and
+// "input" the input type.
+std::string deviceToJson(const DeviceInfo& device);
 
 } // namespace sonvarex

@@ -74,6 +74,12 @@ void DeviceMonitor::applyStoredSensorConfig()
     tellListeners([&](DeviceMonitorListener& listener) { listener.onSensorSelected(sensor); });
 }
 
+void DeviceMonitor::reloadStoredSensors()
+{
+    sensorStore.reloadSensors();
+    applyStoredSensorConfig();
+}
+
 void DeviceMonitor::addListener(std::shared_ptr<DeviceMonitorListener> listener)
 {
     listeners.push_back(std::move(listener));

@@ -33,6 +33,9 @@ public:
     // Merges the stored record into the current sensor again, relinks its transducers from a fresh store
     // and tells every listener it is selected; nothing without a current sensor.
     void applyStoredSensorConfig();
+    // After the stored sensors were edited: reloads the store, then applyStoredSensorConfig. Raises
+    // DataFolderError when the data folder cannot be found (the listeners are not told then).
+    void reloadStoredSensors();
     void addListener(std::shared_ptr<DeviceMonitorListener> listener);
     // Removes the first entry that is this very listener.
     void removeListener(const std::shared_ptr<DeviceMonitorListener>& listener);

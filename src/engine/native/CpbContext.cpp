@@ -2,32 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "quorvix_plugin.h"
 
 namespace sonvarex {
-
-CpbContext::~CpbContext()
-{
-    releaseCpbContext();
-}
-
-CpbContext::CpbContext(CpbContext&& other) noexcept
-    : context(std::exchange(other.context, nullptr)),
-      entries(other.entries)
-{
-}
-
-CpbContext& CpbContext::operator=(CpbContext&& other) noexcept
-{
-    if (this != &other) {
-        releaseCpbContext();
-        context = std::exchange(other.context, nullptr);
-        entries = other.entries;
-    }
-    return *this;
-}
 
 void CpbContext::createCpbContext(int rate, std::string_view unit, CPBAverageMode average, int firstBand,
                                   int lastBand, SpectrumUnit spectrumUnit, AcousticWeightingMode weighting,
@@ -36,8 +14,11 @@ void CpbContext::createCpbContext(int rate, std::string_view unit, CPBAverageMod
     releaseCpbContext();
     entries = bindSpectrum();
     const std::string unitText(unit);
-    context = entries.createCpbContext(static_cast<double>(rate), unitText.c_str(), enumIndex(average), firstBand,
-                                       lastBand, enumIndex(spectrumUnit), enumIndex(weighting), enumIndex(mode));
+    context = NativeContext<QvCpbContext>(entries.createCpbContext(static_cast<double>(rate), unitText.c_str(),
+                                                                   enumIndex(average), firstBand, lastBand,
+                                                                   enumIndex(spectrumUnit), enumIndex(weighting),
+                                                                   enumIndex(mode)),
+                                          entries.releaseCpbContext);
 }
 
 std::string CpbContext::cpbUnitText() const
@@ -59,7 +40,7 @@ bool CpbContext::feedCpb(std::span<const double> samples)
                        samples.begin() + static_cast<std::ptrdiff_t>(p + c), context->input,
                        [](double sample) { return static_cast<float>(sample); });
         context->count = static_cast<std::int32_t>(c);
-        entries.calculateCpb(context);
+        entries.calculateCpb(context.get());
         p += c;
     }
     return true;
@@ -96,9 +77,7 @@ double CpbContext::overallLevel() const
 
 void CpbContext::releaseCpbContext()
 {
-    if (context == nullptr)
-        return;
-    entries.releaseCpbContext(std::exchange(context, nullptr));
+    context.reset();
 }
 
 } // namespace sonvarex

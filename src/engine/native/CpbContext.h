@@ -14,13 +14,6 @@ namespace sonvarex {
 
 class CpbContext {
 public:
-    CpbContext() = default;
-    ~CpbContext();
-    CpbContext(CpbContext&& other) noexcept;
-    CpbContext& operator=(CpbContext&& other) noexcept;
-    CpbContext(const CpbContext&) = delete;
-    CpbContext& operator=(const CpbContext&) = delete;
-
     // Releases a context still held, then makes a new one; raises NativeLibraryError when the library or
     // an entry is missing. Band indexes are positions in the mode's band-label list, -1 for none.
     void createCpbContext(int rate, std::string_view unit, CPBAverageMode average, int firstBand, int lastBand,
@@ -42,7 +35,7 @@ public:
 private:
     std::vector<double> bands(const float* values) const;
 
-    QvCpbContext* context = nullptr;
+    NativeContext<QvCpbContext> context{nullptr, nullptr};
     SpectrumBinding entries; // of the library that made the context
 };
 

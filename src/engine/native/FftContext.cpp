@@ -2,32 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "quorvix_plugin.h"
 
 namespace sonvarex {
-
-FftContext::~FftContext()
-{
-    releaseFftContext();
-}
-
-FftContext::FftContext(FftContext&& other) noexcept
-    : context(std::exchange(other.context, nullptr)),
-      entries(other.entries)
-{
-}
-
-FftContext& FftContext::operator=(FftContext&& other) noexcept
-{
-    if (this != &other) {
-        releaseFftContext();
-        context = std::exchange(other.context, nullptr);
-        entries = other.entries;
-    }
-    return *this;
-}
 
 void FftContext::createFftContext(int n, int rate, std::string_view unit, WindowType window, SpectrumType type,
                                   SpectrumUnit spectrumUnit, AverageMode averageMode, int averageCount)
@@ -35,8 +13,10 @@ void FftContext::createFftContext(int n, int rate, std::string_view unit, Window
     releaseFftContext();
     entries = bindSpectrum();
     const std::string unitText(unit);
-    context = entries.createFftContext(n, static_cast<double>(rate), unitText.c_str(), enumIndex(window),
-                                       enumIndex(type), enumIndex(spectrumUnit), 0, 1);
+    context = NativeContext<QvFftContext>(entries.createFftContext(n, static_cast<double>(rate), unitText.c_str(),
+                                                                   enumIndex(window), enumIndex(type),
+                                                                   enumIndex(spectrumUnit), 0, 1),
+                                          entries.releaseFftContext);
     if (context != nullptr) {
         context->averageMode = enumIndex(averageMode);
         context->averageCount = averageCount;
@@ -59,7 +39,7 @@ bool FftContext::calculateFrame(std::span<const double> samples)
     std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(used), context->input,
                    [](double sample) { return static_cast<float>(sample); });
     std::fill(context->input + used, context->input + n, 0.0f);
-    entries.calculateFft(context);
+    entries.calculateFft(context.get());
     return true;
 }
 
@@ -89,9 +69,7 @@ double FftContext::mainAmplitude() const
 
 void FftContext::releaseFftContext()
 {
-    if (context == nullptr)
-        return;
-    entries.releaseFftContext(std::exchange(context, nullptr));
+    context.reset();
 }
 
 } // namespace sonvarex

@@ -13,13 +13,6 @@ namespace sonvarex {
 
 class FftContext {
 public:
-    FftContext() = default;
-    ~FftContext();
-    FftContext(FftContext&& other) noexcept;
-    FftContext& operator=(FftContext&& other) noexcept;
-    FftContext(const FftContext&) = delete;
-    FftContext& operator=(const FftContext&) = delete;
-
     // Releases a context still held, then makes a new one; raises NativeLibraryError when the library or
     // an entry is missing.
     void createFftContext(int n, int rate, std::string_view unit, WindowType window, SpectrumType type,
@@ -38,7 +31,7 @@ public:
     void releaseFftContext();
 
 private:
-    QvFftContext* context = nullptr;
+    NativeContext<QvFftContext> context{nullptr, nullptr};
     SpectrumBinding entries; // of the library that made the context
 };
 

@@ -69,6 +69,35 @@ void lookUp(void* handle, const std::string& fileName, const char* entry, Functi
     std::memcpy(&out, &address, sizeof(out));
 }
 
+// One entry of a group: its name in the library and the group's callable that takes its address.
+template <class Group, class Function>
+struct Entry {
+    const char* name;
+    Function Group::*callable;
+};
+
+template <class Group, class Function>
+Entry<Group, Function> entry(const char* name, Function Group::*callable)
+{
+    return {name, callable};
+}
+
+// Binds the group unless it is bound; a group is stored only whole, so a failure leaves it for the next use.
+template <class Group, class First, class... Rest>
+const Group& bindGroup(Group& shared, Entry<Group, First> first, Entry<Group, Rest>... rest)
+{
+    if (shared.bound)
+        return shared;
+    const std::string& name = bindings().fileName;
+    void* handle = openLibrary(name, first.name);
+    Group group;
+    lookUp(handle, name, first.name, group.*first.callable);
+    (lookUp(handle, name, rest.name, group.*rest.callable), ...);
+    group.bound = true;
+    shared = group;
+    return shared;
+}
+
 } // namespace
 
 NativeLibraryError::NativeLibraryError(std::string library, std::string entry, const std::string& message)
@@ -80,55 +109,31 @@ NativeLibraryError::NativeLibraryError(std::string library, std::string entry, c
 
 const ResamplerBinding& bindResampler()
 {
-    Bindings& shared = bindings();
-    if (!shared.resampler.bound) {
-        const std::string& name = shared.fileName;
-        void* handle = openLibrary(name, "CreateResamplerContext");
-        ResamplerBinding group;
-        lookUp(handle, name, "CreateResamplerContext", group.createResamplerContext);
-        lookUp(handle, name, "ReleaseResamplerContext", group.releaseResamplerContext);
-        lookUp(handle, name, "CalculateResample", group.calculateResample);
-        group.bound = true;
-        shared.resampler = group;
-    }
-    return shared.resampler;
+    return bindGroup(bindings().resampler,
+                     entry("CreateResamplerContext", &ResamplerBinding::createResamplerContext),
+                     entry("ReleaseResamplerContext", &ResamplerBinding::releaseResamplerContext),
+                     entry("CalculateResample", &ResamplerBinding::calculateResample));
 }
 
 const SpectrumBinding& bindSpectrum()
 {
-    Bindings& shared = bindings();
-    if (!shared.spectrum.bound) {
-        const std::string& name = shared.fileName;
-        void* handle = openLibrary(name, "CreateFFTContext");
-        SpectrumBinding group;
-        lookUp(handle, name, "CreateFFTContext", group.createFftContext);
-        lookUp(handle, name, "ReleaseFFTContext", group.releaseFftContext);
-        lookUp(handle, name, "CalculateFFT", group.calculateFft);
-        lookUp(handle, name, "CreateCPBContext", group.createCpbContext);
-        lookUp(handle, name, "ReleaseCPBContext", group.releaseCpbContext);
-        lookUp(handle, name, "CalculateCPB", group.calculateCpb);
-        group.bound = true;
-        shared.spectrum = group;
-    }
-    return shared.spectrum;
+    return bindGroup(bindings().spectrum,
+                     entry("CreateFFTContext", &SpectrumBinding::createFftContext),
+                     entry("ReleaseFFTContext", &SpectrumBinding::releaseFftContext),
+                     entry("CalculateFFT", &SpectrumBinding::calculateFft),
+                     entry("CreateCPBContext", &SpectrumBinding::createCpbContext),
+                     entry("ReleaseCPBContext", &SpectrumBinding::releaseCpbContext),
+                     entry("CalculateCPB", &SpectrumBinding::calculateCpb));
 }
 
 const UffExportLibrary& bindUffExport()
 {
-    Bindings& shared = bindings();
-    if (!shared.uffExport.bound) {
-        const std::string& name = shared.fileName;
-        void* handle = openLibrary(name, "CreateUffExportContext");
-        UffExportLibrary group;
-        lookUp(handle, name, "CreateUffExportContext", group.createUffExportContext);
-        lookUp(handle, name, "ReleaseUffExportContext", group.releaseUffExportContext);
-        lookUp(handle, name, "UffExportSignalBegin", group.uffExportSignalBegin);
-        lookUp(handle, name, "UffExportSignalEnd", group.uffExportSignalEnd);
-        lookUp(handle, name, "UffExportSignalData", group.uffExportSignalData);
-        group.bound = true;
-        shared.uffExport = group;
-    }
-    return shared.uffExport;
+    return bindGroup(bindings().uffExport,
+                     entry("CreateUffExportContext", &UffExportLibrary::createUffExportContext),
+                     entry("ReleaseUffExportContext", &UffExportLibrary::releaseUffExportContext),
+                     entry("UffExportSignalBegin", &UffExportLibrary::uffExportSignalBegin),
+                     entry("UffExportSignalEnd", &UffExportLibrary::uffExportSignalEnd),
+                     entry("UffExportSignalData", &UffExportLibrary::uffExportSignalData));
 }
 
 const std::string& nativeLibraryFileName()

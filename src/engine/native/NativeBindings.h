@@ -3,6 +3,7 @@
 // and looked up by entry name on each group's first use.
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +63,10 @@ struct UffExportLibrary {
     bool (*uffExportSignalEnd)(void* context) = nullptr;
     std::int32_t (*uffExportSignalData)(void* context, const float* samples, std::int32_t count) = nullptr;
 };
+
+// A context of the library, held with the release entry of the library that made it.
+template <class Context>
+using NativeContext = std::unique_ptr<Context, void (*)(Context*)>;
 
 // The group, bound first when it is not yet; raise NativeLibraryError and leave the group unbound when the
 // library or one of the group's entries is missing, so that the next use tries again.

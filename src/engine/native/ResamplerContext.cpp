@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "quorvix_plugin.h"
 
@@ -24,33 +23,6 @@ std::int32_t requestedBlockLength(double inputRate)
 
 } // namespace
 
-ResamplerContext::~ResamplerContext()
-{
-    releaseResampler();
-}
-
-ResamplerContext::ResamplerContext(ResamplerContext&& other) noexcept
-    : context(std::exchange(other.context, nullptr)),
-      entries(other.entries),
-      inputBuffer(std::move(other.inputBuffer)),
-      fillCount_(std::exchange(other.fillCount_, 0)),
-      outputQueue_(std::move(other.outputQueue_))
-{
-}
-
-ResamplerContext& ResamplerContext::operator=(ResamplerContext&& other) noexcept
-{
-    if (this != &other) {
-        releaseResampler();
-        context = std::exchange(other.context, nullptr);
-        entries = other.entries;
-        inputBuffer = std::move(other.inputBuffer);
-        fillCount_ = std::exchange(other.fillCount_, 0);
-        outputQueue_ = std::move(other.outputQueue_);
-    }
-    return *this;
-}
-
 void ResamplerContext::createResampler(std::string_view unit, CalculusType calculus, HighPassFilter highPass,
                                        double inputRate, double outputRate)
 {
@@ -60,8 +32,10 @@ void ResamplerContext::createResampler(std::string_view unit, CalculusType calcu
     fillCount_ = 0;
     entries = bindResampler();
     const std::string unitText(unit);
-    context = entries.createResamplerContext(inputRate, requestedBlockLength(inputRate), outputRate,
-                                             enumIndex(calculus), enumIndex(highPass), unitText.c_str());
+    context = NativeContext<QvResamplerContext>(
+        entries.createResamplerContext(inputRate, requestedBlockLength(inputRate), outputRate, enumIndex(calculus),
+                                       enumIndex(highPass), unitText.c_str()),
+        entries.releaseResamplerContext);
     if (context != nullptr)
         inputBuffer.assign(static_cast<std::size_t>(std::max(context->blockLength, 0)), 0.0);
 }
@@ -94,7 +68,7 @@ bool ResamplerContext::feedResampler(std::span<const double> samples)
         next += take;
         if (static_cast<std::size_t>(fillCount_) == inputBuffer.size()) {
             std::copy(inputBuffer.begin(), inputBuffer.end(), context->input);
-            const std::int32_t produced = entries.calculateResample(context);
+            const std::int32_t produced = entries.calculateResample(context.get());
             std::vector<double>& block = outputQueue_.emplace_back();
             if (produced > 0 && context->output != nullptr)
                 block.assign(context->output, context->output + produced);
@@ -107,9 +81,7 @@ bool ResamplerContext::feedResampler(std::span<const double> samples)
 
 void ResamplerContext::releaseResampler()
 {
-    if (context == nullptr)
-        return;
-    entries.releaseResamplerContext(std::exchange(context, nullptr));
+    context.reset();
 }
 
 } // namespace sonvarex

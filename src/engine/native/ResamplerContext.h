@@ -15,13 +15,6 @@ namespace sonvarex {
 
 class ResamplerContext {
 public:
-    ResamplerContext() = default;
-    ~ResamplerContext();
-    ResamplerContext(ResamplerContext&& other) noexcept;
-    ResamplerContext& operator=(ResamplerContext&& other) noexcept;
-    ResamplerContext(const ResamplerContext&) = delete;
-    ResamplerContext& operator=(const ResamplerContext&) = delete;
-
     // Releases a context still held, then makes a new one; raises NativeLibraryError when the library or
     // an entry is missing. Without a context afterwards (the library answered null), hasContext is false.
     void createResampler(std::string_view unit, CalculusType calculus, HighPassFilter highPass, double inputRate,
@@ -42,7 +35,7 @@ public:
     int fillCount() const { return fillCount_; }
 
 private:
-    QvResamplerContext* context = nullptr;
+    NativeContext<QvResamplerContext> context{nullptr, nullptr};
     ResamplerBinding entries; // of the library that made the context
     std::vector<double> inputBuffer;
     int fillCount_ = 0;

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/native/NativeBindings.h"
 #include "model/DateTime.h"
@@ -14,13 +14,6 @@ namespace sonvarex {
 
 class UffExportContext {
 public:
-    UffExportContext() = default;
-    ~UffExportContext();
-    UffExportContext(UffExportContext&& other) noexcept;
-    UffExportContext& operator=(UffExportContext&& other) noexcept;
-    UffExportContext(const UffExportContext&) = delete;
-    UffExportContext& operator=(const UffExportContext&) = delete;
-
     // Closes a file still open, then creates path; false when the library gives no context. Raises
     // NativeLibraryError when the library or an entry is missing.
     bool open(const std::filesystem::path& path);
@@ -36,13 +29,12 @@ public:
     void close();
 
     // Floats of the reused sample buffer; 0 before the first write and after close.
-    std::size_t capacity() const { return capacity_; }
+    std::size_t capacity() const { return buffer.size(); }
 
 private:
-    void* context = nullptr;
+    NativeContext<void> context{nullptr, nullptr};
     UffExportLibrary entries; // of the library that made the context
-    std::unique_ptr<float[]> buffer;
-    std::size_t capacity_ = 0;
+    std::vector<float> buffer;
 };
 
 } // namespace sonvarex

@@ -640,19 +640,6 @@ TEST_F(LiveAnalysisTest, TheAcousticPageRunsAtTheDeviceRateWhateverTheSettings)
     EXPECT_EQ(shared.freq, 6000) << "the shared settings are not touched";
 }
 
-TEST(LiveAnalysisLines, AreTheLargestPowerOfTwoNotAboveTheRate)
-{
-    struct Case {
-        int rate, lines;
-    };
-    for (const Case& c : {Case{96000, 65536}, Case{65536, 65536}, Case{48000, 32768}, Case{44100, 32768},
-                          Case{32000, 16384}, Case{22050, 16384}, Case{16000, 8192}, Case{11025, 8192},
-                          Case{8000, 4096}}) {
-        SCOPED_TRACE(c.rate);
-        EXPECT_EQ(linesForRate(c.rate), c.lines);
-    }
-}
-
 TEST_F(LiveAnalysisTest, AStartWhileRunningRefreshesTheSettingsButDoesNotRestart)
 {
     LiveAnalysis& live = make(sensorOf("acc", DeviceType::Sensor));

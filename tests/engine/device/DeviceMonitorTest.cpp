@@ -426,6 +426,37 @@ TEST_F(DeviceMonitorTest, ApplyingTheStoredConfigMergesAndRelinksTheCurrentSenso
     EXPECT_EQ(link->transducer->name, "Probe 2");
 }
 
+TEST_F(DeviceMonitorTest, ReloadingTheStoredSensorsAppliesAnEditOnDiskToTheCurrentSensor)
+{
+    store(storedAccelerometer("Left wing"));
+    const SensorPtr current = selectListed({accelerometer()}, 0);
+    ASSERT_EQ(current->name, "Left wing");
+
+    SensorStore editor;
+    const SensorPtr edited = editor.findSensor(current->databaseId);
+    ASSERT_TRUE(edited);
+    edited->name = "Right wing";
+    edited->inputs[0].sensitivity.vudorarov.count = 70;
+    ASSERT_TRUE(editor.saveSensor(*edited));
+    monitor.applyStoredSensorConfig();
+    EXPECT_EQ(current->name, "Left wing") << "the monitor's store still holds what it read before";
+
+    log.clear();
+    monitor.reloadStoredSensors();
+    EXPECT_EQ(monitor.current, current);
+    EXPECT_EQ(current->name, "Right wing");
+    EXPECT_EQ(current->inputs[0].sensitivity.vudorarov.count, 70);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:selected Right wing", "2:selected Right wing"}));
+}
+
+TEST_F(DeviceMonitorTest, ReloadingTheStoredSensorsRaisesAnUnreachableDataFolder)
+{
+    selectListed({accelerometer()}, 0);
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    EXPECT_THROW(monitor.reloadStoredSensors(), DataFolderError);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(DeviceMonitorTest, AnUnreachableDataFolderLeavesSensorsUnmerged)
 {
     store(storedAccelerometer());

@@ -111,6 +111,89 @@ TEST_F(NativeBindingsTest, AMissingEntryFailsNamingItAndTheGroupStaysUnbound)
     }
 }
 
+// Each wrapper, made as the other tests make it, with the release entry of its context.
+struct ResamplerWrapper {
+    using Type = ResamplerContext;
+    static constexpr const char* releaseEntry = "ReleaseResamplerContext";
+    static void create(Type& c) { c.createResampler("g", CalculusType::none, HighPassFilter::none, 48000.0, 6000.0); }
+    static bool holds(const Type& c) { return c.hasContext(); }
+};
+
+struct FftWrapper {
+    using Type = FftContext;
+    static constexpr const char* releaseEntry = "ReleaseFFTContext";
+    static void create(Type& c)
+    {
+        c.createFftContext(1024, 48000, "g", WindowType::hanning, SpectrumType::fourier, SpectrumUnit::amplitude,
+                           AverageMode::Linear, 1);
+    }
+    static bool holds(const Type& c) { return c.hasContext(); }
+};
+
+struct CpbWrapper {
+    using Type = CpbContext;
+    static constexpr const char* releaseEntry = "ReleaseCPBContext";
+    static void create(Type& c)
+    {
+        c.createCpbContext(48000, "Pa", CPBAverageMode::Fast, 36, 48, SpectrumUnit::rms, AcousticWeightingMode::N,
+                           CPBMode::cpb13);
+    }
+    static bool holds(const Type& c) { return c.hasContext(); }
+};
+
+struct UffWrapper {
+    using Type = UffExportContext;
+    static constexpr const char* releaseEntry = "ReleaseUffExportContext";
+    static void create(Type& c)
+    {
+        static const ScratchFolder folder("context-uff");
+        c.open(folder.path / "x.uff");
+    }
+    static bool holds(const Type& c) { return c.isOpen(); }
+};
+
+template <class Wrapper>
+class NativeBindingsContextTest : public testing::FakeLibraryTest {};
+
+using Wrappers = ::testing::Types<ResamplerWrapper, FftWrapper, CpbWrapper, UffWrapper>;
+TYPED_TEST_SUITE(NativeBindingsContextTest, Wrappers);
+
+TYPED_TEST(NativeBindingsContextTest, AMovedContextIsReleasedOnceByItsLastOwner)
+{
+    using Context = typename TypeParam::Type;
+    {
+        Context first;
+        TypeParam::create(first);
+        Context second(std::move(first));
+        EXPECT_TRUE(TypeParam::holds(second));
+        Context third;
+        TypeParam::create(third);
+        third = std::move(second);
+        EXPECT_TRUE(TypeParam::holds(third));
+        EXPECT_EQ(this->log.calls[TypeParam::releaseEntry], 1) << "the context third held before";
+    }
+    EXPECT_EQ(this->log.calls[TypeParam::releaseEntry], 2);
+    ASSERT_EQ(this->log.released.size(), 2u);
+    EXPECT_NE(this->log.released[0], this->log.released[1]);
+}
+
+TYPED_TEST(NativeBindingsContextTest, AContextGoesBackToTheLibraryThatMadeIt)
+{
+    using Context = typename TypeParam::Type;
+    {
+        Context fromFake;
+        TypeParam::create(fromFake);
+        ASSERT_TRUE(TypeParam::holds(fromFake));
+        setNativeLibraryFileNameForTesting({});
+        Context fromReal;
+        TypeParam::create(fromReal);
+        ASSERT_TRUE(TypeParam::holds(fromReal));
+        fromFake = std::move(fromReal);
+        EXPECT_EQ(this->log.calls[TypeParam::releaseEntry], 1);
+    }
+    EXPECT_EQ(this->log.calls[TypeParam::releaseEntry], 1) << "the real library's context went to the fake";
+}
+
 // The real library next to the executable, each group once, with signals whose answers are known.
 class RealLibraryTest : public NativeBindingsTest {
 protected:

@@ -1,0 +1,35 @@
+#include "model/SampleRates.h"
+
+namespace sonvarex {
+
+std::vector<int> sampleRateLadder(int deviceRate)
+{
+    switch (deviceRate) {
+    case 8000:
+        return {8000, 4000, 2000, 1000, 500};
+    case 11025:
+        return {11025, 3675, 1575, 525};
+    case 16000:
+        return {16000, 8000, 4000, 2000, 1000, 500};
+    case 22050:
+        return {22050, 11025, 7350, 3675, 1575, 525};
+    case 32000:
+        return {32000, 16000, 8000, 4000, 2000, 1000, 500};
+    case 44100:
+        return {44100, 22050, 11025, 7350, 3675, 1575, 525};
+    case 48000:
+        return {48000, 24000, 12000, 6000, 3000, 1500, 750};
+    default:
+        return {deviceRate};
+    }
+}
+
+int linesForRate(int rate)
+{
+    int lines = 65536;
+    while (lines > 1 && lines > rate)
+        lines /= 2;
+    return lines;
+}
+
+} // namespace sonvarex

@@ -1,0 +1,19 @@
+#pragma once
+// The sample rates the application knows: the rates a device is asked for, the analysis rates a device rate
+// decimates to, and the FFT lines an analysis rate gets.
+
+#include <array>
+#include <vector>
+
+namespace sonvarex {
+
+// The rates a device can be asked for, the default first.
+inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
+
+// The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
+std::vector<int> sampleRateLadder(int deviceRate);
+
+// The largest power of two not above the rate, from 65536 down.
+int linesForRate(int rate);
+
+} // namespace sonvarex

@@ -1,0 +1,51 @@
+#include "model/SampleRates.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace sonvarex {
+namespace {
+
+TEST(SampleRates, TheLadderOffersTheFixedDecimationRates)
+{
+    struct Case {
+        int deviceRate;
+        std::vector<int> rates;
+    };
+    const Case cases[] = {
+        {8000, {8000, 4000, 2000, 1000, 500}},
+        {11025, {11025, 3675, 1575, 525}},
+        {16000, {16000, 8000, 4000, 2000, 1000, 500}},
+        {22050, {22050, 11025, 7350, 3675, 1575, 525}},
+        {32000, {32000, 16000, 8000, 4000, 2000, 1000, 500}},
+        {44100, {44100, 22050, 11025, 7350, 3675, 1575, 525}},
+        {48000, {48000, 24000, 12000, 6000, 3000, 1500, 750}},
+        {96000, {96000}},
+        {12000, {12000}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sampleRateLadder(c.deviceRate), c.rates) << c.deviceRate;
+    // Every rate a device can be asked for decimates, and only by whole factors.
+    for (int rate : supportedSampleRates) {
+        const std::vector<int> ladder = sampleRateLadder(rate);
+        EXPECT_GT(ladder.size(), 1u) << rate;
+        for (int r : ladder)
+            EXPECT_EQ(rate % r, 0) << rate << " / " << r;
+    }
+}
+
+TEST(SampleRates, LinesAreTheLargestPowerOfTwoNotAboveTheRate)
+{
+    struct Case {
+        int rate, lines;
+    };
+    for (const Case& c : {Case{96000, 65536}, Case{65536, 65536}, Case{48000, 32768}, Case{44100, 32768},
+                          Case{32000, 16384}, Case{22050, 16384}, Case{16000, 8192}, Case{11025, 8192},
+                          Case{8000, 4096}}) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(linesForRate(c.rate), c.lines);
+    }
+}
+
+} // namespace
+} // namespace sonvarex
