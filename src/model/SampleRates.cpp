@@ -1,5 +1,7 @@
 #include "model/SampleRates.h"
 
+#include <algorithm>
+
 namespace sonvarex {
 
 std::vector<int> sampleRateLadder(int deviceRate)
@@ -30,6 +32,19 @@ int linesForRate(int rate)
     while (lines > 1 && lines > rate)
         lines /= 2;
     return lines;
+}
+
+bool isIntegralRate(int rate)
+{
+    return std::find(integralRates.begin(), integralRates.end(), rate) != integralRates.end();
+}
+
+std::vector<double> spanChoices()
+{
+    std::vector<double> spans;
+    for (int rate : supportedSampleRates)
+        spans.push_back(rate / 2.56);
+    return spans;
 }
 
 } // namespace sonvarex

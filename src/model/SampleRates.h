@@ -16,4 +16,13 @@ std::vector<int> sampleRateLadder(int deviceRate);
 // The largest power of two not above the rate, from 65536 down.
 int linesForRate(int rate);
 
+// The rates at which resampling with integration is offered.
+inline constexpr std::array<int, 21> integralRates{48000, 24000, 12000, 6000, 3000, 1500, 750,
+                                                   44100, 22050, 11025, 7350, 3675, 1575, 525,
+                                                   32000, 16000, 8000, 4000, 2000, 1000, 500};
+bool isIntegralRate(int rate);
+
+// Each supported sample rate divided by 2.56, in the same order.
+std::vector<double> spanChoices();
+
 } // namespace sonvarex

@@ -1,5 +1,6 @@
 #include "model/SampleRates.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,6 +33,20 @@ TEST(SampleRates, TheLadderOffersTheFixedDecimationRates)
         for (int r : ladder)
             EXPECT_EQ(rate % r, 0) << rate << " / " << r;
     }
+}
+
+TEST(SampleRates, IntegrationIsOfferedOnEveryRateADeviceRateDecimatesTo)
+{
+    std::vector<int> reachable;
+    for (int rate : supportedSampleRates)
+        for (int r : sampleRateLadder(rate))
+            if (std::find(reachable.begin(), reachable.end(), r) == reachable.end())
+                reachable.push_back(r);
+    for (int r : reachable)
+        EXPECT_TRUE(isIntegralRate(r)) << r;
+    EXPECT_EQ(reachable.size(), integralRates.size());
+    EXPECT_FALSE(isIntegralRate(96000));
+    EXPECT_FALSE(isIntegralRate(0));
 }
 
 TEST(SampleRates, LinesAreTheLargestPowerOfTwoNotAboveTheRate)

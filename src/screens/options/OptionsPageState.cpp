@@ -218,19 +218,6 @@ private:
 
 } // namespace
 
-bool isIntegralRate(int rate)
-{
-    return std::find(integralRates.begin(), integralRates.end(), rate) != integralRates.end();
-}
-
-std::vector<double> spanChoices()
-{
-    std::vector<double> spans;
-    for (int rate : supportedSampleRates)
-        spans.push_back(rate / 2.56);
-    return spans;
-}
-
 std::string resampleHint(const AppLocalizations& localizations, int defaultRate)
 {
     if (isIntegralRate(defaultRate))

@@ -13,6 +13,7 @@
 #include "model/AnalysisSettings.h"
 #include "model/AppLocalizations.h"
 #include "model/LevelReference.h"
+#include "model/SampleRates.h"
 #include "model/Trigger.h"
 #include "storage/PreferencesStore.h"
 
@@ -89,15 +90,6 @@ struct OptionEntry {
     LevelReference reference;   // level reference rows, with the quantity whose units the dialog offers
     std::string quantity;
 };
-
-// The rates at which resampling with integration is offered.
-inline constexpr std::array<int, 21> integralRates{48000, 24000, 12000, 6000, 3000, 1500, 750,
-                                                   44100, 22050, 11025, 7350, 3675, 1575, 525,
-                                                   32000, 16000, 8000, 4000, 2000, 1000, 500};
-bool isIntegralRate(int rate);
-
-// Each supported sample rate divided by 2.56, in the same order.
-std::vector<double> spanChoices();
 
 // "" for a rate of integralRates, else the warning that follows the default rate's label.
 std::string resampleHint(const AppLocalizations& localizations, int defaultRate);

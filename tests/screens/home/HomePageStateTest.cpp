@@ -9,9 +9,9 @@
 namespace sonvarex::ui {
 namespace {
 
-class HomePageStateTest : public testing::DataFolderTest {
-protected:
-    HomePageStateTest()
+// A connected sensor with two enabled inputs.
+struct Home {
+    Home()
     {
         auto sensor = std::make_shared<Sensor>();
         sensor->deviceType = DeviceType::Sensor;
@@ -25,6 +25,8 @@ protected:
     DeviceMonitor monitor{store, scheduler};
     HomePageState state{monitor};
 };
+
+class HomePageStateTest : public testing::DataFolderTest, public Home {};
 
 TEST_F(HomePageStateTest, ATileOpensOnlyWhenWhatItNeedsIsThere)
 {
@@ -52,7 +54,7 @@ TEST_F(HomePageStateTest, ATileOpensOnlyWhenWhatItNeedsIsThere)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HomePageStateTest fresh;
+        Home fresh;
         c.arrange(fresh.monitor);
         const auto message = fresh.state.tileCheckMessage(c.needs, AppLocalizations::english());
         if (c.message)
