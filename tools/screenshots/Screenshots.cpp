@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,7 +117,7 @@ const char* oneConditioner = R"({"devices": [
              {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
 
 // Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
-// where it stands over it, and the dialog is answered (accepted or dismissed).
+// where it stands over it, and the dialog is answered (its default button, or dismissed).
 bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
                     bool accept = false)
 {
@@ -139,8 +140,12 @@ bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std:
         painter.drawPixmap(at, dialog->grab());
         painter.end();
         saved = picture.save(path);
-        if (accept)
-            dialog->accept();
+        QPushButton* confirm = nullptr;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault())
+                confirm = button;
+        if (accept && confirm)
+            confirm->click();
         else
             dialog->reject();
     });

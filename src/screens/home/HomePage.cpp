@@ -49,7 +49,7 @@ private:
     QPixmap cached;
 };
 
-constexpr int tileWidth = 160;
+constexpr int tileWidth = 128; // the button's, so the buttons stand at equal gaps
 
 QWidget* tileView(const HomeTile& tile, const AppLocalizations& localizations, std::function<void()> onTap,
                   QWidget* parent)
