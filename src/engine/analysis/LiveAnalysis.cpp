@@ -237,16 +237,15 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         }
 
         const std::vector<double> samples = decodeSamples(decoder, raw, chs, frames, j);
-        const std::optional<FastUnitConverter> converter =
-            shown ? std::optional<FastUnitConverter>(*shown) : std::nullopt;
+        const FastUnitConverter converter = shown ? FastUnitConverter(*shown) : FastUnitConverter();
         resampler->feedResampler(samples);
         std::vector<double> output;
         auto& queue = resampler->outputQueue();
         while (!queue.empty()) {
             std::vector<double> block = std::move(queue.front());
             queue.pop_front();
-            if (converter)
-                converter->applyInPlace(block);
+            if (shown)
+                converter.applyInPlace(block);
             if (keepLists)
                 output.insert(output.end(), block.begin(), block.end());
             const auto length = static_cast<std::int64_t>(block.size());

@@ -22,23 +22,23 @@ std::vector<double> decodeSamples(const SampleDecoder& decoder, std::span<const 
     if (decoder.transducerConverter != nullptr && decoder.sensitivity->transducer &&
         decoder.sensitivity->transducer->transducer)
         transducer = decoder.sensitivity->transducer->transducer.get();
-    const std::optional<FastUnitConverter> toTransducer =
-        transducer ? std::optional<FastUnitConverter>(*decoder.transducerConverter) : std::nullopt;
+    // Plain values with a flag each rather than optionals, which GCC at -O3 takes for maybe uninitialised.
+    const FastUnitConverter toTransducer = transducer ? FastUnitConverter(*decoder.transducerConverter)
+                                                      : FastUnitConverter();
     const double transducerSensitivity = transducer ? transducer->sensitivity : 1.0;
     const double gain = decoder.gainCorrection ? sampleRateGain(decoder.rate) : 1.0;
-    const std::optional<FastUnitConverter> toShown =
-        shown ? std::optional<FastUnitConverter>(*shown) : std::nullopt;
+    const FastUnitConverter toShown = shown ? FastUnitConverter(*shown) : FastUnitConverter();
 
     std::vector<double> samples(static_cast<std::size_t>(frames));
     std::size_t at = static_cast<std::size_t>(input);
     const auto stride = static_cast<std::size_t>(chs);
     for (double& out : samples) {
         double v = static_cast<double>(normalizedCount(raw[at], decoder.format)) / count * value;
-        if (toTransducer)
-            v = (*toTransducer)(v) / transducerSensitivity;
+        if (transducer)
+            v = toTransducer(v) / transducerSensitivity;
         if (decoder.gainCorrection)
             v /= gain;
-        out = toShown ? (*toShown)(v) : v;
+        out = shown ? toShown(v) : v;
         at += stride;
     }
     return samples;

@@ -47,6 +47,8 @@ std::vector<double> decodeSamples(const SampleDecoder& decoder, std::span<const 
 // A converter applied as one multiply-add when both of its units are plain factors, else unit by unit.
 class FastUnitConverter {
 public:
+    // Leaves values as they are.
+    FastUnitConverter() = default;
     explicit FastUnitConverter(const UnitConverter& converter);
     double operator()(double value) const
     {
@@ -55,8 +57,8 @@ public:
     void applyInPlace(std::span<double> values) const;
 
 private:
-    const UnitConverter* converter;
-    bool affine;
+    const UnitConverter* converter = nullptr;
+    bool affine = true;
     double scale = 1.0;
     double offset = 0.0;
 };
