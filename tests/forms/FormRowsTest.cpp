@@ -98,9 +98,23 @@ TEST(LabelValueRow, TapAndKeysCallTheAction)
 TEST(LabelValueRow, AnActionsExceptionBecomesThePagesMessage)
 {
     sonvarex::testing::RecordingPage page;
-    auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, &page);
+    auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, {}, &page);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
+}
+
+TEST(SwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
+{
+    std::vector<bool> changes;
+    SwitchRow row("Show Channels Separately", false, [&](bool state) { changes.push_back(state); });
+    QWidget* label = findByText(&row, "Show Channels Separately");
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(row.checkBox()->isChecked());
+    row.checkBox()->click();
+    QTest::keyClick(&row, Qt::Key_Space);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(row.checkBox()->isChecked());
 }
 
 TEST(MultiCheckRow, ShowsTheStatesAndReportsEachChange)

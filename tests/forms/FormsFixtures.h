@@ -1,8 +1,11 @@
 #pragma once
-// Small fixtures of the form tests: a page that records its messages, and waiting on the event loop.
+// Small fixtures of the form tests and the screens built of forms: a page that records its messages, waiting
+// on the event loop, and counting the dialogs a call opens.
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -38,6 +41,22 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Dismisses each modal dialog that opens while the call runs; returns how many did.
+inline int dialogsOpenedDuring(const std::function<void()>& call)
+{
+    int opened = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++opened;
+            dialog->reject();
+        }
+    });
+    closer.start(5);
+    call();
+    return opened;
 }
 
 } // namespace sonvarex::testing

@@ -1,12 +1,9 @@
 #include "screens/options/OptionsPage.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,13 +11,13 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <exception>
-#include <functional>
 #include <memory>
 
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 #include "forms/ChoiceDialog.h"
+#include "forms/FormRows.h"
 #include "forms/TextInputDialog.h"
 #include "forms/ValueSelectors.h"
 #include "model/NumberText.h"
@@ -37,63 +34,6 @@ QStringList toQStringList(const std::vector<std::string>& texts)
         list.push_back(toQString(text));
     return list;
 }
-
-bool isActivationKey(const QKeyEvent* event)
-{
-    const int key = event->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-
-bool isTap(const QWidget* row, const QMouseEvent* event)
-{
-    return event->button() == Qt::LeftButton && row->rect().contains(event->position().toPoint());
-}
-
-QLabel* addLabel(QWidget* row, QLayout* layout, const QString& text, const TextStyle& style)
-{
-    auto* label = new QLabel(text, row);
-    style.applyTo(label);
-    label->setWordWrap(true);
-    // Taps on the texts are taps on the row.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(label);
-    return label;
-}
-
-// A row that acts on a tap (a left-button release inside it) or on Enter, Return or Space.
-class TapRow : public QWidget {
-public:
-    TapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap(std::move(onTap))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (!isTap(this, event))
-            return QWidget::mouseReleaseEvent(event);
-        event->accept();
-        tap();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (!isActivationKey(event))
-            return QWidget::keyPressEvent(event);
-        event->accept();
-        tap();
-    }
-
-private:
-    void tap()
-    {
-        // A copy: the action rebuilds the page, which discards this row.
-        const auto action = onTap;
-        action();
-    }
-    std::function<void()> onTap;
-};
 
 } // namespace
 
@@ -182,34 +122,11 @@ QWidget* OptionsPage::buildEntry(const OptionEntry& entry, QWidget* parent)
 
     if (entry.kind == OptionEntryKind::switchRow) {
         const OptionRowId id = entry.id;
-        const bool current = entry.switchState;
-        auto* row = new TapRow([this, id, current] { flip(id, !current); }, parent);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        line->setSpacing(8);
-        addLabel(row, line, label, styles.labelStyle);
-        line->addStretch();
-        auto* box = new QCheckBox(row);
-        box->setChecked(current);
-        box->setAccessibleName(label);
-        connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { flip(id, checked); });
-        line->addWidget(box);
-        return row;
+        return new SwitchRow(label, entry.switchState, [this, id](bool on) { flip(id, on); }, parent);
     }
 
-    auto* row = new TapRow([this, entry] { activate(entry); }, parent);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(16, 8, 16, 8);
-    column->setSpacing(2);
-    auto* firstLine = new QHBoxLayout;
-    firstLine->setSpacing(8);
-    addLabel(row, firstLine, label, styles.labelStyle)->setWordWrap(false);
-    if (!entry.hint.empty())
-        addLabel(row, firstLine, toQString(entry.hint), TextStyle{styles.labelStyle.font, redColor});
-    firstLine->addStretch();
-    column->addLayout(firstLine);
-    addLabel(row, column, toQString(entry.valueText), styles.valueStyle);
-    return row;
+    return new LabelValueRow(label, toQString(entry.valueText), [this, entry] { activate(entry); },
+                             toQString(entry.hint), parent);
 }
 
 void OptionsPage::activate(const OptionEntry& entry)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/PageNavigator.h"
+#include "forms/FormsFixtures.h"
 #include "forms/ValueSelectors.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -18,6 +19,7 @@ namespace sonvarex::ui {
 namespace {
 
 using sonvarex::testing::clickButton;
+using sonvarex::testing::dialogsOpenedDuring;
 using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
@@ -81,6 +83,28 @@ TEST_F(OptionsPageTest, TappingASwitchRowsLabelFlipsItAsTheSwitchDoes)
     QApplication::processEvents();
     EXPECT_TRUE(preferences.showValuesSmall);
     EXPECT_TRUE(page->rowWidget(OptionRowId::showValuesSmall)->findChild<QCheckBox*>()->isChecked());
+}
+
+TEST_F(OptionsPageTest, DisabledRowsIgnoreTapsAndKeys)
+{
+    const Json preferencesBefore = preferences.toJson();
+    const Json settingsBefore = analysisSettingsToJson(settings);
+    for (const OptionRowId id : {OptionRowId::showValuesSmall, OptionRowId::window, OptionRowId::effectDigits,
+                                 OptionRowId::referenceVelocity}) {
+        QWidget* row = page->rowWidget(id);
+        ASSERT_TRUE(row);
+        row->setEnabled(false);
+        const int dialogs = dialogsOpenedDuring([row] {
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(row, Qt::Key_Return);
+            QTest::keyClick(row, Qt::Key_Space);
+            QApplication::processEvents();
+        });
+        EXPECT_EQ(dialogs, 0) << static_cast<int>(id);
+        EXPECT_EQ(page->rowWidget(id), row) << "rebuilt after a tap on row " << static_cast<int>(id);
+    }
+    EXPECT_EQ(preferences.toJson(), preferencesBefore);
+    EXPECT_EQ(analysisSettingsToJson(settings), settingsBefore);
 }
 
 TEST_F(OptionsPageTest, ChoiceRowAsksAndTheAnswerLandsInTheSettings)
