@@ -1,6 +1,6 @@
 #pragma once
 // Small fixtures of the form tests and the screens built of forms: a page that records its messages, waiting
-// on the event loop, and counting the dialogs a call opens.
+// on the event loop, counting the dialogs a call opens, and choosing a unit in the value-unit dialog.
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "forms/ValueSelectors.h"
 #include "model/UiContext.h"
 
 namespace sonvarex::testing {
@@ -57,6 +60,16 @@ inline int dialogsOpenedDuring(const std::function<void()>& call)
     closer.start(5);
     call();
     return opened;
+}
+
+// Selects a unit in the value-unit dialog as the user does.
+inline void chooseUnit(QWidget* dialog, const QString& unit)
+{
+    auto* dropdown = dialog->findChild<ui::ValueDropdown*>();
+    ASSERT_TRUE(dropdown);
+    const int position = dropdown->findText(unit);
+    ASSERT_GE(position, 0) << unit.toStdString();
+    emit dropdown->activated(position);
 }
 
 } // namespace sonvarex::testing

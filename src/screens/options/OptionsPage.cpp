@@ -1,27 +1,19 @@
 #include "screens/options/OptionsPage.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <exception>
-#include <memory>
 
 #include "ui/Texts.h"
-#include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 #include "forms/ChoiceDialog.h"
 #include "forms/FormRows.h"
 #include "forms/TextInputDialog.h"
-#include "forms/ValueSelectors.h"
-#include "model/NumberText.h"
-#include "model/UnitRegistry.h"
+#include "forms/ValueUnitDialog.h"
 
 namespace sonvarex::ui {
 
@@ -180,86 +172,6 @@ void OptionsPage::flip(OptionRowId id, bool on)
         if (navigator())
             showMessage(context(), error.what());
     }
-}
-
-std::optional<LevelReference> showValueUnitDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                  const QString& title, const LevelReference& reference,
-                                                  std::string_view quantity)
-{
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(300);
-    const auto styles = AppTextStyles::of(dialog);
-    auto pending = std::make_shared<PendingLevelReference>(reference);
-
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    styles.headlineStyle.applyTo(heading);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-
-    auto* valueCaption = new QLabel(QStringLiteral("Value"), dialog);
-    layout->addWidget(valueCaption);
-    auto* field = new QLineEdit(toQString(realText(reference.v)), dialog);
-    field->setObjectName(QStringLiteral("valueField"));
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    valueCaption->setBuddy(field);
-    layout->addWidget(field);
-    QObject::connect(field, &QLineEdit::textChanged, dialog,
-                     [pending](const QString& text) { pending->typeValue(toStdString(text)); });
-    auto* error = new QLabel(dialog);
-    error->setObjectName(QStringLiteral("valueError"));
-    TextStyle{styles.labelStyle.font, redColor}.applyTo(error);
-    error->hide();
-    layout->addWidget(error);
-
-    layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Unit"), dialog));
-    std::vector<std::string> units;
-    if (const auto defs = unitsOf(unitRegistry(), quantity)) {
-        for (const UnitDef& unit : *defs)
-            units.push_back(unit.name);
-    }
-    int start = -1;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i] == reference.u)
-            start = static_cast<int>(i);
-    }
-    auto* dropdown = new ValueDropdown(toQStringList(units), start,
-                                       [pending, units](int position) {
-                                           if (position < 0 || static_cast<std::size_t>(position) >= units.size())
-                                               return false;
-                                           pending->chooseUnit(units[static_cast<std::size_t>(position)]);
-                                           return true;
-                                       },
-                                       dialog);
-    layout->addWidget(dropdown);
-    layout->addSpacing(16);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(localizedText(localizations, "OK", "确定"), dialog);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, error, pending, &localizations] {
-        const std::string refusal = pending->acceptError(localizations);
-        if (refusal.empty()) {
-            dialog->accept();
-            return;
-        }
-        error->setText(toQString(refusal));
-        error->show();
-    });
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-
-    field->setFocus();
-    const int result = dialog->exec();
-    if (!dialog)
-        return std::nullopt;
-    delete dialog;
-    if (result != QDialog::Accepted)
-        return std::nullopt;
-    return pending->pending();
 }
 
 } // namespace sonvarex::ui

@@ -18,6 +18,7 @@
 namespace sonvarex::ui {
 namespace {
 
+using sonvarex::testing::chooseUnit;
 using sonvarex::testing::clickButton;
 using sonvarex::testing::dialogsOpenedDuring;
 using sonvarex::testing::dismissNextModal;
@@ -48,16 +49,6 @@ protected:
         ASSERT_TRUE(row);
         QTest::mouseClick(row, Qt::LeftButton);
         QApplication::processEvents();
-    }
-
-    // Selects a unit in the value-unit dialog as the user does.
-    static void chooseUnit(QWidget* dialog, const QString& unit)
-    {
-        auto* dropdown = dialog->findChild<ValueDropdown*>();
-        ASSERT_TRUE(dropdown);
-        const int position = dropdown->findText(unit);
-        ASSERT_GE(position, 0) << unit.toStdString();
-        emit dropdown->activated(position);
     }
 
     PreferencesStore preferences;
@@ -164,25 +155,6 @@ TEST_F(OptionsPageTest, ReferenceDialogStoresThePendingValueAndUnit)
     tapRow(OptionRowId::referenceVelocity);
     EXPECT_EQ(preferences.levelRefs.vel.v, 1e-9);
     EXPECT_EQ(preferences.levelRefs.vel.u, "mm/s");
-}
-
-TEST_F(OptionsPageTest, ReferenceDialogStaysOpenForAValueNotAboveZero)
-{
-    onNextModal([](QWidget* dialog) {
-        chooseUnit(dialog, QStringLiteral("dB"));
-        dialog->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("0"));
-        EXPECT_TRUE(clickButton(dialog, QStringLiteral("OK")));
-        EXPECT_TRUE(dialog->isVisible());
-        auto* error = dialog->findChild<QLabel*>(QStringLiteral("valueError"));
-        ASSERT_TRUE(error);
-        EXPECT_FALSE(error->isHidden());
-        EXPECT_EQ(error->text(), QStringLiteral("The value must be above 0"));
-        dialog->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("94"));
-        EXPECT_TRUE(clickButton(dialog, QStringLiteral("OK")));
-    });
-    tapRow(OptionRowId::referencePressure);
-    EXPECT_EQ(preferences.levelRefs.pre.v, 94.0);
-    EXPECT_EQ(preferences.levelRefs.pre.u, "dB");
 }
 
 TEST_F(OptionsPageTest, RebuildKeepsTheScrollPosition)
