@@ -38,8 +38,9 @@ SwitchRow::SwitchRow(const QString& label, bool state, std::function<void(bool s
     auto* labelView = new QLabel(label, this);
     AppTextStyles::of(this).labelStyle.applyTo(labelView);
     labelView->setWordWrap(true);
-    line->addWidget(labelView);
-    line->addStretch();
+    // The label, not a stretch, takes the width up to the switch: a wrapping label left to its size hint
+    // breaks at about half the row.
+    line->addWidget(labelView, 1);
     box = new QCheckBox(this);
     box->setChecked(state);
     box->setAccessibleName(label);

@@ -46,13 +46,15 @@ QLabel* buildLabelOverValue(QWidget* row, const QString& label, const QString& v
     auto* labelView = new QLabel(label, row);
     styles.labelStyle.applyTo(labelView);
     firstLine->addWidget(labelView);
-    if (!hint.isEmpty()) {
+    if (hint.isEmpty()) {
+        firstLine->addStretch();
+    } else {
+        // The hint takes the rest of the line and wraps there.
         auto* hintView = new QLabel(hint, row);
         TextStyle{styles.labelStyle.font, redColor}.applyTo(hintView);
         hintView->setWordWrap(true);
-        firstLine->addWidget(hintView);
+        firstLine->addWidget(hintView, 1);
     }
-    firstLine->addStretch();
     layout->addLayout(firstLine);
 
     auto* valueView = new QLabel(valueText, row);

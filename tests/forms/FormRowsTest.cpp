@@ -117,6 +117,38 @@ TEST(SwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
     EXPECT_TRUE(row.checkBox()->isChecked());
 }
 
+// A wrapping label left to its own size hint breaks at about half the row, leaving the rest empty.
+TEST(SwitchRow, LabelTakesTheWidthUpToTheSwitch)
+{
+    const QString text = "Prevent the screen from turning off while analyzing.";
+    SwitchRow row(text, true, [](bool) {});
+    auto* label = qobject_cast<QLabel*>(findByText(&row, text));
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    // Room for the whole text on one line beside the switch, and some to spare.
+    const int width = metrics.horizontalAdvance(text) + row.checkBox()->sizeHint().width() + 120;
+    row.resize(width, row.heightForWidth(width));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_LT(label->height(), metrics.height() * 3 / 2) << "wrapped at " << label->width() << " of " << width;
+    EXPECT_LT(label->geometry().right(), row.checkBox()->geometry().left());
+    EXPECT_GT(label->geometry().right(), row.checkBox()->geometry().left() - 24) << "a gap before the switch";
+}
+
+TEST(LabelValueRow, HintTakesTheRestOfTheLabelsLine)
+{
+    const QString hint = "Doesn't support resample and integral.";
+    LabelValueRow row("Sample Frequency (Hz)", "44100", [] {}, hint);
+    auto* hintView = qobject_cast<QLabel*>(findByText(&row, hint));
+    ASSERT_NE(hintView, nullptr);
+    const QFontMetrics metrics(hintView->font());
+    const int width = metrics.horizontalAdvance("Sample Frequency (Hz)" + hint) + 160;
+    row.resize(width, row.heightForWidth(width));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_LT(hintView->height(), metrics.height() * 3 / 2) << "wrapped at " << hintView->width() << " of " << width;
+}
+
 TEST(MultiCheckRow, ShowsTheStatesAndReportsEachChange)
 {
     std::vector<std::pair<int, bool>> changes;
