@@ -18,7 +18,7 @@ using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
 
-TEST(TextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
+TEST(FormRowsTextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
 {
     const NumberInputSpec integer{true, false, 1.0, 100.0};
     const NumberInputSpec decimal{false, true, 0.0001, 40000.0};
@@ -59,7 +59,7 @@ TEST(TextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
     }
 }
 
-TEST(TextValueRow, DismissedDialogCallsNothing)
+TEST(FormRowsTextValueRow, DismissedDialogCallsNothing)
 {
     int calls = 0;
     TextValueRow row(AppLocalizations::english(), "Name", "x", [&](const NumberInputValue&) { ++calls; });
@@ -81,7 +81,7 @@ TEST(FormRows, RowsWithoutAnActionAreDisabledAndIgnoreTaps)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST(LabelValueRow, TapAndKeysCallTheAction)
+TEST(FormRowsLabelValueRow, TapAndKeysCallTheAction)
 {
     int taps = 0;
     LabelValueRow row("Serial", "123", [&] { ++taps; });
@@ -95,7 +95,7 @@ TEST(LabelValueRow, TapAndKeysCallTheAction)
     EXPECT_EQ(taps, 3);
 }
 
-TEST(LabelValueRow, AnActionsExceptionBecomesThePagesMessage)
+TEST(FormRowsLabelValueRow, AnActionsExceptionBecomesThePagesMessage)
 {
     sonvarex::testing::RecordingPage page;
     auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, {}, &page);
@@ -103,7 +103,7 @@ TEST(LabelValueRow, AnActionsExceptionBecomesThePagesMessage)
     EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
 }
 
-TEST(SwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
+TEST(FormRowsSwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
 {
     std::vector<bool> changes;
     SwitchRow row("Show Channels Separately", false, [&](bool state) { changes.push_back(state); });
@@ -118,7 +118,7 @@ TEST(SwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
 }
 
 // A wrapping label left to its own size hint breaks at about half the row, leaving the rest empty.
-TEST(SwitchRow, LabelTakesTheWidthUpToTheSwitch)
+TEST(FormRowsSwitchRow, LabelTakesTheWidthUpToTheSwitch)
 {
     const QString text = "Prevent the screen from turning off while analyzing.";
     SwitchRow row(text, true, [](bool) {});
@@ -135,7 +135,7 @@ TEST(SwitchRow, LabelTakesTheWidthUpToTheSwitch)
     EXPECT_GT(label->geometry().right(), row.checkBox()->geometry().left() - 24) << "a gap before the switch";
 }
 
-TEST(LabelValueRow, HintTakesTheRestOfTheLabelsLine)
+TEST(FormRowsLabelValueRow, HintTakesTheRestOfTheLabelsLine)
 {
     const QString hint = "Doesn't support resample and integral.";
     LabelValueRow row("Sample Frequency (Hz)", "44100", [] {}, hint);
@@ -149,7 +149,7 @@ TEST(LabelValueRow, HintTakesTheRestOfTheLabelsLine)
     EXPECT_LT(hintView->height(), metrics.height() * 3 / 2) << "wrapped at " << hintView->width() << " of " << width;
 }
 
-TEST(MultiCheckRow, ShowsTheStatesAndReportsEachChange)
+TEST(FormRowsMultiCheckRow, ShowsTheStatesAndReportsEachChange)
 {
     std::vector<std::pair<int, bool>> changes;
     MultiCheckRow row("Channels", {"Ch1", "Ch2", "Ch3"}, {true, false, true},
