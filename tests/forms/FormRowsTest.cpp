@@ -14,6 +14,7 @@ namespace sonvarex::ui {
 namespace {
 
 using sonvarex::testing::clickButton;
+using sonvarex::testing::dialogsOpenedDuring;
 using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
@@ -72,13 +73,17 @@ TEST(FormRows, RowsWithoutAnActionAreDisabledAndIgnoreTaps)
 {
     LabelValueRow labelRow("Serial", "123");
     TextValueRow textRow(AppLocalizations::english(), "Name", "x", {});
-    for (QWidget* row : std::initializer_list<QWidget*>{&labelRow, &textRow}) {
+    SwitchRow switchRow("Wake lock", false, {});
+    for (TappableRow* row : std::initializer_list<TappableRow*>{&labelRow, &textRow, &switchRow}) {
         EXPECT_FALSE(row->isEnabled());
-        QTest::mouseClick(row, Qt::LeftButton);
-        QTest::keyClick(row, Qt::Key_Return);
+        const int dialogs = dialogsOpenedDuring([row] {
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(row, Qt::Key_Return);
+            row->activate();
+        });
+        EXPECT_EQ(dialogs, 0);
     }
-    // A dialog opened by a tap would have hung here until the modal watcher failed the test.
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(switchRow.checkBox()->isChecked());
 }
 
 TEST(FormRowsLabelValueRow, TapAndKeysCallTheAction)
