@@ -1,15 +1,12 @@
 #include "forms/ChoiceDialog.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/Icons.h"
 #include "ui/Theme.h"
-#include "forms/AppTextStyles.h"
+#include "forms/FormDialog.h"
 
 namespace sonvarex::ui {
 
@@ -34,25 +31,17 @@ QPushButton* makeRow(const QString& text, QWidget* parent)
 std::optional<int> showChoiceDialog(QWidget* parent, const QString& title, const QStringList& choiceTexts,
                                     const std::vector<bool>& marked, const QStringList& extraRows)
 {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(280);
+    FormDialog frame(parent, title, 280);
     std::optional<int> chosen;
-
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    AppTextStyles::of(dialog).headlineStyle.applyTo(heading);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
 
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const auto addRow = [&](QPushButton* row, int position) {
-        QObject::connect(row, &QPushButton::clicked, dialog, [dialog, &chosen, position] {
+        QObject::connect(row, &QPushButton::clicked, frame.widget(), [&frame, &chosen, position] {
             chosen = position;
-            dialog->accept();
+            frame.accept();
         });
         rows->addWidget(row);
     };
@@ -74,22 +63,16 @@ std::optional<int> showChoiceDialog(QWidget* parent, const QString& title, const
     }
     rows->addStretch();
 
-    auto* scroll = new QScrollArea(dialog);
+    auto* scroll = new QScrollArea(frame.widget());
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Short lists show whole; long ones scroll.
     scroll->setMinimumHeight(qMin(list->sizeHint().height(), 420));
-    layout->addWidget(scroll);
+    frame.body()->addWidget(scroll);
 
-    dialog->exec();
-    // The parent may have gone during the nested loop, and the dialog with it.
-    if (!dialog)
-        return std::nullopt;
-    const auto answer = dialog->result() == QDialog::Accepted ? chosen : std::nullopt;
-    delete dialog;
-    return answer;
+    return frame.exec() ? chosen : std::nullopt;
 }
 
 } // namespace sonvarex::ui

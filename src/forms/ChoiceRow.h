@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "forms/TappableRow.h"
+
 namespace sonvarex::ui {
 
 // What a choice row and its dialog show for a value among choices.
@@ -43,7 +45,7 @@ ChoicePresentation presentChoices(const std::optional<T>& value, const std::vect
     return presentation;
 }
 
-class ChoiceRow : public QWidget {
+class ChoiceRow : public TappableRow {
     Q_OBJECT
 public:
     // onSelected gets the position of the chosen choice (also when it equals the current value); a dismissed
@@ -52,12 +54,10 @@ public:
               const QString& hint = {}, QWidget* parent = nullptr);
 
     QString valueText() const;
-    // The tap: opens the dialog and hands its answer on.
-    void activate();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Opens the dialog and hands its answer on.
+    void act() override;
 
 private:
     QString label;

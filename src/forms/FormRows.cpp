@@ -1,9 +1,8 @@
 #include "forms/FormRows.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -15,37 +14,49 @@
 namespace sonvarex::ui {
 
 LabelValueRow::LabelValueRow(const QString& label, const QString& valueText, std::function<void()> onTap,
-                             QWidget* parent)
-    : QWidget(parent), onTap(std::move(onTap))
+                             const QString& hint, QWidget* parent)
+    : TappableRow(parent), onTap(std::move(onTap))
 {
-    rows::buildLabelOverValue(this, label, valueText);
-    rows::makeFlatButton(this, static_cast<bool>(this->onTap));
+    rows::buildLabelOverValue(this, label, valueText, hint);
+    setTappable(static_cast<bool>(this->onTap));
 }
 
-void LabelValueRow::activate()
+void LabelValueRow::act()
 {
-    if (!isEnabled())
-        return;
     // A copy: the action may redraw the page and delete this row.
     const auto action = onTap;
     if (action)
         action();
 }
 
-void LabelValueRow::mouseReleaseEvent(QMouseEvent* event)
+SwitchRow::SwitchRow(const QString& label, bool state, std::function<void(bool state)> onChanged, QWidget* parent)
+    : TappableRow(parent), onChanged(std::move(onChanged))
 {
-    if (!rows::isTap(this, event))
-        return QWidget::mouseReleaseEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->setSpacing(8);
+    auto* labelView = new QLabel(label, this);
+    AppTextStyles::of(this).labelStyle.applyTo(labelView);
+    labelView->setWordWrap(true);
+    // The label, not a stretch, takes the width up to the switch: a wrapping label left to its size hint
+    // breaks at about half the row.
+    line->addWidget(labelView, 1);
+    box = new QCheckBox(this);
+    box->setChecked(state);
+    box->setAccessibleName(label);
+    line->addWidget(box);
+    connect(box, &QCheckBox::clicked, this, [this](bool checked) {
+        // A copy: the caller's redraw may delete this row while its action runs.
+        const auto action = this->onChanged;
+        if (action)
+            rows::runGuarded(this, [&] { action(checked); });
+    });
+    setTappable(static_cast<bool>(this->onChanged));
 }
 
-void LabelValueRow::keyPressEvent(QKeyEvent* event)
+void SwitchRow::act()
 {
-    if (!isEnabled() || !rows::isActivationKey(event))
-        return QWidget::keyPressEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
+    box->click();
 }
 
 MultiCheckRow::MultiCheckRow(const QString& label, const QStringList& texts, const std::vector<bool>& checkStates,
@@ -82,17 +93,15 @@ QCheckBox* MultiCheckRow::checkBox(int position) const
 TextValueRow::TextValueRow(const AppLocalizations& localizations, const QString& label, const QString& valueText,
                            std::function<void(const NumberInputValue& value)> onChanged, NumberInputSpec spec,
                            QWidget* parent)
-    : QWidget(parent), localizations(localizations), label(label), valueText(valueText), onChanged(std::move(onChanged)),
-      spec(spec)
+    : TappableRow(parent), localizations(localizations), label(label), valueText(valueText),
+      onChanged(std::move(onChanged)), spec(spec)
 {
     rows::buildLabelOverValue(this, label, valueText);
-    rows::makeFlatButton(this, static_cast<bool>(this->onChanged));
+    setTappable(static_cast<bool>(this->onChanged));
 }
 
-void TextValueRow::activate()
+void TextValueRow::act()
 {
-    if (!isEnabled())
-        return;
     QPointer<TextValueRow> self(this);
     const auto text = showTextInputDialog(this, localizations, label, valueText, spec);
     if (!self || !text)
@@ -102,22 +111,6 @@ void TextValueRow::activate()
     const auto action = onChanged;
     if (value && action)
         action(*value);
-}
-
-void TextValueRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!rows::isTap(this, event))
-        return QWidget::mouseReleaseEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
-}
-
-void TextValueRow::keyPressEvent(QKeyEvent* event)
-{
-    if (!isEnabled() || !rows::isActivationKey(event))
-        return QWidget::keyPressEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
 }
 
 } // namespace sonvarex::ui

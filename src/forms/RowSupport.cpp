@@ -1,14 +1,14 @@
 #include "forms/RowSupport.h"
 
-#include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtDebug>
 #include <exception>
 
+#include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 #include "model/UiContext.h"
 
@@ -34,39 +34,34 @@ void report(UiContext* context, const char* text)
 
 } // namespace
 
-QLabel* buildLabelOverValue(QWidget* row, const QString& label, const QString& valueText)
+QLabel* buildLabelOverValue(QWidget* row, const QString& label, const QString& valueText, const QString& hint)
 {
     const auto styles = AppTextStyles::of(row);
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(2);
+
+    auto* firstLine = new QHBoxLayout;
+    firstLine->setSpacing(8);
     auto* labelView = new QLabel(label, row);
     styles.labelStyle.applyTo(labelView);
+    firstLine->addWidget(labelView);
+    if (hint.isEmpty()) {
+        firstLine->addStretch();
+    } else {
+        // The hint takes the rest of the line and wraps there.
+        auto* hintView = new QLabel(hint, row);
+        TextStyle{styles.labelStyle.font, redColor}.applyTo(hintView);
+        hintView->setWordWrap(true);
+        firstLine->addWidget(hintView, 1);
+    }
+    layout->addLayout(firstLine);
+
     auto* valueView = new QLabel(valueText, row);
     styles.valueStyle.applyTo(valueView);
     valueView->setWordWrap(true);
-    layout->addWidget(labelView);
     layout->addWidget(valueView);
     return valueView;
-}
-
-void makeFlatButton(QWidget* row, bool hasAction)
-{
-    row->setEnabled(hasAction);
-    row->setFocusPolicy(hasAction ? Qt::StrongFocus : Qt::NoFocus);
-    if (hasAction)
-        row->setCursor(Qt::PointingHandCursor);
-}
-
-bool isTap(const QWidget* row, const QMouseEvent* event)
-{
-    return row->isEnabled() && event->button() == Qt::LeftButton && row->rect().contains(event->position().toPoint());
-}
-
-bool isActivationKey(const QKeyEvent* event)
-{
-    const int key = event->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 void runGuarded(QWidget* origin, const std::function<void()>& action)

@@ -1,8 +1,6 @@
 #include "forms/ValueSelectors.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -37,7 +35,7 @@ void ValueDropdown::choose(int position)
 
 ValuePickerTile::ValuePickerTile(const QString& title, const QString& value,
                                  std::function<std::optional<QString>(const QString& current)> pick, QWidget* parent)
-    : QWidget(parent), pick(std::move(pick))
+    : TappableRow(parent), pick(std::move(pick))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
@@ -53,7 +51,7 @@ ValuePickerTile::ValuePickerTile(const QString& title, const QString& value,
     valueLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addWidget(valueLabel);
-    rows::makeFlatButton(this, static_cast<bool>(this->pick));
+    setTappable(static_cast<bool>(this->pick));
 }
 
 QString ValuePickerTile::value() const
@@ -61,31 +59,13 @@ QString ValuePickerTile::value() const
     return valueLabel->text();
 }
 
-void ValuePickerTile::activate()
+void ValuePickerTile::act()
 {
-    if (!isEnabled())
-        return;
     QPointer<ValuePickerTile> self(this);
     const auto picker = pick;
     const auto chosen = picker(valueLabel->text());
     if (self && chosen)
         valueLabel->setText(*chosen);
-}
-
-void ValuePickerTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!rows::isTap(this, event))
-        return QWidget::mouseReleaseEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
-}
-
-void ValuePickerTile::keyPressEvent(QKeyEvent* event)
-{
-    if (!isEnabled() || !rows::isActivationKey(event))
-        return QWidget::keyPressEvent(event);
-    event->accept();
-    rows::runGuarded(this, [this] { activate(); });
 }
 
 } // namespace sonvarex::ui

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "forms/TappableRow.h"
+
 class QLabel;
 
 namespace sonvarex::ui {
@@ -28,17 +30,15 @@ private:
 };
 
 // Title over the value text; a tap calls pick(current value text) and shows the text it returns.
-class ValuePickerTile : public QWidget {
+class ValuePickerTile : public TappableRow {
     Q_OBJECT
 public:
     ValuePickerTile(const QString& title, const QString& value,
                     std::function<std::optional<QString>(const QString& current)> pick, QWidget* parent = nullptr);
     QString value() const;
-    void activate();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void act() override;
 
 private:
     QLabel* valueLabel = nullptr;

@@ -14,11 +14,12 @@ namespace sonvarex::ui {
 namespace {
 
 using sonvarex::testing::clickButton;
+using sonvarex::testing::dialogsOpenedDuring;
 using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
 
-TEST(TextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
+TEST(FormRowsTextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
 {
     const NumberInputSpec integer{true, false, 1.0, 100.0};
     const NumberInputSpec decimal{false, true, 0.0001, 40000.0};
@@ -59,7 +60,7 @@ TEST(TextValueRow, HandsOnWhatTheNumberInputMakesOfTheTypedText)
     }
 }
 
-TEST(TextValueRow, DismissedDialogCallsNothing)
+TEST(FormRowsTextValueRow, DismissedDialogCallsNothing)
 {
     int calls = 0;
     TextValueRow row(AppLocalizations::english(), "Name", "x", [&](const NumberInputValue&) { ++calls; });
@@ -72,16 +73,20 @@ TEST(FormRows, RowsWithoutAnActionAreDisabledAndIgnoreTaps)
 {
     LabelValueRow labelRow("Serial", "123");
     TextValueRow textRow(AppLocalizations::english(), "Name", "x", {});
-    for (QWidget* row : std::initializer_list<QWidget*>{&labelRow, &textRow}) {
+    SwitchRow switchRow("Wake lock", false, {});
+    for (TappableRow* row : std::initializer_list<TappableRow*>{&labelRow, &textRow, &switchRow}) {
         EXPECT_FALSE(row->isEnabled());
-        QTest::mouseClick(row, Qt::LeftButton);
-        QTest::keyClick(row, Qt::Key_Return);
+        const int dialogs = dialogsOpenedDuring([row] {
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(row, Qt::Key_Return);
+            row->activate();
+        });
+        EXPECT_EQ(dialogs, 0);
     }
-    // A dialog opened by a tap would have hung here until the modal watcher failed the test.
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(switchRow.checkBox()->isChecked());
 }
 
-TEST(LabelValueRow, TapAndKeysCallTheAction)
+TEST(FormRowsLabelValueRow, TapAndKeysCallTheAction)
 {
     int taps = 0;
     LabelValueRow row("Serial", "123", [&] { ++taps; });
@@ -95,15 +100,61 @@ TEST(LabelValueRow, TapAndKeysCallTheAction)
     EXPECT_EQ(taps, 3);
 }
 
-TEST(LabelValueRow, AnActionsExceptionBecomesThePagesMessage)
+TEST(FormRowsLabelValueRow, AnActionsExceptionBecomesThePagesMessage)
 {
     sonvarex::testing::RecordingPage page;
-    auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, &page);
+    auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, {}, &page);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
 }
 
-TEST(MultiCheckRow, ShowsTheStatesAndReportsEachChange)
+TEST(FormRowsSwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)
+{
+    std::vector<bool> changes;
+    SwitchRow row("Show Channels Separately", false, [&](bool state) { changes.push_back(state); });
+    QWidget* label = findByText(&row, "Show Channels Separately");
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(row.checkBox()->isChecked());
+    row.checkBox()->click();
+    QTest::keyClick(&row, Qt::Key_Space);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(row.checkBox()->isChecked());
+}
+
+// A wrapping label left to its own size hint breaks at about half the row, leaving the rest empty.
+TEST(FormRowsSwitchRow, LabelTakesTheWidthUpToTheSwitch)
+{
+    const QString text = "Prevent the screen from turning off while analyzing.";
+    SwitchRow row(text, true, [](bool) {});
+    auto* label = qobject_cast<QLabel*>(findByText(&row, text));
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    // Room for the whole text on one line beside the switch, and some to spare.
+    const int width = metrics.horizontalAdvance(text) + row.checkBox()->sizeHint().width() + 120;
+    row.resize(width, row.heightForWidth(width));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_LT(label->height(), metrics.height() * 3 / 2) << "wrapped at " << label->width() << " of " << width;
+    EXPECT_LT(label->geometry().right(), row.checkBox()->geometry().left());
+    EXPECT_GT(label->geometry().right(), row.checkBox()->geometry().left() - 24) << "a gap before the switch";
+}
+
+TEST(FormRowsLabelValueRow, HintTakesTheRestOfTheLabelsLine)
+{
+    const QString hint = "Doesn't support resample and integral.";
+    LabelValueRow row("Sample Frequency (Hz)", "44100", [] {}, hint);
+    auto* hintView = qobject_cast<QLabel*>(findByText(&row, hint));
+    ASSERT_NE(hintView, nullptr);
+    const QFontMetrics metrics(hintView->font());
+    const int width = metrics.horizontalAdvance("Sample Frequency (Hz)" + hint) + 160;
+    row.resize(width, row.heightForWidth(width));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_LT(hintView->height(), metrics.height() * 3 / 2) << "wrapped at " << hintView->width() << " of " << width;
+}
+
+TEST(FormRowsMultiCheckRow, ShowsTheStatesAndReportsEachChange)
 {
     std::vector<std::pair<int, bool>> changes;
     MultiCheckRow row("Channels", {"Ch1", "Ch2", "Ch3"}, {true, false, true},

@@ -1,13 +1,19 @@
 #pragma once
-// Small fixtures of the form tests: a page that records its messages, and waiting on the event loop.
+// Small fixtures of the form tests and the screens built of forms: a page that records its messages, waiting
+// on the event loop, counting the dialogs a call opens, and choosing a unit in the value-unit dialog.
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "forms/ValueSelectors.h"
 #include "model/UiContext.h"
 
 namespace sonvarex::testing {
@@ -38,6 +44,32 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Dismisses each modal dialog that opens while the call runs; returns how many did.
+inline int dialogsOpenedDuring(const std::function<void()>& call)
+{
+    int opened = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++opened;
+            dialog->reject();
+        }
+    });
+    closer.start(5);
+    call();
+    return opened;
+}
+
+// Selects a unit in the value-unit dialog as the user does.
+inline void chooseUnit(QWidget* dialog, const QString& unit)
+{
+    auto* dropdown = dialog->findChild<ui::ValueDropdown*>();
+    ASSERT_TRUE(dropdown);
+    const int position = dropdown->findText(unit);
+    ASSERT_GE(position, 0) << unit.toStdString();
+    emit dropdown->activated(position);
 }
 
 } // namespace sonvarex::testing

@@ -161,13 +161,13 @@ TEST_F(ProgressDialogRun, HidingStopsThePollAndShowsNoProgress)
     ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
 }
 
-class RunProgressDialog : public ::testing::Test {
+class ProgressDialogModal : public ::testing::Test {
 protected:
     std::shared_ptr<FakeJob> fake = std::make_shared<FakeJob>();
     RecordingPage page;
 };
 
-TEST_F(RunProgressDialog, AnswersTheJobsEndAndClosesItself)
+TEST_F(ProgressDialogModal, AnswersTheJobsEndAndClosesItself)
 {
     EXPECT_TRUE(runProgressDialog(&page, page, "Export", fake->job(fake)));
     EXPECT_EQ(fake->done, 5);
@@ -175,7 +175,7 @@ TEST_F(RunProgressDialog, AnswersTheJobsEndAndClosesItself)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(RunProgressDialog, StaysOpenAgainstEscapeAndAnswersFalseAfterCancel)
+TEST_F(ProgressDialogModal, StaysOpenAgainstEscapeAndAnswersFalseAfterCancel)
 {
     fake->endless = true;
     bool openAfterEscape = false;
@@ -194,7 +194,7 @@ TEST_F(RunProgressDialog, StaysOpenAgainstEscapeAndAnswersFalseAfterCancel)
     EXPECT_TRUE(page.messages.empty());
 }
 
-TEST_F(RunProgressDialog, ReportsAFailedJobOnThePageAndAnswersFalse)
+TEST_F(ProgressDialogModal, ReportsAFailedJobOnThePageAndAnswersFalse)
 {
     fake->throwAt = 1;
     EXPECT_FALSE(runProgressDialog(&page, page, "Export", fake->job(fake)));

@@ -7,7 +7,7 @@
 namespace sonvarex::ui {
 namespace {
 
-TEST(ValueDropdown, TakesAChoiceOnlyWhenTheCheckAccepts)
+TEST(ValueSelectorsDropdown, TakesAChoiceOnlyWhenTheCheckAccepts)
 {
     struct Case {
         bool accept;
@@ -29,7 +29,7 @@ TEST(ValueDropdown, TakesAChoiceOnlyWhenTheCheckAccepts)
     }
 }
 
-TEST(ValueDropdown, RefusedChoiceByKeyboardShowsThePreviousAgain)
+TEST(ValueSelectorsDropdown, RefusedChoiceByKeyboardShowsThePreviousAgain)
 {
     std::vector<int> asked;
     ValueDropdown dropdown({"A", "B", "C"}, 1, [&](int position) {
@@ -44,7 +44,7 @@ TEST(ValueDropdown, RefusedChoiceByKeyboardShowsThePreviousAgain)
     EXPECT_EQ(dropdown.currentPosition(), 1);
 }
 
-TEST(ValuePickerTile, ShowsWhatThePickerAnswersAndKeepsTheValueWithoutAnAnswer)
+TEST(ValueSelectorsPickerTile, ShowsWhatThePickerAnswersAndKeepsTheValueWithoutAnAnswer)
 {
     std::vector<QString> asked;
     std::optional<QString> answer = QString("1024");

@@ -1,30 +1,19 @@
 #include "screens/options/OptionsPage.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <exception>
-#include <functional>
-#include <memory>
 
 #include "ui/Texts.h"
-#include "ui/Theme.h"
 #include "forms/AppTextStyles.h"
 #include "forms/ChoiceDialog.h"
+#include "forms/FormRows.h"
 #include "forms/TextInputDialog.h"
-#include "forms/ValueSelectors.h"
-#include "model/NumberText.h"
-#include "model/UnitRegistry.h"
+#include "forms/ValueUnitDialog.h"
 
 namespace sonvarex::ui {
 
@@ -37,63 +26,6 @@ QStringList toQStringList(const std::vector<std::string>& texts)
         list.push_back(toQString(text));
     return list;
 }
-
-bool isActivationKey(const QKeyEvent* event)
-{
-    const int key = event->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-
-bool isTap(const QWidget* row, const QMouseEvent* event)
-{
-    return event->button() == Qt::LeftButton && row->rect().contains(event->position().toPoint());
-}
-
-QLabel* addLabel(QWidget* row, QLayout* layout, const QString& text, const TextStyle& style)
-{
-    auto* label = new QLabel(text, row);
-    style.applyTo(label);
-    label->setWordWrap(true);
-    // Taps on the texts are taps on the row.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(label);
-    return label;
-}
-
-// A row that acts on a tap (a left-button release inside it) or on Enter, Return or Space.
-class TapRow : public QWidget {
-public:
-    TapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap(std::move(onTap))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (!isTap(this, event))
-            return QWidget::mouseReleaseEvent(event);
-        event->accept();
-        tap();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (!isActivationKey(event))
-            return QWidget::keyPressEvent(event);
-        event->accept();
-        tap();
-    }
-
-private:
-    void tap()
-    {
-        // A copy: the action rebuilds the page, which discards this row.
-        const auto action = onTap;
-        action();
-    }
-    std::function<void()> onTap;
-};
 
 } // namespace
 
@@ -182,34 +114,11 @@ QWidget* OptionsPage::buildEntry(const OptionEntry& entry, QWidget* parent)
 
     if (entry.kind == OptionEntryKind::switchRow) {
         const OptionRowId id = entry.id;
-        const bool current = entry.switchState;
-        auto* row = new TapRow([this, id, current] { flip(id, !current); }, parent);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        line->setSpacing(8);
-        addLabel(row, line, label, styles.labelStyle);
-        line->addStretch();
-        auto* box = new QCheckBox(row);
-        box->setChecked(current);
-        box->setAccessibleName(label);
-        connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { flip(id, checked); });
-        line->addWidget(box);
-        return row;
+        return new SwitchRow(label, entry.switchState, [this, id](bool on) { flip(id, on); }, parent);
     }
 
-    auto* row = new TapRow([this, entry] { activate(entry); }, parent);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(16, 8, 16, 8);
-    column->setSpacing(2);
-    auto* firstLine = new QHBoxLayout;
-    firstLine->setSpacing(8);
-    addLabel(row, firstLine, label, styles.labelStyle)->setWordWrap(false);
-    if (!entry.hint.empty())
-        addLabel(row, firstLine, toQString(entry.hint), TextStyle{styles.labelStyle.font, redColor});
-    firstLine->addStretch();
-    column->addLayout(firstLine);
-    addLabel(row, column, toQString(entry.valueText), styles.valueStyle);
-    return row;
+    return new LabelValueRow(label, toQString(entry.valueText), [this, entry] { activate(entry); },
+                             toQString(entry.hint), parent);
 }
 
 void OptionsPage::activate(const OptionEntry& entry)
@@ -263,86 +172,6 @@ void OptionsPage::flip(OptionRowId id, bool on)
         if (navigator())
             showMessage(context(), error.what());
     }
-}
-
-std::optional<LevelReference> showValueUnitDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                  const QString& title, const LevelReference& reference,
-                                                  std::string_view quantity)
-{
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(300);
-    const auto styles = AppTextStyles::of(dialog);
-    auto pending = std::make_shared<PendingLevelReference>(reference);
-
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    styles.headlineStyle.applyTo(heading);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-
-    auto* valueCaption = new QLabel(QStringLiteral("Value"), dialog);
-    layout->addWidget(valueCaption);
-    auto* field = new QLineEdit(toQString(realText(reference.v)), dialog);
-    field->setObjectName(QStringLiteral("valueField"));
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    valueCaption->setBuddy(field);
-    layout->addWidget(field);
-    QObject::connect(field, &QLineEdit::textChanged, dialog,
-                     [pending](const QString& text) { pending->typeValue(toStdString(text)); });
-    auto* error = new QLabel(dialog);
-    error->setObjectName(QStringLiteral("valueError"));
-    TextStyle{styles.labelStyle.font, redColor}.applyTo(error);
-    error->hide();
-    layout->addWidget(error);
-
-    layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Unit"), dialog));
-    std::vector<std::string> units;
-    if (const auto defs = unitsOf(unitRegistry(), quantity)) {
-        for (const UnitDef& unit : *defs)
-            units.push_back(unit.name);
-    }
-    int start = -1;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (units[i] == reference.u)
-            start = static_cast<int>(i);
-    }
-    auto* dropdown = new ValueDropdown(toQStringList(units), start,
-                                       [pending, units](int position) {
-                                           if (position < 0 || static_cast<std::size_t>(position) >= units.size())
-                                               return false;
-                                           pending->chooseUnit(units[static_cast<std::size_t>(position)]);
-                                           return true;
-                                       },
-                                       dialog);
-    layout->addWidget(dropdown);
-    layout->addSpacing(16);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(localizedText(localizations, "OK", "确定"), dialog);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, error, pending, &localizations] {
-        const std::string refusal = pending->acceptError(localizations);
-        if (refusal.empty()) {
-            dialog->accept();
-            return;
-        }
-        error->setText(toQString(refusal));
-        error->show();
-    });
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-
-    field->setFocus();
-    const int result = dialog->exec();
-    if (!dialog)
-        return std::nullopt;
-    delete dialog;
-    if (result != QDialog::Accepted)
-        return std::nullopt;
-    return pending->pending();
 }
 
 } // namespace sonvarex::ui

@@ -1,11 +1,10 @@
 #pragma once
 // The Options page: the preferences and the analysis settings as sections of rows that edit the two objects in
-// place (the opener saves them once the page has closed), and the value-unit dialog of its level references.
+// place (the opener saves them once the page has closed).
 
 #include <QString>
 #include <map>
 #include <optional>
-#include <string_view>
 
 #include "screens/options/OptionsPageState.h"
 #include "ui/Page.h"
@@ -44,12 +43,5 @@ private:
     QScrollArea* scroll = nullptr;
     std::map<OptionRowId, QWidget*> rows;
 };
-
-// The modal editor of a level reference: a "Value" field holding the value's real text and a "Unit" drop-down
-// of the quantity's units starting at the reference's unit. "OK" answers the pending value and unit, unless
-// the value is not above 0 (a red line says so and the dialog stays); none when dismissed.
-std::optional<LevelReference> showValueUnitDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                  const QString& title, const LevelReference& reference,
-                                                  std::string_view quantity);
 
 } // namespace sonvarex::ui

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "forms/ValueUnitDialog.h"
 #include "model/EnumerationLabels.h"
 #include "model/Enumerations.h"
 #include "model/NumberText.h"
@@ -507,24 +508,6 @@ bool OptionsPageState::setLevelReference(OptionRowId id, const LevelReference& r
         return false;
     found->reference(reference);
     return true;
-}
-
-std::string levelReferenceValueError(const AppLocalizations& localizations, double value)
-{
-    if (std::isfinite(value) && value > 0)
-        return {};
-    return std::string(localized(localizations, "The value must be above 0", "数值必须大于0"));
-}
-
-void PendingLevelReference::typeValue(std::string_view text)
-{
-    if (const auto value = parseDecimalText(text); value && std::isfinite(*value))
-        pending_.v = *value;
-}
-
-std::string PendingLevelReference::acceptError(const AppLocalizations& localizations) const
-{
-    return levelReferenceValueError(localizations, pending_.v);
 }
 
 } // namespace sonvarex::ui

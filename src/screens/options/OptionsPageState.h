@@ -134,25 +134,4 @@ private:
     const AppLocalizations& localizations_;
 };
 
-// The text under the value field of the value-unit dialog that keeps it open: "" when the value may become a
-// level reference (finite and above 0; decibels of a reference at or below 0 would be no number).
-std::string levelReferenceValueError(const AppLocalizations& localizations, double value);
-
-// What the value-unit dialog holds while open: the pending value and unit, starting as the reference's.
-class PendingLevelReference {
-public:
-    explicit PendingLevelReference(LevelReference start) : pending_(std::move(start)) {}
-
-    // A text that reads as a finite decimal number becomes the pending value; any other is ignored.
-    void typeValue(std::string_view text);
-    void chooseUnit(std::string unit) { pending_.u = std::move(unit); }
-
-    const LevelReference& pending() const { return pending_; }
-    // levelReferenceValueError of the pending value.
-    std::string acceptError(const AppLocalizations& localizations) const;
-
-private:
-    LevelReference pending_;
-};
-
 } // namespace sonvarex::ui

@@ -489,43 +489,5 @@ TEST_F(OptionsPageStateTest, LevelReferenceRowsReplaceTheirEntry)
     }
 }
 
-TEST(PendingLevelReference, KeepsTheLastReadableValue)
-{
-    PendingLevelReference pending({1e-9, "m/s"});
-    pending.typeValue("abc");
-    EXPECT_EQ(pending.pending().v, 1e-9) << "the opening value when nothing readable was typed";
-    struct Step {
-        std::string text;
-        double pending;
-    };
-    const Step steps[] = {
-        {"2", 2.0}, {"2.", 2.0}, {"2.5", 2.5}, {"2.5x", 2.5}, {"", 2.5}, {"inf", 2.5}, {"nan", 2.5},
-        {"1e999", 2.5}, {"-3", -3.0}, {"1e-3", 0.001},
-    };
-    for (const auto& step : steps) {
-        pending.typeValue(step.text);
-        EXPECT_EQ(pending.pending().v, step.pending) << step.text;
-    }
-    pending.chooseUnit("mm/s");
-    EXPECT_EQ(pending.pending().u, "mm/s");
-    EXPECT_EQ(pending.pending().v, 0.001);
-}
-
-TEST(PendingLevelReference, OnlyValuesAboveZeroMayBeAccepted)
-{
-    struct Case {
-        double value;
-        bool accepted;
-    };
-    const Case cases[] = {{2e-5, true}, {1e-300, true}, {0.0, false}, {-0.0, false}, {-1.0, false}};
-    for (const auto& c : cases) {
-        PendingLevelReference pending({c.value, "Pa"});
-        EXPECT_EQ(pending.acceptError(AppLocalizations::english()).empty(), c.accepted) << c.value;
-    }
-    EXPECT_EQ(levelReferenceValueError(AppLocalizations::english(), 0.0), "The value must be above 0");
-    EXPECT_EQ(levelReferenceValueError(AppLocalizations::chinese(), -2.0), "数值必须大于0");
-    EXPECT_EQ(levelReferenceValueError(AppLocalizations::english(), std::nan("")), "The value must be above 0");
-}
-
 } // namespace
 } // namespace sonvarex::ui

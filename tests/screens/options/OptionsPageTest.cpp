@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "ui/PageNavigator.h"
+#include "forms/FormsFixtures.h"
 #include "forms/ValueSelectors.h"
 #include "support/gui/GuiTestSupport.h"
 
 namespace sonvarex::ui {
 namespace {
 
+using sonvarex::testing::chooseUnit;
 using sonvarex::testing::clickButton;
+using sonvarex::testing::dialogsOpenedDuring;
 using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
@@ -48,16 +51,6 @@ protected:
         QApplication::processEvents();
     }
 
-    // Selects a unit in the value-unit dialog as the user does.
-    static void chooseUnit(QWidget* dialog, const QString& unit)
-    {
-        auto* dropdown = dialog->findChild<ValueDropdown*>();
-        ASSERT_TRUE(dropdown);
-        const int position = dropdown->findText(unit);
-        ASSERT_GE(position, 0) << unit.toStdString();
-        emit dropdown->activated(position);
-    }
-
     PreferencesStore preferences;
     AnalysisSettings settings;
     PageNavigator navigator{AppLocalizations::english()};
@@ -81,6 +74,28 @@ TEST_F(OptionsPageTest, TappingASwitchRowsLabelFlipsItAsTheSwitchDoes)
     QApplication::processEvents();
     EXPECT_TRUE(preferences.showValuesSmall);
     EXPECT_TRUE(page->rowWidget(OptionRowId::showValuesSmall)->findChild<QCheckBox*>()->isChecked());
+}
+
+TEST_F(OptionsPageTest, DisabledRowsIgnoreTapsAndKeys)
+{
+    const Json preferencesBefore = preferences.toJson();
+    const Json settingsBefore = analysisSettingsToJson(settings);
+    for (const OptionRowId id : {OptionRowId::showValuesSmall, OptionRowId::window, OptionRowId::effectDigits,
+                                 OptionRowId::referenceVelocity}) {
+        QWidget* row = page->rowWidget(id);
+        ASSERT_TRUE(row);
+        row->setEnabled(false);
+        const int dialogs = dialogsOpenedDuring([row] {
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTest::keyClick(row, Qt::Key_Return);
+            QTest::keyClick(row, Qt::Key_Space);
+            QApplication::processEvents();
+        });
+        EXPECT_EQ(dialogs, 0) << static_cast<int>(id);
+        EXPECT_EQ(page->rowWidget(id), row) << "rebuilt after a tap on row " << static_cast<int>(id);
+    }
+    EXPECT_EQ(preferences.toJson(), preferencesBefore);
+    EXPECT_EQ(analysisSettingsToJson(settings), settingsBefore);
 }
 
 TEST_F(OptionsPageTest, ChoiceRowAsksAndTheAnswerLandsInTheSettings)
@@ -140,25 +155,6 @@ TEST_F(OptionsPageTest, ReferenceDialogStoresThePendingValueAndUnit)
     tapRow(OptionRowId::referenceVelocity);
     EXPECT_EQ(preferences.levelRefs.vel.v, 1e-9);
     EXPECT_EQ(preferences.levelRefs.vel.u, "mm/s");
-}
-
-TEST_F(OptionsPageTest, ReferenceDialogStaysOpenForAValueNotAboveZero)
-{
-    onNextModal([](QWidget* dialog) {
-        chooseUnit(dialog, QStringLiteral("dB"));
-        dialog->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("0"));
-        EXPECT_TRUE(clickButton(dialog, QStringLiteral("OK")));
-        EXPECT_TRUE(dialog->isVisible());
-        auto* error = dialog->findChild<QLabel*>(QStringLiteral("valueError"));
-        ASSERT_TRUE(error);
-        EXPECT_FALSE(error->isHidden());
-        EXPECT_EQ(error->text(), QStringLiteral("The value must be above 0"));
-        dialog->findChild<QLineEdit*>(QStringLiteral("valueField"))->setText(QStringLiteral("94"));
-        EXPECT_TRUE(clickButton(dialog, QStringLiteral("OK")));
-    });
-    tapRow(OptionRowId::referencePressure);
-    EXPECT_EQ(preferences.levelRefs.pre.v, 94.0);
-    EXPECT_EQ(preferences.levelRefs.pre.u, "dB");
 }
 
 TEST_F(OptionsPageTest, RebuildKeepsTheScrollPosition)
