@@ -6,6 +6,7 @@
 
 #include "model/AppLocalizations.h"
 #include "model/UiContext.h"
+#include "support/RecordingMessages.h"
 
 namespace sonvarex {
 namespace {
@@ -76,20 +77,6 @@ TEST(SanitizeFileName, KeepsTheNameWithin255BytesOnACharacterBoundary)
     EXPECT_EQ(sanitizeFileName(std::string(300, 'c'), 251), std::string(251, 'c'));
 }
 
-class RecordingContext : public UiContext {
-public:
-    explicit RecordingContext(const AppLocalizations& table) : table(table) {}
-    const AppLocalizations& localizations() const override { return table; }
-    void showSnackBar(std::string_view text, std::chrono::milliseconds duration) override
-    {
-        shown.emplace_back(text);
-        lastDuration = duration;
-    }
-    const AppLocalizations& table;
-    std::vector<std::string> shown;
-    std::chrono::milliseconds lastDuration{0};
-};
-
 TEST(Localizations, PickChineseForAnyChineseLocale)
 {
     struct Case {
@@ -136,7 +123,7 @@ TEST(Localizations, FollowLcAllThenLcMessagesThenLang)
 
 TEST(ShowMessage, ShowsTheTextForThreeSecondsOnThePage)
 {
-    RecordingContext context(AppLocalizations::chinese());
+    testing::RecordingMessages context(AppLocalizations::chinese());
     showMessage(context, localized(localizationsOf(context), "Sensor lost", "传感器已断开连接"));
     ASSERT_EQ(context.shown.size(), 1u);
     EXPECT_EQ(context.shown[0], "传感器已断开连接");
