@@ -553,7 +553,7 @@ public:
     int releases = 0;
 };
 
-TEST(WakelockHelper, LetsTheDisplaySleepOnlyWhenItIsHeld)
+TEST(LiveAnalysisWakelockHelper, LetsTheDisplaySleepOnlyWhenItIsHeld)
 {
     CountingWakeLock lock;
     WakelockHelper::disableWakelock(lock);
