@@ -1,5 +1,7 @@
 #include "model/SampleRates.h"
 
+#include <algorithm>
+
 namespace sonvarex {
 
 std::vector<int> sampleRateLadder(int deviceRate)
@@ -22,6 +24,19 @@ std::vector<int> sampleRateLadder(int deviceRate)
     default:
         return {deviceRate};
     }
+}
+
+bool isIntegralRate(int rate)
+{
+    return std::find(integralRates.begin(), integralRates.end(), rate) != integralRates.end();
+}
+
+std::vector<double> spanChoices()
+{
+    std::vector<double> spans;
+    for (int rate : supportedSampleRates)
+        spans.push_back(rate / 2.56);
+    return spans;
 }
 
 int linesForRate(int rate)

@@ -1,5 +1,6 @@
 #include "model/SampleRates.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,6 +33,23 @@ TEST(SampleRates, TheLadderOffersTheFixedDecimationRates)
         for (int r : ladder)
             EXPECT_EQ(rate % r, 0) << rate << " / " << r;
     }
+}
+
+TEST(SampleRates, IntegrationServesEveryRateADeviceRateDecimatesTo)
+{
+    for (int rate : supportedSampleRates)
+        for (int r : sampleRateLadder(rate))
+            EXPECT_TRUE(isIntegralRate(r)) << rate << " / " << r;
+    for (int rate : {96000, 12345, 0, -48000})
+        EXPECT_FALSE(isIntegralRate(rate)) << rate;
+}
+
+TEST(SampleRates, EverySpanGivesBackItsRate)
+{
+    const std::vector<double> spans = spanChoices();
+    ASSERT_EQ(spans.size(), supportedSampleRates.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        EXPECT_EQ(std::lround(spans[i] * 2.56), supportedSampleRates[i]) << spans[i];
 }
 
 TEST(SampleRates, LinesAreTheLargestPowerOfTwoNotAboveTheRate)
