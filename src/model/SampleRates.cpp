@@ -26,14 +26,6 @@ std::vector<int> sampleRateLadder(int deviceRate)
     }
 }
 
-int linesForRate(int rate)
-{
-    int lines = 65536;
-    while (lines > 1 && lines > rate)
-        lines /= 2;
-    return lines;
-}
-
 bool isIntegralRate(int rate)
 {
     return std::find(integralRates.begin(), integralRates.end(), rate) != integralRates.end();
@@ -45,6 +37,14 @@ std::vector<double> spanChoices()
     for (int rate : supportedSampleRates)
         spans.push_back(rate / 2.56);
     return spans;
+}
+
+int linesForRate(int rate)
+{
+    int lines = 65536;
+    while (lines > 1 && lines > rate)
+        lines /= 2;
+    return lines;
 }
 
 } // namespace sonvarex

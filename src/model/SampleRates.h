@@ -1,6 +1,6 @@
 #pragma once
 // The sample rates the application knows: the rates a device is asked for, the analysis rates a device rate
-// decimates to, and the FFT lines an analysis rate gets.
+// decimates to, the rates that serve integration, the span of each rate and the FFT lines an analysis rate gets.
 
 #include <array>
 #include <vector>
@@ -13,9 +13,6 @@ inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22
 // The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
 std::vector<int> sampleRateLadder(int deviceRate);
 
-// The largest power of two not above the rate, from 65536 down.
-int linesForRate(int rate);
-
 // The rates at which resampling with integration is offered.
 inline constexpr std::array<int, 21> integralRates{48000, 24000, 12000, 6000, 3000, 1500, 750,
                                                    44100, 22050, 11025, 7350, 3675, 1575, 525,
@@ -24,5 +21,8 @@ bool isIntegralRate(int rate);
 
 // Each supported sample rate divided by 2.56, in the same order.
 std::vector<double> spanChoices();
+
+// The largest power of two not above the rate, from 65536 down.
+int linesForRate(int rate);
 
 } // namespace sonvarex

@@ -244,7 +244,7 @@ TEST(AnalysisSettings, EnabledBandsRunFromStartToEnd)
     EXPECT_EQ(enabledBandFrequencies(defaults).size(), 31u) << "20 Hz to 20 kHz in thirds";
 }
 
-TEST(TriggerNormalisation, LinksTheCurrentTriggerAndConditionsToTheListsObjects)
+TEST(AnalysisSettingsTriggerNormalisation, LinksTheCurrentTriggerAndConditionsToTheListsObjects)
 {
     AnalysisSettings s;
     auto three = std::make_shared<SlopeTrigger>(3);

@@ -45,7 +45,7 @@ TEST(BandTables, LabelsAscendAndEveryOctaveBandIsAThirdOctaveBand)
     }
 }
 
-TEST(BandFrequency, ScalesByTheSuffix)
+TEST(BandTablesFrequency, ScalesByTheSuffix)
 {
     struct Case {
         const char* label;
@@ -60,7 +60,7 @@ TEST(BandFrequency, ScalesByTheSuffix)
         EXPECT_DOUBLE_EQ(parseBandFrequency(c.label), c.hz) << c.label;
 }
 
-TEST(BandFrequency, RefusesTextThatIsNotANumber)
+TEST(BandTablesFrequency, RefusesTextThatIsNotANumber)
 {
     for (const char* bad : {"", "  ", "k", "abc", "1.2.3", "12x", "1 k", "kk"})
         EXPECT_THROW(parseBandFrequency(bad), std::invalid_argument) << bad;

@@ -152,7 +152,7 @@ TEST(CalibrationRecord, PointSensitivityRefusesAPointThatIsNotThere)
     EXPECT_THROW(pointSensitivity(record, 1), std::out_of_range);
 }
 
-TEST(SensitivityValue, UnitPairTextJoinsTheUnitsWithASlash)
+TEST(CalibrationRecordSensitivityValue, UnitPairTextJoinsTheUnitsWithASlash)
 {
     EXPECT_EQ(unitPairText(SensitivityValue{100.0, "mV", "g"}), "mV/g");
     EXPECT_EQ(unitPairText(SensitivityValue{8388607.0, "", "g"}), "/g");

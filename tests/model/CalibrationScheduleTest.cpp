@@ -16,7 +16,7 @@ std::vector<double> freqs(const CalibrationSchedule& schedule)
     return out;
 }
 
-TEST(ScheduleToJson, WritesTheKeysInFileOrderWithRealsAndTheSpectrumUnitIndex)
+TEST(CalibrationScheduleJson, WritesTheKeysInFileOrderWithRealsAndTheSpectrumUnitIndex)
 {
     CalibrationSchedule schedule;
     schedule.name = "Acoustic 94dB @ 1kHz";
@@ -30,7 +30,7 @@ TEST(ScheduleToJson, WritesTheKeysInFileOrderWithRealsAndTheSpectrumUnitIndex)
               R"("items":[{"freq":250.0,"amp":114.0},{"freq":1000.0,"amp":94.0}]})");
 }
 
-TEST(ReadSchedule, ReadsBackWhatScheduleToJsonWrote)
+TEST(CalibrationScheduleReading, ReadsBackWhatScheduleToJsonWrote)
 {
     CalibrationSchedule schedule;
     schedule.name = "Vibration 1g @ 159.2Hz";
@@ -50,7 +50,7 @@ TEST(ReadSchedule, ReadsBackWhatScheduleToJsonWrote)
     EXPECT_EQ(read.items[1].amp, 1.0);
 }
 
-TEST(ReadSchedule, AnObjectWithOnlyANameTakesTheNewValues)
+TEST(CalibrationScheduleReading, AnObjectWithOnlyANameTakesTheNewValues)
 {
     CalibrationSchedule schedule;
     schedule.unit = "left over";
@@ -65,7 +65,7 @@ TEST(ReadSchedule, AnObjectWithOnlyANameTakesTheNewValues)
     EXPECT_TRUE(schedule.items.empty());
 }
 
-TEST(ReadSchedule, SkipsItemsWithoutFreqOrAmpNotesThemAndSortsTheRest)
+TEST(CalibrationScheduleReading, SkipsItemsWithoutFreqOrAmpNotesThemAndSortsTheRest)
 {
     CalibrationSchedule schedule;
     ReadLog log;
@@ -82,7 +82,7 @@ TEST(ReadSchedule, SkipsItemsWithoutFreqOrAmpNotesThemAndSortsTheRest)
     EXPECT_EQ(log.skipped.size(), 2u);
 }
 
-TEST(ReadSchedule, RefusesValuesOfAnotherTypeAndSpectrumUnitsOutsideTheEnumeration)
+TEST(CalibrationScheduleReading, RefusesValuesOfAnotherTypeAndSpectrumUnitsOutsideTheEnumeration)
 {
     const char* bad[] = {
         R"({"specU":6})",
@@ -107,7 +107,7 @@ TEST(ReadSchedule, RefusesValuesOfAnotherTypeAndSpectrumUnitsOutsideTheEnumerati
     }
 }
 
-TEST(SortScheduleItems, OrdersByAscendingFrequencyWithNegativeZeroFirst)
+TEST(CalibrationScheduleSorting, OrdersByAscendingFrequencyWithNegativeZeroFirst)
 {
     CalibrationSchedule schedule;
     schedule.items = {{1000.0, 1.0, 0.0}, {0.0, 2.0, 0.0}, {-5.0, 3.0, 0.0}, {-0.0, 4.0, 0.0}, {250.0, 5.0, 0.0}};
@@ -119,7 +119,7 @@ TEST(SortScheduleItems, OrdersByAscendingFrequencyWithNegativeZeroFirst)
     EXPECT_EQ(schedule.items[1].amp, 4.0);
 }
 
-TEST(CopySchedule, CopiesEveryStoredFieldAndStartsMeasuredAtZero)
+TEST(CalibrationScheduleCopy, CopiesEveryStoredFieldAndStartsMeasuredAtZero)
 {
     CalibrationSchedule schedule;
     schedule.name = "A";
@@ -140,7 +140,7 @@ TEST(CopySchedule, CopiesEveryStoredFieldAndStartsMeasuredAtZero)
     }
 }
 
-TEST(StepProgress, AdvancesInWholeSecondsOfTheStableTimeAndStopsAtOne)
+TEST(CalibrationScheduleStepProgress, AdvancesInWholeSecondsOfTheStableTimeAndStopsAtOne)
 {
     const auto start = std::chrono::system_clock::time_point{} + 1000000s;
     struct Case {
@@ -155,7 +155,7 @@ TEST(StepProgress, AdvancesInWholeSecondsOfTheStableTimeAndStopsAtOne)
         EXPECT_DOUBLE_EQ(stepProgress(start, 6.0, start + c.elapsed), c.expected) << c.elapsed.count() << " ms";
 }
 
-TEST(StepProgress, IsZeroWithoutAStartAndNeverDividesByAStableTimeOfZero)
+TEST(CalibrationScheduleStepProgress, IsZeroWithoutAStartAndNeverDividesByAStableTimeOfZero)
 {
     const auto start = std::chrono::system_clock::time_point{} + 1000000s;
     EXPECT_EQ(stepProgress(std::nullopt, 6.0, start), 0.0);

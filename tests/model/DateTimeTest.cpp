@@ -23,7 +23,7 @@ TEST(DateTimeText, ReadsBackWhatItWrites)
         EXPECT_EQ(parseDateTimeText(dateTimeText(t)), t) << dateTimeText(t);
 }
 
-TEST(ParseDateTimeText, AcceptsShorterFormsAndRefusesBrokenDates)
+TEST(DateTimeParseText, AcceptsShorterFormsAndRefusesBrokenDates)
 {
     EXPECT_EQ(parseDateTimeText("2024-03-05T07:08:09"), at(2024, 3, 5, 7, 8, 9));
     EXPECT_EQ(parseDateTimeText("2024-03-05 07:08"), at(2024, 3, 5, 7, 8, 0));
@@ -34,14 +34,14 @@ TEST(ParseDateTimeText, AcceptsShorterFormsAndRefusesBrokenDates)
         EXPECT_FALSE(parseDateTimeText(bad).has_value()) << bad;
 }
 
-TEST(MicrosecondsBetween, CountsOnTheCalendar)
+TEST(DateTimeMicrosecondsBetween, CountsOnTheCalendar)
 {
     EXPECT_EQ(microsecondsBetween(at(2024, 2, 28, 23, 59, 59), at(2024, 3, 1, 0, 0, 0)), (86400LL + 1) * 1000000);
     EXPECT_EQ(microsecondsBetween(at(2024, 1, 1, 0, 0, 0, 0, 1), at(2024, 1, 1, 0, 0, 0, 1, 0)), 999);
     EXPECT_EQ(microsecondsBetween(at(2024, 1, 1, 0, 0, 1), at(2024, 1, 1, 0, 0, 0)), -1000000);
 }
 
-TEST(LocalDateTime, NowIsAValidDate)
+TEST(DateTimeLocal, NowIsAValidDate)
 {
     EXPECT_TRUE(LocalDateTime::now().valid());
     EXPECT_GT(epochMillisecondsNow(), 1700000000000LL);

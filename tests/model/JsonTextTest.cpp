@@ -6,7 +6,7 @@
 namespace sonvarex {
 namespace {
 
-TEST(EncodeJson, WritesCompactJsonWithTheSystemsRealText)
+TEST(JsonTextEncode, WritesCompactJsonWithTheSystemsRealText)
 {
     Json object;
     object["b"] = 1.0;
@@ -21,7 +21,7 @@ TEST(EncodeJson, WritesCompactJsonWithTheSystemsRealText)
                                   R"("list":[0.5,2,"x",null,true],"nested":{"k":"v"}})");
 }
 
-TEST(EncodeJson, EscapesTextsAndReplacesInvalidUtf8)
+TEST(JsonTextEncode, EscapesTextsAndReplacesInvalidUtf8)
 {
     EXPECT_EQ(encodeJson(Json("quote\" back\\ nl\n 振")), "\"quote\\\" back\\\\ nl\\n 振\"");
     EXPECT_EQ(encodeJson(Json(std::string("bad\xFF"))), "\"bad\xEF\xBF\xBD\"");
@@ -30,13 +30,13 @@ TEST(EncodeJson, EscapesTextsAndReplacesInvalidUtf8)
     EXPECT_EQ(encodeJson(keyed), "{\"k\xEF\xBF\xBD\":1}");
 }
 
-TEST(EncodeJson, RefusesNonFiniteReals)
+TEST(JsonTextEncode, RefusesNonFiniteReals)
 {
     for (double x : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_THROW(encodeJson(Json{{"v", x}}), JsonEncodeError);
 }
 
-TEST(DecodeJson, KeepsIntegersAndRealsApart)
+TEST(JsonTextDecode, KeepsIntegersAndRealsApart)
 {
     const Json j = decodeJson(R"({"i":1,"r":1.0,"e":1e2,"n":-3})");
     EXPECT_EQ(jsonInt64(j["i"], "i"), 1);
@@ -47,7 +47,7 @@ TEST(DecodeJson, KeepsIntegersAndRealsApart)
     EXPECT_THROW(jsonInt64(j["r"], "r"), JsonReadError) << "a real literal is not an integer";
 }
 
-TEST(DecodeJson, ReportsTextThatIsNotJsonAsAFormatError)
+TEST(JsonTextDecode, ReportsTextThatIsNotJsonAsAFormatError)
 {
     for (const char* text : {"", "{", "{\"a\":}", "[1,2", "NaN", "{'a':1}"})
         EXPECT_THROW(decodeJson(text), JsonFormatError) << text;
@@ -55,7 +55,7 @@ TEST(DecodeJson, ReportsTextThatIsNotJsonAsAFormatError)
         << "invalid UTF-8 from outside is replaced, not refused";
 }
 
-TEST(StrictReaders, RefuseMissingKeysNullsAndOtherTypes)
+TEST(JsonTextStrictReaders, RefuseMissingKeysNullsAndOtherTypes)
 {
     const Json j = decodeJson(R"({"t":"x","b":true,"n":null,"big":18446744073709551615,"i32":3000000000})");
     EXPECT_EQ(readText(j, "t"), "x");
@@ -73,7 +73,7 @@ TEST(StrictReaders, RefuseMissingKeysNullsAndOtherTypes)
     EXPECT_THROW(readReal(decodeJson(R"({"r":1e400})"), "r"), JsonReadError);
 }
 
-TEST(ToValidUtf8, ReplacesEachBrokenSequence)
+TEST(JsonTextValidUtf8, ReplacesEachBrokenSequence)
 {
     struct Case {
         std::string in;

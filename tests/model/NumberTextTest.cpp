@@ -8,7 +8,7 @@
 namespace sonvarex {
 namespace {
 
-TEST(RealText, WritesTheShortestRoundTripTextWithTheSystemsExponentRules)
+TEST(NumberTextReal, WritesTheShortestRoundTripTextWithTheSystemsExponentRules)
 {
     struct Case {
         double value;
@@ -39,7 +39,7 @@ TEST(RealText, WritesTheShortestRoundTripTextWithTheSystemsExponentRules)
         EXPECT_EQ(realText(c.value), c.text) << c.text;
 }
 
-TEST(RealText, ReadsBackAsTheSameNumber)
+TEST(NumberTextReal, ReadsBackAsTheSameNumber)
 {
     for (double x : {1.0 / 3.0, 2.0 / 3.0e-9, 123456.789e10, 9.81, 4.44822162, 0.2777777777777778})
         EXPECT_EQ(std::stod(realText(x)), x) << realText(x);
@@ -59,7 +59,7 @@ TEST(NumberText, WritesNearWholeNumbersAsIntegers)
         EXPECT_EQ(numberText(c.value), c.text) << c.text;
 }
 
-TEST(FormatReal, FormatsWithTheGivenPrintfFormat)
+TEST(NumberTextFormatReal, FormatsWithTheGivenPrintfFormat)
 {
     EXPECT_EQ(formatReal("%.4G", 0.5), "0.5");
     EXPECT_EQ(formatReal("%.4G", 123456.0), "1.235E+05");
@@ -67,7 +67,7 @@ TEST(FormatReal, FormatsWithTheGivenPrintfFormat)
     EXPECT_EQ(formatReal("%g Hz", 159.2), "159.2 Hz");
 }
 
-TEST(FormatReal, RefusesFormatsThatAreNotOneRealConversion)
+TEST(NumberTextFormatReal, RefusesFormatsThatAreNotOneRealConversion)
 {
     for (const char* format : {"%s", "%d", "%g %g", "no conversion", "%n", "%.4"})
         EXPECT_THROW(formatReal(format, 1.0), std::invalid_argument) << format;

@@ -30,7 +30,7 @@ RecordInfo read(const Json& object)
     return record;
 }
 
-TEST(RecordToJson, WritesTheKeysInFileOrderWithDateTimesAsText)
+TEST(RecordInfoJson, WritesTheKeysInFileOrderWithDateTimesAsText)
 {
     RecordInfo record;
     record.name = "Record 1";
@@ -61,7 +61,7 @@ TEST(RecordToJson, WritesTheKeysInFileOrderWithDateTimesAsText)
               R"("segments":[{"name":"Seg 1","time":0.5,"index":22050}]})");
 }
 
-TEST(ReadRecordInfo, ReadsACompleteEntryAndWritesItBackUnchanged)
+TEST(RecordInfoReading, ReadsACompleteEntryAndWritesItBackUnchanged)
 {
     const Json entry = goodEntry();
     const RecordInfo record = read(entry);
@@ -84,7 +84,7 @@ TEST(ReadRecordInfo, ReadsACompleteEntryAndWritesItBackUnchanged)
     EXPECT_EQ(encodeJson(recordToJson(record)), encodeJson(entry));
 }
 
-TEST(ReadRecordInfo, WithoutCreateAtTakesTheStart)
+TEST(RecordInfoReading, WithoutCreateAtTakesTheStart)
 {
     for (bool asNull : {false, true}) {
         Json entry = goodEntry();
@@ -96,7 +96,7 @@ TEST(ReadRecordInfo, WithoutCreateAtTakesTheStart)
     }
 }
 
-TEST(ReadRecordInfo, WithoutTransducersDerivesABareLinkPerDigitalSensitivity)
+TEST(RecordInfoReading, WithoutTransducersDerivesABareLinkPerDigitalSensitivity)
 {
     Json entry = goodEntry();
     entry.erase("transducers");
@@ -109,7 +109,7 @@ TEST(ReadRecordInfo, WithoutTransducersDerivesABareLinkPerDigitalSensitivity)
     EXPECT_FALSE(record.transducers[0].transducer);
 }
 
-TEST(ReadRecordInfo, OptionalListsAndCounterTakeTheirDefaults)
+TEST(RecordInfoReading, OptionalListsAndCounterTakeTheirDefaults)
 {
     Json entry = goodEntry();
     entry.erase("vudorarovs");
@@ -129,7 +129,7 @@ TEST(ReadRecordInfo, OptionalListsAndCounterTakeTheirDefaults)
     EXPECT_EQ(read(entry).nextSeg, 5);
 }
 
-TEST(ReadRecordInfo, ReadsTransducerLinksWithTheirOwnDefaults)
+TEST(RecordInfoReading, ReadsTransducerLinksWithTheirOwnDefaults)
 {
     Json entry = goodEntry();
     // A link object without an inner "transducer" leaves the starting values 1, "V", "V".
@@ -141,7 +141,7 @@ TEST(ReadRecordInfo, ReadsTransducerLinksWithTheirOwnDefaults)
     EXPECT_EQ(record.transducers[0].right, "V");
 }
 
-TEST(ReadRecordInfo, RefusesEntriesThatLackARequiredValueOrHoldOneItCannotUse)
+TEST(RecordInfoReading, RefusesEntriesThatLackARequiredValueOrHoldOneItCannotUse)
 {
     struct Case {
         const char* what;
@@ -198,7 +198,7 @@ TEST(ReadRecordInfo, RefusesEntriesThatLackARequiredValueOrHoldOneItCannotUse)
     EXPECT_THROW(readRecordInfo(record, decodeJson("[]")), JsonReadError);
 }
 
-TEST(ReadRecordInfo, RefusesADerivedLinkThatIsNotAFiniteSensitivity)
+TEST(RecordInfoReading, RefusesADerivedLinkThatIsNotAFiniteSensitivity)
 {
     for (const char* vudorarovs : {R"([{"count":100}])", R"([{"count":100,"value":1e-320}])"}) {
         Json entry = goodEntry();
@@ -209,7 +209,7 @@ TEST(ReadRecordInfo, RefusesADerivedLinkThatIsNotAFiniteSensitivity)
     }
 }
 
-TEST(InitRecordInfo, SetsTheGivenFieldsAndStartsANewEntry)
+TEST(RecordInfoInit, SetsTheGivenFieldsAndStartsANewEntry)
 {
     RecordInfo record;
     record.metaFile = "old.meta";

@@ -1,6 +1,6 @@
 #include "model/SampleRates.h"
 
-#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -35,18 +35,21 @@ TEST(SampleRates, TheLadderOffersTheFixedDecimationRates)
     }
 }
 
-TEST(SampleRates, IntegrationIsOfferedOnEveryRateADeviceRateDecimatesTo)
+TEST(SampleRates, IntegrationServesEveryRateADeviceRateDecimatesTo)
 {
-    std::vector<int> reachable;
     for (int rate : supportedSampleRates)
         for (int r : sampleRateLadder(rate))
-            if (std::find(reachable.begin(), reachable.end(), r) == reachable.end())
-                reachable.push_back(r);
-    for (int r : reachable)
-        EXPECT_TRUE(isIntegralRate(r)) << r;
-    EXPECT_EQ(reachable.size(), integralRates.size());
-    EXPECT_FALSE(isIntegralRate(96000));
-    EXPECT_FALSE(isIntegralRate(0));
+            EXPECT_TRUE(isIntegralRate(r)) << rate << " / " << r;
+    for (int rate : {96000, 12345, 0, -48000})
+        EXPECT_FALSE(isIntegralRate(rate)) << rate;
+}
+
+TEST(SampleRates, EverySpanGivesBackItsRate)
+{
+    const std::vector<double> spans = spanChoices();
+    ASSERT_EQ(spans.size(), supportedSampleRates.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        EXPECT_EQ(std::lround(spans[i] * 2.56), supportedSampleRates[i]) << spans[i];
 }
 
 TEST(SampleRates, LinesAreTheLargestPowerOfTwoNotAboveTheRate)

@@ -320,7 +320,7 @@ TEST(SensorCopies, ResetKeepsTheDevice)
     EXPECT_EQ(s.device, device);
 }
 
-TEST(EffectiveSensitivity, WithoutATransducerIsTheInputsOwn)
+TEST(SensorEffectiveSensitivity, WithoutATransducerIsTheInputsOwn)
 {
     for (bool bareLink : {false, true}) {
         InputSensitivity in = input(8388607, 2.0, "V").sensitivity;
@@ -338,7 +338,7 @@ TEST(EffectiveSensitivity, WithoutATransducerIsTheInputsOwn)
     }
 }
 
-TEST(EffectiveSensitivity, ScalesByTheLinkedTransducer)
+TEST(SensorEffectiveSensitivity, ScalesByTheLinkedTransducer)
 {
     struct Case {
         const char* what;
@@ -386,13 +386,13 @@ TEST(EffectiveSensitivity, ScalesByTheLinkedTransducer)
     }
 }
 
-TEST(EffectiveSensitivity, TextOfTheExampleConditionerInput)
+TEST(SensorEffectiveSensitivity, TextOfTheExampleConditionerInput)
 {
     const Sensor s = conditioner(accelerometer());
     EXPECT_EQ(effectiveSensitivityText(s.inputs[0].sensitivity), "838860/1 g");
 }
 
-TEST(EffectiveSensitivity, PassesUnitConversionErrorsOn)
+TEST(SensorEffectiveSensitivity, PassesUnitConversionErrorsOn)
 {
     struct Case {
         const char* deviceUnit;
@@ -425,7 +425,7 @@ TEST(EffectiveSensitivity, PassesUnitConversionErrorsOn)
     }
 }
 
-TEST(EffectiveSensitivity, RefusesAQuotientThatIsNotFinite)
+TEST(SensorEffectiveSensitivity, RefusesAQuotientThatIsNotFinite)
 {
     InputSensitivity own = input(8388607, 0.0, "V").sensitivity;
     EXPECT_THROW(effectiveSensitivityValue(own), std::runtime_error);
@@ -444,7 +444,7 @@ TEST(EffectiveSensitivity, RefusesAQuotientThatIsNotFinite)
     EXPECT_THROW(effectiveSensitivity(huge), std::runtime_error);
 }
 
-TEST(InputSelections, EnabledInputsAndChains)
+TEST(SensorInputSelections, EnabledInputsAndChains)
 {
     Sensor s;
     s.inputs = {input(1, 1.0, ""), input(1, 1.0, "", false), input(1, 1.0, "")};
@@ -455,7 +455,7 @@ TEST(InputSelections, EnabledInputsAndChains)
     EXPECT_TRUE(enabledChains(s, std::vector<char>{'a', 'b', 'c', 'd'}).empty());
 }
 
-TEST(InputSelections, ConditionerTransducersPerInput)
+TEST(SensorInputSelections, ConditionerTransducersPerInput)
 {
     const TransducerPtr t = accelerometer();
     Sensor s = conditioner(t);

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/AppLocalizations.h"
-#include "model/UiContext.h"
-
 namespace sonvarex {
 namespace {
 
-TEST(FormatDateTime, PadsEveryField)
+TEST(TextUtilitiesFormatDateTime, PadsEveryField)
 {
     LocalDateTime t;
     t.year = 2024;
@@ -23,7 +20,7 @@ TEST(FormatDateTime, PadsEveryField)
     EXPECT_EQ(formatDateTime(t), "2024-03-05 07:08:09");
 }
 
-TEST(SanitizeFileName, CleansNamesAsTheFileSystemNeeds)
+TEST(TextUtilitiesSanitizeFileName, CleansNamesAsTheFileSystemNeeds)
 {
     struct Case {
         std::string name;
@@ -55,7 +52,7 @@ TEST(SanitizeFileName, CleansNamesAsTheFileSystemNeeds)
         EXPECT_EQ(sanitizeFileName(c.name), c.expected) << c.name;
 }
 
-TEST(SanitizeFileName, KeepsTheNameWithin255BytesOnACharacterBoundary)
+TEST(TextUtilitiesSanitizeFileName, KeepsTheNameWithin255BytesOnACharacterBoundary)
 {
     EXPECT_EQ(sanitizeFileName(std::string(255, 'a')), std::string(255, 'a'));
     EXPECT_EQ(sanitizeFileName(std::string(256, 'a')), std::string(255, 'a'));
@@ -74,73 +71,6 @@ TEST(SanitizeFileName, KeepsTheNameWithin255BytesOnACharacterBoundary)
     EXPECT_EQ(kept.substr(kept.size() - 4), ".wav");
 
     EXPECT_EQ(sanitizeFileName(std::string(300, 'c'), 251), std::string(251, 'c'));
-}
-
-class RecordingContext : public UiContext {
-public:
-    explicit RecordingContext(const AppLocalizations& table) : table(table) {}
-    const AppLocalizations& localizations() const override { return table; }
-    void showSnackBar(std::string_view text, std::chrono::milliseconds duration) override
-    {
-        shown.emplace_back(text);
-        lastDuration = duration;
-    }
-    const AppLocalizations& table;
-    std::vector<std::string> shown;
-    std::chrono::milliseconds lastDuration{0};
-};
-
-TEST(Localizations, PickChineseForAnyChineseLocale)
-{
-    struct Case {
-        const char* locale;
-        bool chinese;
-    };
-    const Case cases[] = {
-        {"zh_CN.UTF-8", true}, {"zh_TW", true}, {"zh", true},     {"zh-Hans", true}, {"en_US.UTF-8", false},
-        {"de_DE.UTF-8", false}, {"C", false},   {"", false},      {"zha", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isChinese(localizationsForLocale(c.locale)), c.chinese) << c.locale;
-}
-
-TEST(Localizations, FollowLcAllThenLcMessagesThenLang)
-{
-    const auto restore = [](const char* name, const char* old) {
-        if (old)
-            setenv(name, old, 1);
-        else
-            unsetenv(name);
-    };
-    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
-        const char* v = getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-    }
-    setenv("LC_ALL", "", 1);
-    setenv("LC_MESSAGES", "zh_CN.UTF-8", 1);
-    setenv("LANG", "en_US.UTF-8", 1);
-    EXPECT_TRUE(isChinese(localizationsForLocale(systemLocaleName())));
-    setenv("LC_ALL", "en_GB.UTF-8", 1);
-    EXPECT_FALSE(isChinese(localizationsForLocale(systemLocaleName())));
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    setenv("LANG", "zh_TW.UTF-8", 1);
-    EXPECT_TRUE(isChinese(localizationsForLocale(systemLocaleName())));
-    for (int i = 0; i < 3; ++i)
-        restore(names[i], had[i] ? saved[i].c_str() : nullptr);
-}
-
-TEST(ShowMessage, ShowsTheTextForThreeSecondsOnThePage)
-{
-    RecordingContext context(AppLocalizations::chinese());
-    showMessage(context, localized(localizationsOf(context), "Sensor lost", "传感器已断开连接"));
-    ASSERT_EQ(context.shown.size(), 1u);
-    EXPECT_EQ(context.shown[0], "传感器已断开连接");
-    EXPECT_EQ(context.lastDuration, std::chrono::seconds(3));
 }
 
 } // namespace

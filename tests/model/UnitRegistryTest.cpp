@@ -109,7 +109,7 @@ TEST(UnitRegistry, FindsUnitsByExactName)
         EXPECT_FALSE(unitByName(r, unknown).has_value()) << unknown;
 }
 
-TEST(UnitConverter, ExistsOnlyWithinOneQuantity)
+TEST(UnitRegistryConverter, ExistsOnlyWithinOneQuantity)
 {
     const auto decibelToPascal = findUnitConverter("dB", "Pa");
     ASSERT_TRUE(decibelToPascal);
@@ -121,7 +121,7 @@ TEST(UnitConverter, ExistsOnlyWithinOneQuantity)
     EXPECT_DOUBLE_EQ(applyUnitConverter(*same, 12.5), 12.5);
 }
 
-TEST(UnitConverter, UnnamedUnitPassesValuesUnchanged)
+TEST(UnitRegistryConverter, UnnamedUnitPassesValuesUnchanged)
 {
     const UnitDef plain = initUnitDef("", "", 1.0);
     const UnitConverter converter{plain, plain};

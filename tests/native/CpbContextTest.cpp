@@ -357,7 +357,7 @@ void forToneRuns(const Setting& s, int first, int last, int spacing, double (*fr
     }
 }
 
-TEST(CpbBandLevels, ToneAtAMidBandReadsItsLevelAndTheNeighboursReadFarBelow)
+TEST(CpbContextBandLevels, ToneAtAMidBandReadsItsLevelAndTheNeighboursReadFarBelow)
 {
     for (const Setting& s : settings) {
         SCOPED_TRACE(::testing::Message() << s.rate << " Hz, mode " << static_cast<int>(s.mode));
@@ -386,7 +386,7 @@ TEST(CpbBandLevels, ToneAtAMidBandReadsItsLevelAndTheNeighboursReadFarBelow)
 
 double lowerEdge(BandMode mode, int index) { return midBand(mode, index) / edgeFactor(mode); }
 
-TEST(CpbBandLevels, ToneAtABandEdgeReadsAboutMinusThreeDecibelsInBothBands)
+TEST(CpbContextBandLevels, ToneAtABandEdgeReadsAboutMinusThreeDecibelsInBothBands)
 {
     for (const Setting& s : settings) {
         SCOPED_TRACE(::testing::Message() << s.rate << " Hz, mode " << static_cast<int>(s.mode));
@@ -428,7 +428,7 @@ double normalisedFrequency(BandMode mode, double x)
                      (std::pow(octaveRatio, x) - 1.0);
 }
 
-TEST(CpbBandLevels, StayWithinTheClass1LimitsAroundTheBand)
+TEST(CpbContextBandLevels, StayWithinTheClass1LimitsAroundTheBand)
 {
     // The bands at the top of each rate the analysis runs at (the top bands run at twice the input rate, the next
     // ones at the input rate, the ones below at halved rates), and one in the middle.
@@ -465,7 +465,7 @@ TEST(CpbBandLevels, StayWithinTheClass1LimitsAroundTheBand)
     std::printf("[ class 1 ] smallest margin to the limits %.3f dB\n", worstMargin);
 }
 
-TEST(CpbBandLevels, ImagesOfTheRateChangesStayFarBelowTheBand)
+TEST(CpbContextBandLevels, ImagesOfTheRateChangesStayFarBelowTheBand)
 {
     // A tone that the halving before a band's rate would fold onto its centre (the lower rate minus the centre),
     // and one that the doubling for the top bands would mirror onto it (the input rate minus the centre).
@@ -490,7 +490,7 @@ TEST(CpbBandLevels, ImagesOfTheRateChangesStayFarBelowTheBand)
 // ---------------------------------------------------------------------------------------------------------------
 // Time weighting
 
-TEST(CpbTimeWeighting, FastAndSlowFallByTenLog10eDecibelsPerTimeConstant)
+TEST(CpbContextTimeWeighting, FastAndSlowFallByTenLog10eDecibelsPerTimeConstant)
 {
     const double perTimeConstant = 10.0 * std::log10(std::numbers::e); // 4.343 dB
     for (BandAveraging averaging : {BandAveraging::fast, BandAveraging::slow}) {
@@ -545,7 +545,7 @@ double analyticWeighting(Weighting w, double f)
     return 0.0;
 }
 
-TEST(CpbWeighting, FollowsTheStandardsAtEveryMidBandAt44And48Kilohertz)
+TEST(CpbContextWeighting, FollowsTheStandardsAtEveryMidBandAt44And48Kilohertz)
 {
     // IEC 61672-1 Table 3 (A, B, C) and IEC 537 (D) at the octave mid-bands 31.5 Hz ... 16 kHz.
     struct TableRow {

@@ -132,12 +132,12 @@ void PrintTo(const DamagedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class AnalysisSettingsDamage : public ::testing::TestWithParam<DamagedCase> {
+class AnalysisSettingsStoreDamage : public ::testing::TestWithParam<DamagedCase> {
 protected:
     testing::TempDataFolder folder;
 };
 
-TEST_P(AnalysisSettingsDamage, KeepsAnIncompletelyReadFileBeforeTheRewrite)
+TEST_P(AnalysisSettingsStoreDamage, KeepsAnIncompletelyReadFileBeforeTheRewrite)
 {
     const auto& c = GetParam();
     folder.write("analysis.json", c.text);
@@ -154,7 +154,7 @@ TEST_P(AnalysisSettingsDamage, KeepsAnIncompletelyReadFileBeforeTheRewrite)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, AnalysisSettingsDamage,
+    Files, AnalysisSettingsStoreDamage,
     ::testing::Values(
         DamagedCase{"WholeNumberCalLen", R"({"calLen":1,"scopeLen":1.0})", true},
         DamagedCase{"NotJson", "{\"calLen\":0.5,", true},

@@ -54,7 +54,7 @@ TEST_F(DataFolderTest, ReportsAFolderThatCannotBeCreated)
 }
 
 // The desktop lookup reads the user's user-dirs.dirs the way the desktop writes it.
-class DesktopDocuments : public ::testing::Test {
+class DataFolderDesktopDocuments : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -82,12 +82,12 @@ protected:
     bool hadXdg = false;
 };
 
-TEST_F(DesktopDocuments, FallsBackToDocumentsInTheHomeFolder)
+TEST_F(DataFolderDesktopDocuments, FallsBackToDocumentsInTheHomeFolder)
 {
     EXPECT_EQ(desktopDocumentsFolder(), home / "Documents");
 }
 
-TEST_F(DesktopDocuments, TakesTheDocumentsEntryOfUserDirs)
+TEST_F(DataFolderDesktopDocuments, TakesTheDocumentsEntryOfUserDirs)
 {
     writeUserDirs("# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(desktopDocumentsFolder(), home / "Dokumente");

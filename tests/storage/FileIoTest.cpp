@@ -8,9 +8,9 @@
 namespace sonvarex {
 namespace {
 
-using testing::DataFolderTest;
+using FileIoTest = testing::DataFolderTest;
 
-TEST_F(DataFolderTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
+TEST_F(FileIoTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
 {
     folder.write("x.json", "old content that is longer");
     writeTextFileAtomic(folder.file("x.json"), "new");
@@ -21,25 +21,25 @@ TEST_F(DataFolderTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(DataFolderTest, FailedWriteRaisesAndKeepsTheOldFile)
+TEST_F(FileIoTest, FailedWriteRaisesAndKeepsTheOldFile)
 {
     folder.write("x.json", "keep");
     EXPECT_THROW(writeTextFileAtomic(folder.data() / "missing-folder" / "x.json", "new"), FileError);
     EXPECT_EQ(folder.read("x.json"), "keep");
 }
 
-TEST_F(DataFolderTest, ReadingAMissingFileRaises)
+TEST_F(FileIoTest, ReadingAMissingFileRaises)
 {
     EXPECT_THROW(readTextFile(folder.file("none.json")), FileError);
 }
 
-TEST_F(DataFolderTest, ReadingReplacesInvalidUtf8)
+TEST_F(FileIoTest, ReadingReplacesInvalidUtf8)
 {
     folder.write("x.json", "\"a\xFF\"");
     EXPECT_EQ(readTextFile(folder.file("x.json")), "\"a\xEF\xBF\xBD\"");
 }
 
-TEST_F(DataFolderTest, DamagedFilesAreKeptUnderANewNameEachTime)
+TEST_F(FileIoTest, DamagedFilesAreKeptUnderANewNameEachTime)
 {
     folder.write("x.json", "first");
     EXPECT_EQ(keepDamagedFile(folder.file("x.json")).filename(), "x.json.bad");
@@ -50,7 +50,7 @@ TEST_F(DataFolderTest, DamagedFilesAreKeptUnderANewNameEachTime)
     EXPECT_TRUE(keepDamagedFile(folder.file("absent.json")).empty());
 }
 
-TEST_F(DataFolderTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
+TEST_F(FileIoTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
 {
     folder.write("x.json", "damaged");
     DamagedFileGuard guard;
@@ -64,7 +64,7 @@ TEST_F(DataFolderTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
     EXPECT_FALSE(folder.exists("x.json-2.bad"));
 }
 
-TEST_F(DataFolderTest, RewriteOfADamagedFileThatCannotBeKeptFailsAndLeavesIt)
+TEST_F(FileIoTest, RewriteOfADamagedFileThatCannotBeKeptFailsAndLeavesIt)
 {
     folder.write("x.json", "damaged");
     DamagedFileGuard guard;
@@ -80,7 +80,7 @@ TEST_F(DataFolderTest, RewriteOfADamagedFileThatCannotBeKeptFailsAndLeavesIt)
     EXPECT_EQ(folder.read("x.json"), R"({"a":1})");
 }
 
-TEST_F(DataFolderTest, RewriteOfADamagedFileThatHasGoneNeedsNoCopy)
+TEST_F(FileIoTest, RewriteOfADamagedFileThatHasGoneNeedsNoCopy)
 {
     DamagedFileGuard guard;
     guard.markDamaged();

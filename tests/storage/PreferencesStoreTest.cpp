@@ -8,7 +8,7 @@
 namespace sonvarex {
 namespace {
 
-using testing::DataFolderTest;
+using PreferencesStoreTest = testing::DataFolderTest;
 
 constexpr const char* defaultPreferencesJson =
     R"({"levelRefs":{"acc":{"v":0.000001,"u":"m/s^2"},"vel":{"v":1e-9,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},)"
@@ -19,7 +19,7 @@ constexpr const char* defaultPreferencesJson =
     R"("fftAxisY":{"min":1.0,"max":1000.0,"mode":1,"auto":true},)"
     R"("showValuesSmall":true,"supportReported":false,"wavExportFormat":"csv"})";
 
-TEST_F(DataFolderTest, PreferencesWithoutAFileAreTheDefaultsAndTheFolderExists)
+TEST_F(PreferencesStoreTest, PreferencesWithoutAFileAreTheDefaultsAndTheFolderExists)
 {
     const auto& p = getPreferences();
     EXPECT_TRUE(std::filesystem::is_directory(folder.data()));
@@ -33,13 +33,13 @@ TEST_F(DataFolderTest, PreferencesWithoutAFileAreTheDefaultsAndTheFolderExists)
     EXPECT_EQ(&getPreferences(), &p) << "one shared instance";
 }
 
-TEST_F(DataFolderTest, DefaultPreferencesAreWrittenByteForByte)
+TEST_F(PreferencesStoreTest, DefaultPreferencesAreWrittenByteForByte)
 {
     ASSERT_TRUE(savePreferences(getPreferences()));
     EXPECT_EQ(folder.read("preference.json"), defaultPreferencesJson);
 }
 
-TEST_F(DataFolderTest, SavedPreferencesReadBack)
+TEST_F(PreferencesStoreTest, SavedPreferencesReadBack)
 {
     auto& p = getPreferences();
     p.levelRefs.acc = {1e-5, "m/s^2"};
@@ -79,19 +79,19 @@ void PrintTo(const PartialReadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PreferencesReading : public ::testing::TestWithParam<PartialReadCase> {
+class PreferencesStoreReading : public ::testing::TestWithParam<PartialReadCase> {
 protected:
     testing::TempDataFolder folder;
 };
 
-TEST_P(PreferencesReading, KeepsWhatWasReadBeforeTheFirstBadValue)
+TEST_P(PreferencesStoreReading, KeepsWhatWasReadBeforeTheFirstBadValue)
 {
     folder.write("preference.json", GetParam().json);
     GetParam().check(getPreferences());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, PreferencesReading,
+    Files, PreferencesStoreReading,
     ::testing::Values(
         PartialReadCase{"UnsupportedRateFallsBack", R"({"defSampleFreq":12345,"wakelock":false})",
                         [](const PreferencesStore& p) {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialReadCase{"NotAnObject", "[1,2]", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }}),
     [](const ::testing::TestParamInfo<PartialReadCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DataFolderTest, DamagedPreferencesAreKeptBeforeTheyAreOverwritten)
+TEST_F(PreferencesStoreTest, DamagedPreferencesAreKeptBeforeTheyAreOverwritten)
 {
     const char* damaged = R"({"digits":6,"defSampleFormat":7,"wakelock":false})";
     folder.write("preference.json", damaged);
@@ -163,21 +163,21 @@ TEST_F(DataFolderTest, DamagedPreferencesAreKeptBeforeTheyAreOverwritten)
     EXPECT_FALSE(folder.exists("preference.json-2.bad")) << "a good file is not kept again";
 }
 
-TEST_F(DataFolderTest, PreferencesSaveReportsAFailedWrite)
+TEST_F(PreferencesStoreTest, PreferencesSaveReportsAFailedWrite)
 {
     auto& p = getPreferences();
     std::filesystem::create_directories(folder.file("preference.json"));
     EXPECT_FALSE(savePreferences(p));
 }
 
-TEST_F(DataFolderTest, PreferencesSavePassesOnAMissingDocumentsFolder)
+TEST_F(PreferencesStoreTest, PreferencesSavePassesOnAMissingDocumentsFolder)
 {
     auto& p = getPreferences();
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
     EXPECT_THROW(savePreferences(p), DataFolderError);
 }
 
-TEST_F(DataFolderTest, PreferencesReadAgainOnceTheDocumentsFolderIsBack)
+TEST_F(PreferencesStoreTest, PreferencesReadAgainOnceTheDocumentsFolderIsBack)
 {
     folder.write("preference.json", R"({"digits":7})");
     const auto documents = folder.documents();
@@ -187,7 +187,7 @@ TEST_F(DataFolderTest, PreferencesReadAgainOnceTheDocumentsFolderIsBack)
     EXPECT_EQ(getPreferences().digits, 7);
 }
 
-TEST_F(DataFolderTest, FftAxesAreSavedIntoTheSharedPreferences)
+TEST_F(PreferencesStoreTest, FftAxesAreSavedIntoTheSharedPreferences)
 {
     ASSERT_TRUE(saveFftAxes({2.0, 20000.0, AxisMode::log, false}, {-100.0, 0.0, AxisMode::linear, true}));
     resetSharedPreferences();
@@ -208,7 +208,7 @@ TEST(PreferencesStore, DisplayUnitForEachQuantity)
         EXPECT_EQ(p.displayUnitFor(c.quantity), c.unit) << c.quantity;
 }
 
-TEST(LevelReference, IsShownWithItsUnit)
+TEST(PreferencesStoreLevelReference, IsShownWithItsUnit)
 {
     EXPECT_EQ(valueWithUnit({2e-5, "Pa"}), "0.00002 Pa");
     EXPECT_EQ(valueWithUnit({1e-9, "m/s"}), "1e-9 m/s");

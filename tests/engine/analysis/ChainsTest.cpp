@@ -22,7 +22,7 @@ std::vector<std::type_index> types()
     return {std::type_index(typeid(T))...};
 }
 
-TEST(ProcessingChains, EachKindHasItsAnalysersInOrder)
+TEST(ChainsLayout, EachKindHasItsAnalysersInOrder)
 {
     struct Case {
         ChainKind kind;
@@ -41,7 +41,7 @@ TEST(ProcessingChains, EachKindHasItsAnalysersInOrder)
     }
 }
 
-TEST(ProcessingChains, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
+TEST(ChainsLayout, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
 {
     VibrationChain vibration;
     const auto& list = vibration.analyzers();

@@ -17,7 +17,7 @@ Samples samplesOf(std::vector<double> values)
     return std::make_shared<const std::vector<double>>(std::move(values));
 }
 
-struct BandFixture : testing::FakeLibraryTest {
+struct CpbAnalyzerTest : testing::FakeLibraryTest {
     void configure(const std::string& unit = "Pa")
     {
         cpb.configure({48000, unit}, settings, preferences);
@@ -36,7 +36,7 @@ struct BandFixture : testing::FakeLibraryTest {
     SoundLevelMeter level{cpb};
 };
 
-TEST_F(BandFixture, LabelsCarryTheWeighting)
+TEST_F(CpbAnalyzerTest, LabelsCarryTheWeighting)
 {
     struct Case {
         AcousticWeightingMode weighting;
@@ -55,7 +55,7 @@ TEST_F(BandFixture, LabelsCarryTheWeighting)
     }
 }
 
-TEST_F(BandFixture, BandRangeIsGivenAsPositionsInTheModesLabels)
+TEST_F(CpbAnalyzerTest, BandRangeIsGivenAsPositionsInTheModesLabels)
 {
     settings.cpbStart = "20";
     settings.cpbEnd = "nowhere";
@@ -65,7 +65,7 @@ TEST_F(BandFixture, BandRangeIsGivenAsPositionsInTheModesLabels)
     EXPECT_EQ(log.cpbCreate.lastBand, -1);
 }
 
-TEST_F(BandFixture, ANewResultOnlyOnceTheContextHasFrames)
+TEST_F(CpbAnalyzerTest, ANewResultOnlyOnceTheContextHasFrames)
 {
     configure();
     const BandSpectrumPtr empty = cpb.result;
@@ -88,7 +88,7 @@ TEST_F(BandFixture, ANewResultOnlyOnceTheContextHasFrames)
     EXPECT_FALSE(cpb.result->values.empty()) << "the last result stays readable";
 }
 
-TEST_F(BandFixture, WithoutAContextNoBandsAndNoLevel)
+TEST_F(CpbAnalyzerTest, WithoutAContextNoBandsAndNoLevel)
 {
     log.createAnswersNull = true;
     configure();
@@ -97,7 +97,7 @@ TEST_F(BandFixture, WithoutAContextNoBandsAndNoLevel)
     EXPECT_FALSE(level.valid);
 }
 
-TEST_F(BandFixture, BandLevelByValueKind)
+TEST_F(CpbAnalyzerTest, BandLevelByValueKind)
 {
     struct Case {
         const char* name;

@@ -24,7 +24,7 @@ Samples indexRamp(std::int64_t from, std::int64_t count)
     return samplesOf(std::move(values));
 }
 
-struct FftFixture : testing::FakeLibraryTest {
+struct FftAnalyzerTest : testing::FakeLibraryTest {
     void configure(int rate = 48000, int lines = 1024)
     {
         settings.lines = lines;
@@ -46,7 +46,7 @@ struct FftFixture : testing::FakeLibraryTest {
     std::vector<SpectrumResultPtr> spectra;
 };
 
-TEST_F(FftFixture, FreeRunFramesAreBackToBackAcrossBlocks)
+TEST_F(FftAnalyzerTest, FreeRunFramesAreBackToBackAcrossBlocks)
 {
     configure();
     push(indexRamp(0, 4800));
@@ -59,7 +59,7 @@ TEST_F(FftFixture, FreeRunFramesAreBackToBackAcrossBlocks)
         ASSERT_EQ(log.fftFrames.back()[i], static_cast<float>(4096 + i)) << "whole frame across two blocks";
 }
 
-TEST_F(FftFixture, AfterARestartFreeRunStartsAtTheNextMultipleOfTheFrameLength)
+TEST_F(FftAnalyzerTest, AfterARestartFreeRunStartsAtTheNextMultipleOfTheFrameLength)
 {
     configure();
     push(indexRamp(0, 1500));
@@ -84,7 +84,7 @@ TEST_F(FftFixture, AfterARestartFreeRunStartsAtTheNextMultipleOfTheFrameLength)
     }
 }
 
-TEST_F(FftFixture, APlainTriggerNeverComputesASpectrum)
+TEST_F(FftAnalyzerTest, APlainTriggerNeverComputesASpectrum)
 {
     settings.trigger = makeTrigger(TriggerType::none);
     configure();
@@ -96,7 +96,7 @@ TEST_F(FftFixture, APlainTriggerNeverComputesASpectrum)
     EXPECT_EQ(log.calls["CalculateFFT"], 0);
 }
 
-TEST_F(FftFixture, SlopePositionsWaitForTheirFrameOrAreDroppedWhenTooOld)
+TEST_F(FftAnalyzerTest, SlopePositionsWaitForTheirFrameOrAreDroppedWhenTooOld)
 {
     // 1000 Hz, n 100, 0.1 s kept: a capacity of 120 samples.
     settings.fftMaxBack = 0.1;
@@ -129,7 +129,7 @@ TEST_F(FftFixture, SlopePositionsWaitForTheirFrameOrAreDroppedWhenTooOld)
     EXPECT_TRUE(fft.pending.empty());
 }
 
-TEST_F(FftFixture, FrameLengthAndLines)
+TEST_F(FftAnalyzerTest, FrameLengthAndLines)
 {
     struct Case {
         int lines;
@@ -153,7 +153,7 @@ TEST_F(FftFixture, FrameLengthAndLines)
     }
 }
 
-TEST_F(FftFixture, WithoutAContextFramesAreTimeRecords)
+TEST_F(FftAnalyzerTest, WithoutAContextFramesAreTimeRecords)
 {
     log.createAnswersNull = true;
     configure(1000, 4);
@@ -166,7 +166,7 @@ TEST_F(FftFixture, WithoutAContextFramesAreTimeRecords)
     EXPECT_EQ(fft.result->lines, 4);
 }
 
-TEST_F(FftFixture, ConfigureOverridesRateAndCalculusInItsOwnCopy)
+TEST_F(FftAnalyzerTest, ConfigureOverridesRateAndCalculusInItsOwnCopy)
 {
     settings.freq = 2560;
     settings.calcu = CalculusType::integral;

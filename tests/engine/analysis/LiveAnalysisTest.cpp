@@ -17,6 +17,7 @@
 #include "simulated/SimulatedDevicePlugin.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
+#include "support/RecordingMessages.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -526,19 +527,12 @@ TEST_F(LiveAnalysisTest, AFailingRecorderStillStopsTheDeviceAndItsErrorPasses)
     EXPECT_EQ(chainLogs[0]->resets, 1);
 }
 
-class MessagePage : public UiContext {
-public:
-    const AppLocalizations& localizations() const override { return AppLocalizations::english(); }
-    void showSnackBar(std::string_view text, std::chrono::milliseconds) override { shown.emplace_back(text); }
-    std::vector<std::string> shown;
-};
-
 TEST_F(LiveAnalysisTest, ThePagesStopShowsAFailureOnThePageInsteadOfPassingIt)
 {
     LiveAnalysis& live = make(sensorOf("acc", DeviceType::Sensor));
     ASSERT_TRUE(live.startAcquisition());
     recorder->onStop = [] { throw std::runtime_error("disk full"); };
-    MessagePage page;
+    testing::RecordingMessages page;
     EXPECT_NO_THROW(stopVibrationAcquisition(page, live));
     EXPECT_EQ(page.shown, (std::vector<std::string>{"disk full"}));
     EXPECT_FALSE(plugin->sampling());
@@ -559,7 +553,7 @@ public:
     int releases = 0;
 };
 
-TEST(WakelockHelper, LetsTheDisplaySleepOnlyWhenItIsHeld)
+TEST(LiveAnalysisWakelockHelper, LetsTheDisplaySleepOnlyWhenItIsHeld)
 {
     CountingWakeLock lock;
     WakelockHelper::disableWakelock(lock);

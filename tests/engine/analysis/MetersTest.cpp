@@ -14,7 +14,7 @@ Samples samplesOf(std::vector<double> values)
     return std::make_shared<const std::vector<double>>(std::move(values));
 }
 
-struct MeterFixture : ::testing::Test {
+struct MetersTest : ::testing::Test {
     void configureAll(int rate, double calLen, const std::string& unit = "m/s^2")
     {
         settings.calLen = calLen;
@@ -37,7 +37,7 @@ struct MeterFixture : ::testing::Test {
     VibrationLevelMeter level{rms};
 };
 
-TEST_F(MeterFixture, PeakMeterGivesTheExtremesOfTheWindow)
+TEST_F(MetersTest, PeakMeterGivesTheExtremesOfTheWindow)
 {
     configureAll(10, 1.0);
     pushAll({1, -3, 2});
@@ -46,7 +46,7 @@ TEST_F(MeterFixture, PeakMeterGivesTheExtremesOfTheWindow)
     EXPECT_EQ(peak.minimum, -3);
 }
 
-TEST_F(MeterFixture, EmptyBlocksChangeNothing)
+TEST_F(MetersTest, EmptyBlocksChangeNothing)
 {
     configureAll(10, 1.0);
     pushAll({});
@@ -56,7 +56,7 @@ TEST_F(MeterFixture, EmptyBlocksChangeNothing)
 
 // The running window must give what the plain definition gives over the newest rate x calLen samples,
 // whatever the block sizes, long after the start.
-TEST_F(MeterFixture, RunningWindowMatchesThePlainDefinition)
+TEST_F(MetersTest, RunningWindowMatchesThePlainDefinition)
 {
     const int rate = 1000;
     configureAll(rate, 0.5);
@@ -87,7 +87,7 @@ TEST_F(MeterFixture, RunningWindowMatchesThePlainDefinition)
     }
 }
 
-TEST_F(MeterFixture, ResetKeepsRmsAndAverageButInvalidatesThePeak)
+TEST_F(MetersTest, ResetKeepsRmsAndAverageButInvalidatesThePeak)
 {
     configureAll(10, 1.0);
     pushAll({3, 4});
@@ -99,7 +99,7 @@ TEST_F(MeterFixture, ResetKeepsRmsAndAverageButInvalidatesThePeak)
     EXPECT_NEAR(rms.value, std::sqrt(12.5), 1e-12);
 }
 
-TEST_F(MeterFixture, VibrationLevelIsTheRmsAgainstTheQuantitysReference)
+TEST_F(MetersTest, VibrationLevelIsTheRmsAgainstTheQuantitysReference)
 {
     configureAll(100, 1.0, "g");
     const double peakG = 2.0;
@@ -112,7 +112,7 @@ TEST_F(MeterFixture, VibrationLevelIsTheRmsAgainstTheQuantitysReference)
     EXPECT_NEAR(level.level, 20 * std::log10(rmsInMs2 / 1e-6), 1e-9);
 }
 
-TEST_F(MeterFixture, LevelsOfUnknownUnitsAreAgainstOneOfThemAndQuantitiesWithoutReferenceGiveNone)
+TEST_F(MetersTest, LevelsOfUnknownUnitsAreAgainstOneOfThemAndQuantitiesWithoutReferenceGiveNone)
 {
     configureAll(10, 1.0, "counts");
     pushAll({10, -10});
@@ -124,7 +124,7 @@ TEST_F(MeterFixture, LevelsOfUnknownUnitsAreAgainstOneOfThemAndQuantitiesWithout
     EXPECT_FALSE(level.valid) << "voltage has no level reference";
 }
 
-TEST(LevelScale, ADecibelPressureReferenceIsTakenAsItsPressure)
+TEST(MetersLevelScale, ADecibelPressureReferenceIsTakenAsItsPressure)
 {
     PreferencesStore preferences;
     preferences.levelRefs.pre = {0.0, "dB"}; // 0 dB is 20 uPa
@@ -134,7 +134,7 @@ TEST(LevelScale, ADecibelPressureReferenceIsTakenAsItsPressure)
     EXPECT_EQ(levelScaleFor("Pa", preferences).level(0.0), -INFINITY);
 }
 
-TEST(ScopeAnalyzer, ShowsTheNewestSamplesOfTheScopeLength)
+TEST(MetersScopeAnalyzer, ShowsTheNewestSamplesOfTheScopeLength)
 {
     AnalysisSettings settings;
     settings.scopeLen = 1.0;

@@ -126,7 +126,7 @@ TEST(SampleDecoder, RefusesABlockThatDoesNotHoldTheFrames)
     EXPECT_THROW(decodeSamples(noSensitivity, raw, 1, 1, 0), std::invalid_argument);
 }
 
-TEST(FastUnitConverter, AgreesWithTheUnitByUnitConversion)
+TEST(SampleDecoderFastUnitConverter, AgreesWithTheUnitByUnitConversion)
 {
     for (const auto& [from, to] : {std::pair{"m/s^2", "g"}, std::pair{"V", "mV"}, std::pair{"Pa", "dB"},
                                    std::pair{"dB", "Pa"}}) {

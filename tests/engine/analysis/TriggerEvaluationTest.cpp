@@ -26,7 +26,7 @@ Positions feed(Trigger& trigger, const std::vector<double>& samples, std::int64_
     return triggerPositions(trigger, samples, static_cast<std::int64_t>(samples.size()), base, rate);
 }
 
-TEST(SlopeCrossings, ArmsBelowTheHysteresisBandAndFiresAtTheThreshold)
+TEST(TriggerEvaluationSlopeCrossings, ArmsBelowTheHysteresisBandAndFiresAtTheThreshold)
 {
     struct Case {
         const char* name;
@@ -50,7 +50,7 @@ TEST(SlopeCrossings, ArmsBelowTheHysteresisBandAndFiresAtTheThreshold)
     }
 }
 
-TEST(SlopeCrossings, TheFirstSampleOfAFreshTriggerIsNeverExamined)
+TEST(TriggerEvaluationSlopeCrossings, TheFirstSampleOfAFreshTriggerIsNeverExamined)
 {
     SlopeTrigger fresh = slope(SlopeType::Positive, 0.5, 0.2);
     EXPECT_EQ(feed(fresh, {0.0, 0.9}, 0), Positions{});
@@ -60,7 +60,7 @@ TEST(SlopeCrossings, TheFirstSampleOfAFreshTriggerIsNeverExamined)
     EXPECT_EQ(feed(later, {0.0, 0.9}, 1), Positions{2});
 }
 
-TEST(SlopeCrossings, ACrossingSpanningTwoBlocksIsFound)
+TEST(TriggerEvaluationSlopeCrossings, ACrossingSpanningTwoBlocksIsFound)
 {
     SlopeTrigger trigger = slope(SlopeType::Positive, 0.5, 0.2);
     EXPECT_EQ(feed(trigger, {0.0, 0.4, 0.1}, 0), Positions{});
@@ -68,7 +68,7 @@ TEST(SlopeCrossings, ACrossingSpanningTwoBlocksIsFound)
     EXPECT_EQ(feed(trigger, {0.9, 0.0}, 3), Positions{3});
 }
 
-TEST(SlopeCrossings, NaNNeitherArmsNorFires)
+TEST(TriggerEvaluationSlopeCrossings, NaNNeitherArmsNorFires)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const bool armed : {false, true}) {
@@ -92,7 +92,7 @@ std::vector<double> stepThenSquare(std::size_t length)
     return samples;
 }
 
-TEST(SlopeCrossings, DelayAndHoldOffAtTheSampleRate)
+TEST(TriggerEvaluationSlopeCrossings, DelayAndHoldOffAtTheSampleRate)
 {
     struct Case {
         const char* name;
@@ -118,7 +118,7 @@ TEST(SlopeCrossings, DelayAndHoldOffAtTheSampleRate)
     }
 }
 
-TEST(SlopeCrossings, BlockBoundariesChangeNoPosition)
+TEST(TriggerEvaluationSlopeCrossings, BlockBoundariesChangeNoPosition)
 {
     // After the first crossing each hold-off of 4800 ends on an odd index: the next even one arms and the
     // odd one after it fires, 4802 samples after the previous crossing.
@@ -141,7 +141,7 @@ TEST(SlopeCrossings, BlockBoundariesChangeNoPosition)
     }
 }
 
-TEST(SlopeCrossings, PositionsAreSixtyFourBitFarIntoALongRun)
+TEST(TriggerEvaluationSlopeCrossings, PositionsAreSixtyFourBitFarIntoALongRun)
 {
     SlopeTrigger trigger = slope(SlopeType::Positive, 0.5, 0.2, -500, 0);
     EXPECT_EQ(feed(trigger, {0.0, 1.0}, 482399), Positions{458400});
@@ -152,7 +152,7 @@ TEST(SlopeCrossings, PositionsAreSixtyFourBitFarIntoALongRun)
     EXPECT_EQ(late.nextSample, base + 1 + 48000);
 }
 
-TEST(FreeRunPositions, BackToBackFramesOnceTheirSamplesAreThere)
+TEST(TriggerEvaluationFreeRun, BackToBackFramesOnceTheirSamplesAreThere)
 {
     FreeRunTrigger trigger;
     trigger.step = 1024;
@@ -162,20 +162,20 @@ TEST(FreeRunPositions, BackToBackFramesOnceTheirSamplesAreThere)
     EXPECT_EQ(freeRunPositions(trigger, 5120), Positions{4096});
 }
 
-TEST(FreeRunPositions, AStepOfZeroGivesNothingAndEnds)
+TEST(TriggerEvaluationFreeRun, AStepOfZeroGivesNothingAndEnds)
 {
     FreeRunTrigger trigger; // a copy: step 0
     EXPECT_EQ(freeRunPositions(trigger, 1'000'000), Positions{});
     EXPECT_EQ(trigger.nextPosition, 0);
 }
 
-TEST(TriggerPositions, APlainTriggerGivesNothing)
+TEST(TriggerEvaluationPositions, APlainTriggerGivesNothing)
 {
     Trigger none;
     EXPECT_EQ(feed(none, {0.0, 1.0, 0.0, 1.0}, 0), Positions{});
 }
 
-TEST(TriggerDescription, WordsOfTheLocaleAndRealTexts)
+TEST(TriggerEvaluationDescription, WordsOfTheLocaleAndRealTexts)
 {
     SlopeTrigger positive = slope(SlopeType::Positive, 0.5, 1.0, -20, 1000);
     EXPECT_EQ(triggerDescription(positive, AppLocalizations::english()),

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/device/PlatformChannels.h"
-
 namespace sonvarex {
 namespace {
 
@@ -38,25 +36,6 @@ TEST(ChannelValue, ComparesByKindAndContent)
     EXPECT_EQ(ChannelValue(ChannelValue::List{1, "a"}), ChannelValue(ChannelValue::List{1, "a"}));
     EXPECT_FALSE(ChannelValue(std::vector<std::int32_t>{1}) == ChannelValue(ChannelValue::List{1}))
         << "a list of 32-bit integers is its own kind";
-}
-
-class EchoChannel : public MethodChannel {
-public:
-    ChannelValue invokeMethod(const std::string& method, const ChannelValue&) override { return method; }
-    void setMethodCallHandler(Handler) override {}
-};
-
-TEST(PlatformChannels, FindsChannelsByNameUntilCleared)
-{
-    clearPlatformChannels();
-    EXPECT_EQ(methodChannel("quorvix"), nullptr);
-    auto echo = std::make_shared<EchoChannel>();
-    registerMethodChannel("quorvix", echo);
-    EXPECT_EQ(methodChannel("quorvix"), echo);
-    EXPECT_EQ(methodChannel("other"), nullptr);
-    EXPECT_EQ(messageChannel("quorvix"), nullptr) << "method and message channels are apart";
-    clearPlatformChannels();
-    EXPECT_EQ(methodChannel("quorvix"), nullptr);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ struct IdentityCase {
     SensorIdentity expected{};
 };
 
-TEST(SensorIdentity, ReadsEachFormAndRejectsWhatIsNone)
+TEST(DeviceIdentity, ReadsEachFormAndRejectsWhatIsNone)
 {
     ASSERT_EQ(form30.size(), 30u);
     ASSERT_EQ(form25.size(), 25u);
@@ -87,7 +87,7 @@ TEST(SensorIdentity, ReadsEachFormAndRejectsWhatIsNone)
     }
 }
 
-TEST(SensorIdentity, AppliedToADeviceMakesASensorOrConditioner)
+TEST(DeviceIdentity, AppliedToADeviceMakesASensorOrConditioner)
 {
     struct Case {
         std::string text;
@@ -127,7 +127,7 @@ TEST(SensorIdentity, AppliedToADeviceMakesASensorOrConditioner)
     }
 }
 
-TEST(SensorIdentity, The30CharacterExampleCarriesItsCalibrationDate)
+TEST(DeviceIdentity, The30CharacterExampleCarriesItsCalibrationDate)
 {
     DeviceInfo device;
     ASSERT_TRUE(applySensorIdentity(device, form30));
@@ -137,7 +137,7 @@ TEST(SensorIdentity, The30CharacterExampleCarriesItsCalibrationDate)
     EXPECT_EQ(device.calibrationDate.day, 5);
 }
 
-TEST(SensorIdentity, ATextThatIsNoIdentityLeavesTheDeviceAlone)
+TEST(DeviceIdentity, ATextThatIsNoIdentityLeavesTheDeviceAlone)
 {
     DeviceInfo device;
     device.name = "Mic";
@@ -151,7 +151,7 @@ TEST(SensorIdentity, ATextThatIsNoIdentityLeavesTheDeviceAlone)
     EXPECT_FALSE(device.identity);
 }
 
-TEST(SensorIdentity, FromNameReadsBetweenTheFirstParenthesesAndSetsTheManufacturer)
+TEST(DeviceIdentity, FromNameReadsBetweenTheFirstParenthesesAndSetsTheManufacturer)
 {
     struct Case {
         std::string name;
@@ -179,7 +179,7 @@ TEST(SensorIdentity, FromNameReadsBetweenTheFirstParenthesesAndSetsTheManufactur
     }
 }
 
-TEST(SensorIdentityText, WritesTheKind1ExampleAndReadsItBack)
+TEST(DeviceIdentityText, WritesTheKind1ExampleAndReadsItBack)
 {
     const SensorIdentity identity{"ABC", serial, 1, 12, 3, {23, 4, 5}};
     const std::string text = sensorIdentityText(identity);
@@ -197,7 +197,7 @@ TEST(SensorIdentityText, WritesTheKind1ExampleAndReadsItBack)
     EXPECT_EQ(back->date.day, 5);
 }
 
-TEST(SensorIdentityText, EveryKindReadsBackTheSame)
+TEST(DeviceIdentityText, EveryKindReadsBackTheSame)
 {
     struct Case {
         SensorIdentity identity;
@@ -227,7 +227,7 @@ TEST(SensorIdentityText, EveryKindReadsBackTheSame)
     }
 }
 
-TEST(SensorIdentityText, RefusesWhatNoFormHolds)
+TEST(DeviceIdentityText, RefusesWhatNoFormHolds)
 {
     struct Case {
         SensorIdentity identity;
@@ -253,7 +253,7 @@ TEST(SensorIdentityText, RefusesWhatNoFormHolds)
     }
 }
 
-TEST(SensorIdentityModel, IsTheLinkedIdentityModelOfSensorsAndConditionersOnly)
+TEST(DeviceIdentityModel, IsTheLinkedIdentityModelOfSensorsAndConditionersOnly)
 {
     auto device = std::make_shared<DeviceInfo>();
     ASSERT_TRUE(applySensorIdentity(*device, form30));

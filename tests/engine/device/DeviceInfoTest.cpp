@@ -24,7 +24,7 @@ DeviceInfo parsed(const Json& object)
     return device;
 }
 
-TEST(DeviceJson, ReadsEveryKeyOfADescription)
+TEST(DeviceInfoJson, ReadsEveryKeyOfADescription)
 {
     Json object = description();
     object["descriptors"] = {"a", "b"};
@@ -54,7 +54,7 @@ TEST(DeviceJson, ReadsEveryKeyOfADescription)
     EXPECT_FALSE(device.identity);
 }
 
-TEST(DeviceJson, OptionalKeysTakeTheirDefaults)
+TEST(DeviceInfoJson, OptionalKeysTakeTheirDefaults)
 {
     struct Case {
         const char* what;
@@ -83,7 +83,7 @@ TEST(DeviceJson, OptionalKeysTakeTheirDefaults)
     }
 }
 
-TEST(DeviceJson, OneDescriptorWithAnIdentityMakesASensor)
+TEST(DeviceInfoJson, OneDescriptorWithAnIdentityMakesASensor)
 {
     Json object = description();
     object["descriptors"] = {"  " + identity30 + " "};
@@ -100,7 +100,7 @@ TEST(DeviceJson, OneDescriptorWithAnIdentityMakesASensor)
     EXPECT_EQ(device.inputs[0].unit, "m/s^2");
 }
 
-TEST(DeviceJson, AnIdentityIsLookedForInTheNameUnlessThereIsExactlyOneDescriptor)
+TEST(DeviceInfoJson, AnIdentityIsLookedForInTheNameUnlessThereIsExactlyOneDescriptor)
 {
     struct Case {
         const char* what;
@@ -136,14 +136,14 @@ TEST(DeviceJson, AnIdentityIsLookedForInTheNameUnlessThereIsExactlyOneDescriptor
     }
 }
 
-TEST(DeviceJson, DescriptorsThatAreNoTextsKeepTheirTextForm)
+TEST(DeviceInfoJson, DescriptorsThatAreNoTextsKeepTheirTextForm)
 {
     Json object = description();
     object["descriptors"] = Json::array({5, "x", true});
     EXPECT_EQ(parsed(object).descriptors, (std::vector<std::string>{"5", "x", "true"}));
 }
 
-TEST(DeviceJson, SingleBackslashesOfDevicePathsAreKept)
+TEST(DeviceInfoJson, SingleBackslashesOfDevicePathsAreKept)
 {
     const std::string text = R"({"id":"USB\VID_1234&PID_5678\0001","name":"Mic","manu":"M","prod":"P","sn":"S",)"
                              R"("type":0,"freqs":[8000]})";
@@ -153,7 +153,7 @@ TEST(DeviceJson, SingleBackslashesOfDevicePathsAreKept)
     EXPECT_EQ(device.inputType, InputType::Mic);
 }
 
-TEST(DeviceJson, TextThatIsNotJsonIsLeftOutWithoutAnError)
+TEST(DeviceInfoJson, TextThatIsNotJsonIsLeftOutWithoutAnError)
 {
     DeviceInfo device;
     device.id = "kept";
@@ -163,7 +163,7 @@ TEST(DeviceJson, TextThatIsNotJsonIsLeftOutWithoutAnError)
     EXPECT_EQ(device.id, "kept");
 }
 
-TEST(DeviceJson, AMalformedDescriptionRaisesAReadError)
+TEST(DeviceInfoJson, AMalformedDescriptionRaisesAReadError)
 {
     struct Case {
         const char* what;
@@ -203,7 +203,7 @@ TEST(DeviceJson, AMalformedDescriptionRaisesAReadError)
     EXPECT_THROW(parseDeviceJson(device, "\"text\""), JsonReadError);
 }
 
-TEST(DeviceJson, WritesTheDeviceDescriptionInOrder)
+TEST(DeviceInfoJson, WritesTheDeviceDescriptionInOrder)
 {
     DeviceInfo device;
     device.id = "usb-1";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "support/RecordingMessages.h"
+
 namespace sonvarex {
 namespace {
 
@@ -37,14 +39,6 @@ public:
         ok = o;
         return answer;
     }
-};
-
-class FakePage : public UiContext {
-public:
-    explicit FakePage(const AppLocalizations& table) : table(table) {}
-    const AppLocalizations& localizations() const override { return table; }
-    void showSnackBar(std::string_view, std::chrono::milliseconds) override {}
-    const AppLocalizations& table;
 };
 
 const std::string storageText = "Storage:\n  Recording data while analysising.";
@@ -88,7 +82,7 @@ TEST(Permissions, TheFlowExplainsThenRequestsInOrderAndStopsAtTheFirstRefusal)
         permissions.onRequest = {{Permission::storage, c.storageGives}, {Permission::microphone, c.microphoneGives}};
         FakeDialog dialog;
         dialog.answer = c.ok;
-        FakePage page(AppLocalizations::english());
+        testing::RecordingMessages page;
         EXPECT_EQ(requestPermissionsWithReason(homePage, page, permissions, dialog), c.result);
         EXPECT_EQ(dialog.shown, c.dialogs);
         if (c.dialogs) {
@@ -107,7 +101,7 @@ TEST(Permissions, TheDialogSpeaksThePagesLanguage)
     permissions.now = {{Permission::storage, S::denied}, {Permission::microphone, S::denied}};
     permissions.onRequest = {{Permission::storage, S::granted}, {Permission::microphone, S::granted}};
     FakeDialog dialog;
-    FakePage page(AppLocalizations::chinese());
+    testing::RecordingMessages page(AppLocalizations::chinese());
     EXPECT_TRUE(requestPermissionsWithReason(homePage, page, permissions, dialog));
     EXPECT_EQ(dialog.title, "需要以下权限");
     EXPECT_EQ(dialog.cancel, "取消");

@@ -195,7 +195,7 @@ TYPED_TEST(NativeBindingsContextTest, AContextGoesBackToTheLibraryThatMadeIt)
 }
 
 // The real library next to the executable, each group once, with signals whose answers are known.
-class RealLibraryTest : public NativeBindingsTest {
+class NativeBindingsRealLibraryTest : public NativeBindingsTest {
 protected:
     void SetUp() override { setNativeLibraryFileNameForTesting({}); }
 
@@ -208,7 +208,7 @@ protected:
     }
 };
 
-TEST_F(RealLibraryTest, ResamplesAndIntegratesTwice)
+TEST_F(NativeBindingsRealLibraryTest, ResamplesAndIntegratesTwice)
 {
     ResamplerContext resampler;
     resampler.createResampler("m/s^2", CalculusType::doubleintegral, HighPassFilter::tenHz, 48000.0, 6000.0);
@@ -228,7 +228,7 @@ TEST_F(RealLibraryTest, ResamplesAndIntegratesTwice)
     EXPECT_NEAR(peak, displacement, 0.05 * displacement);
 }
 
-TEST_F(RealLibraryTest, FindsTheMainPeakOfATone)
+TEST_F(NativeBindingsRealLibraryTest, FindsTheMainPeakOfATone)
 {
     FftContext fft;
     fft.createFftContext(4096, 4096, "g", WindowType::hanning, SpectrumType::fourier, SpectrumUnit::amplitude,
@@ -243,7 +243,7 @@ TEST_F(RealLibraryTest, FindsTheMainPeakOfATone)
     EXPECT_NEAR(fft.mainAmplitude(), 2.0, 0.002);
 }
 
-TEST_F(RealLibraryTest, ReadsAToneInItsThirdOctave)
+TEST_F(NativeBindingsRealLibraryTest, ReadsAToneInItsThirdOctave)
 {
     CpbContext cpb;
     // Third octaves 250 Hz to 4 kHz; index 42 is 1 kHz.
@@ -263,7 +263,7 @@ TEST_F(RealLibraryTest, ReadsAToneInItsThirdOctave)
     EXPECT_NEAR(cpb.overallLevel(), 1.0, 0.02);
 }
 
-TEST_F(RealLibraryTest, WritesAUffFile)
+TEST_F(NativeBindingsRealLibraryTest, WritesAUffFile)
 {
     const ScratchFolder folder("real-uff");
     const fs::path path = folder.path / "record.uff";

@@ -42,7 +42,7 @@ std::vector<double> generateInBlocks(SignalGenerator& generator, std::int64_t fr
     return out;
 }
 
-TEST(SignalGenerator, SumOfSinesFollowsItsClosedFormWhateverTheBlockSizes)
+TEST(SignalSourceGenerator, SumOfSinesFollowsItsClosedFormWhateverTheBlockSizes)
 {
     const int rate = 44100;
     SignalGenerator generator({sine(159.2, 2.0, 30.0), SignalComponent{}, sine(1000.0, 0.5, -90.0)}, rate);
@@ -55,7 +55,7 @@ TEST(SignalGenerator, SumOfSinesFollowsItsClosedFormWhateverTheBlockSizes)
     EXPECT_EQ(generator.position(), 3 * rate);
 }
 
-TEST(SignalGenerator, NoiseIsReproducibleWhiteAndIndependentOfBlockSizes)
+TEST(SignalSourceGenerator, NoiseIsReproducibleWhiteAndIndependentOfBlockSizes)
 {
     const std::int64_t frames = 200000;
     SignalGenerator whole({noise(0.25, 7)}, 48000);
@@ -80,7 +80,7 @@ TEST(SignalGenerator, NoiseIsReproducibleWhiteAndIndependentOfBlockSizes)
     EXPECT_NEAR(lagged / squares, 0.0, 0.01) << "neighbouring samples are uncorrelated";
 }
 
-TEST(SignalGenerator, BurstsSwitchOnForTheirDurationEveryPeriodAfterTheDelay)
+TEST(SignalSourceGenerator, BurstsSwitchOnForTheirDurationEveryPeriodAfterTheDelay)
 {
     const int rate = 48000;
     SignalComponent level;

@@ -342,7 +342,7 @@ TEST_F(SimulatedDevicePluginTest, PluggingByHandSendsThePlugEventsAndUnpluggingS
     EXPECT_NE(console.text().find("handler failed"), std::string::npos);
 }
 
-class SimulatedDeviceFileTest : public SimulatedDevicePluginTest {
+class SimulatedDevicePluginFileTest : public SimulatedDevicePluginTest {
 protected:
     // Writes the file and moves its modification time on, as a later edit would.
     void rewrite(const std::string& text)
@@ -360,7 +360,7 @@ protected:
     std::filesystem::file_time_type stamp = std::filesystem::file_time_type::clock::now();
 };
 
-TEST_F(SimulatedDeviceFileTest, ChangesOnDiskPlugAndUnplugWhatChanged)
+TEST_F(SimulatedDevicePluginFileTest, ChangesOnDiskPlugAndUnplugWhatChanged)
 {
     rewrite(setOf({micEntry}));
     ASSERT_TRUE(plugin.watchDeviceFile(file));
@@ -407,7 +407,7 @@ TEST_F(SimulatedDeviceFileTest, ChangesOnDiskPlugAndUnplugWhatChanged)
     EXPECT_EQ(events, (std::vector<std::string>{"deviceRemoved Accelerometer"}));
 }
 
-TEST_F(SimulatedDeviceFileTest, AFileThatDoesNotReadGivesNoDevicesAndSaysWhy)
+TEST_F(SimulatedDevicePluginFileTest, AFileThatDoesNotReadGivesNoDevicesAndSaysWhy)
 {
     rewrite(setOf({R"({"id": "x", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 9, "freqs": [48000]})"}));
     ConsoleCapture console;

@@ -16,7 +16,7 @@ std::string trimmedText(const std::string& text)
     return from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
 }
 
-TEST(DefaultDeviceSet, HoldsAnAccelerometerAConditionerAndAMicrophone)
+TEST(SimulatedDeviceSetDefault, HoldsAnAccelerometerAConditionerAndAMicrophone)
 {
     const auto devices = readDeviceSet(defaultDeviceSetText());
     ASSERT_EQ(devices.size(), 3u);
@@ -57,7 +57,7 @@ TEST(DefaultDeviceSet, HoldsAnAccelerometerAConditionerAndAMicrophone)
     }
 }
 
-TEST(DefaultDeviceSet, ShipsNextToTheExecutablesAsCompiledIn)
+TEST(SimulatedDeviceSetDefault, ShipsNextToTheExecutablesAsCompiledIn)
 {
     const auto shipped = shippedDeviceFile();
     ASSERT_TRUE(shipped.has_value());
@@ -67,7 +67,7 @@ TEST(DefaultDeviceSet, ShipsNextToTheExecutablesAsCompiledIn)
     EXPECT_EQ(content.str(), defaultDeviceSetText());
 }
 
-TEST(DeviceSet, FilesThatCannotBeUsedAreRefusedWithTheReason)
+TEST(SimulatedDeviceSet, FilesThatCannotBeUsedAreRefusedWithTheReason)
 {
     const std::string mic = R"({"id": "m", "name": "N", "manu": "M", "prod": "P", "sn": "S", "type": 0, "freqs": [48000]})";
     struct Case {
@@ -93,7 +93,7 @@ TEST(DeviceSet, FilesThatCannotBeUsedAreRefusedWithTheReason)
     EXPECT_TRUE(readDeviceSet(R"({"description": "none", "devices": []})").empty());
 }
 
-TEST(DeviceSet, AFileThatDoesNotOpenNamesItsPath)
+TEST(SimulatedDeviceSet, AFileThatDoesNotOpenNamesItsPath)
 {
     try {
         readDeviceFile("/nonexistent/devices.json");
