@@ -51,7 +51,9 @@ std::optional<int> showChoiceDialog(QWidget* parent, const QString& title, const
     for (const QString& text : choiceTexts) {
         auto* row = makeRow(text, list);
         const auto index = static_cast<std::size_t>(position);
-        row->setIcon(index < marked.size() && marked[index] ? checked : unchecked);
+        // With nothing marked the choices are plain rows: empty circles would read as a choice already made.
+        if (!marked.empty())
+            row->setIcon(index < marked.size() && marked[index] ? checked : unchecked);
         row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 8px; }"));
         addRow(row, position++);
     }

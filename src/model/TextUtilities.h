@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "model/DateTime.h"
-#include "model/SampleRates.h" // sampleRateLadder lived here; the Options page still looks for it here
 
 namespace sonvarex {
 

@@ -9,7 +9,6 @@
 #include "model/Enumerations.h"
 #include "model/JsonText.h"
 #include "model/LevelReference.h"
-#include "model/SampleRates.h" // supportedSampleRates lived here; the Options page still looks for it here
 #include "storage/FileIo.h"
 
 namespace sonvarex {

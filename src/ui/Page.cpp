@@ -31,10 +31,10 @@ const AppLocalizations& Page::localizations() const
     return context().localizations();
 }
 
-void Page::showFailure(std::string_view text)
+void Page::showFailure(Page* page, std::string_view text)
 {
-    if (navigator_)
-        showMessage(*navigator_, text);
+    if (page && page->navigator_)
+        showMessage(*page->navigator_, text);
     else
         consoleLine(std::string(text));
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <any>
@@ -44,19 +45,21 @@ public:
 
     // The UI boundary: runs the action and shows the text of what it raises on the page, so that no failure
     // crosses the event loop. Whether it ran through.
+    // The page may go while the action runs (a dialog's event loop): its failure then goes to the console.
     template <class Action>
     bool guard(Action&& action)
     {
+        QPointer<Page> self(this);
         try {
             std::forward<Action>(action)();
             return true;
         } catch (const std::exception& e) {
-            showFailure(e.what());
+            showFailure(self.data(), e.what());
         }
         return false;
     }
-    // The text in the snack bar, or on the console while the page is not shown.
-    void showFailure(std::string_view text);
+    // The text in the page's snack bar, or on the console without a page or while it is not shown.
+    static void showFailure(Page* page, std::string_view text);
 
 protected:
     // Fills the page, which has no layout yet, with a frameless scroll area and returns the body inside it.

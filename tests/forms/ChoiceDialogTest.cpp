@@ -50,5 +50,28 @@ TEST(ChoiceDialog, ShowsTheTitleAndOneRowPerChoiceAndExtraInOrder)
     EXPECT_EQ(rows, choices + extras);
 }
 
+TEST(ChoiceDialog, ChoicesCarryMarksOnlyWhenSomethingIsMarked)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> marked;
+        bool withMarks;
+    };
+    const Case cases[] = {{"a current value", {false, true, false}, true},
+                          {"none of them current", {false, false, false}, true},
+                          {"nothing to mark (a plain choice)", {}, false}};
+    for (const auto& c : cases) {
+        std::vector<bool> hasIcon;
+        onNextModal([&](QWidget* dialog) {
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (choices.contains(button->text()))
+                    hasIcon.push_back(!button->icon().isNull());
+            clickButton(dialog, "Alpha");
+        });
+        showChoiceDialog(nullptr, "Sensor", choices, c.marked);
+        EXPECT_EQ(hasIcon, std::vector<bool>(3, c.withMarks)) << c.name;
+    }
+}
+
 } // namespace
 } // namespace sonvarex::ui

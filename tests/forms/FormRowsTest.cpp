@@ -105,7 +105,7 @@ TEST(FormRowsLabelValueRow, AnActionsExceptionBecomesThePagesMessage)
     sonvarex::testing::RecordingPage page;
     auto* row = new LabelValueRow("Export", "", [] { throw std::runtime_error("Disk full"); }, {}, &page);
     QTest::mouseClick(row, Qt::LeftButton);
-    EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
+    EXPECT_EQ(page.shown, std::vector<std::string>{"Disk full"});
 }
 
 TEST(FormRowsSwitchRow, TapsOnTheRowAndOnTheSwitchFlipItAndReportTheNewState)

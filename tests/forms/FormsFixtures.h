@@ -14,24 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "forms/ValueSelectors.h"
-#include "model/UiContext.h"
+#include "support/RecordingMessages.h"
 
 namespace sonvarex::testing {
 
 // A page widget that is its own context, as the navigator is for the pages on it.
-class RecordingPage : public QWidget, public UiContext {
+class RecordingPage : public QWidget, public RecordingMessages {
 public:
-    explicit RecordingPage(const AppLocalizations& localizations = AppLocalizations::english())
-        : localizations_(localizations)
-    {
-    }
-    const AppLocalizations& localizations() const override { return localizations_; }
-    void showSnackBar(std::string_view text, std::chrono::milliseconds) override { messages.emplace_back(text); }
-
-    std::vector<std::string> messages;
-
-private:
-    const AppLocalizations& localizations_;
+    using RecordingMessages::RecordingMessages;
 };
 
 // Serves the event loop until the condition holds; false when it still does not after a generous wait.

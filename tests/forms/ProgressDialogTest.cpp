@@ -171,7 +171,7 @@ TEST_F(ProgressDialogModal, AnswersTheJobsEndAndClosesItself)
 {
     EXPECT_TRUE(runProgressDialog(&page, page, "Export", fake->job(fake)));
     EXPECT_EQ(fake->done, 5);
-    EXPECT_TRUE(page.messages.empty());
+    EXPECT_TRUE(page.shown.empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -191,14 +191,14 @@ TEST_F(ProgressDialogModal, StaysOpenAgainstEscapeAndAnswersFalseAfterCancel)
     EXPECT_EQ(title, "Export");
     EXPECT_TRUE(openAfterEscape);
     EXPECT_TRUE(fake->cancelRequested);
-    EXPECT_TRUE(page.messages.empty());
+    EXPECT_TRUE(page.shown.empty());
 }
 
 TEST_F(ProgressDialogModal, ReportsAFailedJobOnThePageAndAnswersFalse)
 {
     fake->throwAt = 1;
     EXPECT_FALSE(runProgressDialog(&page, page, "Export", fake->job(fake)));
-    EXPECT_EQ(page.messages, std::vector<std::string>{"Disk full"});
+    EXPECT_EQ(page.shown, std::vector<std::string>{"Disk full"});
 }
 
 } // namespace

@@ -126,7 +126,7 @@ void OptionsPage::activate(const OptionEntry& entry)
     if (!state)
         return;
     QPointer<OptionsPage> self(this);
-    try {
+    guard([&] {
         const AppLocalizations& l = state->localizations();
         const QString label = toQString(entry.label);
         bool changed = false;
@@ -155,23 +155,17 @@ void OptionsPage::activate(const OptionEntry& entry)
         }
         if (self && changed)
             rebuild();
-    } catch (const std::exception& error) {
-        if (self && navigator())
-            showMessage(context(), error.what());
-    }
+    });
 }
 
 void OptionsPage::flip(OptionRowId id, bool on)
 {
     if (!state)
         return;
-    try {
+    guard([&] {
         if (state->setSwitch(id, on))
             rebuild();
-    } catch (const std::exception& error) {
-        if (navigator())
-            showMessage(context(), error.what());
-    }
+    });
 }
 
 } // namespace sonvarex::ui
