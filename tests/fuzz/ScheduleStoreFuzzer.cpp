@@ -20,11 +20,14 @@ std::string catalogueText(const ScheduleStore& store)
     return encodeJson(Json{{"nextId", store.nextId}, {"schedules", std::move(list)}});
 }
 
-std::string builtInText()
+const std::string& builtInText()
 {
-    ScheduleStore store;
-    store.defaultSchedules();
-    return catalogueText(store);
+    static const std::string text = [] {
+        ScheduleStore store;
+        store.defaultSchedules();
+        return catalogueText(store);
+    }();
+    return text;
 }
 
 void checkValues(const ScheduleStore& store)
