@@ -20,7 +20,9 @@ public:
     // Raises JsonReadError when the stored id leaves no next id.
     void seen(std::int64_t id, std::string_view what)
     {
-        check(id, what);
+        // id + 1 may become the counter, which must not stand at the top of the range either.
+        if (id >= std::numeric_limits<std::int64_t>::max() - 1)
+            throw JsonReadError(std::string(what) + ": " + std::to_string(id) + " leaves no next id");
         next = std::max(next, id + 1);
     }
 

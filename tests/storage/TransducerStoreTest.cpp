@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "storage/DataFolder.h"
 #include "support/TestSupport.h"
 
@@ -93,6 +95,8 @@ TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
         {"an element not an object", R"json({"nextId":3,"transducers":["a"]})json"},
         {"a transducer without id", file(noId)},
         {"a calibration that is a text", file(badCalibration)},
+        // The next id would stand at the top of the range, and adding one overflowed it.
+        {"an id just below the top", file(transducer(std::numeric_limits<std::int64_t>::max() - 1, "b"))},
     };
     for (const auto& c : cases) {
         folder.write("transducers.json", c.text);

@@ -197,7 +197,8 @@ bool identityFromName(DeviceInfo& device, std::string_view nameView)
 
 std::string sensorIdentityText(const SensorIdentity& identity)
 {
-    if (Characters(identity.serial).length() != 6)
+    // Identity texts are read trimmed, so a blank at either end of the serial would not read back.
+    if (Characters(identity.serial).length() != 6 || trimmedView(identity.serial) != identity.serial)
         throw std::runtime_error("Serial Number length is not 6");
     std::string text = identity.serial + "    ";
     const auto dateText = [&] {

@@ -28,8 +28,8 @@ bool applySensorIdentity(DeviceInfo& device, std::string_view text);
 bool identityFromName(DeviceInfo& device, std::string_view name);
 
 // The identity as a 25-, 33- or 37-character text (the model is not written). Raises std::runtime_error
-// "Serial Number length is not 6" or "Counter length is greater than holder" (also for a negative count),
-// and "Identity kind is not 0 to 3".
+// "Serial Number length is not 6" (also for a serial with a blank at either end, which would not read back)
+// or "Counter length is greater than holder" (also for a negative count), and "Identity kind is not 0 to 3".
 std::string sensorIdentityText(const SensorIdentity& identity);
 
 // The identity's model of the device linked to a Sensor or Conditioner, else "".

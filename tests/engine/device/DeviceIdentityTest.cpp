@@ -253,6 +253,28 @@ TEST(DeviceIdentityText, RefusesWhatNoFormHolds)
     }
 }
 
+// Found by fuzzing: the 30- and 34-character forms read the serial untrimmed, and the written forms are read
+// trimmed, so a serial with a blank at either end was written as a text that is no identity.
+TEST(DeviceIdentityText, RefusesAReadSerialWithABlankAtEitherEnd)
+{
+    const std::vector<std::string> texts = {
+        "CND2 2 3" "  2222" "00001000000200" "240101",
+        "ABC    1" "12345 " "1000020000" "230405",
+        "222222    2" "\t22222" "0000100" "0000200" "240101",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const auto identity = parseSensorIdentity(text);
+        ASSERT_TRUE(identity);
+        try {
+            sensorIdentityText(*identity);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Serial Number length is not 6");
+        }
+    }
+}
+
 TEST(DeviceIdentityModel, IsTheLinkedIdentityModelOfSensorsAndConditionersOnly)
 {
     auto device = std::make_shared<DeviceInfo>();

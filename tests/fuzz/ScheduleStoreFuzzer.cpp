@@ -1,0 +1,86 @@
+// schedules.json as the schedule store reads it; a file that does not read gives way to the built-in
+// schedules, its original kept beside it.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "StoreChecks.h"
+#include "storage/ScheduleStore.h"
+
+namespace sonvarex {
+namespace {
+
+std::string catalogueText(const ScheduleStore& store)
+{
+    Json list = Json::array();
+    for (const auto& schedule : store.schedules)
+        list.push_back(scheduleToJson(*schedule));
+    return encodeJson(Json{{"nextId", store.nextId}, {"schedules", std::move(list)}});
+}
+
+const std::string& builtInText()
+{
+    static const std::string text = [] {
+        ScheduleStore store;
+        store.defaultSchedules();
+        return catalogueText(store);
+    }();
+    return text;
+}
+
+void checkValues(const ScheduleStore& store)
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& schedule : store.schedules) {
+        ids.push_back(schedule->id);
+        for (std::size_t i = 0; i < schedule->items.size(); ++i) {
+            const auto& item = schedule->items[i];
+            fuzz::check(std::isfinite(item.freq) && std::isfinite(item.amp), "a schedule item is not finite");
+            fuzz::check(i == 0 || !(item.freq < schedule->items[i - 1].freq), "schedule items out of order",
+                        schedule->name);
+        }
+        const Json object = scheduleToJson(*schedule);
+        CalibrationSchedule again;
+        ReadLog log;
+        readSchedule(again, object, &log);
+        fuzz::check(!log.lossy() && encodeJson(scheduleToJson(again)) == encodeJson(object),
+                    "a read schedule does not read back as itself", encodeJson(object));
+    }
+    fuzz::checkNextId(store.nextId, ids);
+}
+
+} // namespace
+} // namespace sonvarex
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace sonvarex;
+    return fuzz::run([&] {
+        const auto bytes = fuzz::inputText(data, size);
+        fuzz::startInput();
+        fuzz::writeDataFile("schedules.json", bytes);
+
+        ScheduleStore store;
+        if (!store.readSchedules()) {
+            fuzz::check(catalogueText(store) == builtInText(), "a failed read did not install the built-in schedules");
+            fuzz::check(fuzz::readDataFile("schedules.json.bad") == std::string(bytes),
+                        "the original of a file that did not read was not kept");
+            ScheduleStore again;
+            fuzz::check(again.readSchedules() && catalogueText(again) == builtInText(),
+                        "the built-in schedules were not written in place of a file that did not read");
+            return;
+        }
+        checkValues(store);
+        const std::string loaded = catalogueText(store);
+        const bool lossy = store.damagedFile.isDamaged();
+        fuzz::check(store.writeSchedules(), "the schedules read do not save");
+        fuzz::checkKeptOriginal(lossy, "schedules.json", bytes);
+
+        ScheduleStore again;
+        fuzz::check(again.readSchedules(), "the saved schedules do not read");
+        fuzz::check(!again.damagedFile.isDamaged(), "the saved schedules read in part");
+        fuzz::check(catalogueText(again) == loaded, "the saved schedules read back otherwise", loaded);
+    });
+}
