@@ -8,7 +8,7 @@ namespace sonvarex {
 
 namespace {
 
-const CatalogueFile<CalibrationSchedule> catalogue("schedules.json", "schedules", &CalibrationSchedule::id, "id");
+const CatalogueFile<CalibrationSchedule> schedulesFile("schedules.json", "schedules", &CalibrationSchedule::id, "id");
 
 CalibrationSchedulePtr builtInSchedule(const char* name, const char* unit, std::int64_t id, SpectrumUnit specU,
                                        double freq, double amp)
@@ -44,7 +44,7 @@ void ScheduleStore::ensureSchedulesLoaded()
 
 bool ScheduleStore::readSchedules()
 {
-    auto content = catalogue.read(
+    auto content = schedulesFile.read(
         damagedFile,
         [](const Json& element, ReadLog& log) {
             auto schedule = std::make_shared<CalibrationSchedule>();
@@ -64,7 +64,7 @@ bool ScheduleStore::readSchedules()
 
 bool ScheduleStore::writeSchedules()
 {
-    return catalogue.write(schedules, nextId, damagedFile, scheduleToJson);
+    return schedulesFile.write(schedules, nextId, damagedFile, scheduleToJson);
 }
 
 bool ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)

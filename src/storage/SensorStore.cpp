@@ -8,7 +8,7 @@ namespace sonvarex {
 
 namespace {
 
-const CatalogueFile<Sensor> catalogue("sensors.json", "sensors", &Sensor::databaseId, "databaseId");
+const CatalogueFile<Sensor> sensorsFile("sensors.json", "sensors", &Sensor::databaseId, "databaseId");
 
 } // namespace
 
@@ -57,11 +57,11 @@ bool SensorStore::saveSensor(Sensor& sensor)
 
 bool SensorStore::readSensors()
 {
-    if (!catalogue.exists())
+    if (!sensorsFile.exists())
         return false;
     TransducerStore transducers;
     bool linksKept = false;
-    auto content = catalogue.read(damagedFile, [&](const Json& element, ReadLog& log) {
+    auto content = sensorsFile.read(damagedFile, [&](const Json& element, ReadLog& log) {
         auto sensor = std::make_shared<Sensor>();
         readSensor(*sensor, jsonText(element, "sensors"), &log);
         // Links dropped because transducers.json is damaged are not the user's choice; keep them.
@@ -80,7 +80,7 @@ bool SensorStore::readSensors()
 
 bool SensorStore::writeSensors()
 {
-    return catalogue.write(sensors, nextId, damagedFile, sensorToJson);
+    return sensorsFile.write(sensors, nextId, damagedFile, sensorToJson);
 }
 
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers)

@@ -8,7 +8,7 @@ namespace sonvarex {
 
 namespace {
 
-const CatalogueFile<Transducer> catalogue("transducers.json", "transducers", &Transducer::id, "id");
+const CatalogueFile<Transducer> transducersFile("transducers.json", "transducers", &Transducer::id, "id");
 
 } // namespace
 
@@ -70,9 +70,9 @@ bool TransducerStore::deleteTransducer(const TransducerPtr& transducer)
 
 bool TransducerStore::readTransducers()
 {
-    if (!catalogue.exists())
+    if (!transducersFile.exists())
         return false;
-    auto content = catalogue.read(damagedFile, [](const Json& element, ReadLog& log) {
+    auto content = transducersFile.read(damagedFile, [](const Json& element, ReadLog& log) {
         auto transducer = std::make_shared<Transducer>();
         readTransducer(*transducer, element, &log);
         return transducer;
@@ -86,7 +86,7 @@ bool TransducerStore::readTransducers()
 
 bool TransducerStore::writeTransducers()
 {
-    return catalogue.write(transducers, nextId, damagedFile, transducerToJson);
+    return transducersFile.write(transducers, nextId, damagedFile, transducerToJson);
 }
 
 } // namespace sonvarex
