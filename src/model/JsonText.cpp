@@ -87,7 +87,12 @@ Json decodeJson(std::string_view text)
 {
     try {
         const std::string valid = toValidUtf8(text);
-        return Json::parse(valid);
+        return Json::parse(valid, [](int depth, Json::parse_event_t event, Json&) {
+            const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+            if (opens && depth >= maxJsonDepth)
+                throw JsonFormatError("FormatException: nested deeper than " + std::to_string(maxJsonDepth));
+            return true;
+        });
     } catch (const Json::exception& e) {
         throw JsonFormatError(std::string("FormatException: ") + e.what());
     }

@@ -44,7 +44,11 @@ struct ReadLog {
 // Compact JSON; invalid UTF-8 in texts is replaced; non-finite reals raise JsonEncodeError.
 std::string encodeJson(const Json& value);
 
-// Decodes JSON text; raises JsonFormatError when the text is not JSON.
+// Arrays and objects nested into each other beyond this are refused: no text of ours comes near it, and the
+// recursive steps that follow a decode (encodeJson) would run out of stack on a hostile nesting.
+inline constexpr int maxJsonDepth = 512;
+
+// Decodes JSON text; raises JsonFormatError when the text is not JSON or nests deeper than maxJsonDepth.
 Json decodeJson(std::string_view text);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.

@@ -34,9 +34,12 @@ const fs::path& documents()
 {
     auto& folder = documentsFolder();
     if (folder.empty()) {
-        // Every save syncs its file: on tmpfs that costs nothing.
+        // Every save syncs its file: on tmpfs that costs nothing. scripts/fuzz points TMPDIR at a folder it
+        // removes afterwards, also after a crash.
         std::error_code ec;
-        const fs::path parent = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+        const char* tmpdir = std::getenv("TMPDIR");
+        const fs::path parent = tmpdir && *tmpdir ? fs::path(tmpdir)
+                                : fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
                                     ? fs::path("/dev/shm")
                                     : fs::temp_directory_path();
         std::string pattern = (parent / "sonvarex-fuzz-XXXXXX").string();

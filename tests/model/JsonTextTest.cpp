@@ -55,6 +55,25 @@ TEST(JsonTextDecode, ReportsTextThatIsNotJsonAsAFormatError)
         << "invalid UTF-8 from outside is replaced, not refused";
 }
 
+TEST(JsonTextDecode, RefusesNestingDeeperThanTheLimit)
+{
+    const auto nested = [](int depth, const std::string& open, const std::string& core, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += core;
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(decodeJson(nested(maxJsonDepth, "[", "", "]")));
+    EXPECT_NO_THROW(decodeJson(nested(maxJsonDepth, R"({"a":)", "0", "}")));
+    EXPECT_THROW(decodeJson(nested(maxJsonDepth + 1, "[", "", "]")), JsonFormatError);
+    EXPECT_THROW(decodeJson(nested(maxJsonDepth + 1, R"({"a":)", "0", "}")), JsonFormatError);
+    // Deep enough to run the recursive encoder out of stack.
+    EXPECT_THROW(decodeJson(nested(200000, "[", "", "]")), JsonFormatError);
+}
+
 TEST(JsonTextStrictReaders, RefuseMissingKeysNullsAndOtherTypes)
 {
     const Json j = decodeJson(R"({"t":"x","b":true,"n":null,"big":18446744073709551615,"i32":3000000000})");

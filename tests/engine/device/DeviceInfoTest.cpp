@@ -160,6 +160,11 @@ TEST(DeviceInfoJson, TextThatIsNotJsonIsLeftOutWithoutAnError)
     EXPECT_FALSE(parseDeviceJson(device, "{not json"));
     // An escaped quote becomes a backslash and a closing quote once backslashes are doubled.
     EXPECT_FALSE(parseDeviceJson(device, R"({"id":"a\"b"})"));
+    // A descriptor that is no text is encoded again; nested this deep, encoding it ran out of stack.
+    const int depth = 200000;
+    EXPECT_FALSE(parseDeviceJson(device, R"({"id":"x","name":"n","manu":"m","prod":"p","sn":"s","type":1,"freqs":[],)"
+                                             R"("descriptors":[)"
+                                             + std::string(depth, '[') + std::string(depth, ']') + "]}"));
     EXPECT_EQ(device.id, "kept");
 }
 
