@@ -40,6 +40,7 @@ void checkDevice(const DeviceInfo& device)
     } else {
         fuzz::check(device.deviceType == DeviceType::Mic, "a device without an identity is no microphone");
     }
+    // Whatever was read can be written again.
     deviceToJson(device);
 }
 
