@@ -1,0 +1,69 @@
+#pragma once
+// Writes what a live analysis measures into a record file between the start and the stop condition, keeping
+// enough raw history before the start for a trigger with a negative delay, and stores the finished record.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/LiveAnalysisRecorder.h"
+#include "engine/device/SampleSpec.h"
+#include "model/DateTime.h"
+#include "model/Enumerations.h"
+#include "model/RecordConditions.h"
+#include "model/Sensor.h"
+
+namespace sonvarex {
+
+class LiveAnalysis;
+class RecordStore;
+
+class Recorder : public LiveAnalysisRecorder {
+public:
+    explicit Recorder(RecordAppMode appMode);
+    ~Recorder() override;
+
+    // True while a recording is open; a recorder already recording changes nothing. File errors (records
+    // folder, temporary file) pass to the caller.
+    bool startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int64_t channels,
+                       std::shared_ptr<RecordStore> store);
+
+    // LiveAnalysisRecorder
+    void selectRecordConditions(AnalysisSettings& settings) override;
+    void stopRecorder(RecordStore* recordStore, const SensorPtr& sensor) override;
+    void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
+                        const std::vector<std::vector<double>>& processed, int analysisRate) override;
+
+    // The record state the pages show, derived from the fields.
+    RecordState state() const;
+    // Milliseconds of signal written so far.
+    std::int64_t elapsedMilliseconds() const;
+
+    RecordAppMode appMode;
+    bool isRecording = false;
+    std::int64_t currentIndex = 0;   // frames seen since the start
+    std::int64_t startIndex = -1;
+    std::int64_t stopIndex = -1;
+    std::int64_t samplesQueued = 0;  // frames x channels handed to the file
+    std::int64_t samplesWritten = 0; // frames x channels the file holds
+    std::int64_t channels = 0;
+    std::optional<SampleSpec> sampleSpec;
+    // Read at every block; the record control panel may replace them between blocks.
+    RecordStartConditionPtr startCondition;
+    RecordStopConditionPtr stopCondition;
+
+    // Why the last recording ended on its own or could not be listed; empty when nothing went wrong.
+    std::string lastMessage;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// startRecording of a live analysis: false when it does not run or has no record store or no Recorder.
+bool startRecording(LiveAnalysis& analysis);
+
+} // namespace sonvarex
