@@ -8,6 +8,8 @@ namespace {
 
 // How long one wait for frames may hold off a stop.
 constexpr int waitMs = 100;
+// Five seconds of blocks.
+constexpr std::int64_t blocksBetweenNotes = 50;
 
 bool isGone(int error)
 {
@@ -116,19 +118,21 @@ void CaptureSession::hand(std::int64_t frames)
     const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(config.channels);
     event.data.resize(count);
     widenSamples(config.format, buffer.data(), count, event.data.data());
-    if (droppedUntold > 0) {
-        const std::int64_t told = droppedUntold;
-        if (handoff.push({CaptureEvent::Kind::note, config.session, {}, 0, 0,
-                          "ALSA capture " + config.label + ": " + std::to_string(told)
-                              + " frames dropped while the application was not taking blocks",
-                          false}))
-            droppedUntold = 0;
-    }
-    if (handoff.push(std::move(event))) {
-        delivered += frames;
-    } else {
+    if (!handoff.push(std::move(event))) {
         dropped += frames;
         droppedUntold += frames;
+        return;
+    }
+    delivered += frames;
+    ++blocksSinceNote;
+    // Said once the blocks flow again, and no more often than every few seconds of signal.
+    if (droppedUntold > 0 && blocksSinceNote >= blocksBetweenNotes) {
+        handoff.push({CaptureEvent::Kind::note, config.session, {}, 0, 0,
+                      "ALSA capture " + config.label + ": " + std::to_string(droppedUntold)
+                          + " frames dropped while the application was not taking blocks",
+                      false});
+        droppedUntold = 0;
+        blocksSinceNote = 0;
     }
 }
 

@@ -60,6 +60,7 @@ private:
     std::atomic<std::int64_t> lost{0};
     std::atomic<std::int64_t> dropped{0};
     std::int64_t droppedUntold = 0;
+    std::int64_t blocksSinceNote = 1 << 30; // the first drops are said at once
     std::thread thread;
 };
 
