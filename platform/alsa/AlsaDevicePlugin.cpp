@@ -260,7 +260,7 @@ std::string AlsaDevicePlugin::noDeviceReason(const std::vector<SoundCard>& cards
 {
     if (cards.empty())
         return "ALSA: no sound card on this machine (nothing under " + (options.sysfsRoot / "class" / "sound").string()
-               + "): no real device";
+               + "): no real device (--simulated adds the simulated sensors)";
     std::error_code ec;
     bool anyNode = false;
     for (fs::directory_iterator it(options.deviceFolder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -190,8 +190,16 @@ protected:
         AlsaPluginOptions options;
         options.sysfsRoot = scratch.path / "no-sysfs";
         options.extraPcms = {{"scripted", "Scripted", 2, false}};
-        options.probe = [](const std::string&) { return PcmProbe{PcmCapabilities{{48000}, {3}, 2}, "", false}; };
-        options.open = [this](const std::string&, SampleFormat, int, int channels, std::string&) {
+        options.probe = [this](const std::string&) {
+            if (busy)
+                return PcmProbe{std::nullopt, "cannot open: Device or resource busy", true};
+            return PcmProbe{PcmCapabilities{{48000}, {3}, 2}, "", false};
+        };
+        options.open = [this](const std::string&, SampleFormat, int, int channels, std::string& reason) {
+            if (!refusal.empty()) {
+                reason = refusal;
+                return std::unique_ptr<ScriptedPcm>();
+            }
             ++opened;
             return std::make_unique<ScriptedPcm>(script, channels);
         };
@@ -230,7 +238,36 @@ protected:
     std::shared_ptr<ScriptedPcm::Shared> script = std::make_shared<ScriptedPcm::Shared>();
     std::unique_ptr<AlsaDevicePlugin> made;
     int opened = 0;
+    bool busy = false;
+    std::string refusal; // the reason the stream does not open, when set
 };
+
+TEST_F(ScriptedCaptureTest, ARateTheDeviceNoLongerTakesAtTheStartFailsItWithTheReason)
+{
+    ConsoleCapture console;
+    auto& p = plugin();
+    ASSERT_EQ(p.listDevices().devices.at(0).caps.rates, (std::vector<int>{48000}));
+    refusal = "scripted refuses the rate 48000 Hz: Invalid argument";
+    EXPECT_FALSE(start(p));
+    EXPECT_FALSE(p.sampling());
+    EXPECT_NE(console.text().find("startSample on Scripted (scripted): scripted refuses the rate 48000 Hz"),
+              std::string::npos)
+        << console.text();
+}
+
+TEST_F(ScriptedCaptureTest, TheDeviceBeingSampledStaysListedThoughItCannotBeProbedMeanwhile)
+{
+    auto& p = plugin();
+    ASSERT_EQ(p.listDevices().devices.size(), 1u);
+    ASSERT_TRUE(start(p));
+    busy = true;
+    const AlsaListing listing = p.listDevices();
+    ASSERT_EQ(listing.devices.size(), 1u);
+    EXPECT_EQ(listing.devices[0].caps.rates, (std::vector<int>{48000}));
+    p.invokeMethod("stopSample");
+    // Held by another program: listed as last seen, and its start says why it fails.
+    EXPECT_EQ(p.listDevices().devices.size(), 1u);
+}
 
 TEST_F(ScriptedCaptureTest, AnOverrunIsRecoveredItsLostFramesAreCountedOnTheConsoleAndTheStreamGoesOn)
 {
