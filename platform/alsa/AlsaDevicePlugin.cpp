@@ -362,7 +362,11 @@ bool AlsaDevicePlugin::startSample(const ChannelValue& arguments)
         return false;
     }
     AlsaDevice device = *it;
-    const auto last = lastCapabilities.find(device.pcm);
+    // While it runs the PCM cannot be probed: what it offers must be known before.
+    auto last = lastCapabilities.find(device.pcm);
+    if (last == lastCapabilities.end())
+        if (const PcmProbe probe = options.probe(device.pcm); probe.capabilities)
+            last = lastCapabilities.emplace(device.pcm, *probe.capabilities).first;
     if (last != lastCapabilities.end())
         device.caps = last->second;
 

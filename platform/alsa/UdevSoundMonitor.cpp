@@ -1,5 +1,6 @@
 #include "alsa/UdevSoundMonitor.h"
 
+#include <fcntl.h>
 #include <libudev.h>
 
 namespace sonvarex {
@@ -24,6 +25,11 @@ std::unique_ptr<UdevSoundMonitor> UdevSoundMonitor::open(std::string& reason)
         reason = "udev does not pass on the sound events";
         return nullptr;
     }
+    // The event loop reads until nothing is left: that last read must not block.
+    const int fd = udev_monitor_get_fd(monitor);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     return std::unique_ptr<UdevSoundMonitor>(new UdevSoundMonitor(context, monitor));
 }
 
