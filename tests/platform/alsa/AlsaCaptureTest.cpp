@@ -124,6 +124,10 @@ TEST_F(AlsaCaptureTest, ANullPcmOpensAndClosesAndStoppingTwiceOrWithoutAStartSuc
     options.watchUdev = false;
     AlsaDevicePlugin plugin(std::move(options));
     install(plugin);
+    const std::string version = plugin.invokeMethod("getPlatformVersion").asText();
+    EXPECT_NE(version.find("Linux"), std::string::npos) << version;
+    EXPECT_NE(version.find("ALSA library " + alsaLibraryVersion()), std::string::npos) << version;
+    EXPECT_THROW(plugin.invokeMethod("startRecording"), ChannelError);
     EXPECT_TRUE(plugin.invokeMethod("stopSample").isNull());
     for (const SampleFormat format : {SampleFormat::PCM8, SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32}) {
         EXPECT_EQ(plugin.invokeMethod("startSample", startArguments(enumIndex(format), 48000, 4, "pcm-null")),

@@ -96,6 +96,13 @@ TEST_F(SysfsDescriptionTest, AUsbSensorIsDescribedWithItsUsbFactsAndReadsAsItsId
     EXPECT_EQ(d.calibrationDate.year, 23);
     EXPECT_EQ(d.calibrationDate.month, 4);
     EXPECT_EQ(d.calibrationDate.day, 5);
+
+    // The debug page's text carries the same facts.
+    const std::string text = alsa.invokeMethod("getAllAudioInputAndUsbDevices").asText();
+    for (const std::string& part : std::vector<std::string>{"USB Accel (hw:1,0)", "id: usb-1d6b:0a01-A1B2C3-0", "manufacturer: Vudorarov Ltd",
+                                   "serial number: A1B2C3", "USB id: 1d6b:0a01, USB path: 1-2", "descriptor: " + identity,
+                                   "rates: 48000, 44100 Hz; formats: PCM16 PCM24; channels: 2"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
 TEST_F(SysfsDescriptionTest, AnIdFollowsTheDeviceAndItsPortNeverTheCardNumber)
