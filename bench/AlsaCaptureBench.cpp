@@ -28,7 +28,9 @@ double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    const auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
@@ -58,8 +60,9 @@ void BM_AlsaCapture8x96kS32(benchmark::State& state)
     for (auto _ : state) {
         AlsaPluginOptions options;
         options.sysfsRoot = fs::temp_directory_path() / "sonvarex-bench-no-sysfs";
-        options.config = AlsaConfig::fromText("pcm.signal { type file slave.pcm { type null } file \"/dev/null\" infile \""
-                                              + file.string() + "\" format \"raw\" }\n");
+        options.config =
+            AlsaConfig::fromText("pcm.signal { type file slave.pcm { type null } file \"/dev/null\" infile \"" +
+                                 file.string() + "\" format \"raw\" }\n");
         options.extraPcms = {{"signal", "Signal", channels, false}};
         options.watchUdev = false;
         AlsaDevicePlugin plugin(std::move(options));

@@ -259,8 +259,9 @@ std::vector<AlsaDevice> AlsaDevicePlugin::candidates(std::vector<std::string>& n
 std::string AlsaDevicePlugin::noDeviceReason(const std::vector<SoundCard>& cards) const
 {
     if (cards.empty())
-        return "ALSA: no sound card on this machine (nothing under " + (options.sysfsRoot / "class" / "sound").string()
-               + "): no real device (--simulated adds the simulated sensors)";
+        return "ALSA: no sound card on this machine (nothing under " +
+               (options.sysfsRoot / "class" / "sound").string() +
+               "): no real device (--simulated adds the simulated sensors)";
     std::error_code ec;
     bool anyNode = false;
     for (fs::directory_iterator it(options.deviceFolder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -273,8 +274,8 @@ std::string AlsaDevicePlugin::noDeviceReason(const std::vector<SoundCard>& cards
     }
     const std::string folder = options.deviceFolder.string();
     return (anyNode ? "ALSA: the sound devices in " + folder + " cannot be opened by this user"
-                    : "ALSA: " + folder + " cannot be read by this user")
-           + ": no real device. Add the user to the group \"audio\" (sudo usermod -aG audio $USER) and log in again";
+                    : "ALSA: " + folder + " cannot be read by this user") +
+           ": no real device. Add the user to the group \"audio\" (sudo usermod -aG audio $USER) and log in again";
 }
 
 AlsaListing AlsaDevicePlugin::listDevices()
@@ -314,10 +315,18 @@ std::string AlsaDevicePlugin::descriptionText(const AlsaDevice& device)
     for (const auto& d : device.descriptors)
         descriptors.push_back(d);
     const Json description = {
-        {"id", device.id},         {"name", device.name},   {"manu", device.manu},
-        {"prod", device.prod},     {"sn", device.sn},       {"type", device.type},
-        {"descriptors", descriptors}, {"addr", device.addr}, {"usbId", device.usbId},
-        {"freqs", device.caps.rates}, {"formats", device.caps.formats}, {"chs", device.caps.channels},
+        {"id", device.id},
+        {"name", device.name},
+        {"manu", device.manu},
+        {"prod", device.prod},
+        {"sn", device.sn},
+        {"type", device.type},
+        {"descriptors", descriptors},
+        {"addr", device.addr},
+        {"usbId", device.usbId},
+        {"freqs", device.caps.rates},
+        {"formats", device.caps.formats},
+        {"chs", device.caps.channels},
     };
     // Texts hold no quote or control character (descriptionSafeText), so the only escape in the dump is the
     // doubled backslash, which the system's reader doubles itself: it goes out single.
@@ -338,8 +347,8 @@ bool AlsaDevicePlugin::startSample(const ChannelValue& arguments)
     const auto* frequency = arguments.find("frequency");
     const auto* chs = arguments.find("chs");
     const auto* id = arguments.find("id");
-    if (!format || !frequency || !chs || !id || !format->isInt() || !frequency->isInt() || !chs->isInt()
-        || !id->isText()) {
+    if (!format || !frequency || !chs || !id || !format->isInt() || !frequency->isInt() || !chs->isInt() ||
+        !id->isText()) {
         consoleLine("ALSA: startSample without a format, frequency, chs and id");
         return false;
     }
@@ -348,10 +357,10 @@ bool AlsaDevicePlugin::startSample(const ChannelValue& arguments)
         consoleLine("ALSA: startSample: no sample format " + std::to_string(format->asInt()));
         return false;
     }
-    if (frequency->asInt() <= 0 || frequency->asInt() > 1000000 || chs->asInt() <= 0
-        || chs->asInt() > maxDescribedInputs) {
-        consoleLine("ALSA: startSample: no rate " + std::to_string(frequency->asInt()) + " Hz with "
-                    + std::to_string(chs->asInt()) + " channels");
+    if (frequency->asInt() <= 0 || frequency->asInt() > 1000000 || chs->asInt() <= 0 ||
+        chs->asInt() > maxDescribedInputs) {
+        consoleLine("ALSA: startSample: no rate " + std::to_string(frequency->asInt()) + " Hz with " +
+                    std::to_string(chs->asInt()) + " channels");
         return false;
     }
     std::vector<std::string> notes;
@@ -392,9 +401,9 @@ void AlsaDevicePlugin::stopSession()
         return;
     session->stop();
     if (session->framesLost() > 0 || session->framesDropped() > 0)
-        consoleLine("ALSA capture " + sampled.pcm + " stopped: " + std::to_string(session->framesLost())
-                    + " frames lost in overruns, " + std::to_string(session->framesDropped())
-                    + " dropped while the application was not taking blocks");
+        consoleLine("ALSA capture " + sampled.pcm + " stopped: " + std::to_string(session->framesLost()) +
+                    " frames lost in overruns, " + std::to_string(session->framesDropped()) +
+                    " dropped while the application was not taking blocks");
     session.reset();
     handoff.discard(serial);
     ++serial;

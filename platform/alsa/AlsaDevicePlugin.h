@@ -27,8 +27,8 @@ namespace sonvarex {
 struct ExtraPcm {
     std::string pcm;
     std::string name;
-    int channels = 0;      // 0: as many as the PCM offers
-    bool realTime = true;  // read no faster than the signal's own time
+    int channels = 0;     // 0: as many as the PCM offers
+    bool realTime = true; // read no faster than the signal's own time
 };
 
 struct AlsaPluginOptions {
@@ -116,10 +116,10 @@ private:
     std::unique_ptr<UdevSoundMonitor> udev;
     std::unique_ptr<CaptureSession> session;
     AlsaDevice sampled;
-    std::uint64_t serial = 0; // changes with every start and stop
-    std::map<int, std::string> cardNames;                // as last seen, for the card's remove event
+    std::uint64_t serial = 0;                                // changes with every start and stop
+    std::map<int, std::string> cardNames;                    // as last seen, for the card's remove event
     std::map<std::string, PcmCapabilities> lastCapabilities; // by PCM: a PCM we hold open cannot be probed
-    std::string toldReason; // the last reason for no real device said on the console
+    std::string toldReason;                                  // the last reason for no real device said on the console
 };
 
 } // namespace sonvarex

@@ -1,7 +1,7 @@
 #include "alsa/AlsaPcm.h"
 
-#include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -16,7 +16,8 @@ namespace sonvarex {
 namespace {
 
 // ALSA writes its own diagnostics to stderr; every failure reaches the user through our reasons instead.
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa(const char*, int, const char*, int, const char*, ...)
+{}
 
 void silenceAlsaOnce()
 {
@@ -50,8 +51,7 @@ class AlsaCapturePcm : public CapturePcm {
 public:
     AlsaCapturePcm(PcmHandle pcm, int rate, snd_pcm_uframes_t bufferFrames)
         : pcm(std::move(pcm)), rate(rate), bufferFrames(bufferFrames)
-    {
-    }
+    {}
 
     long read(std::byte* buffer, long frames) override
     {
@@ -72,8 +72,8 @@ public:
             snd_timestamp_t stopped{};
             snd_pcm_status_get_tstamp(status, &now);
             snd_pcm_status_get_trigger_tstamp(status, &stopped);
-            const double seconds = static_cast<double>(now.tv_sec - stopped.tv_sec)
-                                   + static_cast<double>(now.tv_usec - stopped.tv_usec) * 1e-6;
+            const double seconds = static_cast<double>(now.tv_sec - stopped.tv_sec) +
+                                   static_cast<double>(now.tv_usec - stopped.tv_usec) * 1e-6;
             if (seconds > 0.0 && seconds < 3600.0)
                 lost += static_cast<std::int64_t>(seconds * rate + 0.5);
             lost = std::max<std::int64_t>(lost, static_cast<std::int64_t>(snd_pcm_status_get_avail(status)));
@@ -125,10 +125,14 @@ AlsaConfig::~AlsaConfig()
 int alsaFormatOf(SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::PCM8: return SND_PCM_FORMAT_S8;
-    case SampleFormat::PCM16: return SND_PCM_FORMAT_S16_LE;
-    case SampleFormat::PCM24: return SND_PCM_FORMAT_S24_3LE;
-    case SampleFormat::PCM32: return SND_PCM_FORMAT_S32_LE;
+    case SampleFormat::PCM8:
+        return SND_PCM_FORMAT_S8;
+    case SampleFormat::PCM16:
+        return SND_PCM_FORMAT_S16_LE;
+    case SampleFormat::PCM24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case SampleFormat::PCM32:
+        return SND_PCM_FORMAT_S32_LE;
     }
     return SND_PCM_FORMAT_UNKNOWN;
 }
@@ -152,17 +156,18 @@ void widenSamples(SampleFormat format, const std::byte* in, std::size_t count, s
         break;
     case SampleFormat::PCM24:
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t u = static_cast<std::uint32_t>(b[3 * i]) | (static_cast<std::uint32_t>(b[3 * i + 1]) << 8)
-                                    | (static_cast<std::uint32_t>(b[3 * i + 2]) << 16);
+            const std::uint32_t u = static_cast<std::uint32_t>(b[3 * i]) |
+                                    (static_cast<std::uint32_t>(b[3 * i + 1]) << 8) |
+                                    (static_cast<std::uint32_t>(b[3 * i + 2]) << 16);
             // Sign from bit 23.
             out[i] = static_cast<std::int32_t>(u ^ 0x800000u) - 0x800000;
         }
         break;
     case SampleFormat::PCM32:
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t u = static_cast<std::uint32_t>(b[4 * i]) | (static_cast<std::uint32_t>(b[4 * i + 1]) << 8)
-                                    | (static_cast<std::uint32_t>(b[4 * i + 2]) << 16)
-                                    | (static_cast<std::uint32_t>(b[4 * i + 3]) << 24);
+            const std::uint32_t u =
+                static_cast<std::uint32_t>(b[4 * i]) | (static_cast<std::uint32_t>(b[4 * i + 1]) << 8) |
+                (static_cast<std::uint32_t>(b[4 * i + 2]) << 16) | (static_cast<std::uint32_t>(b[4 * i + 3]) << 24);
             out[i] = static_cast<std::int32_t>(u);
         }
         break;
@@ -188,8 +193,10 @@ PcmProbe probeCapturePcm(const std::string& name, const AlsaConfig* config)
     // Only what the hardware itself takes: no rate conversion in between.
     snd_pcm_hw_params_set_rate_resample(pcm.get(), hw.params, 0);
     PcmCapabilities caps;
-    for (const SampleFormat format : {SampleFormat::PCM8, SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32})
-        if (snd_pcm_hw_params_test_format(pcm.get(), hw.params, static_cast<snd_pcm_format_t>(alsaFormatOf(format))) == 0)
+    for (const SampleFormat format :
+         {SampleFormat::PCM8, SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32})
+        if (snd_pcm_hw_params_test_format(pcm.get(), hw.params, static_cast<snd_pcm_format_t>(alsaFormatOf(format))) ==
+            0)
             caps.formats.push_back(enumIndex(format));
     for (const int rate : supportedSampleRates)
         if (snd_pcm_hw_params_test_rate(pcm.get(), hw.params, static_cast<unsigned>(rate), 0) == 0)
@@ -231,7 +238,8 @@ std::unique_ptr<CapturePcm> openCapturePcm(const std::string& name, const AlsaCo
         return refused("capture without resampling", e);
     if ((e = snd_pcm_hw_params_set_access(pcm.get(), hw.params, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
         return refused("interleaved access", e);
-    if ((e = snd_pcm_hw_params_set_format(pcm.get(), hw.params, static_cast<snd_pcm_format_t>(alsaFormatOf(format)))) < 0)
+    if ((e = snd_pcm_hw_params_set_format(pcm.get(), hw.params, static_cast<snd_pcm_format_t>(alsaFormatOf(format)))) <
+        0)
         return refused(std::string("the format ") + std::string(enumName(format)), e);
     if ((e = snd_pcm_hw_params_set_channels(pcm.get(), hw.params, static_cast<unsigned>(channels))) < 0)
         return refused(std::to_string(channels) + " channels", e);

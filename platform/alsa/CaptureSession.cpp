@@ -21,8 +21,8 @@ bool isGone(int error)
 CaptureSession::CaptureSession(std::unique_ptr<CapturePcm> pcm, CaptureSettings settings, SampleHandoff& handoff)
     : pcm(std::move(pcm)), config(std::move(settings)), handoff(handoff)
 {
-    buffer.resize(static_cast<std::size_t>(blockFrames(config.rate)) * static_cast<std::size_t>(config.channels)
-                  * bytesPerSample(config.format));
+    buffer.resize(static_cast<std::size_t>(blockFrames(config.rate)) * static_cast<std::size_t>(config.channels) *
+                  bytesPerSample(config.format));
     thread = std::thread([this] { run(); });
 }
 
@@ -50,11 +50,13 @@ void CaptureSession::run()
             const auto due = started + std::chrono::microseconds((read + block) * 1000000 / config.rate);
             const auto now = std::chrono::steady_clock::now();
             if (due > now) {
-                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(waitMs)));
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(waitMs)));
                 continue;
             }
         }
-        const long got = pcm->read(buffer.data() + static_cast<std::size_t>(filled) * frameBytes, static_cast<long>(block - filled));
+        const long got =
+            pcm->read(buffer.data() + static_cast<std::size_t>(filled) * frameBytes, static_cast<long>(block - filled));
         if (got > 0) {
             filled += got;
             read += got;
@@ -86,16 +88,20 @@ bool CaptureSession::handleError(int error)
         const std::int64_t missing = error == -EPIPE ? pcm->lostFrames() : 0;
         const int recovered = pcm->recover(error);
         if (recovered < 0) {
-            end("ALSA capture " + config.label + ": cannot recover from " + alsaErrorText(error) + ": "
-                    + alsaErrorText(recovered),
+            end("ALSA capture " + config.label + ": cannot recover from " + alsaErrorText(error) + ": " +
+                    alsaErrorText(recovered),
                 isGone(recovered));
             return false;
         }
         if (missing > 0) {
             lost += missing;
-            handoff.push({CaptureEvent::Kind::note, config.session, {}, 0, 0,
-                          "ALSA capture " + config.label + ": overrun, about " + std::to_string(missing)
-                              + " frames lost (" + std::to_string(lost.load()) + " in all); capture goes on",
+            handoff.push({CaptureEvent::Kind::note,
+                          config.session,
+                          {},
+                          0,
+                          0,
+                          "ALSA capture " + config.label + ": overrun, about " + std::to_string(missing) +
+                              " frames lost (" + std::to_string(lost.load()) + " in all); capture goes on",
                           false});
         }
         return true;
@@ -127,9 +133,13 @@ void CaptureSession::hand(std::int64_t frames)
     ++blocksSinceNote;
     // Said once the blocks flow again, and no more often than every few seconds of signal.
     if (droppedUntold > 0 && blocksSinceNote >= blocksBetweenNotes) {
-        handoff.push({CaptureEvent::Kind::note, config.session, {}, 0, 0,
-                      "ALSA capture " + config.label + ": " + std::to_string(droppedUntold)
-                          + " frames dropped while the application was not taking blocks",
+        handoff.push({CaptureEvent::Kind::note,
+                      config.session,
+                      {},
+                      0,
+                      0,
+                      "ALSA capture " + config.label + ": " + std::to_string(droppedUntold) +
+                          " frames dropped while the application was not taking blocks",
                       false});
         droppedUntold = 0;
         blocksSinceNote = 0;

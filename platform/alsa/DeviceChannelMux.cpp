@@ -30,7 +30,8 @@ std::string idOf(const std::string& description)
 
 } // namespace
 
-DeviceChannelMux::DeviceChannelMux(std::vector<Backend> backends) : backends(std::move(backends)) {}
+DeviceChannelMux::DeviceChannelMux(std::vector<Backend> backends) : backends(std::move(backends))
+{}
 
 ChannelValue DeviceChannelMux::invokeMethod(const std::string& method, const ChannelValue& arguments)
 {

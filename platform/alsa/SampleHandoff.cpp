@@ -51,8 +51,8 @@ void SampleHandoff::discard(std::uint64_t session)
 {
     const std::lock_guard lock(mutex);
     std::erase_if(events, [&](const CaptureEvent& e) { return e.session == session; });
-    blocks = static_cast<std::size_t>(
-        std::count_if(events.begin(), events.end(), [](const CaptureEvent& e) { return e.kind == CaptureEvent::Kind::block; }));
+    blocks = static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [](const CaptureEvent& e) { return e.kind == CaptureEvent::Kind::block; }));
 }
 
 void SampleHandoff::wake()

@@ -45,8 +45,8 @@ bool validUtf8(std::string_view text)
             code = (code << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code <= 0xDFFF))
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
             return false;
         i += static_cast<std::size_t>(more) + 1;
     }
@@ -109,7 +109,8 @@ std::vector<int> capturePcmsOf(const fs::path& cardFolder, int card)
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != 'c')
             continue;
-        if (const auto device = parseIndex(std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 1)))
+        if (const auto device =
+                parseIndex(std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 1)))
             devices.push_back(*device);
     }
     std::sort(devices.begin(), devices.end());
@@ -149,8 +150,8 @@ std::optional<UsbFacts> usbFactsOf(const fs::path& parent, const fs::path& root,
     facts.busPath = usb.filename().string();
 
     const auto addDescriptor = [&](const std::optional<std::string>& text) {
-        if (text && !text->empty()
-            && std::find(facts.descriptors.begin(), facts.descriptors.end(), *text) == facts.descriptors.end())
+        if (text && !text->empty() &&
+            std::find(facts.descriptors.begin(), facts.descriptors.end(), *text) == facts.descriptors.end())
             facts.descriptors.push_back(*text);
     };
     std::vector<fs::path> interfaces;
@@ -172,8 +173,8 @@ std::optional<std::string> descriptionSafeText(std::string_view raw)
     if (!validUtf8(raw))
         return std::nullopt;
     std::string text(raw);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'
-                             || text.back() == '\0'))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t' ||
+                             text.back() == '\0'))
         text.pop_back();
     for (char& c : text) {
         if (c == '"')

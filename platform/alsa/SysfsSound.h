@@ -11,7 +11,7 @@
 namespace sonvarex {
 
 struct UsbFacts {
-    std::string idVendor;  // four hex digits
+    std::string idVendor; // four hex digits
     std::string idProduct;
     std::string manufacturer;
     std::string product;
@@ -23,8 +23,8 @@ struct UsbFacts {
 
 struct SoundCard {
     int index = -1;
-    std::string cardId;     // the card's ALSA id ("PCH", "Device")
-    std::string parentName; // the folder name of the device the card sits on ("0000:00:1f.3", "1-2:1.0")
+    std::string cardId;           // the card's ALSA id ("PCH", "Device")
+    std::string parentName;       // the folder name of the device the card sits on ("0000:00:1f.3", "1-2:1.0")
     std::vector<int> capturePcms; // device numbers of the card's capture PCMs, ascending
     std::optional<UsbFacts> usb;
 };

@@ -18,8 +18,8 @@ std::unique_ptr<UdevSoundMonitor> UdevSoundMonitor::open(std::string& reason)
         reason = "the udev event socket cannot be opened";
         return nullptr;
     }
-    if (udev_monitor_filter_add_match_subsystem_devtype(monitor, "sound", nullptr) < 0
-        || udev_monitor_enable_receiving(monitor) < 0) {
+    if (udev_monitor_filter_add_match_subsystem_devtype(monitor, "sound", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor) < 0) {
         udev_monitor_unref(monitor);
         udev_unref(context);
         reason = "udev does not pass on the sound events";

@@ -18,10 +18,8 @@ using testing::ScriptedPcm;
 
 ChannelValue startArguments(int format, int rate, int chs, const std::string& id)
 {
-    return ChannelValue(ChannelValue::Map{{"format", std::int64_t{format}},
-                                          {"frequency", std::int64_t{rate}},
-                                          {"chs", std::int64_t{chs}},
-                                          {"id", id}});
+    return ChannelValue(ChannelValue::Map{
+        {"format", std::int64_t{format}}, {"frequency", std::int64_t{rate}}, {"chs", std::int64_t{chs}}, {"id", id}});
 }
 
 // What the system's handlers got.
@@ -129,7 +127,8 @@ TEST_F(AlsaCaptureTest, ANullPcmOpensAndClosesAndStoppingTwiceOrWithoutAStartSuc
     EXPECT_NE(version.find("ALSA library " + alsaLibraryVersion()), std::string::npos) << version;
     EXPECT_THROW(plugin.invokeMethod("startRecording"), ChannelError);
     EXPECT_TRUE(plugin.invokeMethod("stopSample").isNull());
-    for (const SampleFormat format : {SampleFormat::PCM8, SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32}) {
+    for (const SampleFormat format :
+         {SampleFormat::PCM8, SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32}) {
         EXPECT_EQ(plugin.invokeMethod("startSample", startArguments(enumIndex(format), 48000, 4, "pcm-null")),
                   ChannelValue(true));
         EXPECT_TRUE(plugin.sampling());
@@ -281,7 +280,10 @@ TEST_F(ScriptedCaptureTest, AnOverrunIsRecoveredItsLostFramesAreCountedOnTheCons
     play({{7200, 0, 0}, {0, -EPIPE, 12000}, {9600, 0, 0}});
     ASSERT_TRUE(start(p));
     ASSERT_TRUE(deliverUntil(p, 4));
-    EXPECT_TRUE(eventually([&] { p.deliverCaptured(); return console.count("frames lost") == 1; })) << console.text();
+    EXPECT_TRUE(eventually([&] {
+        p.deliverCaptured();
+        return console.count("frames lost") == 1;
+    })) << console.text();
     EXPECT_EQ(script->recovered, (std::vector<int>{-EPIPE}));
     EXPECT_EQ(p.captureSession()->framesLost(), 12000);
     EXPECT_TRUE(p.sampling());
@@ -363,8 +365,10 @@ TEST_F(ScriptedCaptureTest, AUserInterfaceThatFallsBehindNeverHoldsUpCaptureItsD
     // Once blocks flow again the console says what was dropped.
     play({{4800, 0, 0}});
     ASSERT_TRUE(deliverUntil(p, 3));
-    EXPECT_TRUE(eventually([&] { p.deliverCaptured(); return console.count("19200 frames dropped") == 1; }))
-        << console.text();
+    EXPECT_TRUE(eventually([&] {
+        p.deliverCaptured();
+        return console.count("19200 frames dropped") == 1;
+    })) << console.text();
     const auto numbers = frameNumbers();
     EXPECT_EQ(numbers.at(9600), 6 * 4800); // after the second block comes the first one captured since
 }

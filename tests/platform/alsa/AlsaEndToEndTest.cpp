@@ -37,8 +37,8 @@ TEST_F(AlsaEndToEndTest, TheLiveAnalysisReadsTheSinesAmplitudeFromAFilePcm)
     // Twelve seconds of 24-bit samples: more than the hand-off ever holds.
     std::vector<std::int32_t> samples(static_cast<std::size_t>(12 * rate));
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int32_t>(
-            std::lround(amplitude * 8388607.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate)));
+        samples[i] = static_cast<std::int32_t>(std::lround(
+            amplitude * 8388607.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate)));
     const auto file = scratch.path / "sine.raw";
     testing::writeFile(file, testing::rawSamples(samples, 3));
 
@@ -67,9 +67,8 @@ TEST_F(AlsaEndToEndTest, TheLiveAnalysisReadsTheSinesAmplitudeFromAFilePcm)
     ASSERT_TRUE(live.startAcquisition());
     ASSERT_EQ(live.format, SampleFormat::PCM24);
     // Two seconds after the two blocks that are dropped.
-    ASSERT_TRUE(testing::eventually([&] {
-        return plugin->captureSession() && plugin->captureSession()->framesDelivered() >= 22 * rate / 10;
-    }));
+    ASSERT_TRUE(testing::eventually(
+        [&] { return plugin->captureSession() && plugin->captureSession()->framesDelivered() >= 22 * rate / 10; }));
     plugin->deliverCaptured();
     scheduler.runDue();
 

@@ -32,8 +32,8 @@ public:
     ScratchFolder()
     {
         static std::atomic<int> next{0};
-        path = fs::temp_directory_path()
-               / ("sonvarex-alsa-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+        path =
+            fs::temp_directory_path() / ("sonvarex-alsa-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -157,12 +157,13 @@ inline std::string rawSamples(const std::vector<std::int32_t>& samples, std::siz
 
 // An ALSA configuration of file PCMs (each reading a raw file over a null PCM) and of the PCMs given as
 // text; no sound card needed.
-inline std::shared_ptr<AlsaConfig> configWith(const std::map<std::string, fs::path>& filePcms, const std::string& more = "")
+inline std::shared_ptr<AlsaConfig> configWith(const std::map<std::string, fs::path>& filePcms,
+                                              const std::string& more = "")
 {
     std::string text = "pcm.null { type null }\n" + more;
     for (const auto& [name, file] : filePcms)
-        text += "pcm." + name + " { type file slave.pcm \"null\" file \"/dev/null\" infile \"" + file.string()
-                + "\" format \"raw\" }\n";
+        text += "pcm." + name + " { type file slave.pcm \"null\" file \"/dev/null\" infile \"" + file.string() +
+                "\" format \"raw\" }\n";
     return AlsaConfig::fromText(text);
 }
 
@@ -184,8 +185,8 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
 class ScriptedPcm : public CapturePcm {
 public:
     struct Step {
-        long frames = 0;   // > 0: that many frames
-        int error = 0;     // < 0: this result
+        long frames = 0;       // > 0: that many frames
+        int error = 0;         // < 0: this result
         std::int64_t lost = 0; // lostFrames() after an overrun
     };
     struct Shared {

@@ -83,8 +83,14 @@ TEST_F(DeviceChannelMuxTest, HandlersReachEveryBackend)
 {
     int plugged = 0;
     int blocks = 0;
-    mux.setMethodCallHandler([&](const std::string&, const ChannelValue&) { ++plugged; return ChannelValue(0); });
-    mux.setMessageHandler([&](const ChannelValue&) { ++blocks; return ChannelValue(0); });
+    mux.setMethodCallHandler([&](const std::string&, const ChannelValue&) {
+        ++plugged;
+        return ChannelValue(0);
+    });
+    mux.setMessageHandler([&](const ChannelValue&) {
+        ++blocks;
+        return ChannelValue(0);
+    });
     real->callSystem("devicePlugin", "a");
     simulated->callSystem("deviceRemoved", "b");
     real->send(ChannelValue::Map{});

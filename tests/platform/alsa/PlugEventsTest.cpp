@@ -54,7 +54,10 @@ protected:
     {
         UsbCardFiles files;
         files.device["manufacturer"] = "Vudorarov Ltd";
-        files.interfaces = {"ABC    1123456" "12345" "23456" "230405"};
+        files.interfaces = {"ABC    1123456"
+                            "12345"
+                            "23456"
+                            "230405"};
         return files;
     }
     // What a card's arrival looks like from udev: the card, its control, its PCMs.

@@ -13,7 +13,10 @@ using testing::FakeSysfs;
 using testing::UsbCardFiles;
 
 // Model ABC padded to seven, kind 1, serial 123456, counts 12345 and 23456, calibrated 23/4/5.
-const std::string identity = "ABC    1123456" "12345" "23456" "230405";
+const std::string identity = "ABC    1123456"
+                             "12345"
+                             "23456"
+                             "230405";
 
 PcmProbe twoChannels(const std::string&)
 {
@@ -29,7 +32,9 @@ protected:
         options.deviceFolder = sysfs.root() / "dev-snd";
         std::filesystem::create_directories(options.deviceFolder);
         testing::writeFile(options.deviceFolder / "controlC0", "");
-        options.cardName = [this](int card) { return names.count(card) ? std::optional(names.at(card)) : std::nullopt; };
+        options.cardName = [this](int card) {
+            return names.count(card) ? std::optional(names.at(card)) : std::nullopt;
+        };
         options.probe = [this, probe](const std::string& pcm) {
             probed.push_back(pcm);
             return probe(pcm);
@@ -99,9 +104,10 @@ TEST_F(SysfsDescriptionTest, AUsbSensorIsDescribedWithItsUsbFactsAndReadsAsItsId
 
     // The debug page's text carries the same facts.
     const std::string text = alsa.invokeMethod("getAllAudioInputAndUsbDevices").asText();
-    for (const std::string& part : std::vector<std::string>{"USB Accel (hw:1,0)", "id: usb-1d6b:0a01-A1B2C3-0", "manufacturer: Vudorarov Ltd",
-                                   "serial number: A1B2C3", "USB id: 1d6b:0a01, USB path: 1-2", "descriptor: " + identity,
-                                   "rates: 48000, 44100 Hz; formats: PCM16 PCM24; channels: 2"})
+    for (const std::string& part : std::vector<std::string>{
+             "USB Accel (hw:1,0)", "id: usb-1d6b:0a01-A1B2C3-0", "manufacturer: Vudorarov Ltd", "serial number: A1B2C3",
+             "USB id: 1d6b:0a01, USB path: 1-2", "descriptor: " + identity,
+             "rates: 48000, 44100 Hz; formats: PCM16 PCM24; channels: 2"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
@@ -174,21 +180,39 @@ TEST_F(SysfsDescriptionTest, BrokenSysfsFilesGiveAClearOutcomeAndNeverABadDescri
         std::string note; // part of a left-out note, or ""
     };
     const Case cases[] = {
-        {"a product of invalid UTF-8", [](UsbCardFiles& f) { f.device["product"] = "Bad \xff\xfe\n"; f.interfaces = {""}; },
+        {"a product of invalid UTF-8",
+         [](UsbCardFiles& f) {
+             f.device["product"] = "Bad \xff\xfe\n";
+             f.interfaces = {""};
+         },
          1, InputType::Usb, DeviceType::Mic, "", "no valid UTF-8"},
-        {"an identity of invalid UTF-8", [](UsbCardFiles& f) { f.interfaces = {"ABC    11234561234\xc3" "23456230405"}; },
+        {"an identity of invalid UTF-8",
+         [](UsbCardFiles& f) {
+             f.interfaces = {"ABC    11234561234\xc3"
+                             "23456230405"};
+         },
          1, InputType::Usb, DeviceType::Mic, "USB Accel", "no valid UTF-8"},
-        {"quotes, tabs and a backslash", [](UsbCardFiles& f) { f.device["product"] = "My \"Mic\"\tA\\B\n"; f.interfaces = {""}; },
+        {"quotes, tabs and a backslash",
+         [](UsbCardFiles& f) {
+             f.device["product"] = "My \"Mic\"\tA\\B\n";
+             f.interfaces = {""};
+         },
          1, InputType::Usb, DeviceType::Mic, "My 'Mic' A\\B", ""},
         // No USB device above the card: built in, named by its card id.
-        {"no vendor id", [](UsbCardFiles& f) { f.device.erase("idVendor"); },
-         1, InputType::Mic, DeviceType::Mic, "Device", ""},
-        {"a vendor id that is no id", [](UsbCardFiles& f) { f.device["idVendor"] = "zz\n"; },
-         1, InputType::Mic, DeviceType::Mic, "Device", "no USB vendor and product id"},
-        {"no manufacturer, product or serial", [](UsbCardFiles& f) { f.device = {{"idVendor", "1d6b"}, {"idProduct", "0a01"}}; },
+        {"no vendor id", [](UsbCardFiles& f) { f.device.erase("idVendor"); }, 1, InputType::Mic, DeviceType::Mic,
+         "Device", ""},
+        {"a vendor id that is no id", [](UsbCardFiles& f) { f.device["idVendor"] = "zz\n"; }, 1, InputType::Mic,
+         DeviceType::Mic, "Device", "no USB vendor and product id"},
+        {"no manufacturer, product or serial",
+         [](UsbCardFiles& f) {
+             f.device = {{"idVendor", "1d6b"}, {"idProduct", "0a01"}};
+         },
          1, InputType::Usb, DeviceType::Sensor, "ABC", ""},
         {"no capture PCM", [](UsbCardFiles& f) { f.capture = {}; }, 0, InputType::Mic, DeviceType::Mic, "", ""},
-        {"two different strings: no one identity", [](UsbCardFiles& f) { f.interfaces = {identity, "Audio Streaming"}; },
+        {"two different strings: no one identity",
+         [](UsbCardFiles& f) {
+             f.interfaces = {identity, "Audio Streaming"};
+         },
          1, InputType::Usb, DeviceType::Mic, "USB Accel", ""},
     };
     for (const Case& c : cases) {
@@ -206,8 +230,9 @@ TEST_F(SysfsDescriptionTest, BrokenSysfsFilesGiveAClearOutcomeAndNeverABadDescri
         EXPECT_EQ(devices[0].deviceType, c.deviceType);
         EXPECT_EQ(devices[0].prod, c.prod);
         const auto notes = alsa.listDevices().leftOut;
-        const bool noted = std::any_of(notes.begin(), notes.end(),
-                                       [&](const std::string& n) { return !c.note.empty() && n.find(c.note) != std::string::npos; });
+        const bool noted = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
+            return !c.note.empty() && n.find(c.note) != std::string::npos;
+        });
         EXPECT_EQ(noted, !c.note.empty());
     }
 }
@@ -255,7 +280,9 @@ TEST_F(SysfsDescriptionTest, WithoutCardsOrReadableDevicesTheConsoleSaysWhyOnce)
     AlsaPluginOptions options;
     options.sysfsRoot = sysfs.root();
     options.deviceFolder = sysfs.root() / "no-dev-snd";
-    options.probe = [](const std::string& pcm) { return PcmProbe{std::nullopt, "cannot open " + pcm + ": Permission denied", false}; };
+    options.probe = [](const std::string& pcm) {
+        return PcmProbe{std::nullopt, "cannot open " + pcm + ": Permission denied", false};
+    };
     options.watchUdev = false;
     AlsaDevicePlugin alsa(std::move(options));
     EXPECT_TRUE(parsed(alsa).empty());
@@ -266,7 +293,9 @@ TEST_F(SysfsDescriptionTest, WithoutCardsOrReadableDevicesTheConsoleSaysWhyOnce)
 TEST(SysfsText, DescriptionSafeTextKeepsValidUtf8AndRefusesTheRest)
 {
     EXPECT_EQ(descriptionSafeText("Mikrofon \xc3\xa4\xe4\xb8\xad\n\n"), "Mikrofon \xc3\xa4\xe4\xb8\xad");
-    EXPECT_EQ(descriptionSafeText("a\"b\x01" "c\x7f"), "a'b c ");
+    EXPECT_EQ(descriptionSafeText("a\"b\x01"
+                                  "c\x7f"),
+              "a'b c ");
     EXPECT_EQ(descriptionSafeText("\xf0\x9f\x8e\xa4"), "\xf0\x9f\x8e\xa4");
     for (const char* bad : {"\xc0\xaf", "\xed\xa0\x80", "\xe4\xb8", "\xf5\x80\x80\x80", "\x80", "a\xc3"})
         EXPECT_FALSE(descriptionSafeText(bad)) << bad;
