@@ -1,4 +1,5 @@
-// Sonvarex: the platform side registers its channels, then the window opens on the home page.
+// Sonvarex: the platform side registers its channels (real devices; --simulated adds the simulated set), then
+// the window opens on the home page.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -8,6 +9,7 @@
 
 #include "ui/AppLocalizationsDelegate.h"
 #include "app/AppServices.h"
+#include "app/DeviceBackends.h"
 #include "app/DefaultScreenFactory.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
@@ -21,7 +23,6 @@
 #include "qt/HostInformation.h"
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
-#include "simulated/PlatformBackend.h"
 
 using namespace sonvarex;
 using namespace sonvarex::ui;
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     QtScheduler scheduler;
     int status = 0;
     {
-        auto plugin = registerPlatformChannels(scheduler);
+        const auto devices = registerDeviceBackends(scheduler, simulatedDevicesAsked(argc, argv));
         DesktopUrlLauncher urlLauncher;
         ScreenSaverWakeLock wakeLock;
         DesktopPermissionService permissions;
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
-        // The channels and the process-wide plugin hold the simulated devices, which hold the scheduler's timers.
+        // The channels and the process-wide plugin hold the backends, which hold the scheduler's timers and the
+        // capture thread.
         clearPlatformChannels();
         resetDevicePlugin();
     }

@@ -1,5 +1,5 @@
 // Renders every page of the application in English and Chinese, landscape and portrait, to PNG files:
-// sonvarex_screenshots DIR. Offscreen, on one simulated accelerometer, with the user's data folder pointed at
+// sonvarex_screenshots [--simulated] DIR. Offscreen, on one simulated accelerometer, with the user's data folder pointed at
 // a temporary folder so that nothing of the user's is read or written.
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screens/about/AboutPage.h"
@@ -160,8 +161,14 @@ bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std:
 
 int main(int argc, char** argv)
 {
+    // Always the simulated set, never the machine's own sensors; --simulated says so as the application's
+    // option does.
+    if (argc == 3 && std::string_view(argv[1]) == "--simulated") {
+        argv[1] = argv[2];
+        argc = 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: sonvarex_screenshots DIR\n");
+        std::fprintf(stderr, "usage: sonvarex_screenshots [--simulated] DIR\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

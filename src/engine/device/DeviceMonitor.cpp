@@ -94,19 +94,44 @@ void DeviceMonitor::removeListener(const std::shared_ptr<DeviceMonitorListener>&
 
 void DeviceMonitor::scheduleRescan()
 {
+    if (pendingRescan != 0)
+        scheduler.cancel(pendingRescan);
     const std::weak_ptr<int> living = alive;
-    scheduler.schedule(rescanDelay, [this, living] {
-        if (!living.expired())
-            rescan();
+    pendingRescan = scheduler.schedule(rescanDelay, [this, living] {
+        if (living.expired())
+            return;
+        pendingRescan = 0;
+        rescan();
     });
 }
 
 void DeviceMonitor::rescan()
 {
+    if (rescanning) {
+        rescanAgain = true;
+        return;
+    }
+    rescanning = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{rescanning};
+
     const auto sensors = devicesToSensors();
-    const bool found = current && std::any_of(sensors.begin(), sensors.end(), [&](const SensorPtr& s) {
-                           return sensorKey(*s) == sensorKey(*current);
-                       });
+    SensorPtr again;
+    if (current)
+        for (const SensorPtr& s : sensors)
+            if (sensorKey(*s) == sensorKey(*current)) {
+                again = s;
+                break;
+            }
+    const bool found = again != nullptr;
+    // The same sensor may come back under another id (another port, another card): sampling must ask for
+    // the id the plugin knows it by now.
+    if (found && again->device) {
+        current->devId = again->devId;
+        current->device = again->device;
+    }
     const bool nonMicrophones = std::any_of(sensors.begin(), sensors.end(),
                                             [](const SensorPtr& s) { return s->deviceType != DeviceType::Mic; });
     if (found) {
@@ -122,6 +147,10 @@ void DeviceMonitor::rescan()
     } else if (!disconnected) {
         disconnected = true;
         tellListeners([](DeviceMonitorListener& listener) { listener.onSensorLost(); });
+    }
+    if (rescanAgain) {
+        rescanAgain = false;
+        scheduleRescan();
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application-wide owner of the current sensor: turns the plugin's devices into sensors merged with the
-// stored ones, re-scans one second after every plug event, and tells its listeners what changed.
+// stored ones, re-scans one second after a burst of plug events, and tells its listeners what changed.
 
 #include <memory>
 #include <vector>
@@ -47,6 +47,11 @@ private:
     void tellListeners(Tell tell);
 
     Scheduler& scheduler;
+    // One card brings a burst of events: each postpones the one pending re-scan. A re-scan never runs inside
+    // another (a listener may run an event loop); one asked for meanwhile follows it.
+    Scheduler::TaskId pendingRescan = 0;
+    bool rescanning = false;
+    bool rescanAgain = false;
     // Pending re-scans and the plug callback left with the plugin hold a weak copy.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -118,19 +118,91 @@ TEST_F(DeviceMonitorTest, APlugEventAtStartTellsEveryListenerOneSecondLaterEvenW
     EXPECT_EQ(platform->callCount("getQuorvixDevice"), 2u);
 }
 
-TEST_F(DeviceMonitorTest, EveryPlugEventHasItsOwnRescan)
+TEST_F(DeviceMonitorTest, ABurstOfPlugEventsGivesOneRescanOneSecondAfterItsLastEvent)
 {
     platform->connect({});
     monitor.devicesToSensors();
     monitor.removeListener(second);
+    // A card brings its control and PCMs one after another.
     platform->callSystem("devicePlugin", "a");
     scheduler.advance(400ms);
     platform->callSystem("deviceRemoved", "b");
-    scheduler.advance(600ms);
-    EXPECT_EQ(log.size(), 1u);
     scheduler.advance(400ms);
-    EXPECT_EQ(log.size(), 2u);
+    platform->callSystem("devicePlugin", "c");
+    scheduler.advance(999ms);
+    EXPECT_TRUE(log.empty());
+    scheduler.advance(1ms);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:devicesChanged"}));
+    scheduler.advance(5000ms);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(platform->callCount("getQuorvixDevice"), 2u);
+
+    // Events well apart each have their own.
+    platform->callSystem("devicePlugin", "d");
+    scheduler.advance(1000ms);
+    platform->callSystem("devicePlugin", "e");
+    scheduler.advance(1000ms);
+    EXPECT_EQ(log.size(), 3u);
+}
+
+// A listener that waits in an event loop of its own while it is told, during which the plugin reports more.
+class NestedLoopListener : public DeviceMonitorListener {
+public:
+    NestedLoopListener(testing::FakeDevicePlatform& platform, ManualScheduler& scheduler, int& depth, int& deepest)
+        : platform(platform), scheduler(scheduler), depth(depth), deepest(deepest)
+    {
+    }
+    void onSensorSelected(const SensorPtr&) override {}
+    void onDevicesChanged() override
+    {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (depth == 1 && !waited) {
+            waited = true;
+            platform.callSystem("devicePlugin", "again");
+            scheduler.advance(1500ms);
+        }
+        --depth;
+    }
+    void onSensorConnected() override {}
+    void onSensorLost() override {}
+
+    testing::FakeDevicePlatform& platform;
+    ManualScheduler& scheduler;
+    int& depth;
+    int& deepest;
+    bool waited = false;
+};
+
+TEST_F(DeviceMonitorTest, ARescanNeverRunsInsideAnotherAndOneAskedForMeanwhileFollowsIt)
+{
+    int depth = 0;
+    int deepest = 0;
+    monitor.removeListener(first);
+    monitor.removeListener(second);
+    monitor.addListener(std::make_shared<NestedLoopListener>(*platform, scheduler, depth, deepest));
+    platform->connect({});
+    monitor.devicesToSensors();
+    platform->callSystem("devicePlugin", "a");
+    scheduler.advance(1000ms);
+    EXPECT_EQ(deepest, 1);
+    // The first re-scan and the one that followed it; the one due inside the first did not list.
+    EXPECT_EQ(platform->callCount("getQuorvixDevice"), 2u);
+    // The nested loop ran the clock to 2.5 s; the follow-up is due one second after the first ended.
+    scheduler.advance(2500ms);
     EXPECT_EQ(platform->callCount("getQuorvixDevice"), 3u);
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(DeviceMonitorTest, ASensorThatComesBackUnderANewIdIsLinkedToTheNewDevice)
+{
+    const SensorPtr current = selectListed({accelerometer("usb-1-2")}, 0);
+    EXPECT_EQ(eventWith({}, "deviceRemoved"), (std::vector<std::string>{"1:lost", "2:lost"}));
+    EXPECT_EQ(eventWith({accelerometer("usb-1-4")}), (std::vector<std::string>{"1:connected", "2:connected"}));
+    EXPECT_EQ(monitor.current, current);
+    EXPECT_EQ(current->devId, "usb-1-4");
+    ASSERT_TRUE(current->device);
+    EXPECT_EQ(current->device->id, "usb-1-4");
 }
 
 TEST_F(DeviceMonitorTest, UnpluggingTheOnlySensorLosesItOnceAndPluggingItBackConnectsItOnce)

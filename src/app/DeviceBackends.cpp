@@ -1,0 +1,52 @@
+#include "app/DeviceBackends.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "model/Console.h"
+#include "simulated/PlatformBackend.h"
+
+namespace sonvarex::ui {
+
+bool simulatedDevicesAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], simulatedOption) == 0)
+            return true;
+    const char* file = std::getenv(deviceFileVariable);
+    return file && *file;
+}
+
+std::unique_ptr<DeviceBackends> registerDeviceBackends(Scheduler& scheduler, bool withSimulated)
+{
+    auto backends = std::make_unique<DeviceBackends>();
+    try {
+        backends->alsa = std::make_shared<AlsaDevicePlugin>();
+        const std::weak_ptr<AlsaDevicePlugin> plugin = backends->alsa;
+        for (const int fd : backends->alsa->watchedFds())
+            backends->notifiers.push_back(std::make_unique<ReadableNotifier>(fd, [plugin](int readable) {
+                if (const auto alive = plugin.lock())
+                    alive->onReadable(readable);
+            }));
+    } catch (const std::exception& e) {
+        consoleLine(std::string("ALSA: real devices are not available: ") + e.what());
+        backends->alsa.reset();
+    }
+    if (withSimulated)
+        backends->simulated = registerPlatformChannels(scheduler);
+
+    std::vector<DeviceChannelMux::Backend> list;
+    if (backends->alsa)
+        list.push_back({"ALSA", backends->alsa, backends->alsa});
+    if (backends->simulated)
+        list.push_back({"simulated devices", backends->simulated, backends->simulated});
+    // Always behind the mux: with no backend at all the listing is empty rather than a missing channel.
+    backends->mux = std::make_shared<DeviceChannelMux>(std::move(list));
+    registerMethodChannel(deviceMethodChannelName, backends->mux);
+    registerMessageChannel(sampleMessageChannelName, backends->mux);
+    return backends;
+}
+
+} // namespace sonvarex::ui

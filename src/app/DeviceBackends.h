@@ -1,0 +1,33 @@
+#pragma once
+// Which device backends the application registers on the device channels: the real devices (ALSA) always,
+// and the simulated set as well when asked for by --simulated or by a device file in SONVAREX_DEVICE_FILE.
+
+#include <memory>
+#include <vector>
+
+#include "alsa/AlsaDevicePlugin.h"
+#include "alsa/DeviceChannelMux.h"
+#include "engine/Scheduler.h"
+#include "qt/ReadableNotifier.h"
+#include "simulated/SimulatedDevicePlugin.h"
+
+namespace sonvarex::ui {
+
+inline constexpr const char* simulatedOption = "--simulated";
+
+// What the channels hold; the scheduler must outlive it. Dropping it does not unregister the channels.
+struct DeviceBackends {
+    std::shared_ptr<AlsaDevicePlugin> alsa;           // none when it could not be set up
+    std::shared_ptr<SimulatedDevicePlugin> simulated; // none unless asked for
+    std::shared_ptr<DeviceChannelMux> mux;            // when both are there
+    std::vector<std::unique_ptr<ReadableNotifier>> notifiers;
+};
+
+// True when the arguments hold --simulated or SONVAREX_DEVICE_FILE names a file.
+bool simulatedDevicesAsked(int argc, char** argv);
+
+// Registers the backends under "quorvix" and "digital_data"; the ALSA plugin's descriptors are watched on
+// the event loop.
+std::unique_ptr<DeviceBackends> registerDeviceBackends(Scheduler& scheduler, bool withSimulated);
+
+} // namespace sonvarex::ui

@@ -1,0 +1,103 @@
+// The real and the simulated devices behind one pair of channels.
+#include <gtest/gtest.h>
+
+#include "alsa/DeviceChannelMux.h"
+#include "engine/device/FakeDevicePlatform.h"
+
+namespace sonvarex {
+namespace {
+
+using testing::FakeDevicePlatform;
+// A description as the plugins write it: backslashes single (the system doubles them before decoding).
+std::string deviceDescription(const std::string& id, const std::string& name)
+{
+    const std::string json = testing::deviceDescription(id, name);
+    std::string text;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        text.push_back(json[i]);
+        if (json[i] == '\\' && i + 1 < json.size() && json[i + 1] == '\\')
+            ++i;
+    }
+    return text;
+}
+
+class DeviceChannelMuxTest : public ::testing::Test {
+protected:
+    DeviceChannelMuxTest()
+    {
+        real->connect({deviceDescription("usb-1d6b:0a01@1-2-0", "Real")});
+        simulated->connect({deviceDescription("sim-mic", "Simulated"), deviceDescription("sim\\acc", "Backslash")});
+        for (auto* side : {real.get(), simulated.get()}) {
+            side->answer("startSample", true);
+            side->answer("stopSample", {});
+        }
+    }
+    std::vector<std::string> started(FakeDevicePlatform& side) const
+    {
+        std::vector<std::string> ids;
+        for (const auto& [method, arguments] : side.calls)
+            if (method == "startSample")
+                ids.push_back(arguments.find("id")->asText());
+        return ids;
+    }
+
+    std::shared_ptr<FakeDevicePlatform> real = std::make_shared<FakeDevicePlatform>();
+    std::shared_ptr<FakeDevicePlatform> simulated = std::make_shared<FakeDevicePlatform>();
+    DeviceChannelMux mux{{{"ALSA", real, real}, {"simulated devices", simulated, simulated}}};
+};
+
+TEST_F(DeviceChannelMuxTest, ListsEveryBackendInOrderAndStartsTheOneThatListedTheId)
+{
+    const ChannelValue listed = mux.invokeMethod("getQuorvixDevice");
+    ASSERT_EQ(listed.asList().size(), 3u);
+    const ChannelValue::Map start{{"format", 1}, {"frequency", 48000}, {"chs", 1}, {"id", "sim\\acc"}};
+    EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(start)), ChannelValue(true));
+    EXPECT_EQ(started(*simulated), (std::vector<std::string>{"sim\\acc"}));
+    EXPECT_TRUE(started(*real).empty());
+    // The other backend was stopped first.
+    EXPECT_EQ(real->callCount("stopSample"), 1u);
+
+    ChannelValue::Map other = start;
+    other["id"] = "usb-1d6b:0a01@1-2-0";
+    EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(other)), ChannelValue(true));
+    EXPECT_EQ(started(*real), (std::vector<std::string>{"usb-1d6b:0a01@1-2-0"}));
+    EXPECT_EQ(simulated->callCount("stopSample"), 1u);
+
+    other["id"] = "nowhere";
+    EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(other)), ChannelValue(false));
+    mux.invokeMethod("stopSample");
+    EXPECT_EQ(real->callCount("stopSample"), 2u);
+    EXPECT_EQ(simulated->callCount("stopSample"), 2u);
+}
+
+TEST_F(DeviceChannelMuxTest, ABackendThatFailsItsListingLeavesTheOthersListed)
+{
+    real->fail("getQuorvixDevice", "no ALSA");
+    EXPECT_EQ(mux.invokeMethod("getQuorvixDevice").asList().size(), 2u);
+    real->fail("getAllAudioInputAndUsbDevices", "broken");
+    simulated->answer("getAllAudioInputAndUsbDevices", "two simulated");
+    EXPECT_EQ(mux.invokeMethod("getAllAudioInputAndUsbDevices"), ChannelValue("ALSA: broken\ntwo simulated"));
+}
+
+TEST_F(DeviceChannelMuxTest, HandlersReachEveryBackend)
+{
+    int plugged = 0;
+    int blocks = 0;
+    mux.setMethodCallHandler([&](const std::string&, const ChannelValue&) {
+        ++plugged;
+        return ChannelValue(0);
+    });
+    mux.setMessageHandler([&](const ChannelValue&) {
+        ++blocks;
+        return ChannelValue(0);
+    });
+    real->callSystem("devicePlugin", "a");
+    simulated->callSystem("deviceRemoved", "b");
+    real->send(ChannelValue::Map{});
+    simulated->send(ChannelValue::Map{});
+    EXPECT_EQ(plugged, 2);
+    EXPECT_EQ(blocks, 2);
+}
+
+} // namespace
+} // namespace sonvarex
