@@ -39,8 +39,7 @@ AxisRange fromChart(double lo, double hi, AxisMode mode)
 
 } // namespace
 
-std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position,
-                                       double factor)
+std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position, double factor)
 {
     if (factor == 1.0 || !(factor > 0.0) || !std::isfinite(factor) || !(length > 0.0) || !std::isfinite(length))
         return std::nullopt;

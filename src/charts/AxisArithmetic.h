@@ -22,8 +22,7 @@ inline constexpr double leastRelativeSpan = 1e-9;
 // clamped to [0, length]) of an axis length pixels long, so that the value under the point stays there. The
 // range is the one the gesture started from. None when nothing changes (factor exactly 1, or a factor that is
 // not a positive finite number) or when the result would leave the axis limits.
-std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position,
-                                       double factor);
+std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position, double factor);
 
 // The range of a manual axis moved by delta pixels (towards the high end) along an axis length pixels long,
 // the span kept; the content follows the pointer. None for an automatic axis or when nothing moves. A log axis

@@ -74,8 +74,7 @@ void AxisSettingsEditor::rebuild()
 }
 
 std::optional<AxisSettings> showAxisSettingsDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                   const QString& title, const AxisSettings& settings,
-                                                   bool showMode)
+                                                   const QString& title, const AxisSettings& settings, bool showMode)
 {
     AxisSettings copy = copyAxisSettings(settings);
     FormDialog dialog(parent, title);

@@ -34,7 +34,6 @@ private:
 
 // The edited copy on OK; none on Cancel or dismissal. The given settings are never changed.
 std::optional<AxisSettings> showAxisSettingsDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                   const QString& title, const AxisSettings& settings,
-                                                   bool showMode);
+                                                   const QString& title, const AxisSettings& settings, bool showMode);
 
 } // namespace sonvarex::ui

@@ -39,13 +39,14 @@ std::string bandLevelUnit(AcousticWeightingMode weighting)
 }
 
 BandChart::BandChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
-    : ChartFrame(scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+    : ChartFrame(
+          scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
 {
     const auto text = [&](std::string_view english, std::string_view chinese) {
         return localizedText(localizations, english, chinese);
     };
-    addToolButton(chartToolButton(QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); },
-                                  text("X Axis", "横轴设置"), this));
+    addToolButton(chartToolButton(
+        QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); }, text("X Axis", "横轴设置"), this));
     addToolButton(chartToolButton(
         QStringLiteral(":/images/cursor.svg"),
         [this] {
@@ -179,8 +180,8 @@ void BandChart::draw()
             bars->setWidth(width);
             bars->setBaseValue(bottom);
             bars->setBarsGroup(group);
-            const auto level = d < analyzers.size() && analyzers[d] ? analyzers[d]->bandLevel
-                                                                    : std::function<double(double)>{};
+            const auto level =
+                d < analyzers.size() && analyzers[d] ? analyzers[d]->bandLevel : std::function<double(double)>{};
             QVector<double> keys;
             QVector<double> heights;
             // A shorter series has no bars in the groups it lacks.

@@ -23,8 +23,8 @@ constexpr int titleInsetLeft = plotInsetLeft + labelColumn;
 
 } // namespace
 
-ChartFrame::ChartFrame(Scheduler& scheduler, const AppLocalizations& localizations,
-                       std::chrono::milliseconds period, std::function<void()> refresh, QWidget* parent)
+ChartFrame::ChartFrame(Scheduler& scheduler, const AppLocalizations& localizations, std::chrono::milliseconds period,
+                       std::function<void()> refresh, QWidget* parent)
     : QWidget(parent), scheduler(scheduler), localizations(localizations)
 {
     auto* column = new QVBoxLayout(this);

@@ -88,8 +88,7 @@ LineSeries buildSpectrumSeries(const SpectrumResult& result, AxisMode xMode, con
 // The bounds of the series' points: an empty series gives 1e-4 to 1000 on both axes. Non-finite coordinates
 // never count, and on a log axis only coordinates above 0 do; an axis without any such coordinate gets NaN
 // bounds, which mergeBounds replaces and the charts never apply.
-ChartBounds chartBounds(const LineSeries& series, AxisMode xMode = AxisMode::linear,
-                        AxisMode yMode = AxisMode::linear);
+ChartBounds chartBounds(const LineSeries& series, AxisMode xMode = AxisMode::linear, AxisMode yMode = AxisMode::linear);
 // Widens a in place to the union with b; a NaN never replaces a bound, and a NaN bound of a takes b's.
 void mergeBounds(ChartBounds& a, const ChartBounds& b);
 

@@ -29,9 +29,8 @@ inline QSharedPointer<QCPAxisTicker> labelTicker(TickLabel label)
 }
 
 // Ticks every step; multiples of it when the range would hold too many.
-inline QSharedPointer<QCPAxisTicker> fixedTicker(double step, TickLabel label,
-                                                 QCPAxisTickerFixed::ScaleStrategy strategy =
-                                                     QCPAxisTickerFixed::ssMultiples)
+inline QSharedPointer<QCPAxisTicker>
+fixedTicker(double step, TickLabel label, QCPAxisTickerFixed::ScaleStrategy strategy = QCPAxisTickerFixed::ssMultiples)
 {
     auto* ticker = new LabelTicker<QCPAxisTickerFixed>(std::move(label));
     ticker->setTickStep(step);

@@ -28,7 +28,7 @@ std::string spectrumTitleWords(const AppLocalizations& localizations, const Anal
         return std::string(localized(localizations, english, chinese));
     };
     std::string words = settings.fftSpec == SpectrumType::autoSpectrum ? text("Auto-Spectrum", "自功率谱密度函数")
-                                                                        : text("Fourier Spectrum", "傅里叶频谱函数");
+                                                                       : text("Fourier Spectrum", "傅里叶频谱函数");
     words += ' ';
     switch (settings.fftSpecUnit) {
     case SpectrumUnit::power:
@@ -74,15 +74,16 @@ const SpectrumResultPtr& emptySpectrum()
 } // namespace
 
 SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
-    : ChartFrame(scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+    : ChartFrame(
+          scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
 {
     const auto text = [&](std::string_view english, std::string_view chinese) {
         return localizedText(localizations, english, chinese);
     };
-    addToolButton(chartToolButton(QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); },
-                                  text("X Axis", "横轴设置"), this));
-    addToolButton(chartToolButton(QStringLiteral(":/images/yaxis.svg"), [this] { editYAxis(); },
-                                  text("Y Axis", "纵轴设置"), this));
+    addToolButton(chartToolButton(
+        QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); }, text("X Axis", "横轴设置"), this));
+    addToolButton(chartToolButton(
+        QStringLiteral(":/images/yaxis.svg"), [this] { editYAxis(); }, text("Y Axis", "纵轴设置"), this));
     cursorButton = chartToolButton(
         QStringLiteral(":/images/cursor.svg"),
         [this] {
@@ -161,8 +162,7 @@ void SpectrumChart::refresh()
 
     // A series reduced for the other x axis mode is no cache of this one.
     const bool reusable = results.size() == view.results.size() && view.seriesXMode == view.xAxis.mode &&
-                          view.series.size() == view.results.size() &&
-                          view.markerIndices.size() == view.results.size();
+                          view.series.size() == view.results.size() && view.markerIndices.size() == view.results.size();
     std::vector<LineSeries> series;
     std::vector<std::vector<int>> markerIndices;
     bool changed = !reusable;
@@ -175,8 +175,8 @@ void SpectrumChart::refresh()
         changed = true;
         std::vector<int> markers;
         const int inputIndex = s < inputIndices.size() ? inputIndices[s] : -1;
-        series.push_back(buildSpectrumSeries(*results[s], view.xAxis.mode, showCursors ? &cursors : nullptr,
-                                             inputIndex, markers));
+        series.push_back(
+            buildSpectrumSeries(*results[s], view.xAxis.mode, showCursors ? &cursors : nullptr, inputIndex, markers));
         markerIndices.push_back(std::move(markers));
     }
     if (!changed)

@@ -19,8 +19,8 @@ namespace sonvarex::ui {
 // What the spectrum chart shows, kept across the page's rebuilds.
 struct SpectrumChartState {
     std::vector<SpectrumResultPtr> results; // the results series was built from, compared by identity
-    std::vector<LineSeries> series;          // linear coordinates
-    AxisMode seriesXMode = AxisMode::log;    // the x axis mode the series were reduced for
+    std::vector<LineSeries> series;         // linear coordinates
+    AxisMode seriesXMode = AxisMode::log;   // the x axis mode the series were reduced for
     std::string title;
     std::string xUnit;
     AxisSettings xAxis{0.01, 1000.0, AxisMode::log, true};

@@ -16,7 +16,8 @@
 namespace sonvarex::ui {
 
 TimeChart::TimeChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
-    : ChartFrame(scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+    : ChartFrame(
+          scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
 {
     connect(input(), &ChartInput::hovered, this, &TimeChart::hover);
     connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
@@ -59,8 +60,8 @@ void TimeChart::refresh()
         std::vector<ChartPoint> unused;
         decimateMinMax(
             samples, n, 0, n, {}, [rate](std::int64_t i) { return rate > 0 ? static_cast<double>(i) / rate : 0.0; },
-            liveChartColumns, [n](std::int64_t i) { return linearPixelColumn(i, n, liveChartColumns); },
-            line.points, unused);
+            liveChartColumns, [n](std::int64_t i) { return linearPixelColumn(i, n, liveChartColumns); }, line.points,
+            unused);
         line.color = channelColor(a < inputIndices.size() ? inputIndices[a] : -1);
         // The input's range over its finite samples: one bad sample never hides the others.
         std::optional<AxisRange> own;
