@@ -127,8 +127,9 @@ bool ChartInput::touch(QTouchEvent* event)
         } else if (pinchDistance > 0.0) {
             // The pinch's own rule: an axis follows when its scale is within a fifth of the overall one.
             const double scale = distance / pinchDistance;
-            const double horizontal = pinchSpread.x() > 0.0 ? spread.x() / pinchSpread.x() : scale;
-            const double vertical = pinchSpread.y() > 0.0 ? spread.y() / pinchSpread.y() : scale;
+            // Fingers that started level (or one above the other) have no scale on that axis.
+            const double horizontal = pinchSpread.x() > 0.0 ? spread.x() / pinchSpread.x() : 1.0;
+            const double vertical = pinchSpread.y() > 0.0 ? spread.y() / pinchSpread.y() : 1.0;
             emit pinchUpdated(focal, isWithinFifthOf(scale, horizontal) ? horizontal : 1.0,
                               isWithinFifthOf(scale, vertical) ? vertical : 1.0);
         }

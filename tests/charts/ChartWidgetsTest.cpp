@@ -1,6 +1,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -157,6 +158,24 @@ TEST_F(SpectrumChartInput, DragMovesTheContentWithThePointerWithoutAJumpAtItsSta
     EXPECT_EQ(chart->input()->gesture(), ChartInput::Gesture::none);
     EXPECT_DOUBLE_EQ(getPreferences().fftAxisX.min, chart->state().xAxis.min);
     EXPECT_DOUBLE_EQ(getPreferences().fftAxisY.max, chart->state().yAxis.max);
+}
+
+TEST_F(SpectrumChartInput, TwoFingerPinchZoomsTheAxisItSpreadsAlongAboutItsFocalPoint)
+{
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    const QPoint centre = rect.center();
+    const auto y = chart->state().yAxis;
+    const double before = valueUnder(centre).x();
+    QSignalSpy saved(chart.get(), &SpectrumChart::axesSaved);
+    QTest::touchEvent(plot, screen).press(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
+    QTest::touchEvent(plot, screen).move(0, centre - QPoint(100, 0)).move(1, centre + QPoint(100, 0));
+    EXPECT_NEAR(valueUnder(centre).x(), before, 1e-9);
+    const double span = std::log10(chart->state().xAxis.max) - std::log10(chart->state().xAxis.min);
+    EXPECT_NEAR(span, std::log10(1000.0) / 2.0, 1e-6); // three decades spread to twice the width
+    EXPECT_EQ(chart->state().yAxis.min, y.min);        // a level pinch leaves the value axis alone
+    EXPECT_EQ(chart->state().yAxis.max, y.max);
+    QTest::touchEvent(plot, screen).release(0, centre - QPoint(100, 0)).release(1, centre + QPoint(100, 0));
+    EXPECT_EQ(saved.count(), 1);
 }
 
 TEST_F(SpectrumChartInput, WheelGestureEndsAndSavesThreeHundredMillisecondsAfterItsLastStep)
