@@ -1,5 +1,6 @@
 #pragma once
-// Axis tickers whose labels come from a callback, and a fixed-step one for the grids the charts choose.
+// Axis tickers whose labels come from a callback, a fixed-step one for the grids the charts choose, and the
+// touched point of a graph.
 
 #include <qcustomplot.h>
 
@@ -43,6 +44,29 @@ inline bool isAtAxisEnd(double value, double lower, double upper)
 {
     const double tolerance = 1e-9 * std::max(std::abs(upper - lower), 1e-300);
     return std::abs(value - lower) <= tolerance || std::abs(value - upper) <= tolerance;
+}
+
+// The point of a graph nearest to a key along x, within touch reach (10 pixels), or end.
+template <class ToPixel>
+QCPGraphDataContainer::const_iterator nearestAlongX(const QCPGraphDataContainer& data, double key, ToPixel toPixel,
+                                                    double pixel)
+{
+    // The keys are sorted: the nearest is the first at or after the key, or the one before it.
+    const auto after = data.findBegin(key, false);
+    auto best = data.constEnd();
+    double bestDistance = 10.0;
+    const auto consider = [&](QCPGraphDataContainer::const_iterator it) {
+        const double distance = std::abs(toPixel(it->key) - pixel);
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = it;
+        }
+    };
+    if (after != data.constBegin())
+        consider(after - 1);
+    if (after != data.constEnd())
+        consider(after);
+    return best;
 }
 
 } // namespace sonvarex::ui

@@ -152,16 +152,8 @@ void TimeChart::hover(QPointF position)
         if (data->isEmpty())
             continue;
         const double key = chart->xAxis->pixelToCoord(position.x());
-        auto at = data->findBegin(key, false);
-        auto best = data->constEnd();
-        double bestDistance = 10.0;
-        for (auto it = at == data->constBegin() ? at : at - 1; it != data->constEnd() && it <= at + 1; ++it) {
-            const double distance = std::fabs(chart->xAxis->coordToPixel(it->key) - position.x());
-            if (distance <= bestDistance) {
-                bestDistance = distance;
-                best = it;
-            }
-        }
+        const auto best = nearestAlongX(
+            *data, key, [&](double k) { return chart->xAxis->coordToPixel(k); }, position.x());
         if (best == data->constEnd())
             continue;
         const auto index = static_cast<std::size_t>(s);
