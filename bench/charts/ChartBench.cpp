@@ -1,0 +1,140 @@
+// The spectrum chart's work per refresh with a new 32768-line spectrum on two inputs (series building,
+// reduction, handing over to the plot), and the painting of the plot for spectra of 8192 to 65536 lines:
+// the reduction to 720 columns keeps the painted points, and so the painting, independent of the length.
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <clocale>
+#include <cmath>
+
+#include "charts/SpectrumChart.h"
+#include "engine/ManualScheduler.h"
+#include "engine/analysis/Chains.h"
+
+namespace {
+
+using namespace sonvarex;
+using namespace sonvarex::ui;
+
+SpectrumResultPtr spectrumOf(std::int64_t lines, double phase)
+{
+    auto result = std::make_shared<SpectrumResult>();
+    result->xUnit = "Hz";
+    result->label = "g";
+    result->lines = lines;
+    const auto length = static_cast<std::size_t>(static_cast<double>(lines) * 2.56);
+    const double spacing = 48000.0 / static_cast<double>(length);
+    result->x.resize(length / 2);
+    result->y.resize(length / 2);
+    for (std::size_t j = 0; j < length / 2; ++j) {
+        result->x[j] = spacing * static_cast<double>(j);
+        // A noise floor and a few tones at fixed frequencies, as an accelerometer gives, whatever the resolution.
+        result->y[j] = 1e-5 * (1.0 + 0.5 * std::sin(0.37 * static_cast<double>(j) + phase));
+    }
+    for (const double tone : {50.0, 120.0, 1000.0, 3150.0, 9000.0})
+        result->y[static_cast<std::size_t>(std::lround(tone / spacing))] += 0.05;
+    return result;
+}
+
+struct TwoInputs {
+    TwoInputs()
+    {
+        for (int i = 0; i < 2; ++i) {
+            chains.push_back(makeProcessingChain(ChainKind::Vibration));
+            analyzers.push_back(&static_cast<VibrationChain&>(*chains.back()).fft);
+        }
+    }
+    AnalysisChains chains;
+    std::vector<FftAnalyzer*> analyzers;
+};
+
+void BM_SpectrumChartRebuild(benchmark::State& state)
+{
+    const auto lines = state.range(0);
+    ManualScheduler scheduler;
+    TwoInputs inputs;
+    SpectrumChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(inputs.chains, {inputs.analyzers[0], inputs.analyzers[1]});
+    chart.resize(720, 480);
+    // New result objects every refresh, as a running analysis hands over.
+    std::vector<SpectrumResultPtr> spectra;
+    for (int k = 0; k < 4; ++k)
+        spectra.push_back(spectrumOf(lines, k));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto* analyzer : inputs.analyzers) {
+            analyzer->result = std::make_shared<SpectrumResult>(*spectra[next % spectra.size()]);
+            ++next;
+        }
+        state.ResumeTiming();
+        chart.refresh();
+    }
+    state.counters["points"] = static_cast<double>(chart.state().series[0].points.size());
+}
+BENCHMARK(BM_SpectrumChartRebuild)
+    ->Arg(32768)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_SpectrumChartPaint(benchmark::State& state)
+{
+    const auto lines = state.range(0);
+    ManualScheduler scheduler;
+    TwoInputs inputs;
+    SpectrumChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(inputs.chains, {inputs.analyzers[0], inputs.analyzers[1]});
+    chart.resize(720, 480);
+    chart.show();
+    for (auto* analyzer : inputs.analyzers)
+        analyzer->result = spectrumOf(lines, 0.0);
+    chart.refresh();
+    for (auto _ : state)
+        chart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["points"] = static_cast<double>(chart.state().series[0].points.size());
+}
+BENCHMARK(BM_SpectrumChartPaint)
+    ->Arg(8192)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What the plot would paint for the same spectra without the reduction: every line of both inputs.
+void BM_UnreducedPlotPaint(benchmark::State& state)
+{
+    const auto lines = state.range(0);
+    QCustomPlot plot;
+    plot.resize(720, 480);
+    plot.show();
+    for (int input = 0; input < 2; ++input) {
+        const auto spectrum = spectrumOf(lines, 0.0);
+        auto* graph = plot.addGraph();
+        QVector<QCPGraphData> data;
+        for (std::int64_t j = 1; j < lines; ++j)
+            data.push_back({std::log10(spectrum->x[static_cast<std::size_t>(j)]),
+                            std::log10(spectrum->y[static_cast<std::size_t>(j)])});
+        graph->data()->set(data, true);
+    }
+    plot.rescaleAxes();
+    for (auto _ : state)
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_UnreducedPlotPaint)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

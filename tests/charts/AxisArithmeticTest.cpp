@@ -1,0 +1,243 @@
+#include "charts/AxisArithmetic.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace sonvarex::ui {
+namespace {
+
+constexpr double axisNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double axisInf = std::numeric_limits<double>::infinity();
+
+// The value at a pixel position from the low end of an axis length pixels long, in chart coordinates.
+double valueAt(AxisRange range, AxisMode mode, double length, double position)
+{
+    const double lo = mode == AxisMode::log ? std::log10(range.min) : range.min;
+    const double hi = mode == AxisMode::log ? std::log10(range.max) : range.max;
+    return lo + (hi - lo) * position / length;
+}
+
+TEST(ZoomAxisRange, KeepsTheValueUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        AxisRange range;
+        AxisMode mode;
+        double length;
+        double position;
+        double factor;
+        AxisRange expected;
+    };
+    const Case cases[] = {
+        {"linear zoom in", {0, 100}, AxisMode::linear, 100, 25, 2, {12.5, 62.5}},
+        {"linear zoom out", {0, 100}, AxisMode::linear, 200, 100, 0.5, {-50, 150}},
+        {"log zoom in", {1, 1000}, AxisMode::log, 300, 100, 2, {std::sqrt(10.0), 100}},
+        {"log zoom out", {10, 1000}, AxisMode::log, 100, 50, 0.5, {1, 10000}},
+        {"left of the plot counts as its edge", {0, 100}, AxisMode::linear, 100, -20, 2, {0, 50}},
+        {"right of the plot counts as its edge", {0, 100}, AxisMode::linear, 100, 180, 2, {50, 100}},
+        {"log axis from a zero minimum", {0, 100}, AxisMode::log, 100, 50, 2, {1e-7, 0.1}},
+        {"log axis from a negative minimum", {-5, 100}, AxisMode::log, 100, 50, 2, {1e-7, 0.1}},
+    };
+    for (const auto& c : cases) {
+        const auto zoomed = zoomAxisRange(c.range, c.mode, c.length, c.position, c.factor);
+        ASSERT_TRUE(zoomed) << c.name;
+        EXPECT_NEAR(zoomed->min, c.expected.min, 1e-9 * std::max(1.0, std::fabs(c.expected.min))) << c.name;
+        EXPECT_NEAR(zoomed->max, c.expected.max, 1e-9 * std::max(1.0, std::fabs(c.expected.max))) << c.name;
+        EXPECT_FALSE(std::isnan(zoomed->min) || std::isnan(zoomed->max)) << c.name;
+        const double d = std::clamp(c.position, 0.0, c.length);
+        if (c.range.min > 0) {
+            EXPECT_NEAR(valueAt(*zoomed, c.mode, c.length, d), valueAt(c.range, c.mode, c.length, d), 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(ZoomAxisRange, RefusesWhatLeavesTheAxisLimitsOrChangesNothing)
+{
+    struct Case {
+        const char* name;
+        AxisRange range;
+        AxisMode mode;
+        double factor;
+    };
+    const Case cases[] = {
+        {"factor exactly 1", {1, 1000}, AxisMode::log, 1.0},
+        {"factor 0", {1, 1000}, AxisMode::log, 0.0},
+        {"negative factor", {0, 10}, AxisMode::linear, -2.0},
+        {"NaN factor", {0, 10}, AxisMode::linear, axisNan},
+        {"infinite factor", {0, 10}, AxisMode::linear, axisInf},
+        {"log zoom out below 1e-10", {1e-9, 1}, AxisMode::log, 0.1},
+        {"log zoom out above the ceiling", {1e10, 1e14}, AxisMode::log, 0.1},
+        {"linear zoom out past the limit", {-1e14, 1e14}, AxisMode::linear, 0.01},
+        {"zoom in below the least span", {1, 1.001}, AxisMode::linear, 1e12},
+        {"log zoom in below the least span", {10, 100}, AxisMode::log, 1e12},
+        {"non-finite range", {0, axisInf}, AxisMode::linear, 2.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(zoomAxisRange(c.range, c.mode, 100, 50, c.factor)) << c.name;
+    EXPECT_FALSE(zoomAxisRange({0, 10}, AxisMode::linear, 0, 0, 2.0)) << "no plot yet";
+}
+
+TEST(ZoomAxisRange, ComputesFromTheStartRangeSoStepsDoNotCompound)
+{
+    const AxisRange start{0, 100};
+    const auto first = zoomAxisRange(start, AxisMode::linear, 100, 50, 2.0);
+    const auto again = zoomAxisRange(start, AxisMode::linear, 100, 50, 2.0);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->min, again->min);
+    EXPECT_EQ(first->max, again->max);
+    EXPECT_EQ(first->min, 25.0);
+    EXPECT_EQ(first->max, 75.0);
+}
+
+TEST(PanAxisRange, MovesAManualRangeWithThePointerKeepingItsSpan)
+{
+    struct Case {
+        const char* name;
+        AxisSettings axis;
+        double length;
+        double delta;
+        std::optional<AxisRange> expected;
+    };
+    const Case cases[] = {
+        {"automatic axis does not pan", {0, 10, AxisMode::linear, true}, 100, 10, std::nullopt},
+        {"linear", {0, 10, AxisMode::linear, false}, 100, 10, AxisRange{-1, 9}},
+        {"linear the other way", {0, 10, AxisMode::linear, false}, 200, -40, AxisRange{2, 12}},
+        {"log", {1, 1000, AxisMode::log, false}, 300, 100, AxisRange{0.1, 100}},
+        {"log stops at 1e-10", {1e-9, 1e-6, AxisMode::log, false}, 100, 1000, AxisRange{1e-10, 1e-7}},
+        {"log stops at the ceiling", {1e12, 1e14, AxisMode::log, false}, 100, -1000, AxisRange{1e13, 1e15}},
+        {"already at the floor", {1e-10, 1e-7, AxisMode::log, false}, 100, 50, std::nullopt},
+        {"no movement", {0, 10, AxisMode::linear, false}, 100, 0, std::nullopt},
+        {"no plot yet", {0, 10, AxisMode::linear, false}, 0, 10, std::nullopt},
+        {"log axis with a zero minimum", {0, 100, AxisMode::log, false}, 120, -10, AxisRange{1e-9, 1e3}},
+    };
+    for (const auto& c : cases) {
+        const auto moved = panAxisRange(c.axis, c.length, c.delta);
+        ASSERT_EQ(moved.has_value(), c.expected.has_value()) << c.name;
+        if (!moved)
+            continue;
+        EXPECT_NEAR(moved->min, c.expected->min, 1e-9 * std::fabs(c.expected->min) + 1e-300) << c.name;
+        EXPECT_NEAR(moved->max, c.expected->max, 1e-9 * std::fabs(c.expected->max)) << c.name;
+    }
+}
+
+TEST(IsWithinFifthOf, ComparesAnAxisScaleWithTheOverallScale)
+{
+    EXPECT_TRUE(isWithinFifthOf(1.0, 1.19));
+    EXPECT_FALSE(isWithinFifthOf(1.0, 1.21));
+    EXPECT_TRUE(isWithinFifthOf(2.0, 1.7));
+    EXPECT_FALSE(isWithinFifthOf(2.0, 1.5));
+    EXPECT_FALSE(isWithinFifthOf(0.0, 0.0));
+}
+
+TEST(AxisEditorBounds, MinAndMaxRules)
+{
+    enum class Row { min, max };
+    struct Case {
+        const char* name;
+        AxisSettings start;
+        Row row;
+        double typed;
+        double min;
+        double max;
+    };
+    const AxisSettings linear{0, 10, AxisMode::linear, false};
+    const AxisSettings log{1, 1000, AxisMode::log, false};
+    const Case cases[] = {
+        {"linear min on max moves one below", linear, Row::min, 10, 9, 10},
+        {"linear min above max swaps", linear, Row::min, 20, 10, 20},
+        {"linear max on min moves one above", linear, Row::max, 0, 0, 1},
+        {"linear max below min swaps", linear, Row::max, -5, -5, 0},
+        {"linear plain min", linear, Row::min, -3, -3, 10},
+        {"log min raised to 1e-10", log, Row::min, 0, 1e-10, 1000},
+        {"log min on max moves a decade below", log, Row::min, 1000, 100, 1000},
+        {"log max on min moves a decade above", log, Row::max, 1, 1, 10},
+        {"log max below min swaps", log, Row::max, 0.5, 0.5, 1},
+        {"log max below the floor", log, Row::max, -4, 1e-10, 1},
+        {"log min at a floor maximum ends below the floor",
+         {1e-12, 1e-10, AxisMode::log, false},
+         Row::min,
+         1e-12,
+         1e-11,
+         1e-10},
+        {"linear keeps a negative typed min", {0, 10, AxisMode::linear, false}, Row::min, -1e-12, -1e-12, 10},
+    };
+    for (const auto& c : cases) {
+        AxisSettings settings = c.start;
+        if (c.row == Row::min)
+            setAxisMin(settings, c.typed);
+        else
+            setAxisMax(settings, c.typed);
+        EXPECT_DOUBLE_EQ(settings.min, c.min) << c.name;
+        EXPECT_DOUBLE_EQ(settings.max, c.max) << c.name;
+        EXPECT_EQ(settings.mode, c.start.mode) << c.name;
+    }
+}
+
+TEST(SpectrumValueRange, MarginsOfAFifth)
+{
+    struct Case {
+        const char* name;
+        ChartBounds bounds;
+        AxisMode mode;
+        AxisRange expected;
+    };
+    const double tenth = std::pow(10.0, 0.1);
+    const Case cases[] = {
+        {"linear", {0, 1, 0, 10}, AxisMode::linear, {-2, 12}},
+        {"linear flat", {0, 1, 5, 5}, AxisMode::linear, {4.9, 5.1}},
+        {"linear without values", {0, 1, axisNan, axisNan}, AxisMode::linear, {-0.1, 0.1}},
+        {"log five decades", {0, 1, 1, 1e5}, AxisMode::log, {0.1, 1e6}},
+        {"log flat", {0, 1, 2, 2}, AxisMode::log, {2 / tenth, 2 * tenth}},
+        {"log without a value above 0", {0, 1, axisNan, axisNan}, AxisMode::log, {1e-7, 1}},
+        {"log with a zero minimum", {0, 1, 0, 10}, AxisMode::log, {1e-7, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto range = spectrumValueRange(c.bounds, c.mode);
+        EXPECT_NEAR(range.min, c.expected.min, 1e-9 * std::max(1.0, std::fabs(c.expected.min))) << c.name;
+        EXPECT_NEAR(range.max, c.expected.max, 1e-9 * std::max(1.0, std::fabs(c.expected.max))) << c.name;
+    }
+}
+
+TEST(TimeRanges, PaddedValuesAndGridStep)
+{
+    const auto two = paddedTimeRange(-0.5, 0.3);
+    EXPECT_DOUBLE_EQ(two.min, -0.66);
+    EXPECT_DOUBLE_EQ(two.max, 0.46);
+    const auto flat = paddedTimeRange(0, 0);
+    EXPECT_DOUBLE_EQ(flat.min, -0.1);
+    EXPECT_DOUBLE_EQ(flat.max, 0.1);
+    const auto none = paddedTimeRange(-1, 1);
+    EXPECT_DOUBLE_EQ(none.min, -1.4);
+    EXPECT_DOUBLE_EQ(none.max, 1.4);
+
+    EXPECT_EQ(timeStep(1.0), 0.25);
+    EXPECT_EQ(timeStep(2.0), 0.5);
+    EXPECT_EQ(timeStep(10.0), 2.0);
+    EXPECT_EQ(timeStep(0.0), 0.25);
+    EXPECT_FALSE(timeStep(axisInf)); // would double for ever
+    EXPECT_FALSE(timeStep(axisNan));
+}
+
+TEST(BandLevelRange, TenDecibelsBeyondTheLevelsOfAllResults)
+{
+    const auto db = [](double v) { return 10.0 * std::log10(v); };
+    const std::vector<std::function<double(double)>> levels{db, db};
+    EXPECT_EQ(bandLevelRange({{1e-6, 1e-4}, {1e-3, 1e-2}}, levels).min, -70.0);
+    EXPECT_EQ(bandLevelRange({{1e-6, 1e-4}, {1e-3, 1e-2}}, levels).max, -10.0);
+    // All values above 1: the bottom comes from 1.
+    EXPECT_EQ(bandLevelRange({{10, 1000}}, levels).min, -10.0);
+    EXPECT_EQ(bandLevelRange({{10, 1000}}, levels).max, 40.0);
+    // A value of 0 is ignored.
+    EXPECT_EQ(bandLevelRange({{0, 1e-3}}, levels).min, -40.0);
+    EXPECT_EQ(bandLevelRange({{0.0}}, levels).max, -60.0);
+    EXPECT_EQ(bandLevelRange({}, levels).min, 1.0);
+    EXPECT_EQ(bandLevelRange({{}, {1e-3}}, levels).min, 80.0);
+    EXPECT_EQ(bandLevelRange({{}, {1e-3}}, levels).max, 100.0);
+    // A level the conversion cannot give leaves the range to the others.
+    const std::vector<std::function<double(double)>> broken{[](double) { return axisNan; }, db};
+    EXPECT_EQ(bandLevelRange({{1e-3}, {1e-2}}, broken).min, -30.0);
+}
+
+} // namespace
+} // namespace sonvarex::ui

@@ -1,0 +1,454 @@
+#include "charts/ChartSeries.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <set>
+
+#include "engine/analysis/Chains.h"
+
+namespace sonvarex::ui {
+namespace {
+
+constexpr double seriesNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double seriesInf = std::numeric_limits<double>::infinity();
+
+std::vector<ChartPoint> pointsOf(std::initializer_list<std::pair<double, double>> list)
+{
+    std::vector<ChartPoint> points;
+    for (const auto& [x, y] : list)
+        points.push_back({x, y});
+    return points;
+}
+
+struct Reduction {
+    std::vector<ChartPoint> points;
+    std::vector<ChartPoint> marked;
+};
+
+// x = position, columns of five positions, one pixel column of width: any total above 4 reduces.
+Reduction reduceByFives(const std::vector<double>& values, std::vector<std::int64_t> markers = {})
+{
+    Reduction out;
+    const auto n = static_cast<std::int64_t>(values.size());
+    decimateMinMax(
+        values, n, 0, n, markers, [](std::int64_t i) { return static_cast<double>(i); }, 1.0,
+        [](std::int64_t i) { return i / 5; }, out.points, out.marked);
+    return out;
+}
+
+TEST(DecimateMinMax, ReducesOnlyAboveFourPointsPerColumn)
+{
+    const auto run = [](std::int64_t total) {
+        std::vector<double> values(static_cast<std::size_t>(total), 1.0);
+        values[3] = 5.0;
+        std::vector<ChartPoint> points;
+        std::vector<ChartPoint> marked;
+        decimateMinMax(
+            values, total, 0, total, {}, [](std::int64_t i) { return static_cast<double>(i); }, 2.0,
+            [](std::int64_t) { return std::int64_t{0}; }, points, marked);
+        return points.size();
+    };
+    EXPECT_EQ(run(8), 8u); // exactly 4 x width: every point
+    EXPECT_EQ(run(9), 3u); // one more: first, maximum, last of the one column
+}
+
+TEST(DecimateMinMax, GroupKeepsFirstExtremesAndLastInOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        std::vector<ChartPoint> expected;
+    };
+    const Case cases[] = {
+        {"extremes inside the group", {5, 1, 9, 3, 4}, pointsOf({{0, 5}, {1, 1}, {2, 9}, {4, 4}})},
+        {"flat group: first and last only", {7, 7, 7, 7, 7}, pointsOf({{0, 7}, {4, 7}})},
+        {"first is the maximum", {9, 1, 2, 3, 4}, pointsOf({{0, 9}, {1, 1}, {4, 4}})},
+        {"equal maxima keep the earlier", {0, 3, 3, 1, 2}, pointsOf({{0, 0}, {1, 3}, {4, 2}})},
+        {"last is the minimum", {5, 6, 9, 7, 1}, pointsOf({{0, 5}, {2, 9}, {4, 1}})},
+        {"NaN never becomes an extreme", {5, seriesNan, 9, 3, 4}, pointsOf({{0, 5}, {2, 9}, {3, 3}, {4, 4}})},
+    };
+    for (const auto& c : cases) {
+        const auto out = reduceByFives(c.values);
+        ASSERT_EQ(out.points.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(out.points[i].x, c.expected[i].x) << c.name << " point " << i;
+            if (!std::isnan(c.expected[i].y)) {
+                EXPECT_EQ(out.points[i].y, c.expected[i].y) << c.name << " point " << i;
+            }
+        }
+    }
+}
+
+TEST(DecimateMinMax, MarkedPointsStayOnceAndAreReportedPerOccurrence)
+{
+    // Two columns: positions 0-4 and 5-9.
+    const std::vector<double> values{5, 1, 9, 3, 4, 7, 7, 7, 7, 7};
+    const auto out = reduceByFives(values, {0, 3, 3, 7});
+    EXPECT_EQ(out.points, pointsOf({{0, 5}, {1, 1}, {2, 9}, {3, 3}, {4, 4}, {5, 7}, {7, 7}, {9, 7}}));
+    EXPECT_EQ(out.marked, pointsOf({{0, 5}, {3, 3}, {3, 3}, {7, 7}}));
+}
+
+TEST(DecimateMinMax, EveryPointAloneInItsLogColumnReachesTheOutput)
+{
+    const std::int64_t total = 4000;
+    std::vector<double> values(total);
+    for (std::int64_t i = 0; i < total; ++i)
+        values[static_cast<std::size_t>(i)] = std::sin(0.37 * static_cast<double>(i));
+    std::vector<ChartPoint> points;
+    std::vector<ChartPoint> marked;
+    decimateLogX(
+        values, total, total, {}, [](std::int64_t i) { return static_cast<double>(i); }, points, marked);
+    ASSERT_LT(points.size(), static_cast<std::size_t>(total));
+
+    // The column of position i: floor(ln(max(i, 1)) / ln(total - 1) x 720).
+    const auto column = [&](std::int64_t i) {
+        return std::floor(std::log(std::max<double>(static_cast<double>(i), 1.0)) /
+                          std::log(static_cast<double>(total - 1)) * 720.0);
+    };
+    std::set<double> kept;
+    for (const auto& p : points)
+        kept.insert(p.x);
+    for (std::int64_t i = 1; i + 1 < total; ++i)
+        if (column(i) != column(i - 1) && column(i) != column(i + 1)) {
+            EXPECT_TRUE(kept.count(static_cast<double>(i))) << "position " << i;
+        }
+    EXPECT_TRUE(kept.count(0.0));
+    EXPECT_TRUE(kept.count(1.0)); // shares column 0 with position 0
+    EXPECT_TRUE(kept.count(static_cast<double>(total - 1)));
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_LT(points[i - 1].x, points[i].x);
+}
+
+TEST(DecimateMinMax, BlockByBlockKeepsTheSeriesPositions)
+{
+    const double rate = 48000.0;
+    const auto xOf = [rate](std::int64_t i) { return static_cast<double>(i) / rate; };
+    for (const std::int64_t total : {std::int64_t{2000}, std::int64_t{50000}}) {
+        std::vector<double> values(static_cast<std::size_t>(total));
+        for (std::int64_t i = 0; i < total; ++i)
+            values[static_cast<std::size_t>(i)] = std::cos(0.01 * static_cast<double>(i));
+        const auto columnOf = [total](std::int64_t i) { return linearPixelColumn(i, total, 720.0); };
+        std::vector<ChartPoint> whole;
+        std::vector<ChartPoint> blocks;
+        std::vector<ChartPoint> unused;
+        decimateMinMax(values, total, 0, total, {}, xOf, 720.0, columnOf, whole, unused);
+        const std::int64_t block = 777;
+        for (std::int64_t start = 0; start < total; start += block) {
+            const auto count = std::min(block, total - start);
+            decimateMinMax(std::span<const double>(values).subspan(static_cast<std::size_t>(start)), count, start,
+                           total, {}, xOf, 720.0, columnOf, blocks, unused);
+        }
+        if (total <= 4 * 720) {
+            EXPECT_EQ(blocks, whole);
+            continue;
+        }
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(blocks.front().x, 0.0);
+        EXPECT_EQ(blocks.back().x, static_cast<double>(total - 1) / rate);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const double position = blocks[i].x * rate;
+            EXPECT_NEAR(position, std::round(position), 1e-6);
+            EXPECT_EQ(blocks[i].y, values[static_cast<std::size_t>(std::llround(position))]);
+            if (i > 0) {
+                EXPECT_LT(blocks[i - 1].x, blocks[i].x);
+            }
+        }
+    }
+}
+
+TEST(DecimateMinMax, CountBeyondTheValuesReadsOnlyTheValues)
+{
+    const std::vector<double> values{1, 2, 3};
+    std::vector<ChartPoint> points;
+    std::vector<ChartPoint> marked;
+    decimateMinMax(
+        values, 10, 0, 10, std::vector<std::int64_t>{1, 5}, [](std::int64_t i) { return static_cast<double>(i); },
+        720.0, [](std::int64_t) { return std::int64_t{0}; }, points, marked);
+    EXPECT_EQ(points, pointsOf({{0, 1}, {1, 2}, {2, 3}}));
+    EXPECT_EQ(marked, pointsOf({{1, 2}}));
+}
+
+TEST(PixelColumns, LinearAndLogRules)
+{
+    struct Case {
+        std::int64_t i;
+        std::int64_t total;
+        std::int64_t linear;
+        std::int64_t log;
+    };
+    // linear: trunc(i / (total - 1) x 720); log: trunc(ln(max(i, 1)) / ln(total - 1) x 720).
+    const Case cases[] = {
+        {0, 1025, 0, 0},        {1, 1025, 0, 0}, {100, 1025, 70, 478}, {500, 1025, 351, 645},
+        {1024, 1025, 720, 720}, {1, 3, 360, 0},  {0, 1, 0, 0},         {5, 2, 3600, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linearPixelColumn(c.i, c.total, 720.0), c.linear) << c.i << " of " << c.total;
+        EXPECT_EQ(logPixelColumn(c.i, c.total), c.log) << c.i << " of " << c.total;
+    }
+}
+
+SpectrumResult lineSpectrum(std::int64_t lines, std::size_t held)
+{
+    SpectrumResult result;
+    result.xUnit = "Hz";
+    result.lines = lines;
+    for (std::size_t j = 0; j < held; ++j) {
+        result.x.push_back(10.0 * static_cast<double>(j));
+        result.y.push_back(static_cast<double>(j) + 1.0);
+    }
+    return result;
+}
+
+std::vector<ChartCursor> cursorsAt(std::initializer_list<int> indices)
+{
+    std::vector<ChartCursor> cursors;
+    for (const int index : indices)
+        cursors.push_back({0.0, {}, index});
+    return cursors;
+}
+
+TEST(BuildSpectrumSeries, LeavesOutTheZeroLineOnALogAxisOnly)
+{
+    const auto result = lineSpectrum(100, 128);
+    std::vector<int> markers;
+    const auto linear = buildSpectrumSeries(result, AxisMode::linear, nullptr, 0, markers);
+    const auto log = buildSpectrumSeries(result, AxisMode::log, nullptr, 1, markers);
+    ASSERT_EQ(linear.points.size(), 100u);
+    EXPECT_EQ(linear.points.front(), (ChartPoint{0.0, 1.0}));
+    ASSERT_EQ(log.points.size(), 99u);
+    EXPECT_EQ(log.points.front(), (ChartPoint{10.0, 2.0}));
+    EXPECT_EQ(log.points.back(), (ChartPoint{990.0, 100.0}));
+    EXPECT_EQ(linear.color, (ChartColor{33, 150, 243}));
+    EXPECT_EQ(log.color, (ChartColor{243, 127, 32}));
+    EXPECT_TRUE(markers.empty());
+}
+
+TEST(BuildSpectrumSeries, CursorsMarkOnlyLinesInsideTheSpectrum)
+{
+    struct Case {
+        const char* name;
+        SpectrumResult result;
+        AxisMode mode;
+        std::vector<ChartCursor> cursors;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"index 0 and past the line count mark nothing; repeats all mark",
+         lineSpectrum(100, 128),
+         AxisMode::linear,
+         cursorsAt({7, 5, 0, 100, 5, -1, 2000}),
+         {5, 5, 7}},
+        {"log axis positions follow the missing zero line",
+         lineSpectrum(100, 128),
+         AxisMode::log,
+         cursorsAt({7, 5}),
+         {4, 6}},
+        {"empty spectrum", lineSpectrum(0, 0), AxisMode::log, cursorsAt({1, 5}), {}},
+        {"line count above the values held", lineSpectrum(100, 20), AxisMode::linear, cursorsAt({19, 20, 50}), {19}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> markers;
+        const auto series = buildSpectrumSeries(c.result, c.mode, &c.cursors, 0, markers);
+        EXPECT_EQ(markers, c.expected) << c.name;
+        for (const int at : markers)
+            ASSERT_TRUE(at >= 0 && static_cast<std::size_t>(at) < series.points.size()) << c.name;
+    }
+}
+
+TEST(BuildSpectrumSeries, ReducesALongSpectrumAndKeepsItsCursorPoints)
+{
+    const std::int64_t lines = 32768;
+    SpectrumResult result;
+    result.lines = lines;
+    for (std::int64_t j = 0; j < 2 * lines; ++j) {
+        result.x.push_back(0.5 * static_cast<double>(j));
+        result.y.push_back(1.0 + std::fabs(std::sin(0.001 * static_cast<double>(j * j))));
+    }
+    const auto cursors = cursorsAt({20000, 1000});
+    for (const auto mode : {AxisMode::linear, AxisMode::log}) {
+        std::vector<int> markers;
+        const auto series = buildSpectrumSeries(result, mode, &cursors, 0, markers);
+        EXPECT_LE(series.points.size(), static_cast<std::size_t>(4 * 720 + 2 * 720));
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ(series.points[static_cast<std::size_t>(markers[0])], (ChartPoint{500.0, result.y[1000]}));
+        EXPECT_EQ(series.points[static_cast<std::size_t>(markers[1])], (ChartPoint{10000.0, result.y[20000]}));
+        EXPECT_EQ(series.points.back().x, 0.5 * static_cast<double>(lines - 1));
+    }
+}
+
+TEST(ChartBounds, NoNonFiniteOrOffAxisValueBecomesABound)
+{
+    struct Case {
+        const char* name;
+        std::vector<ChartPoint> points;
+        AxisMode yMode;
+        ChartBounds expected;
+    };
+    const Case cases[] = {
+        {"empty series", {}, AxisMode::linear, {1e-4, 1000.0, 1e-4, 1000.0}},
+        {"one point", pointsOf({{2, 3}}), AxisMode::linear, {2, 2, 3, 3}},
+        {"first point NaN", pointsOf({{seriesNan, seriesNan}, {1, 2}, {3, -1}}), AxisMode::linear, {1, 3, -1, 2}},
+        {"infinities", pointsOf({{seriesInf, 1}, {1, -seriesInf}, {2, 4}}), AxisMode::linear, {1, 2, 1, 4}},
+        {"log axis: only values above 0", pointsOf({{1, 0}, {2, 0.5}, {3, -4}, {4, 4}}), AxisMode::log, {1, 4, 0.5, 4}},
+        {"linear axis keeps 0 and negatives", pointsOf({{1, 0}, {2, 0.5}, {3, -4}}), AxisMode::linear, {1, 3, -4, 0.5}},
+    };
+    for (const auto& c : cases) {
+        LineSeries series;
+        series.points = c.points;
+        const auto bounds = chartBounds(series, AxisMode::linear, c.yMode);
+        EXPECT_EQ(bounds.minX, c.expected.minX) << c.name;
+        EXPECT_EQ(bounds.maxX, c.expected.maxX) << c.name;
+        EXPECT_EQ(bounds.minY, c.expected.minY) << c.name;
+        EXPECT_EQ(bounds.maxY, c.expected.maxY) << c.name;
+    }
+
+    LineSeries nothingPositive;
+    nothingPositive.points = pointsOf({{1, 0}, {2, -1}});
+    const auto bounds = chartBounds(nothingPositive, AxisMode::log, AxisMode::log);
+    EXPECT_TRUE(std::isnan(bounds.minY));
+    EXPECT_TRUE(std::isnan(bounds.maxY));
+    EXPECT_EQ(bounds.minX, 1.0);
+}
+
+TEST(ChartBounds, MergeWidensAndNeverTakesANaN)
+{
+    ChartBounds a{1, 10, -1, 1};
+    mergeBounds(a, {0.5, 5, seriesNan, 3});
+    EXPECT_EQ(a.minX, 0.5);
+    EXPECT_EQ(a.maxX, 10);
+    EXPECT_EQ(a.minY, -1);
+    EXPECT_EQ(a.maxY, 3);
+    ChartBounds unknown{seriesNan, seriesNan, seriesNan, seriesNan};
+    mergeBounds(unknown, {2, 4, 6, 8});
+    EXPECT_EQ(unknown.minX, 2);
+    EXPECT_EQ(unknown.maxY, 8);
+}
+
+TEST(InputIndexOfBlock, FindsTheChainHoldingTheAnalyser)
+{
+    AnalysisChains chains;
+    chains.push_back(makeProcessingChain(ChainKind::Vibration));
+    chains.push_back(makeProcessingChain(ChainKind::Vibration));
+    const auto& second = static_cast<const VibrationChain&>(*chains[1]);
+    FftAnalyzer stranger;
+    EXPECT_EQ(inputIndexOfBlock(chains, &second.fft), 1);
+    EXPECT_EQ(inputIndexOfBlock(chains, &static_cast<const VibrationChain&>(*chains[0]).scope), 0);
+    EXPECT_EQ(inputIndexOfBlock(chains, &stranger), -1);
+    EXPECT_EQ(inputIndexOfBlock(chains, nullptr), -1);
+    EXPECT_EQ(inputIndexOfBlock({}, &second.fft), -1);
+}
+
+TEST(ChannelColor, PaletteOfTwoThenBlack)
+{
+    EXPECT_EQ(channelColor(0), (ChartColor{33, 150, 243}));
+    EXPECT_EQ(channelColor(1), (ChartColor{243, 127, 32}));
+    EXPECT_EQ(channelColor(2), (ChartColor{0, 0, 0}));
+    EXPECT_EQ(channelColor(-1), (ChartColor{0, 0, 0}));
+}
+
+TEST(LogConversion, ExactDecadesAndAClampedFloor)
+{
+    struct Case {
+        double x;
+        double abs;
+        double clamped;
+    };
+    const Case cases[] = {
+        {0.0, 1e-14, -10.0},   {1000.0, 3.0, 3.0},    {-100.0, 2.0, -10.0}, {1e-3, -3.0, -3.0},
+        {1e-12, -12.0, -10.0}, {1e-10, -10.0, -10.0}, {1e5, 5.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(log10Abs(c.x), c.abs) << c.x; // exact decades: log10, not ln / ln 10
+        EXPECT_EQ(log10Clamped(c.x), c.clamped) << c.x;
+    }
+    EXPECT_EQ(log10Clamped(seriesNan), -10.0);
+    EXPECT_DOUBLE_EQ(pow10(log10Clamped(250.0)), 250.0);
+}
+
+TEST(LogConversion, ToLogAxesConvertsOnlyTheLogAxes)
+{
+    LineSeries series;
+    series.points = pointsOf({{10, 100}, {1, 0}, {1000, seriesNan}});
+    series.color = channelColor(1);
+    const auto same = toLogAxes({series}, AxisMode::linear, AxisMode::linear);
+    EXPECT_EQ(same.front().points.size(), 3u);
+    EXPECT_EQ(same.front().points[0], (ChartPoint{10, 100}));
+
+    const auto logY = toLogAxes({series}, AxisMode::linear, AxisMode::log).front();
+    EXPECT_EQ(logY.points[0], (ChartPoint{10, 2}));
+    EXPECT_EQ(logY.points[1], (ChartPoint{1, -10})); // zero never becomes 1e-14 (a value of about 1)
+    EXPECT_TRUE(std::isnan(logY.points[2].y));       // a gap stays a gap
+    EXPECT_EQ(logY.color, series.color);
+
+    const auto both = toLogAxes({series}, AxisMode::log, AxisMode::log).front();
+    EXPECT_EQ(both.points[0], (ChartPoint{1, 2}));
+    EXPECT_EQ(both.points[2].x, 3.0);
+}
+
+TEST(NumberTexts, ShorterOfPlainAndEngineering)
+{
+    struct Case {
+        double x;
+        const char* number;
+        const char* engineering;
+    };
+    const Case cases[] = {
+        {1e-16, "0", "1e-16"},
+        {1500.0, "1.5K", "1.5K"},
+        {0.5, "0.5", "500m"},
+        {0.002, "2m", "2m"},
+        {100.0, "100", "100"},
+        {-2.5e6, "-2.5M", "-2.5M"},
+        {3e9, "3G", "3G"},
+        {1e-9, "1n", "1n"},
+        {4.5e-5, "45u", "45u"},
+        {2e-12, "2e-12", "2e-12"},
+        {123456.0, "123456", "123.456K"},
+        {0.0, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(c.x), c.number) << c.x;
+        EXPECT_EQ(formatEngineering(c.x), c.engineering) << c.x;
+    }
+}
+
+TEST(GridInterval, AFifthRoundedUpToAQuarterHalfOrWholeDecade)
+{
+    struct Case {
+        double min;
+        double max;
+        std::optional<double> step;
+    };
+    const Case cases[] = {
+        {0, 1, 0.25},
+        {0, 3, 1.0},
+        {0, 1e-4, 1e-4},
+        {0, 2, 0.5},
+        {-1.4, 1.4, 1.0},
+        {5, 5, 1e-4},
+        {0, 1e-3, 2.5e-4},
+        {0, seriesInf, std::nullopt},
+        {seriesNan, 1, std::nullopt},
+        {0, 1e60, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto step = gridInterval(c.min, c.max);
+        ASSERT_EQ(step.has_value(), c.step.has_value()) << c.min << " to " << c.max;
+        if (step) {
+            EXPECT_DOUBLE_EQ(*step, *c.step) << c.min << " to " << c.max;
+        }
+    }
+}
+
+TEST(JoinUnits, CommaSeparatedWithRepeats)
+{
+    EXPECT_EQ(joinUnits({}), "");
+    EXPECT_EQ(joinUnits({"g"}), "g");
+    EXPECT_EQ(joinUnits({"g", "g"}), "g, g");
+    EXPECT_EQ(joinUnits({"", "m/s"}), "m/s");
+    EXPECT_EQ(joinUnits({"g", "Pa", "V"}), "g, Pa, V");
+}
+
+} // namespace
+} // namespace sonvarex::ui

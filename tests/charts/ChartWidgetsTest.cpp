@@ -1,0 +1,428 @@
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "charts/AxisSettingsDialog.h"
+#include "charts/BandChart.h"
+#include "charts/ChartInput.h"
+#include "charts/SpectrumChart.h"
+#include "charts/TimeChart.h"
+#include "engine/ManualScheduler.h"
+#include "engine/analysis/Chains.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using sonvarex::testing::clickButton;
+using sonvarex::testing::onNextModal;
+using sonvarex::testing::processEventsFor;
+
+SpectrumResultPtr spectrumOf(std::int64_t lines, double rate = 48000.0)
+{
+    auto result = std::make_shared<SpectrumResult>();
+    result->xUnit = "Hz";
+    result->label = "g";
+    result->lines = lines;
+    const double step = rate / (2.56 * static_cast<double>(lines));
+    for (std::int64_t j = 0; j < lines; ++j) {
+        result->x.push_back(step * static_cast<double>(j));
+        result->y.push_back(1e-3 * (1.0 + std::sin(0.05 * static_cast<double>(j))) + 1e-5);
+    }
+    return result;
+}
+
+void sendWheel(QWidget* target, QPointF at, Qt::KeyboardModifiers modifiers, int eighths = 120)
+{
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+class SpectrumChartInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Manual axes, so that a drag moves them.
+        auto& preferences = getPreferences();
+        preferences.fftAxisX = {10.0, 10000.0, AxisMode::log, false};
+        preferences.fftAxisY = {-1.0, 3.0, AxisMode::linear, false};
+        chains.push_back(makeProcessingChain(ChainKind::Vibration));
+        fft = &static_cast<VibrationChain&>(*chains[0]).fft;
+        fft->result = spectrumOf(1000);
+        chart = std::make_unique<SpectrumChart>(scheduler, AppLocalizations::english());
+        chart->setAnalyzers(chains, {fft});
+        chart->resize(640, 420);
+        chart->show();
+        chart->refresh();
+        chart->plot()->replot(QCustomPlot::rpImmediateRefresh);
+        plot = chart->plot();
+        rect = plot->axisRect()->rect();
+    }
+
+    QPointF valueUnder(QPointF pixel) const
+    {
+        return {plot->xAxis->pixelToCoord(pixel.x()), plot->yAxis->pixelToCoord(pixel.y())};
+    }
+
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    FftAnalyzer* fft = nullptr;
+    std::unique_ptr<SpectrumChart> chart;
+    QCustomPlot* plot = nullptr;
+    QRect rect;
+};
+
+TEST_F(SpectrumChartInput, WheelZoomsAboutThePointerOnTheAxesItsModifiersChoose)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool xZooms;
+        bool yZooms;
+    };
+    const Case cases[] = {
+        {"wheel alone: x", Qt::NoModifier, true, false},
+        {"Shift: y", Qt::ShiftModifier, false, true},
+        {"Ctrl: both", Qt::ControlModifier, true, true},
+    };
+    const QPointF at(rect.left() + rect.width() * 0.3, rect.top() + rect.height() * 0.7);
+    for (const auto& c : cases) {
+        const auto x = chart->state().xAxis;
+        const auto y = chart->state().yAxis;
+        const QPointF before = valueUnder(at);
+        sendWheel(plot, at, c.modifiers);
+        const QPointF after = valueUnder(at);
+        EXPECT_NEAR(after.x(), before.x(), 1e-9) << c.name;
+        EXPECT_NEAR(after.y(), before.y(), 1e-9) << c.name;
+        const double xSpan = std::log10(chart->state().xAxis.max) - std::log10(chart->state().xAxis.min);
+        const double ySpan = chart->state().yAxis.max - chart->state().yAxis.min;
+        EXPECT_EQ(xSpan < std::log10(x.max) - std::log10(x.min) - 1e-9, c.xZooms) << c.name;
+        EXPECT_EQ(ySpan < y.max - y.min - 1e-9, c.yZooms) << c.name;
+        processEventsFor(400);
+    }
+}
+
+TEST_F(SpectrumChartInput, WheelStepsAtMovingPointersKeepEachPointFixed)
+{
+    const QPointF first(rect.left() + 100, rect.top() + 50);
+    const QPointF second(rect.left() + 400, rect.top() + 250);
+    sendWheel(plot, first, Qt::ControlModifier);
+    const QPointF before = valueUnder(second);
+    sendWheel(plot, second, Qt::ControlModifier, -240);
+    const QPointF after = valueUnder(second);
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+}
+
+TEST_F(SpectrumChartInput, DragMovesTheContentWithThePointerWithoutAJumpAtItsStart)
+{
+    const QPointF press(rect.left() + 200, rect.top() + 150);
+    const QPointF grabbed = valueUnder(press);
+    const auto x = chart->state().xAxis;
+    const auto y = chart->state().yAxis;
+    sendMouse(plot, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    // The press alone moves nothing.
+    EXPECT_EQ(chart->state().xAxis.min, x.min);
+    EXPECT_EQ(chart->state().yAxis.min, y.min);
+    // The first step moves by exactly that step.
+    const QPointF step = press + QPointF(1, 0);
+    sendMouse(plot, QEvent::MouseMove, step, Qt::LeftButton);
+    EXPECT_NEAR(valueUnder(step).x(), grabbed.x(), 1e-9);
+    EXPECT_NEAR(valueUnder(step).y(), grabbed.y(), 1e-9);
+    const QPointF end = press + QPointF(-120, 60);
+    sendMouse(plot, QEvent::MouseMove, end, Qt::LeftButton);
+    EXPECT_NEAR(valueUnder(end).x(), grabbed.x(), 1e-9);
+    EXPECT_NEAR(valueUnder(end).y(), grabbed.y(), 1e-9);
+
+    QSignalSpy saved(chart.get(), &SpectrumChart::axesSaved);
+    sendMouse(plot, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(chart->input()->gesture(), ChartInput::Gesture::none);
+    EXPECT_DOUBLE_EQ(getPreferences().fftAxisX.min, chart->state().xAxis.min);
+    EXPECT_DOUBLE_EQ(getPreferences().fftAxisY.max, chart->state().yAxis.max);
+}
+
+TEST_F(SpectrumChartInput, TwoFingerPinchZoomsTheAxisItSpreadsAlongAboutItsFocalPoint)
+{
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    const QPoint centre = rect.center();
+    const auto y = chart->state().yAxis;
+    const double before = valueUnder(centre).x();
+    QSignalSpy saved(chart.get(), &SpectrumChart::axesSaved);
+    QTest::touchEvent(plot, screen).press(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
+    QTest::touchEvent(plot, screen).move(0, centre - QPoint(100, 0)).move(1, centre + QPoint(100, 0));
+    EXPECT_NEAR(valueUnder(centre).x(), before, 1e-9);
+    const double span = std::log10(chart->state().xAxis.max) - std::log10(chart->state().xAxis.min);
+    EXPECT_NEAR(span, std::log10(1000.0) / 2.0, 1e-6); // three decades spread to twice the width
+    EXPECT_EQ(chart->state().yAxis.min, y.min);        // a level pinch leaves the value axis alone
+    EXPECT_EQ(chart->state().yAxis.max, y.max);
+    QTest::touchEvent(plot, screen).release(0, centre - QPoint(100, 0)).release(1, centre + QPoint(100, 0));
+    EXPECT_EQ(saved.count(), 1);
+}
+
+TEST_F(SpectrumChartInput, WheelGestureEndsAndSavesThreeHundredMillisecondsAfterItsLastStep)
+{
+    QSignalSpy saved(chart.get(), &SpectrumChart::axesSaved);
+    const QPointF at(rect.center());
+    sendWheel(plot, at, Qt::NoModifier);
+    processEventsFor(150);
+    sendWheel(plot, at, Qt::NoModifier);
+    processEventsFor(200);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(chart->input()->gesture(), ChartInput::Gesture::pinch);
+    processEventsFor(250);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(chart->input()->gesture(), ChartInput::Gesture::none);
+    EXPECT_FALSE(chart->state().xAxis.autoScale);
+    EXPECT_DOUBLE_EQ(getPreferences().fftAxisX.max, chart->state().xAxis.max);
+    PreferencesStore stored;
+    readPreferences(stored);
+    EXPECT_DOUBLE_EQ(stored.fftAxisX.min, chart->state().xAxis.min);
+}
+
+TEST_F(SpectrumChartInput, HoverShowsTheTouchedValueAndFrequency)
+{
+    const QPointF at(rect.left() + rect.width() / 2.0, rect.center().y());
+    sendMouse(plot, QEvent::MouseMove, at, Qt::NoButton);
+    const QString text = chart->tooltipText();
+    EXPECT_TRUE(text.contains(" g @ ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" Hz")) << text.toStdString();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    EXPECT_TRUE(chart->tooltipText().isEmpty());
+}
+
+TEST_F(SpectrumChartInput, RebuildsOnlyForANewResultAndKeepsCursorsInsideTheSpectrum)
+{
+    chart->setShowCursors(true);
+    auto& settings = getAnalysisSettings();
+    settings.fftCursors = {{0.0, {}, 150}, {0.0, {}, 2000}, {0.0, {}, -1}};
+    chart->refresh(); // the same result object: nothing changes
+    EXPECT_TRUE(chart->state().cursors.empty());
+
+    fft->result = spectrumOf(1000);
+    chart->refresh();
+    ASSERT_EQ(chart->state().markerIndices.size(), 1u);
+    ASSERT_EQ(chart->state().markerIndices[0].size(), 1u);
+    ASSERT_EQ(chart->state().markerPoints[0].size(), 1u);
+    EXPECT_NEAR(std::pow(10.0, chart->state().markerPoints[0][0].x), fft->result->x[150], 1e-9);
+
+    // A spectrum of another length, then none at all: no cursor reads past it.
+    fft->result = spectrumOf(100);
+    chart->refresh();
+    EXPECT_TRUE(chart->state().markerIndices[0].empty());
+    fft->result = std::make_shared<SpectrumResult>();
+    chart->refresh();
+    EXPECT_TRUE(chart->state().series[0].points.empty());
+    EXPECT_TRUE(chart->state().markerPoints[0].empty());
+}
+
+TEST_F(SpectrumChartInput, AutomaticAxesFollowTheDataWithoutNaNs)
+{
+    getPreferences().fftAxisX = {1.0, 1000.0, AxisMode::log, true};
+    getPreferences().fftAxisY = {1.0, 1000.0, AxisMode::log, true};
+    SpectrumChart fresh(scheduler, AppLocalizations::english());
+    fresh.setAnalyzers(chains, {fft});
+    auto zeros = std::make_shared<SpectrumResult>(*spectrumOf(500));
+    zeros->y[1] = 0.0;
+    zeros->y[2] = std::numeric_limits<double>::quiet_NaN();
+    fft->result = zeros;
+    scheduler.advance(SpectrumChart::refreshPeriod);
+    const auto& state = fresh.state();
+    EXPECT_EQ(state.xAxis.min, zeros->x[1]); // no 0 Hz line on a log axis
+    EXPECT_EQ(state.xAxis.max, zeros->x[499]);
+    EXPECT_GT(state.yAxis.min, 0.0);
+    EXPECT_LT(state.yAxis.min, 1e-5);
+    EXPECT_FALSE(std::isnan(state.yAxis.max));
+    EXPECT_EQ(state.title, "Fourier Spectrum Amplitude (g)");
+}
+
+TEST_F(SpectrumChartInput, AnotherXModeRebuildsTheSeriesForIt)
+{
+    ASSERT_EQ(chart->state().seriesXMode, AxisMode::log);
+    const auto logPoints = chart->state().series[0].points.size();
+    onNextModal([](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Linear"); });
+        auto* mode = sonvarex::testing::findByText(dialog, "Mode");
+        ASSERT_NE(mode, nullptr);
+        QTest::mouseClick(mode->parentWidget(), Qt::LeftButton);
+        clickButton(dialog, "OK");
+    });
+    chart->editXAxis();
+    EXPECT_EQ(chart->state().xAxis.mode, AxisMode::linear);
+    EXPECT_EQ(chart->state().seriesXMode, AxisMode::linear);
+    EXPECT_EQ(chart->state().series[0].points.size(), logPoints + 1); // the 0 Hz line is back
+    EXPECT_EQ(getPreferences().fftAxisX.mode, AxisMode::linear);
+}
+
+TEST(AxisSettingsDialog, CancelKeepsTheSettingsAndOkHandsBackEveryEdit)
+{
+    const AxisSettings original{0.0, 10.0, AxisMode::linear, true};
+    onNextModal([](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        clickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(showAxisSettingsDialog(nullptr, AppLocalizations::english(), "X Axis", original, true));
+
+    onNextModal([](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        // Max and Min show at once; Min on the maximum moves one below it.
+        ASSERT_NE(sonvarex::testing::findByText(dialog, "10.0"), nullptr);
+        onNextModal([](QWidget* input) {
+            auto* field = input->findChild<QLineEdit*>();
+            field->setText("10");
+            clickButton(input, "OK");
+        });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Min")->parentWidget(), Qt::LeftButton);
+        EXPECT_EQ(sonvarex::testing::findByText(dialog, "Mode"), nullptr);
+        clickButton(dialog, "OK");
+    });
+    const auto edited = showAxisSettingsDialog(nullptr, AppLocalizations::english(), "Band", original, false);
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(edited->autoScale);
+    EXPECT_EQ(edited->min, 9.0);
+    EXPECT_EQ(edited->max, 10.0);
+    EXPECT_TRUE(original.autoScale);
+}
+
+class BandChartBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chains.push_back(makeProcessingChain(ChainKind::Acoustic));
+        chains.push_back(makeProcessingChain(ChainKind::Acoustic));
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto& cpb = static_cast<AcousticChain&>(*chains[i]).cpb;
+            cpb.settings.cpbWeight = AcousticWeightingMode::A;
+            cpb.bandLevel = [](double v) { return 10.0 * std::log10(v / 4e-10); };
+            analyzers.push_back(&cpb);
+        }
+    }
+
+    void give(std::size_t input, std::vector<double> centres, std::vector<double> values)
+    {
+        auto result = std::make_shared<BandSpectrum>();
+        result->centres = std::move(centres);
+        result->values = std::move(values);
+        result->label = "Pa";
+        static_cast<AcousticChain&>(*chains[input]).cpb.result = result;
+    }
+
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    std::vector<const CpbAnalyzer*> analyzers;
+};
+
+TEST_F(BandChartBars, AShorterSecondSeriesHasNoBarsOrTooltipsPastItsEnd)
+{
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, analyzers);
+    chart.resize(640, 420);
+    chart.show();
+    give(0, {250, 500, 1000, 2000}, {1e-4, 1e-3, 1e-2, 1e-3});
+    give(1, {250, 500}, {1e-5, 0.0});
+    EXPECT_FALSE(chart.hasData());
+    scheduler.advance(BandChart::refreshPeriod);
+    ASSERT_TRUE(chart.hasData());
+    EXPECT_EQ(chart.state().title, "CPB Autospectrum (dB(A), dB(A))");
+    EXPECT_TRUE(chart.barTooltip(3, 1).isEmpty());
+    EXPECT_TRUE(chart.barTooltip(4, 0).isEmpty());
+    EXPECT_TRUE(chart.barTooltip(0, 2).isEmpty());
+    EXPECT_EQ(
+        chart.barTooltip(2, 0),
+        QString::fromStdString(getPreferences().formatValue(10.0 * std::log10(1e-2 / 4e-10)) + " dB(A) @ 1000 Hz"));
+    // Levels of 1e-5 .. 1e-2 and 1 over 4e-10: floor(44) - 10 .. ceil(74) + 10 (the 1 of the low end wins).
+    EXPECT_EQ(chart.state().yAxis.min, std::floor(10.0 * std::log10(1e-5 / 4e-10)) - 10.0);
+    EXPECT_EQ(chart.state().yAxis.max, std::ceil(10.0 * std::log10(1e-2 / 4e-10)) + 10.0);
+    chart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+
+    // Unchanged results change nothing; new analysers show nothing until a result changes.
+    scheduler.advance(BandChart::refreshPeriod);
+    chart.setAnalyzers(chains, analyzers);
+    EXPECT_FALSE(chart.hasData());
+    scheduler.advance(BandChart::refreshPeriod);
+    EXPECT_TRUE(chart.hasData()); // the stored results were dropped with the old analysers
+}
+
+TEST_F(BandChartBars, ManualFrequencyRangeKeepsTheBandsInside)
+{
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {analyzers[0]});
+    give(0, {50, 100, 200, 500, 1000, 2000}, {1e-4, 1e-3, 1e-2, 1e-3, 1e-3, 1e-3});
+    onNextModal([](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        for (const auto& [row, typed] : {std::pair{"Max", "1000"}, std::pair{"Min", "100"}}) {
+            onNextModal([typed](QWidget* input) {
+                input->findChild<QLineEdit*>()->setText(typed);
+                clickButton(input, "OK");
+            });
+            QTest::mouseClick(sonvarex::testing::findByText(dialog, row)->parentWidget(), Qt::LeftButton);
+        }
+        clickButton(dialog, "OK");
+    });
+    chart.editXAxis();
+    chart.refresh();
+    ASSERT_EQ(chart.state().series.size(), 1u);
+    std::vector<double> centres;
+    for (const auto& point : chart.state().series[0].points)
+        centres.push_back(point.x);
+    EXPECT_EQ(centres, (std::vector<double>{100, 200, 500, 1000}));
+}
+
+TEST(TimeChartWindow, NonFiniteWindowDrawsWithoutAGridInsteadOfHanging)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    chains.push_back(makeProcessingChain(ChainKind::Vibration));
+    auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
+    scope.sampleCount = 100;
+    scope.scopeLength = std::numeric_limits<double>::infinity();
+    scope.signal.unit = "g";
+    TimeChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {&scope});
+    scheduler.advance(TimeChart::refreshPeriod);
+    ASSERT_TRUE(chart.hasData());
+    EXPECT_EQ(chart.state().title, "Time(g)");
+    // The window not yet filled reads 0: a flat line with a margin of 0.1.
+    EXPECT_DOUBLE_EQ(chart.state().minY, -0.1);
+    EXPECT_DOUBLE_EQ(chart.state().maxY, 0.1);
+    chart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+TEST(TimeChartWindow, NoInputShowsTheEmptyTitleAndRange)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    TimeChart chart(scheduler, AppLocalizations::chinese());
+    scheduler.advance(TimeChart::refreshPeriod);
+    EXPECT_EQ(chart.state().title, "时域信号");
+    EXPECT_DOUBLE_EQ(chart.state().minY, -1.4);
+    EXPECT_DOUBLE_EQ(chart.state().maxY, 1.4);
+    EXPECT_EQ(chart.state().maxX, 1.0);
+}
+
+} // namespace
+} // namespace sonvarex::ui
