@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <stdexcept>
 
 #include "UnitLabels.h"
@@ -21,6 +22,30 @@ float* allocateFloats(std::size_t count)
     return p;
 }
 
+// The first line at which the window's response to a constant is down by 60 dB: a sensor's DC offset reaches the
+// lines below it, and a main peak found there would be the offset, not the vibration.
+std::size_t firstLineAboveMainLobe(const std::vector<float>& window, std::size_t lastLine)
+{
+    constexpr std::size_t widestLobe = 8;
+    double dc = 0.0;
+    for (const float w : window)
+        dc += w;
+    const double size = static_cast<double>(window.size());
+    std::size_t k = 1;
+    for (; k < std::min(widestLobe, lastLine); ++k) {
+        double re = 0.0;
+        double im = 0.0;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            const double phase = -2.0 * std::numbers::pi * static_cast<double>(k * i % window.size()) / size;
+            re += window[i] * std::cos(phase);
+            im += window[i] * std::sin(phase);
+        }
+        if (std::hypot(re, im) <= 1e-3 * std::abs(dc))
+            break;
+    }
+    return k;
+}
+
 } // namespace
 
 FftSpectrum::FftSpectrum(QvFftContext& context, int n, double rate, const std::string& inputUnit, Window windowType,
@@ -35,6 +60,7 @@ FftSpectrum::FftSpectrum(QvFftContext& context, int n, double rate, const std::s
       windowed(allocateFloats(this->n)),
       spectrum(allocateFloats(2 * lines)),
       peak(windowType, n),
+      peakFirst(firstLineAboveMainLobe(window, std::min(static_cast<std::size_t>(n / 2.56), lines - 1))),
       peakLast(std::min(static_cast<std::size_t>(n / 2.56), lines - 1)),
       energy(lines, 0.0f),
       carry(lines, 0.0f),
@@ -144,15 +170,20 @@ float FftSpectrum::accumulate()
     return kernels.sweep(sweep);
 }
 
-// The largest line between 1 and n / 2.56 and its larger neighbour give the tone's offset from the line and the
+// The largest line between the first above the main lobe and n / 2.56 and its larger neighbour give the tone's offset from the line and the
 // window's response there; the amplitude is what the spectrum would show with the tone centred on a line.
 void FftSpectrum::findMainPeak(float top)
 {
     context.mainFrequency = 0.0;
     context.mainAmplitude = 0.0;
-    if (peakLast < 1 || !(top > 0.0) || !std::isfinite(top))
+    if (peakFirst > 1) {
+        top = 0.0f;
+        for (std::size_t line = peakFirst; line <= peakLast; ++line)
+            top = std::max(top, energy[line]);
+    }
+    if (peakLast < peakFirst || !(top > 0.0) || !std::isfinite(top))
         return;
-    const std::size_t k = firstEqual(energy.data(), 1, peakLast, top);
+    const std::size_t k = firstEqual(energy.data(), peakFirst, peakLast, top);
     if (k > peakLast)
         return;
     const double below = energy[k - 1];

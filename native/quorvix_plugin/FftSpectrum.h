@@ -52,7 +52,8 @@ private:
     std::unique_ptr<float[], FftwFree> spectrum; // FFTW's complex output, then the (value, 0) pairs in place
     fftwf_plan plan = nullptr;
     FftPeakInterpolator peak;
-    std::size_t peakLast; // the main peak is searched in lines 1 ... n / 2.56
+    std::size_t peakFirst; // above the lines into which the window's main lobe spreads a DC offset
+    std::size_t peakLast;  // ... up to n / 2.56
 
     // |X|^2 per line times these gives the unit's value (before the root for amplitude-like units); DC and the
     // Nyquist line have no mirror image to fold in.

@@ -249,6 +249,26 @@ TEST(FftContext, MainPeakHoldsForOddAndLongFrames)
         }
 }
 
+// An accelerometer's DC offset, far above the vibration, spreads into the first lines of every window but the
+// rectangle; the main peak is still the vibration's (the offset's far side lobes may pull a low tone by a fraction
+// of a line).
+TEST(FftContext, MainPeakIsTheToneAboveALargeOffset)
+{
+    constexpr int n = 4096;
+    constexpr double rate = 4096.0;
+    const double lines[] = {9.0, 40.3, 900.5};
+    for (int window = 0; window < windowCount; ++window)
+        for (const double line : lines) {
+            Fft fft(n, rate, window, amplitude);
+            std::vector<double> frame = tone(n, line, 0.01, 0.3);
+            for (double& v : frame)
+                v += 5.0;
+            fft.run(frame);
+            EXPECT_NEAR(fft->mainFrequency, line, 0.25) << windowNames[window] << " line " << line;
+            EXPECT_NEAR(fft->mainAmplitude, 0.01, 0.0005) << windowNames[window] << " line " << line;
+        }
+}
+
 TEST(FftContext, SilenceHasNoMainPeak)
 {
     Fft fft(1024, 2048.0, hann, amplitude);
