@@ -25,8 +25,9 @@ namespace {
 
 // The trigger editor reaches back at most this far; a hand-edited file may reach further.
 constexpr std::int64_t kMostNegativeEditorDelayMs = 4000;
-// What the resampler may deliver late, on top of the trigger's own delay.
-constexpr std::int64_t kProcessingLagMs = 1000;
+// How late the resampler may deliver, on top of the trigger's own delay: it holds back up to about 1300
+// output samples, over a second at the lowest analysis rates, plus its block of 1/8 s.
+constexpr std::int64_t kProcessingLagMs = 2500;
 
 int bitsOf(SampleFormat format)
 {
