@@ -11,6 +11,7 @@
 
 #include "engine/record/RecordFileBytes.h"
 #include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
 #include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 
@@ -423,6 +424,10 @@ TEST_F(RecorderTest, AKilledRecordingLeavesAReadableFileAndTheListIntact)
     EXPECT_EQ(killed.riffSize, killed.dataOffset + killed.dataSize - 8);
     EXPECT_LE(onDisk - std::int64_t{killed.dataSize}, std::int64_t{kRate} * 8); // at most a second behind
     expectFrames(killed, 0, killed.dataSize / 8, false);
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(temporary));
+    EXPECT_EQ(reader.frameCount(), killed.dataSize / 8);
+    EXPECT_EQ(reader.name, "Record 4");
 
     EXPECT_EQ(folder.read("records.json"), listBefore);
     auto next = std::make_shared<RecordStore>();
