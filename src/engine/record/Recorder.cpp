@@ -169,9 +169,15 @@ Recorder::Recorder(RecordAppMode appMode)
 
 Recorder::~Recorder()
 {
-    // A recording never stopped keeps its temporary file (it reads up to the last size update).
-    if (state_->writer)
+    // A recording never stopped keeps its temporary file, described up to its last sample.
+    if (state_->writer) {
+        try {
+            state_->writer->updateWavSizes();
+        } catch (const std::exception& e) {
+            consoleLine(std::string("record file not brought up to date: ") + e.what());
+        }
         state_->writer->closeWav();
+    }
 }
 
 std::string Recorder::tempPath() const
