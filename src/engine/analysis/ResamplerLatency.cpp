@@ -19,8 +19,10 @@ std::optional<double> phaseLag(std::string_view unit, CalculusType calculus, Hig
     if (!probe.hasContext())
         return std::nullopt;
     const double w = 2.0 * std::numbers::pi * frequency;
-    // Two seconds: the filters settle in the first, the second is fitted.
-    std::vector<double> tone(static_cast<std::size_t>(inputRate) * 2);
+    // The filters settle within the first second of output; then enough for two fitting windows beyond
+    // what the resampler holds back (about 1300 output samples at most).
+    const double seconds = 2.0 + (1500.0 + 2.0 * window) / outputRate;
+    std::vector<double> tone(static_cast<std::size_t>(std::ceil(inputRate * seconds)));
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = std::sin(w * static_cast<double>(i) / inputRate);
     probe.feedResampler(tone);
@@ -29,7 +31,10 @@ std::optional<double> phaseLag(std::string_view unit, CalculusType calculus, Hig
         out.insert(out.end(), block.begin(), block.end());
     probe.releaseResampler();
 
-    const std::size_t length = out.size() / 2 / static_cast<std::size_t>(window) * static_cast<std::size_t>(window);
+    // The newest whole windows, clear of the settling.
+    const auto settled = static_cast<std::size_t>(outputRate);
+    const std::size_t usable = out.size() > settled ? out.size() - settled : 0;
+    const std::size_t length = usable / static_cast<std::size_t>(window) * static_cast<std::size_t>(window);
     if (length == 0)
         return std::nullopt;
     const std::size_t first = out.size() - length;

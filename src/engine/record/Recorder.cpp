@@ -25,8 +25,9 @@ namespace {
 
 // The trigger editor reaches back at most this far; a hand-edited file may reach further.
 constexpr std::int64_t kMostNegativeEditorDelayMs = 4000;
-// What the resampler may deliver late, on top of the trigger's own delay.
-constexpr std::int64_t kProcessingLagMs = 1000;
+// How late the resampler may deliver, on top of the trigger's own delay: it holds back up to about 1300
+// output samples, over a second at the lowest analysis rates, plus its block of 1/8 s.
+constexpr std::int64_t kProcessingLagMs = 2500;
 
 int bitsOf(SampleFormat format)
 {
@@ -168,9 +169,15 @@ Recorder::Recorder(RecordAppMode appMode)
 
 Recorder::~Recorder()
 {
-    // A recording never stopped keeps its temporary file (it reads up to the last size update).
-    if (state_->writer)
+    // A recording never stopped keeps its temporary file, described up to its last sample.
+    if (state_->writer) {
+        try {
+            state_->writer->updateWavSizes();
+        } catch (const std::exception& e) {
+            consoleLine(std::string("record file not brought up to date: ") + e.what());
+        }
         state_->writer->closeWav();
+    }
 }
 
 std::string Recorder::tempPath() const

@@ -41,8 +41,8 @@ public:
     // LiveAnalysisRecorder
     void selectRecordConditions(AnalysisSettings& settings) override;
     // Finishes the file, gives it its final name and lists it. When it cannot be listed (records.json
-    // unreadable or not written, no store) the file keeps its final name and RecordListError says so; other
-    // file errors pass as they are. lastMessage holds the text of either.
+    // unreadable or not written, no store) the file keeps its final name and RecordListError says so, its
+    // text also in lastMessage; other file errors pass as they are.
     void stopRecorder(RecordStore* recordStore, const SensorPtr& sensor) override;
     // A block whose processed lists start where the previous ones ended, in step with the raw frames.
     void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,

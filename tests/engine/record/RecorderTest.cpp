@@ -11,6 +11,7 @@
 
 #include "engine/record/RecordFileBytes.h"
 #include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
 #include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 
@@ -375,6 +376,23 @@ TEST_F(RecorderTest, ARecordThatCannotBeListedKeepsItsFinalFile)
     EXPECT_EQ(folder.read("records.json"), R"({"records":[]})");
 }
 
+TEST_F(RecorderTest, ARecorderDestroyedWhileRecordingLeavesItsFileWhole)
+{
+    std::filesystem::path file;
+    {
+        Recorder local(RecordAppMode::Acoustic);
+        ASSERT_TRUE(local.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 2, store));
+        file = local.tempPath();
+        const std::vector<std::int32_t> raw(2 * 4800, 9);
+        const std::vector<std::vector<double>> lists(2, std::vector<double>(4800, 0.0));
+        for (int block = 0; block < 3; ++block) // under the half second between size updates
+            local.writeTriggered(raw, 2, 4800, lists, kRate);
+    }
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(file));
+    EXPECT_EQ(reader.frameCount(), 3 * 4800);
+}
+
 TEST_F(RecorderTest, AKilledRecordingLeavesAReadableFileAndTheListIntact)
 {
     folder.write("records.json", R"({"nextId":3,"records":[]})");
@@ -423,6 +441,10 @@ TEST_F(RecorderTest, AKilledRecordingLeavesAReadableFileAndTheListIntact)
     EXPECT_EQ(killed.riffSize, killed.dataOffset + killed.dataSize - 8);
     EXPECT_LE(onDisk - std::int64_t{killed.dataSize}, std::int64_t{kRate} * 8); // at most a second behind
     expectFrames(killed, 0, killed.dataSize / 8, false);
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(temporary));
+    EXPECT_EQ(reader.frameCount(), killed.dataSize / 8);
+    EXPECT_EQ(reader.name, "Record 4");
 
     EXPECT_EQ(folder.read("records.json"), listBefore);
     auto next = std::make_shared<RecordStore>();

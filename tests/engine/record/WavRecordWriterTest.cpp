@@ -1,4 +1,5 @@
 #include "engine/record/WavRecordWriter.h"
+#include "engine/record/WavRecordReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -325,6 +326,69 @@ TEST_F(WavRecordWriterTest, FailedAppendRaisesAndKeepsTheFileWhole)
     EXPECT_EQ(fileBytes(path).size(), 172u + 200u);
     writer.finishWav();
     EXPECT_EQ(u32At(fileBytes(path), 168), 200u);
+}
+
+TEST_F(WavRecordWriterTest, OurReaderReadsBackWhatWasWritten)
+{
+    for (const int bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        WavRecordWriter writer;
+        writer.name = "Messung Gebläse 7 über Nacht, Halle Nord, Linie 3"; // longer than 36 bytes
+        writer.sensorName = "a传感器甲乙丙丁戊己"; // 1 + 3 x 9 bytes: 24 bytes end inside the 8th character
+        writer.sensorId = "Maker-VX-1234";
+        writer.startTime = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+        writer.endTime = LocalDateTime{2024, 3, 5, 7, 9, 10, 0, 0};
+        writer.channels = 2;
+        writer.sampleRate = 44100;
+        writer.bitsPerSample = bits;
+        writer.calibrations = std::vector<TransducerLink>{{4.194304e8, "", "g", nullptr}, {12.5, "mV", "g", nullptr}};
+        const auto path = file("readback.wav");
+        writer.createWav(path);
+        const std::int32_t top = bits == 32 ? 0x7FFFFFFF : (1 << (bits - 1)) - 1;
+        const std::vector<std::int32_t> samples{-1, top, -top - 1, 0, 5, -5};
+        writer.writeWavSamples(samples, 6);
+        writer.finishWav();
+
+        WavRecordReader reader;
+        ASSERT_TRUE(reader.openWav(path));
+        EXPECT_EQ(reader.channels, 2);
+        EXPECT_EQ(reader.sampleRate, 44100);
+        EXPECT_EQ(reader.bitsPerSample, bits);
+        EXPECT_EQ(reader.frameCount(), 3);
+        std::vector<std::int32_t> back(6);
+        EXPECT_EQ(reader.readRawFrames(back, 0, 3), 3);
+        EXPECT_EQ(back, samples);
+        EXPECT_EQ(reader.name, "Messung Gebläse 7 über Nacht, Hall"); // 36 bytes, whole characters
+        EXPECT_EQ(reader.sensorName, "a传感器甲乙丙丁");
+        EXPECT_EQ(reader.sensorId, "Maker-VX-1234");
+        EXPECT_EQ(reader.startTime, writer.startTime);
+        EXPECT_EQ(reader.endTime, writer.endTime);
+        ASSERT_TRUE(reader.calibrations);
+        ASSERT_EQ(reader.calibrations->size(), 2u);
+        // 4.194e+8 keeps its order of magnitude (a cut "%f" would read 41943040).
+        EXPECT_NEAR((*reader.calibrations)[0].sens, 4.194304e8, 0.001 * 4.194304e8);
+        EXPECT_EQ((*reader.calibrations)[0].right, "g");
+        EXPECT_DOUBLE_EQ((*reader.calibrations)[1].sens, 12.5);
+        EXPECT_EQ((*reader.calibrations)[1].left, "mV");
+    }
+}
+
+TEST_F(WavRecordWriterTest, AFileBroughtUpToDateReadsUpToTheLastUpdate)
+{
+    WavRecordWriter writer;
+    writer.channels = 1;
+    const auto path = file("growing.wav");
+    writer.createWav(path);
+    const std::vector<std::int32_t> samples(1000, 3);
+    writer.writeWavSamples(samples, 1000);
+    WavRecordReader unfinished;
+    EXPECT_FALSE(unfinished.openWav(path)); // data size 0 until the first update
+    writer.updateWavSizes();
+    writer.writeWavSamples(samples, 500); // after the update: not yet described
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(path));
+    EXPECT_EQ(reader.frameCount(), 1000);
+    writer.finishWav();
 }
 
 TEST_F(WavRecordWriterTest, FileErrorsRaise)
