@@ -46,7 +46,8 @@ std::filesystem::path exportOutputPath(const std::filesystem::path& wavPath, boo
     return out;
 }
 
-ExportJob::ExportJob(bool isUff) : isUff(isUff) {}
+ExportJob::ExportJob(bool isUff) : isUff(isUff)
+{}
 
 ExportJob::~ExportJob()
 {
@@ -56,7 +57,7 @@ ExportJob::~ExportJob()
 
 namespace {
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+bool isRecordFileItself(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     std::error_code error;
     if (std::filesystem::equivalent(a, b, error))
@@ -79,7 +80,7 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     exporter = nullptr;
     result_ = {};
     output = outPath;
-    if (outPath.empty() || sameFile(wavPath, outPath)) {
+    if (outPath.empty() || isRecordFileItself(wavPath, outPath)) {
         finished_ = true;
         result_ = {ExportStatus::Failed, {}, "The export would overwrite the record \"" + jobPathText(wavPath) + "\"."};
         return false;
@@ -105,8 +106,8 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         reader->closeWav();
         reader.reset();
         finished_ = true;
-        result_ = {ExportStatus::Failed, {},
-                   reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason};
+        result_ = {
+            ExportStatus::Failed, {}, reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason};
         return false;
     }
     exporter = &target;

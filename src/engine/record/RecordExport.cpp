@@ -20,21 +20,21 @@ std::string pathText(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-[[noreturn]] void raiseFileError(const char* what, const std::filesystem::path& path, int error)
+[[noreturn]] void raiseExportFileError(const char* what, const std::filesystem::path& path, int error)
 {
     throw ExportError(std::string(what) + " \"" + pathText(path) + "\": " + std::generic_category().message(error));
 }
 
-std::FILE* openFile(const std::filesystem::path& path, const char* mode, const char* what)
+std::FILE* openExportFile(const std::filesystem::path& path, const char* mode, const char* what)
 {
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (file == nullptr)
-        raiseFileError(what, path, errno);
+        raiseExportFileError(what, path, errno);
     return file;
 }
 
 // Rows are collected and handed to the file after every 2048 rows.
-constexpr std::size_t rowsPerWrite = 2048;
+constexpr std::size_t csvRowsPerWrite = 2048;
 
 } // namespace
 
@@ -61,9 +61,8 @@ void CsvFileWriter::replace(std::string_view text) const
 }
 
 CsvFileWriter::Appending::Appending(const std::filesystem::path& path, const char* mode)
-    : file(openFile(path, mode, "Cannot write")), path(path)
-{
-}
+    : file(openExportFile(path, mode, "Cannot write")), path(path)
+{}
 
 CsvFileWriter::Appending::~Appending()
 {
@@ -76,7 +75,7 @@ void CsvFileWriter::Appending::write(std::string_view text)
     if (file == nullptr)
         throw ExportError("Cannot write \"" + pathText(path) + "\": it is closed");
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
-        raiseFileError("Cannot write", path, errno);
+        raiseExportFileError("Cannot write", path, errno);
 }
 
 void CsvFileWriter::Appending::close()
@@ -87,7 +86,7 @@ void CsvFileWriter::Appending::close()
     const bool failed = std::ferror(closing) != 0;
     const int error = errno;
     if (std::fclose(closing) != 0 || failed)
-        raiseFileError("Cannot write", path, failed ? error : errno);
+        raiseExportFileError("Cannot write", path, failed ? error : errno);
 }
 
 bool CsvExporter::open(const std::filesystem::path& path)
@@ -121,8 +120,8 @@ void CsvExporter::write(const std::vector<std::vector<double>>& blocks, std::int
     // A number takes at most realTextCapacity characters and its separator one more.
     const std::size_t rowCapacity = (blocks.size() + 1) * (realTextCapacity + 1) + 2;
     auto file = writer->append();
-    for (std::size_t first = 0; first < rows; first += rowsPerWrite) {
-        const std::size_t last = std::min(rows, first + rowsPerWrite);
+    for (std::size_t first = 0; first < rows; first += csvRowsPerWrite) {
+        const std::size_t last = std::min(rows, first + csvRowsPerWrite);
         text.resize((last - first) * rowCapacity);
         char* out = text.data();
         for (std::size_t i = first; i < last; ++i) {
