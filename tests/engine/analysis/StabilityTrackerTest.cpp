@@ -15,10 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
-CalibrationSchedule scheduleOf(std::string unit, std::vector<ScheduleItem> items)
+CalibrationSchedule trackerSchedule(std::string unit, std::vector<ScheduleItem> items)
 {
     CalibrationSchedule schedule;
     schedule.name = "test";
@@ -32,7 +32,7 @@ class TrackerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tracker.schedule = scheduleOf("g", {{159.2, 1.0, 0.0}});
+        tracker.schedule = trackerSchedule("g", {{159.2, 1.0, 0.0}});
         tracker.sensitivity = SensitivityValue{1000.0, "", "g"};
         tracker.clock = [this] { return time; };
         tracker.stableTime = 6.0;
@@ -53,7 +53,7 @@ TEST_F(TrackerTest, TracksTheNominalFrequencyAndEndsWhenThePeakLeavesTheToleranc
         double second;
         bool keeps;
     };
-    const Case cases[] = {{141.0, true}, {139.0, false}, {178.0, true}, {179.3, false}, {nan, false}};
+    const Case cases[] = {{141.0, true}, {139.0, false}, {178.0, true}, {179.3, false}, {notANumber, false}};
     for (const Case& c : cases) {
         tracker.resetToIdle();
         peak(150.0, 9.7);
@@ -112,7 +112,7 @@ TEST_F(TrackerTest, CompletesAfterTheStableTimeInWholeSecondsWithThatPeaksAmplit
 
 TEST_F(TrackerTest, TheCompletingPeakStoresIntoTheItemNearestToIt)
 {
-    tracker.schedule = scheduleOf("g", {{150.0, 1.0, 0.0}, {159.2, 1.0, 0.0}, {175.0, 1.0, 0.0}});
+    tracker.schedule = trackerSchedule("g", {{150.0, 1.0, 0.0}, {159.2, 1.0, 0.0}, {175.0, 1.0, 0.0}});
     peak(161.0, 2.0);
     ASSERT_EQ(tracker.itemIndex, 1);
     time += 6s;
@@ -132,8 +132,9 @@ TEST_F(TrackerTest, PeaksThatAreNoMeasurementLeaveItIdleAndEndAStretch)
         double f;
         double a;
     };
-    const Case cases[] = {{nan, 1.0}, {159.2, nan}, {inf, 1.0},    {159.2, inf},  {159.2, -inf},
-                          {0.0, 1.0}, {159.2, 0.0}, {-159.2, 1.0}, {159.2, -1.0}, {120.0, 1.0}};
+    const Case cases[] = {{notANumber, 1.0},  {159.2, notANumber}, {infinity, 1.0}, {159.2, infinity},
+                          {159.2, -infinity}, {0.0, 1.0},          {159.2, 0.0},    {-159.2, 1.0},
+                          {159.2, -1.0},      {120.0, 1.0}};
     for (const Case& c : cases) {
         tracker.resetToIdle();
         peak(c.f, c.a);
@@ -205,7 +206,7 @@ TEST(TrackerConverter, ConvertsWithinAQuantityOnlyAndToSoundPressureLevels)
     };
     for (const Case& c : cases) {
         StabilityTracker tracker;
-        tracker.schedule = scheduleOf(c.scheduleUnit, {{1000.0, 94.0, 0.0}});
+        tracker.schedule = trackerSchedule(c.scheduleUnit, {{1000.0, 94.0, 0.0}});
         FftAnalyzer fft;
         MainPeakMeter meter(fft);
         meter.amplitudeUnit = c.meterUnit;
@@ -233,11 +234,11 @@ TEST(NewSensitivity, FollowsTheRatioOfMeasuredToReference)
         {"g", 2.0, 1.0, 1000.0, 500.0},
         {"g", 0.0, 1.1, 1000.0, 0.0},  // no division by zero
         {"g", -1.0, 1.1, 1000.0, 0.0}, // no negative sensitivity
-        {"g", nan, 1.1, 1000.0, 0.0},
+        {"g", notANumber, 1.1, 1000.0, 0.0},
     };
     for (const Case& c : cases) {
         StabilityTracker tracker;
-        tracker.schedule = scheduleOf(c.unit, {{159.2, c.reference, c.measured}});
+        tracker.schedule = trackerSchedule(c.unit, {{159.2, c.reference, c.measured}});
         tracker.sensitivity = SensitivityValue{c.v, "", "g"};
         const ScheduleItem& item = tracker.schedule->items[0];
         EXPECT_NEAR(tracker.newSensitivity(item), c.expected, 1e-9 * c.v) << c.unit << " " << c.reference;
@@ -250,7 +251,7 @@ TEST(NewSensitivity, FollowsTheRatioOfMeasuredToReference)
 TEST(NewSensitivity, TextIsDashesUntilMeasuredThenThePreferencesFormatOrTheRealText)
 {
     StabilityTracker tracker;
-    tracker.schedule = scheduleOf("g", {{159.2, 1.0, 0.0}});
+    tracker.schedule = trackerSchedule("g", {{159.2, 1.0, 0.0}});
     const ScheduleItem& item = tracker.schedule->items[0];
     EXPECT_EQ(newSensitivityText(nullptr, tracker, item), "--");
     tracker.schedule->items[0].measured = 1.1;
@@ -268,10 +269,10 @@ TEST(CalibrationRecordOfTracker, OnlyForAFullyMeasuredScheduleWithASensitivity)
     const auto at = StabilityTracker::TimePoint{} + std::chrono::milliseconds(1718000000000);
     tracker.clock = [at] { return at; };
     EXPECT_EQ(tracker.toCalibrationRecord(), nullptr) << "no schedule";
-    tracker.schedule = scheduleOf("g", {});
+    tracker.schedule = trackerSchedule("g", {});
     tracker.sensitivity = SensitivityValue{1000.0, "", "m/s^2"};
     EXPECT_FALSE(tracker.isScheduleMeasured()) << "no items";
-    tracker.schedule = scheduleOf("g", {{80.0, 1.0, 0.98}, {159.2, 1.0, 0.0}});
+    tracker.schedule = trackerSchedule("g", {{80.0, 1.0, 0.98}, {159.2, 1.0, 0.0}});
     EXPECT_FALSE(tracker.isScheduleMeasured());
     EXPECT_EQ(tracker.toCalibrationRecord(), nullptr);
 
@@ -298,8 +299,8 @@ TEST(SetSensitivityCount, StoresTheTruncatedCountAndRefusesLessThanOne)
         double x;
         std::int64_t count; // 0: refused
     };
-    const Case cases[] = {{1100.9, 1100}, {1.0, 1},  {4194304.0, 4194304}, {0.99, 0}, {0.0, 0}, {-5.0, 0}, {nan, 0},
-                          {inf, 0},       {1e300, 0}};
+    const Case cases[] = {{1100.9, 1100}, {1.0, 1},        {4194304.0, 4194304}, {0.99, 0}, {0.0, 0},
+                          {-5.0, 0},      {notANumber, 0}, {infinity, 0},        {1e300, 0}};
     for (const Case& c : cases) {
         DigitalSensitivity sensitivity{417, 0.5, "g", nullptr};
         if (c.count == 0) {
@@ -360,7 +361,7 @@ protected:
         sensor->inputs.resize(2);
         sensor->inputs[0].sensitivity.vudorarov = {1000, 1.0, "g", nullptr};
         sensor->inputs[1].sensitivity.vudorarov = {500, 1.0, "g", nullptr};
-        schedule = scheduleOf("g", {{159.2, 1.0, 0.0}});
+        schedule = trackerSchedule("g", {{159.2, 1.0, 0.0}});
         schedule.specU = SpectrumUnit::rms;
     }
     SensorPtr sensor = std::make_shared<Sensor>();

@@ -1,5 +1,5 @@
-// A live run of the shipped accelerometer written to a record file block by block, then replayed into the
-// same kind of chains: the replay must measure what the live run measured.
+// A live run of the shipped accelerometer recorded by the recorder, then replayed into the same kind of chains:
+// the replay must measure what the live run measured.
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -9,34 +9,14 @@
 #include "engine/device/DevicePlugin.h"
 #include "engine/record/RecordAnalysis.h"
 #include "engine/record/RecordPaths.h"
-#include "engine/record/WavRecordWriter.h"
+#include "engine/record/Recorder.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "simulated/SimulatedDeviceSet.h"
+#include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
 namespace {
-
-// Writes every raw block the live analysis hands over, as the recorder does between its conditions.
-class RawBlockRecorder : public LiveAnalysisRecorder {
-public:
-    void selectRecordConditions(AnalysisSettings&) override {}
-    void stopRecorder(RecordStore*, const SensorPtr&) override
-    {
-        if (open)
-            writer.finishWav();
-        open = false;
-    }
-    void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
-                        const std::vector<std::vector<double>>&, int) override
-    {
-        if (open)
-            writer.writeWavSamples(raw, chs * frames);
-    }
-
-    WavRecordWriter writer;
-    bool open = false;
-};
 
 class PlaybackEndToEndTest : public testing::DataFolderTest {
 protected:
@@ -72,31 +52,18 @@ TEST_F(PlaybackEndToEndTest, TheReplayOfALiveRunGivesItsMainAmplitudeAndFrequenc
         sensor->inputs.push_back(channel);
     }
 
-    auto recorder = std::make_shared<RawBlockRecorder>();
-    auto record = std::make_shared<RecordInfo>();
-    record->dataFile = "live.wav";
-    record->freq = 48000;
-    record->chs = static_cast<int>(sensor->inputs.size());
-    record->format = SampleFormat::PCM24;
-    for (const InputChannel& input : sensor->inputs)
-        record->transducers.push_back(recordTransducerLink(input.sensitivity));
-
-    LiveAnalysis live(sensor, recorder, ChainKind::Vibration, nullptr, scheduler);
+    auto store = std::make_shared<RecordStore>();
+    auto recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
+    LiveAnalysis live(sensor, recorder, ChainKind::Vibration, store, scheduler);
     ASSERT_TRUE(live.startAcquisition());
-    ASSERT_EQ(live.format, SampleFormat::PCM24);
-    std::filesystem::create_directories(recordsFolder());
-    WavRecordWriter& writer = recorder->writer;
-    writer.channels = record->chs;
-    writer.sampleRate = live.rate;
-    writer.bitsPerSample = 24;
-    writer.sensorModel = sensor->device->prod;
-    writer.descriptor = sensor->device->descriptors.at(0);
-    writer.calibrations = record->transducers;
-    writer.createWav(resolveRecordPath(record->dataFile));
-    recorder->open = true;
+    ASSERT_TRUE(startRecording(live));
     plugin->produceBlocks(22);
     scheduler.runDue();
     live.stopAcquisition();
+    ASSERT_EQ(store->records.size(), 1u) << recorder->lastMessage;
+    const RecordInfoPtr record = store->records.back();
+    EXPECT_EQ(record->chs, 2);
+    EXPECT_EQ(record->freq, 48000);
     auto& liveChain = dynamic_cast<VibrationChain&>(*live.chains.at(0));
     ASSERT_NEAR(liveChain.mainPeak.amplitude, 1.0, 0.005);
 

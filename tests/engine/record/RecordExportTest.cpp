@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path)
+std::string exportedText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -25,9 +25,9 @@ std::string fileText(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> csvLines(const fs::path& path)
+std::vector<std::string> exportedCsvLines(const fs::path& path)
 {
-    const std::string text = fileText(path);
+    const std::string text = exportedText(path);
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -101,10 +101,10 @@ TEST_F(RecordExportTest, CsvStartsWithTheHeaderOfTheLinksUnitsAndRowsOfTimeAndVa
     EXPECT_EQ(result.path, folder.data() / "r.csv");
     EXPECT_EQ(job.progress, 1.0);
     // The values are in the links' g, not in the digital sensitivities' m/s^2.
-    EXPECT_EQ(fileText(result.path), "Time(s),Ch1(g),Ch2(g)\r\n"
-                                     "0.0,0.5,-1.0\r\n"
-                                     "0.000020833333333333333,1.0,-2.0\r\n"
-                                     "0.000041666666666666665,1.5,-3.0\r\n");
+    EXPECT_EQ(exportedText(result.path), "Time(s),Ch1(g),Ch2(g)\r\n"
+                                         "0.0,0.5,-1.0\r\n"
+                                         "0.000020833333333333333,1.0,-2.0\r\n"
+                                         "0.000041666666666666665,1.5,-3.0\r\n");
 }
 
 TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
@@ -136,7 +136,7 @@ TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
         ExportJob job(false);
         const auto out = exportOutputPath(record.path, false);
         ASSERT_EQ(runExport(job, record.path, out, record.info, exporter).status, ExportStatus::Done);
-        const auto lines = csvLines(out);
+        const auto lines = exportedCsvLines(out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), c.header) << n;
     }
@@ -156,7 +156,7 @@ TEST_F(RecordExportTest, CsvJobStepsThroughBlocksOf16384FramesWithTheirProgress)
     EXPECT_EQ(progress, (std::vector<double>{0.4096, 0.8192, 1.0}));
     EXPECT_EQ(job.result().status, ExportStatus::Done);
 
-    const auto lines = csvLines(out);
+    const auto lines = exportedCsvLines(out);
     ASSERT_EQ(lines.size(), 40001u);
     for (const std::int64_t frame : {std::int64_t{0}, std::int64_t{2048}, std::int64_t{2049}, std::int64_t{16383},
                                      std::int64_t{16384}, std::int64_t{32768}, std::int64_t{39999}}) {
@@ -178,7 +178,7 @@ TEST_F(RecordExportTest, CsvWithoutRowsHoldsTheHeaderAlone)
     exporter.write({}, 0);
     exporter.end(-1);
     exporter.close();
-    EXPECT_EQ(fileText(out), "Time(s),Ch1(g),Ch2(g)\r\n");
+    EXPECT_EQ(exportedText(out), "Time(s),Ch1(g),Ch2(g)\r\n");
     EXPECT_FALSE(exporter.writer);
     EXPECT_FALSE(exporter.record);
 }
@@ -205,7 +205,7 @@ TEST_F(RecordExportTest, ACancelledExportLeavesNoFileAndSaysCancelled)
 TEST_F(RecordExportTest, TheRecordFileItselfIsNeverTheOutput)
 {
     const RecordFile record = makeRecord("same.wav", 1, 100);
-    const std::string before = fileText(record.path);
+    const std::string before = exportedText(record.path);
     const fs::path spellings[] = {record.path, folder.data() / "." / "same.wav",
                                   folder.data() / ".." / "sonvarex" / "same.wav"};
     for (const fs::path& out : spellings) {
@@ -214,7 +214,7 @@ TEST_F(RecordExportTest, TheRecordFileItselfIsNeverTheOutput)
         const ExportResult result = runExport(job, record.path, out, record.info, exporter);
         EXPECT_EQ(result.status, ExportStatus::Failed) << out;
         EXPECT_FALSE(result.message.empty());
-        EXPECT_EQ(fileText(record.path), before) << out;
+        EXPECT_EQ(exportedText(record.path), before) << out;
     }
 }
 
