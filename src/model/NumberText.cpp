@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace sonvarex {
@@ -33,58 +34,85 @@ private:
 
 } // namespace
 
-std::string realText(double x)
+char* writeRealText(char* out, double x)
 {
-    if (std::isnan(x))
-        return "NaN";
-    if (std::isinf(x))
-        return x > 0 ? "Infinity" : "-Infinity";
-    if (x == 0)
-        return std::signbit(x) ? "-0.0" : "0.0";
-
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-    std::string out;
-    std::size_t pos = 0;
-    if (scientific[0] == '-') {
-        out += '-';
-        pos = 1;
+    const auto put = [&out](std::string_view text) {
+        for (const char c : text)
+            *out++ = c;
+    };
+    if (std::isnan(x)) {
+        put("NaN");
+        return out;
     }
-    const std::size_t ePos = scientific.find('e');
-    std::string digits;
-    for (std::size_t i = pos; i < ePos; ++i)
-        if (scientific[i] != '.')
-            digits += scientific[i];
-    const int exponent = std::atoi(std::string(scientific.substr(ePos + 1)).c_str());
+    if (std::isinf(x)) {
+        put(x > 0 ? "Infinity" : "-Infinity");
+        return out;
+    }
+    if (x == 0) {
+        put(std::signbit(x) ? "-0.0" : "0.0");
+        return out;
+    }
 
+    // The shortest round-trip digits and their decimal exponent, laid out by our own rules below.
+    char scientific[32];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, x, std::chars_format::scientific);
+    const char* p = scientific;
+    if (*p == '-') {
+        *out++ = '-';
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    ++p;
+    const bool negativeExponent = *p == '-';
+    ++p;
+    int exponent = 0;
+    for (; p < result.ptr; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+
+    const auto copyDigits = [&out, &digits](int from, int to) {
+        for (int i = from; i < to; ++i)
+            *out++ = digits[i];
+    };
     if (exponent < -6 || exponent >= 21) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            copyDigits(1, count);
         }
-        out += 'e';
-        out += exponent >= 0 ? '+' : '-';
-        out += std::to_string(std::abs(exponent));
+        *out++ = 'e';
+        *out++ = exponent >= 0 ? '+' : '-';
+        out = std::to_chars(out, out + 4, exponent >= 0 ? exponent : -exponent).ptr;
     } else if (exponent >= 0) {
-        const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= integerDigits) {
-            out += digits;
-            out.append(integerDigits - digits.size(), '0');
-            out += ".0";
+        const int integerDigits = exponent + 1;
+        if (count <= integerDigits) {
+            copyDigits(0, count);
+            for (int i = count; i < integerDigits; ++i)
+                *out++ = '0';
+            put(".0");
         } else {
-            out.append(digits, 0, integerDigits);
-            out += '.';
-            out.append(digits, integerDigits);
+            copyDigits(0, integerDigits);
+            *out++ = '.';
+            copyDigits(integerDigits, count);
         }
     } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
+        put("0.");
+        for (int i = 0; i < -exponent - 1; ++i)
+            *out++ = '0';
+        copyDigits(0, count);
     }
     return out;
+}
+
+std::string realText(double x)
+{
+    char buffer[realTextCapacity];
+    return std::string(buffer, writeRealText(buffer, x));
 }
 
 std::string numberText(double x)

@@ -11,6 +11,10 @@ namespace sonvarex {
 // Shortest text that reads back as x; whole numbers keep ".0"; exponent form below 1e-6 and from 1e21
 // ("1e-7", "1.5e-7", "1e+21"); "NaN", "Infinity", "-Infinity" for the non-finite values.
 std::string realText(double x);
+// realText into out, which must hold realTextCapacity characters; returns the end of the text. Allocates
+// nothing: for writers of many numbers.
+constexpr int realTextCapacity = 32;
+char* writeRealText(char* out, double x);
 
 // A finite x within 1e-7 of its truncation is written as that integer, else as realText.
 std::string numberText(double x);

@@ -13,32 +13,20 @@ MainPeakMeter& listenTo(FftAnalyzer& fft, MainPeakMeter& meter)
 } // namespace
 
 VibrationChain::VibrationChain()
-    : ProcessingChain(ChainKind::Vibration),
-      scope(add<ScopeAnalyzer>()),
-      rms(add<RmsMeter>()),
-      level(add<VibrationLevelMeter>(rms)),
-      peak(add<PeakMeter>()),
-      average(add<AverageMeter>()),
-      fft(add<FftAnalyzer>()),
-      mainPeak(listenTo(fft, add<MainPeakMeter>(fft)))
-{
-}
+    : ProcessingChain(ChainKind::Vibration), scope(add<ScopeAnalyzer>()), rms(add<RmsMeter>()),
+      level(add<VibrationLevelMeter>(rms)), peak(add<PeakMeter>()), average(add<AverageMeter>()),
+      fft(add<FftAnalyzer>()), mainPeak(listenTo(fft, add<MainPeakMeter>(fft)))
+{}
 
 AcousticChain::AcousticChain()
-    : ProcessingChain(ChainKind::Acoustic),
-      scope(add<ScopeAnalyzer>()),
-      cpb(add<CpbAnalyzer>()),
+    : ProcessingChain(ChainKind::Acoustic), scope(add<ScopeAnalyzer>()), cpb(add<CpbAnalyzer>()),
       soundLevel(add<SoundLevelMeter>(cpb))
-{
-}
+{}
 
 CalibrationChain::CalibrationChain()
-    : ProcessingChain(ChainKind::Calibration),
-      scope(add<ScopeAnalyzer>()),
-      fft(add<FftAnalyzer>()),
+    : ProcessingChain(ChainKind::Calibration), scope(add<ScopeAnalyzer>()), fft(add<FftAnalyzer>()),
       mainPeak(listenTo(fft, add<MainPeakMeter>(fft)))
-{
-}
+{}
 
 void CalibrationChain::configure(const SignalInfo& signal, const AnalysisSettings& settings,
                                  const PreferencesStore& preferences)
@@ -51,6 +39,7 @@ void CalibrationChain::configure(const SignalInfo& signal, const AnalysisSetting
     // Kept for the run: an analyser may hold on to the settings it was configured with.
     runSettings = std::move(fresh);
     ProcessingChain::configure(signal, *runSettings, preferences);
+    tracker.attach(mainPeak, settings);
     if (onConfigured)
         onConfigured(mainPeak, settings);
 }

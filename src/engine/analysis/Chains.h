@@ -10,6 +10,7 @@
 #include "engine/analysis/MainPeakMeter.h"
 #include "engine/analysis/ProcessingChain.h"
 #include "engine/analysis/ScopeAnalyzer.h"
+#include "engine/analysis/StabilityTracker.h"
 #include "engine/analysis/WindowMeters.h"
 
 namespace sonvarex {
@@ -38,7 +39,8 @@ public:
     SoundLevelMeter& soundLevel;
 };
 
-// Scope, FFT, main peak, run on settings of its own: no calculus, a Hann window and its spectrum unit.
+// Scope, FFT, main peak, run on settings of its own: no calculus, a Hann window and its spectrum unit; the
+// main peak feeds the chain's stability tracker, which is no analyser of the list.
 class CalibrationChain : public ProcessingChain {
 public:
     CalibrationChain();
@@ -50,8 +52,9 @@ public:
     FftAnalyzer& fft;
     MainPeakMeter& mainPeak;
     SpectrumUnit spectrumUnit = SpectrumUnit::amplitude;
-    // Called at the end of configure with the main peak meter and the settings given to configure: where
-    // the stability tracker attaches itself.
+    StabilityTracker tracker;
+    // Called at the end of configure with the main peak meter and the settings given to configure: after the
+    // stability tracker has attached itself.
     std::function<void(MainPeakMeter&, const AnalysisSettings&)> onConfigured;
 
 private:

@@ -75,6 +75,8 @@ public:
     // Decodes and pushes every input of a block that passed acceptRawBlock.
     void processBlock(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames);
     bool hasBlockStream() const { return blockStream != nullptr; }
+    // The rate the chains analyse at (the device rate until the first start chooses it).
+    int analysisSampleRate() const { return analysisRate; }
 
     static bool hasStoredTransducer(const InputSensitivity& sensitivity);
     static std::optional<UnitConverter> linkTransducerConverter(const InputSensitivity& sensitivity);

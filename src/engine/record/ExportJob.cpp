@@ -1,0 +1,243 @@
+#include "engine/record/ExportJob.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "engine/record/WavRecordReader.h"
+
+namespace sonvarex {
+
+namespace {
+
+std::string jobPathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+std::string exportStatusText(ExportStatus status)
+{
+    switch (status) {
+    case ExportStatus::Done:
+        return "done";
+    case ExportStatus::Cancelled:
+        return "cancelled";
+    case ExportStatus::Failed:
+        break;
+    }
+    return "failed";
+}
+
+std::filesystem::path exportOutputPath(const std::filesystem::path& wavPath, bool isUff)
+{
+    const char* extension = isUff ? ".uff" : ".csv";
+    std::filesystem::path out = wavPath;
+    std::string ext = jobPathText(wavPath.extension());
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".wav")
+        out.replace_extension(extension);
+    else
+        out += extension;
+    return out;
+}
+
+ExportJob::ExportJob(bool isUff) : isUff(isUff)
+{}
+
+ExportJob::~ExportJob()
+{
+    if (exporter && !finished_)
+        finish(ExportStatus::Cancelled);
+}
+
+namespace {
+
+bool isRecordFileItself(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const auto first = std::filesystem::weakly_canonical(a, error);
+    if (error)
+        return a == b;
+    const auto second = std::filesystem::weakly_canonical(b, error);
+    return !error && first == second;
+}
+
+} // namespace
+
+bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
+                      const RecordInfo& record, RecordExporter& target)
+{
+    running = true;
+    progress = 0.0;
+    finished_ = false;
+    exporter = nullptr;
+    result_ = {};
+    output = outPath;
+    if (outPath.empty() || isRecordFileItself(wavPath, outPath)) {
+        finished_ = true;
+        result_ = {ExportStatus::Failed, {}, "The export would overwrite the record \"" + jobPathText(wavPath) + "\"."};
+        return false;
+    }
+    reader = std::make_unique<WavRecordReader>();
+    if (!reader->openWav(wavPath)) {
+        reader.reset();
+        finished_ = true;
+        result_ = {ExportStatus::Failed, {}, "\"" + jobPathText(wavPath) + "\" is not a record file."};
+        return false;
+    }
+    target.record = record;
+    target.rawCounts = !reader->calibrations.has_value();
+    bool opened = false;
+    std::string reason;
+    try {
+        opened = target.open(outPath);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (!opened) {
+        target.record.reset();
+        reader->closeWav();
+        reader.reset();
+        finished_ = true;
+        result_ = {
+            ExportStatus::Failed, {}, reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason};
+        return false;
+    }
+    exporter = &target;
+    frames = reader->frameCount();
+    links = record.transducers;
+    channels = std::max(0, record.chs);
+    done = 0;
+    channel = 0;
+    channelOpen = false;
+    if (!isUff) {
+        try {
+            exporter->begin(-1, frames);
+        } catch (const std::exception& e) {
+            finish(ExportStatus::Failed, e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExportJob::finish(ExportStatus status, std::string message)
+{
+    std::string closing;
+    try {
+        if (exporter)
+            exporter->close();
+    } catch (const std::exception& e) {
+        closing = e.what();
+    }
+    if (reader) {
+        reader->closeWav();
+        reader.reset();
+    }
+    if (status == ExportStatus::Done && !closing.empty()) {
+        status = ExportStatus::Failed;
+        message = closing;
+    }
+    // What a cancelled or failed export wrote is no export: it must not be taken for one.
+    if (status != ExportStatus::Done && exporter) {
+        std::error_code ignored;
+        std::filesystem::remove(output, ignored);
+    }
+    exporter = nullptr;
+    finished_ = true;
+    if (status == ExportStatus::Done)
+        progress = 1.0;
+    result_ = {status, status == ExportStatus::Done ? output : std::filesystem::path(), std::move(message)};
+}
+
+void ExportJob::writeCsvBlock()
+{
+    const std::int64_t block = std::min(blockFrames, frames - done);
+    std::vector<std::vector<double>> lists(static_cast<std::size_t>(channels));
+    for (int j = 0; j < channels; ++j) {
+        auto& list = lists[static_cast<std::size_t>(j)];
+        list.assign(static_cast<std::size_t>(block), 0.0);
+        reader->readChannelBlock(j, list, done, block, links);
+    }
+    exporter->write(lists, done);
+    done += block;
+    progress = static_cast<double>(done) / static_cast<double>(frames);
+    if (done >= frames) {
+        exporter->end(-1);
+        finish(ExportStatus::Done);
+    }
+}
+
+void ExportJob::writeUffBlock()
+{
+    if (!channelOpen) {
+        done = 0;
+        if (!exporter->begin(channel, frames)) {
+            // A channel that does not begin is left out; the others are still exported.
+            ++channel;
+            return;
+        }
+        channelOpen = true;
+    }
+    if (done < frames) {
+        const std::int64_t block = std::min(blockFrames, frames - done);
+        std::vector<std::vector<double>> lists(1, std::vector<double>(static_cast<std::size_t>(block), 0.0));
+        reader->readChannelBlock(channel, lists.front(), done, block, links);
+        exporter->write(lists, done);
+        progress = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
+        done += block;
+    }
+    if (done >= frames) {
+        channelOpen = false;
+        exporter->end(channel);
+        ++channel;
+    }
+}
+
+double ExportJob::step()
+{
+    if (finished_ || !exporter)
+        return progress;
+    try {
+        if (!running) {
+            if (isUff && channelOpen)
+                exporter->end(channel);
+            else if (!isUff)
+                exporter->end(-1);
+            finish(ExportStatus::Cancelled);
+            return progress;
+        }
+        if (isUff) {
+            if (channel < channels)
+                writeUffBlock();
+            if (channel >= channels)
+                finish(ExportStatus::Done);
+        } else if (done >= frames) {
+            exporter->end(-1);
+            finish(ExportStatus::Done);
+        } else {
+            writeCsvBlock();
+        }
+    } catch (const std::exception& e) {
+        finish(ExportStatus::Failed, e.what());
+    }
+    return progress;
+}
+
+ExportResult runExport(ExportJob& job, const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
+                       const RecordInfo& record, RecordExporter& exporter)
+{
+    if (job.start(wavPath, outPath, record, exporter))
+        while (!job.finished())
+            job.step();
+    return job.result();
+}
+
+} // namespace sonvarex

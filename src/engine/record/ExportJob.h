@@ -1,0 +1,79 @@
+#pragma once
+// Exports a stored record: reads its WAV file block by block into an exporter, a step at a time so that a
+// progress dialog can drive it, or all at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/record/RecordExport.h"
+
+namespace sonvarex {
+
+class WavRecordReader;
+
+// "cancelled" and "failed" are outcomes of their own: a cancelled or failed export leaves no file behind.
+enum class ExportStatus { Done, Cancelled, Failed };
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Failed;
+    std::filesystem::path path; // the output; empty unless done
+    std::string message;        // why it failed
+};
+
+// "done", "cancelled", "failed".
+std::string exportStatusText(ExportStatus status);
+
+// The record's path with a final ".wav" (in any case) replaced by ".csv" or ".uff"; the extension appended
+// when the name has no ".wav" to replace.
+std::filesystem::path exportOutputPath(const std::filesystem::path& wavPath, bool isUff);
+
+class ExportJob {
+public:
+    explicit ExportJob(bool isUff);
+    ~ExportJob();
+    ExportJob(const ExportJob&) = delete;
+    ExportJob& operator=(const ExportJob&) = delete;
+
+    // Opens the WAV file and the output and hands the record to the exporter, which must outlive the job.
+    // False when the export cannot start (result() says why; nothing is left behind).
+    bool start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath, const RecordInfo& record,
+               RecordExporter& exporter);
+    // One block (or one channel's begin and end, for a channel without frames); returns the progress. After the
+    // last block, a cancel (running cleared) or a failure, the job has finished and step does nothing more.
+    double step();
+    void cancel() { running = false; }
+    bool finished() const { return finished_; }
+    const ExportResult& result() const { return result_; }
+
+    const bool isUff;
+    bool running = false; // set by start; cleared by the caller to cancel
+    double progress = 0.0;
+
+    static constexpr std::int64_t blockFrames = 16384;
+
+private:
+    void finish(ExportStatus status, std::string message = {});
+    void writeCsvBlock();
+    void writeUffBlock();
+
+    std::unique_ptr<WavRecordReader> reader;
+    RecordExporter* exporter = nullptr;
+    std::filesystem::path output;
+    std::vector<TransducerLink> links;
+    std::int64_t frames = 0;
+    std::int64_t done = 0;
+    int channels = 0;
+    int channel = 0;          // UFF: the channel being written
+    bool channelOpen = false; // UFF: begun, not yet ended
+    bool finished_ = false;
+    ExportResult result_;
+};
+
+// The whole export in one call: start, then steps until it has finished.
+ExportResult runExport(ExportJob& job, const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
+                       const RecordInfo& record, RecordExporter& exporter);
+
+} // namespace sonvarex

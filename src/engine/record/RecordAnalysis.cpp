@@ -1,0 +1,227 @@
+#include "engine/record/RecordAnalysis.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/analysis/AnalysisCaptions.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
+
+namespace sonvarex {
+
+namespace {
+
+// Days since 1970-01-01 of a civil date and back (proleptic Gregorian calendar).
+std::int64_t playbackDaysFromCivil(std::int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+LocalDateTime playbackTimeAfter(const LocalDateTime& start, std::int64_t milliseconds)
+{
+    constexpr std::int64_t msPerDay = 86400000;
+    std::int64_t ms =
+        ((start.hour * 60 + start.minute) * 60 + start.second) * std::int64_t{1000} + start.millisecond + milliseconds;
+    std::int64_t days = playbackDaysFromCivil(start.year, start.month, start.day) + ms / msPerDay;
+    ms %= msPerDay;
+    if (ms < 0) {
+        ms += msPerDay;
+        --days;
+    }
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    LocalDateTime t = start;
+    t.year = static_cast<int>(yoe + era * 400 + (month <= 2));
+    t.month = month;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.hour = static_cast<int>(ms / 3600000);
+    t.minute = static_cast<int>(ms / 60000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.millisecond = static_cast<int>(ms % 1000);
+    return t;
+}
+
+} // namespace
+
+RecordAnalysis::RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
+                               ChainKind chainKind, Scheduler& scheduler, ChainFactory chainFactory)
+    : record(std::move(record)), startFrame(startFrame), endFrame(endFrame), currentFrame(startFrame),
+      scheduler(scheduler), lastReadTime(now())
+{
+    if (!this->record)
+        throw std::invalid_argument("RecordAnalysis needs a record");
+    for (int j = 0; j < this->record->chs; ++j) {
+        auto chain = chainFactory ? chainFactory(chainKind) : makeProcessingChain(chainKind);
+        if (!chain)
+            throw std::invalid_argument("RecordAnalysis: the chain factory made no chain");
+        chains.push_back(std::move(chain));
+    }
+}
+
+RecordAnalysis::~RecordAnalysis()
+{
+    if (timer)
+        scheduler.cancel(*timer);
+    if (reader)
+        reader->closeWav();
+}
+
+std::string RecordAnalysis::channelUnitText(std::size_t channel) const
+{
+    // A plain WAV has no links: its channels carry no unit.
+    if (channel >= record->transducers.size())
+        return "";
+    return linkUnitText(record->transducers[channel]);
+}
+
+std::string RecordAnalysis::displayedUnit(const std::string& unitText)
+{
+    const auto known = unitByName(unitRegistry(), unitText);
+    return known ? getPreferences().displayUnitFor(known->quantity) : unitText;
+}
+
+void RecordAnalysis::configureChains()
+{
+    settings = &getAnalysisSettings();
+    const PreferencesStore& prefs = getPreferences();
+    for (std::size_t j = 0; j < chains.size(); ++j)
+        chains[j]->configure(SignalInfo{record->freq, displayedUnit(channelUnitText(j))}, *settings, prefs);
+}
+
+void RecordAnalysis::configureRecordAnalysis()
+{
+    if (running)
+        return;
+    configureChains();
+}
+
+bool RecordAnalysis::startPlayback()
+{
+    if (running)
+        return false;
+    converters.clear();
+    for (std::size_t j = 0; j < chains.size(); ++j) {
+        const std::string unit = channelUnitText(j);
+        converters.push_back(findUnitConverter(unit, displayedUnit(unit)));
+    }
+    configureChains();
+
+    auto opened = std::make_unique<WavRecordReader>();
+    if (!opened->openWav(resolveRecordPath(record->dataFile)))
+        return false;
+    reader = std::move(opened);
+    if (endFrame == -1)
+        endFrame = reader->frameCount();
+    lastReadTime = now();
+    timer = scheduler.schedulePeriodic(tickPeriod, [this] { playbackTick(); });
+    running = true;
+    return true;
+}
+
+std::int64_t RecordAnalysis::sliceFrames() const
+{
+    return std::int64_t{record->freq} * tickPeriod.count() / 1000;
+}
+
+void RecordAnalysis::playbackTick()
+{
+    if (busy)
+        return;
+    busy = true;
+    try {
+        const auto tickTime = now();
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(tickTime - lastReadTime).count();
+        if (waited / 1000 >= tickPeriod.count() && currentFrame < endFrame && reader) {
+            std::int64_t count = sliceFrames();
+            if (currentFrame + count > endFrame)
+                count = endFrame - currentFrame;
+            std::vector<std::vector<double>> buffers(chains.size(),
+                                                     std::vector<double>(static_cast<std::size_t>(count), 0.0));
+            reading = true;
+            std::int64_t n = 0;
+            try {
+                n = reader->readAllChannels(buffers, currentFrame, count, record->transducers);
+            } catch (...) {
+                reading = false;
+                throw;
+            }
+            reading = false;
+            for (std::size_t j = 0; j < buffers.size(); ++j) {
+                buffers[j].resize(static_cast<std::size_t>(n));
+                if (j < converters.size() && converters[j])
+                    for (double& value : buffers[j])
+                        value = applyUnitConverter(*converters[j], value);
+            }
+            lastReadTime = tickTime;
+            pushPlaybackBlock(buffers, n, blockTime());
+            currentFrame += count;
+            if (currentFrame >= endFrame) {
+                if (onFinished)
+                    onFinished();
+                stopPlayback();
+            }
+        }
+    } catch (const std::exception&) {
+        // The next tick reads the same slice again.
+    }
+    busy = false;
+}
+
+void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& buffers, std::int64_t count,
+                                       const LocalDateTime& time)
+{
+    if (buffers.size() != chains.size())
+        return;
+    for (std::size_t j = 0; j < chains.size(); ++j)
+        chains[j]->push(std::make_shared<const std::vector<double>>(buffers[j]), count, time);
+}
+
+LocalDateTime RecordAnalysis::blockTime() const
+{
+    const std::int64_t rate = record->freq > 0 ? record->freq : 1;
+    return playbackTimeAfter(record->start, currentFrame * 1000 / rate);
+}
+
+void RecordAnalysis::stopPlayback()
+{
+    if (timer) {
+        scheduler.cancel(*timer);
+        timer.reset();
+    }
+    // One thread: no read is under way when a stop runs, so the file is never closed under one.
+    if (reader) {
+        reader->closeWav();
+        reader.reset();
+    }
+    if (running)
+        for (auto& chain : chains)
+            chain->reset();
+    if (currentFrame >= endFrame)
+        currentFrame = startFrame;
+    running = false;
+}
+
+std::string fftCaption(const AppLocalizations& texts, const RecordAnalysis& analysis)
+{
+    return fftCaption(texts, analysis.record->freq, analysis.record->format, analysis.settings);
+}
+
+std::string cpbCaption(const AppLocalizations& texts, const RecordAnalysis& analysis)
+{
+    return cpbCaption(texts, analysis.record->freq, analysis.record->format, analysis.settings);
+}
+
+} // namespace sonvarex

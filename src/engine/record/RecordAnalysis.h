@@ -1,0 +1,87 @@
+#pragma once
+// Replays a stored record into the processing chains a live analysis feeds: one slice of the record's WAV file
+// per 125 ms tick, each channel converted into the unit the preferences show, pushed with the time at which its
+// samples were taken.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Scheduler.h"
+#include "engine/analysis/ProcessingChain.h"
+#include "model/AnalysisSettings.h"
+#include "model/AppLocalizations.h"
+#include "model/RecordInfo.h"
+#include "model/UnitRegistry.h"
+
+namespace sonvarex {
+
+class WavRecordReader;
+
+class RecordAnalysis {
+public:
+    using ChainFactory = std::function<std::unique_ptr<ProcessingChain>(ChainKind)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds tickPeriod{125};
+
+    // initRecordAnalysis: one chain per record channel; endFrame -1 is the end of the data. The scheduler must
+    // outlive the analysis.
+    RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame, ChainKind chainKind,
+                   Scheduler& scheduler, ChainFactory chainFactory = {});
+    ~RecordAnalysis();
+    RecordAnalysis(const RecordAnalysis&) = delete;
+    RecordAnalysis& operator=(const RecordAnalysis&) = delete;
+
+    // Configures every analyser with the record's rate and each channel's displayed unit; nothing while playing.
+    void configureRecordAnalysis();
+    // False when already running or when the record's file does not open as a record.
+    bool startPlayback();
+    // Keeps the position (pause) unless the end was reached, which rewinds to startFrame.
+    void stopPlayback();
+
+    void playbackTick();
+    void pushPlaybackBlock(const std::vector<std::vector<double>>& buffers, std::int64_t count,
+                           const LocalDateTime& time);
+    // The record's start plus the current position.
+    LocalDateTime blockTime() const;
+    // Frames per tick: rate x 125 ms, truncated.
+    std::int64_t sliceFrames() const;
+
+    // The unit a channel's samples arrive in ("" for a channel without a link) and the unit shown for it.
+    std::string channelUnitText(std::size_t channel) const;
+    static std::string displayedUnit(const std::string& unitText);
+
+    std::vector<std::unique_ptr<ProcessingChain>> chains;
+    RecordInfoPtr record;
+    std::int64_t startFrame = 0;
+    std::int64_t endFrame = -1;
+    std::int64_t currentFrame = 0;
+    bool running = false;
+    std::function<void()> onFinished;
+    AnalysisSettings* settings = nullptr; // the shared settings once configured
+    std::vector<std::optional<UnitConverter>> converters;
+    bool reading = false;
+    bool busy = false;
+    // The time a tick compares with the last read; the steady clock when empty.
+    Clock clock;
+
+private:
+    void configureChains();
+    std::chrono::steady_clock::time_point now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
+
+    Scheduler& scheduler;
+    std::optional<Scheduler::TaskId> timer;
+    std::unique_ptr<WavRecordReader> reader;
+    std::chrono::steady_clock::time_point lastReadTime;
+};
+
+// At the record's rate and format, with the shared settings once configured.
+std::string fftCaption(const AppLocalizations& texts, const RecordAnalysis& analysis);
+std::string cpbCaption(const AppLocalizations& texts, const RecordAnalysis& analysis);
+
+} // namespace sonvarex

@@ -1,0 +1,202 @@
+#include "engine/record/RecordExport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "engine/analysis/AnalysisCaptions.h"
+#include "model/NumberText.h"
+
+namespace sonvarex {
+
+namespace {
+
+std::string pathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+[[noreturn]] void raiseExportFileError(const char* what, const std::filesystem::path& path, int error)
+{
+    throw ExportError(std::string(what) + " \"" + pathText(path) + "\": " + std::generic_category().message(error));
+}
+
+std::FILE* openExportFile(const std::filesystem::path& path, const char* mode, const char* what)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr)
+        raiseExportFileError(what, path, errno);
+    return file;
+}
+
+// Rows are collected and handed to the file after every 2048 rows.
+constexpr std::size_t csvRowsPerWrite = 2048;
+
+} // namespace
+
+std::string exportChannelUnit(const RecordInfo& record, int channel, bool rawCounts)
+{
+    // Without a link the reader divides by 1: the values are counts, whatever the digital sensitivity says.
+    if (rawCounts || channel < 0 || static_cast<std::size_t>(channel) >= record.transducers.size())
+        return "";
+    return linkUnitText(record.transducers[static_cast<std::size_t>(channel)]);
+}
+
+// CSV --------------------------------------------------------------------------------------------------------------
+
+CsvFileWriter::CsvFileWriter(std::filesystem::path path) : path(std::move(path))
+{
+    replace("");
+}
+
+void CsvFileWriter::replace(std::string_view text) const
+{
+    Appending file(path, "wb");
+    file.write(text);
+    file.close();
+}
+
+CsvFileWriter::Appending::Appending(const std::filesystem::path& path, const char* mode)
+    : file(openExportFile(path, mode, "Cannot write")), path(path)
+{}
+
+CsvFileWriter::Appending::~Appending()
+{
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+void CsvFileWriter::Appending::write(std::string_view text)
+{
+    if (file == nullptr)
+        throw ExportError("Cannot write \"" + pathText(path) + "\": it is closed");
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+        raiseExportFileError("Cannot write", path, errno);
+}
+
+void CsvFileWriter::Appending::close()
+{
+    std::FILE* closing = std::exchange(file, nullptr);
+    if (closing == nullptr)
+        return;
+    const bool failed = std::ferror(closing) != 0;
+    const int error = errno;
+    if (std::fclose(closing) != 0 || failed)
+        raiseExportFileError("Cannot write", path, failed ? error : errno);
+}
+
+bool CsvExporter::open(const std::filesystem::path& path)
+{
+    writer.emplace(path);
+    return true;
+}
+
+bool CsvExporter::begin(int channel, std::int64_t)
+{
+    if (!record)
+        throw ExportError("Record is not set!");
+    if (!writer)
+        throw ExportError("Not opened before begin");
+    if (channel != -1)
+        throw ExportError("Invalid parameter");
+    std::string header = "Time(s)";
+    for (int k = 1; k <= record->chs; ++k)
+        header += ",Ch" + std::to_string(k) + "(" + exportChannelUnit(*record, k - 1, rawCounts) + ")";
+    header += "\r\n";
+    writer->replace(header);
+    return true;
+}
+
+void CsvExporter::write(const std::vector<std::vector<double>>& blocks, std::int64_t offset)
+{
+    if (blocks.empty() || !writer)
+        return;
+    const std::size_t rows = blocks.front().size();
+    const double rate = record ? static_cast<double>(record->freq) : 0.0;
+    // A number takes at most realTextCapacity characters and its separator one more.
+    const std::size_t rowCapacity = (blocks.size() + 1) * (realTextCapacity + 1) + 2;
+    auto file = writer->append();
+    for (std::size_t first = 0; first < rows; first += csvRowsPerWrite) {
+        const std::size_t last = std::min(rows, first + csvRowsPerWrite);
+        text.resize((last - first) * rowCapacity);
+        char* out = text.data();
+        for (std::size_t i = first; i < last; ++i) {
+            out = writeRealText(out, static_cast<double>(offset + static_cast<std::int64_t>(i)) / rate);
+            for (const std::vector<double>& block : blocks) {
+                *out++ = ',';
+                // A shorter block leaves its column empty rather than reading past its end.
+                if (i < block.size())
+                    out = writeRealText(out, block[i]);
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        file.write(std::string_view(text.data(), static_cast<std::size_t>(out - text.data())));
+    }
+    file.close();
+}
+
+void CsvExporter::end(int channel)
+{
+    if (channel != -1)
+        throw ExportError("Invalid parameter");
+}
+
+void CsvExporter::close()
+{
+    writer.reset();
+    record.reset();
+}
+
+// UFF --------------------------------------------------------------------------------------------------------------
+
+bool UffFileExporter::open(const std::filesystem::path& path)
+{
+    if (exporter)
+        throw ExportError("Exporter already exists!");
+    auto created = std::make_unique<UffExporter>();
+    if (!created->open(path))
+        return false;
+    exporter = std::move(created);
+    return true;
+}
+
+bool UffFileExporter::begin(int channel, std::int64_t frameCount)
+{
+    if (!exporter || !record || frameCount < 0)
+        return false;
+    return exporter->begin("Ch" + std::to_string(channel + 1), exportChannelUnit(*record, channel, rawCounts),
+                           static_cast<std::uint64_t>(frameCount), record->start, static_cast<double>(record->freq));
+}
+
+void UffFileExporter::write(const std::vector<std::vector<double>>& blocks, std::int64_t)
+{
+    if (!exporter)
+        return;
+    if (blocks.size() != 1)
+        throw ExportError("data's length must be 1!");
+    const std::size_t n = blocks.front().size();
+    // The library takes fewer values than given only when it could not write them.
+    if (static_cast<std::size_t>(exporter->writeData(blocks.front())) != n)
+        throw ExportError("The UFF file could not be written");
+}
+
+void UffFileExporter::end(int)
+{
+    if (exporter)
+        exporter->end();
+}
+
+void UffFileExporter::close()
+{
+    if (exporter)
+        exporter->close();
+    exporter.reset();
+    record.reset();
+}
+
+} // namespace sonvarex

@@ -1,0 +1,107 @@
+#pragma once
+// The two exporters of a stored record, CSV text and UFF, which take the record's frames in blocks.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/native/UffExportContext.h"
+#include "model/RecordInfo.h"
+
+namespace sonvarex {
+
+// An exporter's refusal of a call, with its message.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One exporter is used once: open, begin, any number of write, end (CSV: once for all channels with -1; UFF: once
+// per channel), close.
+class RecordExporter {
+public:
+    virtual ~RecordExporter() = default;
+
+    virtual bool open(const std::filesystem::path& path) = 0;
+    virtual bool begin(int channel, std::int64_t frameCount) = 0;
+    // One list per channel being written (CSV: all channels; UFF: exactly one), from frame offset on.
+    virtual void write(const std::vector<std::vector<double>>& blocks, std::int64_t offset) = 0;
+    virtual void end(int channel) = 0;
+    virtual void close() = 0;
+
+    // Set by the job before the first begin.
+    std::optional<RecordInfo> record;
+    // Set by the job when the file has no calibration, so the values are raw integer counts without a unit.
+    bool rawCounts = false;
+};
+
+// The unit of the values of a channel as the reader gives them: the unit of the channel's transducer link when
+// the record has one, else of its digital sensitivity, else none; none for raw counts.
+std::string exportChannelUnit(const RecordInfo& record, int channel, bool rawCounts);
+
+// The output of a CSV export. It keeps no file open between calls: each call opens, writes and closes.
+class CsvFileWriter {
+public:
+    // Creates path, emptied when present; raises ExportError with the system's reason when it cannot.
+    explicit CsvFileWriter(std::filesystem::path path);
+    // Replaces the content with text.
+    void replace(std::string_view text) const;
+
+    // The file opened for appending while the object lives.
+    class Appending {
+    public:
+        explicit Appending(const std::filesystem::path& path, const char* mode = "ab");
+        ~Appending();
+        Appending(const Appending&) = delete;
+        Appending& operator=(const Appending&) = delete;
+        void write(std::string_view text);
+        // Closes and raises ExportError when anything written did not reach the file.
+        void close();
+
+    private:
+        std::FILE* file = nullptr;
+        const std::filesystem::path& path;
+    };
+    Appending append() const { return Appending(path); }
+
+    const std::filesystem::path path;
+};
+
+class CsvExporter : public RecordExporter {
+public:
+    bool open(const std::filesystem::path& path) override;
+    // Writes the header "Time(s),Ch1(unit),..." ending in CR LF; the channel must be -1.
+    bool begin(int channel, std::int64_t frameCount) override;
+    // One row per frame: the time in s, then each channel's value, in the real text.
+    void write(const std::vector<std::vector<double>>& blocks, std::int64_t offset) override;
+    void end(int channel) override;
+    void close() override;
+
+    std::optional<CsvFileWriter> writer;
+
+private:
+    std::string text; // the rows of a write, reused
+};
+
+// The native UFF writer: its binding, context and reused float buffer.
+using UffExporter = UffExportContext;
+
+class UffFileExporter : public RecordExporter {
+public:
+    bool open(const std::filesystem::path& path) override;
+    // Starts the signal "Ch<channel + 1>" with the channel's unit, the record's rate and start time.
+    bool begin(int channel, std::int64_t frameCount) override;
+    void write(const std::vector<std::vector<double>>& blocks, std::int64_t offset) override;
+    void end(int channel) override;
+    void close() override;
+
+    std::unique_ptr<UffExporter> exporter;
+};
+
+} // namespace sonvarex

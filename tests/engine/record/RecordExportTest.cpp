@@ -1,0 +1,435 @@
+#include "engine/record/RecordExport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/record/ExportJob.h"
+#include "engine/record/WavRecordWriter.h"
+#include "model/NumberText.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exportedText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> exportedCsvLines(const fs::path& path)
+{
+    const std::string text = exportedText(path);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A 16-bit record whose channel c holds at frame i the value (i + 1) x (c + 1) x sign, with c alternating the
+// sign; with calibrations whose sensitivity 512 halves each raw value (16-bit x 256 / 512).
+struct RecordFile {
+    fs::path path;
+    RecordInfo info;
+};
+
+class RecordExportTest : public testing::DataFolderTest {
+protected:
+    RecordFile makeRecord(const std::string& name, int channels, std::int64_t frames, bool calibrated = true,
+                          std::vector<TransducerLink> links = {})
+    {
+        fs::create_directories(folder.data());
+        RecordFile file;
+        file.path = folder.data() / name;
+        WavRecordWriter writer;
+        writer.channels = channels;
+        writer.sampleRate = 48000;
+        writer.bitsPerSample = 16;
+        writer.startTime = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+        if (links.empty())
+            for (int c = 0; c < channels; ++c)
+                links.push_back(TransducerLink{512.0, "", "g", nullptr});
+        if (calibrated)
+            writer.calibrations = links;
+        writer.createWav(file.path);
+        std::vector<std::int32_t> samples;
+        for (std::int64_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                samples.push_back(static_cast<std::int32_t>(((i % 10000) + 1) * (c + 1) * (c % 2 ? -1 : 1)));
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        writer.finishWav();
+
+        file.info.name = name;
+        file.info.start = *writer.startTime;
+        file.info.dataFile = name;
+        file.info.freq = 48000;
+        file.info.chs = channels;
+        file.info.format = SampleFormat::PCM16;
+        file.info.transducers = links;
+        for (int c = 0; c < channels; ++c)
+            file.info.vudorarovs.push_back(DigitalSensitivity{1000, 1.0, "m/s^2", nullptr});
+        return file;
+    }
+    static double value(std::int64_t frame, int channel)
+    {
+        return static_cast<double>(((frame % 10000) + 1) * (channel + 1) * (channel % 2 ? -1 : 1)) / 2.0;
+    }
+};
+
+TEST_F(RecordExportTest, CsvStartsWithTheHeaderOfTheLinksUnitsAndRowsOfTimeAndValues)
+{
+    const RecordFile record = makeRecord("r.wav", 2, 3);
+    CsvExporter exporter;
+    ExportJob job(false);
+    const ExportResult result = runExport(job, record.path, folder.data() / "r.csv", record.info, exporter);
+    ASSERT_EQ(result.status, ExportStatus::Done) << result.message;
+    EXPECT_EQ(result.path, folder.data() / "r.csv");
+    EXPECT_EQ(job.progress, 1.0);
+    // The values are in the links' g, not in the digital sensitivities' m/s^2.
+    EXPECT_EQ(exportedText(result.path), "Time(s),Ch1(g),Ch2(g)\r\n"
+                                         "0.0,0.5,-1.0\r\n"
+                                         "0.000020833333333333333,1.0,-2.0\r\n"
+                                         "0.000041666666666666665,1.5,-3.0\r\n");
+}
+
+TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
+{
+    auto transducer = std::make_shared<Transducer>();
+    transducer->input = "mV";
+    transducer->measure = "g";
+    struct Case {
+        bool calibrated;
+        std::vector<TransducerLink> fileLinks;
+        std::vector<TransducerLink> recordLinks;
+        const char* header;
+    };
+    const std::vector<TransducerLink> twoG{{512.0, "", "g", nullptr}, {512.0, "", "Pa", nullptr}};
+    const Case cases[] = {
+        {true, twoG, twoG, "Time(s),Ch1(g),Ch2(Pa)"},
+        {true, twoG, {{512.0, "", "g", transducer}, {512.0, "", "Pa", nullptr}}, "Time(s),Ch1(mV/g),Ch2(Pa)"},
+        // A plain WAV: raw counts, whatever the record says.
+        {false, twoG, twoG, "Time(s),Ch1(),Ch2()"},
+        // Fewer links than channels: no unit where there is none, and nothing read past the list.
+        {true, twoG, {{512.0, "", "g", nullptr}}, "Time(s),Ch1(g),Ch2()"},
+        {true, twoG, {}, "Time(s),Ch1(),Ch2()"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RecordFile record = makeRecord("u" + std::to_string(++n) + ".wav", 2, 1, c.calibrated, c.fileLinks);
+        record.info.transducers = c.recordLinks;
+        CsvExporter exporter;
+        ExportJob job(false);
+        const auto out = exportOutputPath(record.path, false);
+        ASSERT_EQ(runExport(job, record.path, out, record.info, exporter).status, ExportStatus::Done);
+        const auto lines = exportedCsvLines(out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.header) << n;
+    }
+}
+
+TEST_F(RecordExportTest, CsvJobStepsThroughBlocksOf16384FramesWithTheirProgress)
+{
+    const RecordFile record = makeRecord("long.wav", 2, 40000);
+    CsvExporter exporter;
+    ExportJob job(false);
+    const fs::path out = folder.data() / "long.csv";
+    ASSERT_TRUE(job.start(record.path, out, record.info, exporter));
+    EXPECT_TRUE(job.running);
+    std::vector<double> progress;
+    while (!job.finished())
+        progress.push_back(job.step());
+    EXPECT_EQ(progress, (std::vector<double>{0.4096, 0.8192, 1.0}));
+    EXPECT_EQ(job.result().status, ExportStatus::Done);
+
+    const auto lines = exportedCsvLines(out);
+    ASSERT_EQ(lines.size(), 40001u);
+    for (const std::int64_t frame : {std::int64_t{0}, std::int64_t{2048}, std::int64_t{2049}, std::int64_t{16383},
+                                     std::int64_t{16384}, std::int64_t{32768}, std::int64_t{39999}}) {
+        const std::string expected = realText(static_cast<double>(frame) / 48000.0) + "," + realText(value(frame, 0)) +
+                                     "," + realText(value(frame, 1));
+        EXPECT_EQ(lines[static_cast<std::size_t>(frame) + 1], expected) << frame;
+    }
+}
+
+TEST_F(RecordExportTest, CsvWithoutRowsHoldsTheHeaderAlone)
+{
+    // The reader takes no record without frames, so the exporter is driven by hand here.
+    fs::create_directories(folder.data());
+    CsvExporter exporter;
+    const fs::path out = folder.data() / "empty.csv";
+    ASSERT_TRUE(exporter.open(out));
+    exporter.record = makeRecord("empty.wav", 2, 1).info;
+    ASSERT_TRUE(exporter.begin(-1, 0));
+    exporter.write({}, 0);
+    exporter.end(-1);
+    exporter.close();
+    EXPECT_EQ(exportedText(out), "Time(s),Ch1(g),Ch2(g)\r\n");
+    EXPECT_FALSE(exporter.writer);
+    EXPECT_FALSE(exporter.record);
+}
+
+TEST_F(RecordExportTest, ACancelledExportLeavesNoFileAndSaysCancelled)
+{
+    const RecordFile record = makeRecord("c.wav", 2, 40000);
+    CsvExporter exporter;
+    ExportJob job(false);
+    const fs::path out = folder.data() / "c.csv";
+    ASSERT_TRUE(job.start(record.path, out, record.info, exporter));
+    job.step();
+    EXPECT_TRUE(fs::exists(out));
+    job.cancel();
+    job.step();
+    EXPECT_TRUE(job.finished());
+    EXPECT_EQ(job.result().status, ExportStatus::Cancelled);
+    EXPECT_EQ(exportStatusText(job.result().status), "cancelled");
+    EXPECT_TRUE(job.result().path.empty());
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::exists(record.path));
+}
+
+TEST_F(RecordExportTest, TheRecordFileItselfIsNeverTheOutput)
+{
+    const RecordFile record = makeRecord("same.wav", 1, 100);
+    const std::string before = exportedText(record.path);
+    const fs::path spellings[] = {record.path, folder.data() / "." / "same.wav",
+                                  folder.data() / ".." / "sonvarex" / "same.wav"};
+    for (const fs::path& out : spellings) {
+        CsvExporter exporter;
+        ExportJob job(false);
+        const ExportResult result = runExport(job, record.path, out, record.info, exporter);
+        EXPECT_EQ(result.status, ExportStatus::Failed) << out;
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_EQ(exportedText(record.path), before) << out;
+    }
+}
+
+TEST_F(RecordExportTest, AnExportThatCannotStartFailsAndCreatesNothing)
+{
+    const RecordFile record = makeRecord("ok.wav", 1, 10);
+    fs::create_directories(folder.data());
+    const fs::path notARecord = folder.data() / "text.wav";
+    std::ofstream(notARecord) << "not a wav file";
+    struct Case {
+        fs::path wav;
+        fs::path out;
+    };
+    const Case cases[] = {
+        {notARecord, folder.data() / "text.csv"},
+        {folder.data() / "missing.wav", folder.data() / "missing.csv"},
+        {record.path, folder.data() / "no-such-folder" / "ok.csv"},
+    };
+    for (const Case& c : cases) {
+        CsvExporter exporter;
+        ExportJob job(false);
+        const ExportResult result = runExport(job, c.wav, c.out, record.info, exporter);
+        EXPECT_EQ(result.status, ExportStatus::Failed) << c.wav;
+        EXPECT_EQ(exportStatusText(result.status), "failed");
+        EXPECT_FALSE(result.message.empty()) << c.wav;
+        EXPECT_FALSE(fs::exists(c.out)) << c.out;
+    }
+}
+
+// Counts the calls and fails where it is told to, as a full disk would.
+class ScriptedExporter : public RecordExporter {
+public:
+    bool open(const fs::path& path) override
+    {
+        std::ofstream(path) << "partial";
+        calls.push_back("open");
+        return true;
+    }
+    bool begin(int channel, std::int64_t) override
+    {
+        calls.push_back("begin " + std::to_string(channel));
+        return channel != failingBegin;
+    }
+    void write(const std::vector<std::vector<double>>& blocks, std::int64_t offset) override
+    {
+        calls.push_back("write " + std::to_string(blocks.size()) + "x" + std::to_string(blocks.front().size()) + " @" +
+                        std::to_string(offset));
+        if (--writesBeforeFailure == 0)
+            throw ExportError("No space left on device");
+    }
+    void end(int channel) override { calls.push_back("end " + std::to_string(channel)); }
+    void close() override { calls.push_back("close"); }
+
+    std::vector<std::string> calls;
+    int writesBeforeFailure = -1;
+    int failingBegin = -2;
+};
+
+TEST_F(RecordExportTest, AFailedWriteRemovesThePartialFileAndReportsTheError)
+{
+    const RecordFile record = makeRecord("f.wav", 2, 40000);
+    ScriptedExporter exporter;
+    exporter.writesBeforeFailure = 2;
+    ExportJob job(false);
+    const fs::path out = folder.data() / "f.csv";
+    const ExportResult result = runExport(job, record.path, out, record.info, exporter);
+    EXPECT_EQ(result.status, ExportStatus::Failed);
+    EXPECT_EQ(result.message, "No space left on device");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(exporter.calls.back(), "close");
+}
+
+TEST_F(RecordExportTest, UffJobWritesEachChannelInTurnAndLeavesOutOneThatDoesNotBegin)
+{
+    const RecordFile record = makeRecord("u.wav", 3, 20000);
+    ScriptedExporter exporter;
+    exporter.failingBegin = 1;
+    ExportJob job(true);
+    ASSERT_TRUE(job.start(record.path, folder.data() / "u.uff", record.info, exporter));
+    std::vector<double> progress;
+    while (!job.finished())
+        progress.push_back(job.step());
+    EXPECT_EQ(job.result().status, ExportStatus::Done);
+    EXPECT_EQ(exporter.calls, (std::vector<std::string>{"open", "begin 0", "write 1x16384 @0", "write 1x3616 @16384",
+                                                        "end 0", "begin 1", "begin 2", "write 1x16384 @0",
+                                                        "write 1x3616 @16384", "end 2", "close"}));
+    EXPECT_NEAR(progress.at(0), 16384.0 / 60000.0, 1e-15);
+    EXPECT_EQ(progress.back(), 1.0);
+}
+
+TEST_F(RecordExportTest, UffCancelDuringTheSecondChannelEndsItAndSkipsTheRest)
+{
+    const RecordFile record = makeRecord("uc.wav", 3, 20000);
+    ScriptedExporter exporter;
+    ExportJob job(true);
+    const fs::path out = folder.data() / "uc.uff";
+    ASSERT_TRUE(job.start(record.path, out, record.info, exporter));
+    while (exporter.calls.back() != "write 1x16384 @0" || exporter.calls.size() < 6)
+        job.step();
+    job.running = false;
+    job.step();
+    EXPECT_EQ(exporter.calls, (std::vector<std::string>{"open", "begin 0", "write 1x16384 @0", "write 1x3616 @16384",
+                                                        "end 0", "begin 1", "write 1x16384 @0", "end 1", "close"}));
+    EXPECT_EQ(job.result().status, ExportStatus::Cancelled);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(ExportOutputPath, ReplacesAFinalWavInAnyCaseElseAppends)
+{
+    struct Case {
+        const char* wav;
+        bool uff;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/r/1718000000000-1718000060000.wav", false, "/r/1718000000000-1718000060000.csv"},
+        {"/r/take.WAV", false, "/r/take.csv"},
+        {"/r/take.Wav", true, "/r/take.uff"},
+        {"/r.wav/take", false, "/r.wav/take.csv"},
+        {"/r/take.wav.bak", true, "/r/take.wav.bak.uff"},
+        {"/r/take", false, "/r/take.csv"},
+        {"/r/.wav", false, "/r/.wav.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportOutputPath(c.wav, c.uff), fs::path(c.out)) << c.wav;
+}
+
+TEST(CsvExporterCalls, RefuseWhatTheyCannotDoWithTheirMessages)
+{
+    const auto message = [](auto&& call) {
+        try {
+            call();
+        } catch (const ExportError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    testing::TempDataFolder folder;
+    fs::create_directories(folder.data());
+    CsvExporter csv;
+    EXPECT_EQ(message([&] { csv.begin(-1, 0); }), "Record is not set!");
+    csv.record = RecordInfo{};
+    EXPECT_EQ(message([&] { csv.begin(-1, 0); }), "Not opened before begin");
+    ASSERT_TRUE(csv.open(folder.data() / "x.csv"));
+    EXPECT_EQ(message([&] { csv.begin(0, 0); }), "Invalid parameter");
+    EXPECT_EQ(message([&] { csv.end(1); }), "Invalid parameter");
+    EXPECT_EQ(message([&] { csv.open(folder.data() / "missing" / "x.csv"); }).rfind("Cannot write", 0), 0u);
+
+    UffFileExporter uff;
+    EXPECT_FALSE(uff.begin(0, 10)) << "no exporter";
+    ASSERT_TRUE(uff.open(folder.data() / "x.uff"));
+    EXPECT_EQ(message([&] { uff.open(folder.data() / "y.uff"); }), "Exporter already exists!");
+    EXPECT_FALSE(uff.begin(0, 10)) << "no record";
+    EXPECT_EQ(message([&] { uff.write({{1.0}, {2.0}}, 0); }), "data's length must be 1!");
+    uff.close();
+}
+
+// A dataset 58 of the UFF file as far as these tests look at it.
+struct UffSignalRead {
+    std::string name;
+    std::string ordinateLine;
+    long long count = 0;
+    double increment = 0;
+    std::vector<double> values;
+};
+
+std::vector<UffSignalRead> readUffSignals(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::vector<UffSignalRead> signals;
+    std::size_t at = 0;
+    while (at + 13 <= lines.size() && lines[at] == "    -1" && lines[at + 1] == "    58") {
+        UffSignalRead s;
+        s.name = lines[at + 2];
+        s.count = std::stoll(lines[at + 8].substr(10, 10));
+        s.increment = std::stod(lines[at + 8].substr(43, 13));
+        s.ordinateLine = lines[at + 10];
+        at += 13;
+        while (at < lines.size() && lines[at] != "    -1") {
+            for (std::size_t col = 0; col + 13 <= lines[at].size(); col += 13)
+                s.values.push_back(std::stod(lines[at].substr(col, 13)));
+            ++at;
+        }
+        ++at;
+        signals.push_back(std::move(s));
+    }
+    return signals;
+}
+
+TEST_F(RecordExportTest, UffReadsBackOneSignalPerChannelWithItsNameUnitAndSamples)
+{
+    const RecordFile record = makeRecord("back.wav", 2, 20000);
+    UffFileExporter exporter;
+    ExportJob job(true);
+    const fs::path out = exportOutputPath(record.path, true);
+    const ExportResult result = runExport(job, record.path, out, record.info, exporter);
+    ASSERT_EQ(result.status, ExportStatus::Done) << result.message;
+    const auto signals = readUffSignals(out);
+    ASSERT_EQ(signals.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        const UffSignalRead& s = signals[static_cast<std::size_t>(c)];
+        EXPECT_EQ(s.name.rfind("Ch" + std::to_string(c + 1), 0), 0u) << s.name;
+        EXPECT_NE(s.ordinateLine.find(" g "), std::string::npos) << s.ordinateLine;
+        EXPECT_EQ(s.count, 20000);
+        EXPECT_NEAR(s.increment, 1.0 / 48000.0, 1e-9);
+        ASSERT_EQ(s.values.size(), 20000u);
+        for (const std::int64_t frame : {0, 1, 16383, 16384, 19999})
+            EXPECT_NEAR(s.values[static_cast<std::size_t>(frame)], value(frame, c), 1e-5 * std::abs(value(frame, c)))
+                << frame;
+    }
+    EXPECT_EQ(exporter.exporter, nullptr) << "closed";
+}
+
+} // namespace
+} // namespace sonvarex
