@@ -1,0 +1,198 @@
+#include "charts/AxisArithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonvarex::ui {
+
+namespace {
+
+struct Span {
+    double lo;
+    double hi;
+};
+
+// The axis in chart coordinates: exponents on a log axis.
+Span chartSpan(double min, double max, AxisMode mode)
+{
+    if (mode == AxisMode::log)
+        return {log10Clamped(min), log10Clamped(max)};
+    return {min, max};
+}
+
+bool withinLimits(double lo, double hi, AxisMode mode)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo))
+        return false;
+    if (mode == AxisMode::log)
+        return lo >= logAxisFloor && hi <= logAxisCeiling && hi - lo > leastRelativeSpan;
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    return magnitude <= linearAxisLimit && hi - lo > leastRelativeSpan * magnitude;
+}
+
+AxisRange fromChart(double lo, double hi, AxisMode mode)
+{
+    if (mode == AxisMode::log)
+        return {pow10(lo), pow10(hi)};
+    return {lo, hi};
+}
+
+} // namespace
+
+std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position,
+                                       double factor)
+{
+    if (factor == 1.0 || !(factor > 0.0) || !std::isfinite(factor) || !(length > 0.0) || !std::isfinite(length))
+        return std::nullopt;
+    const auto [lo, hi] = chartSpan(range.min, range.max, mode);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return std::nullopt;
+    const double d = std::isnan(position) ? length / 2.0 : std::clamp(position, 0.0, length);
+    const double unit = (hi - lo) / length;
+    const double value = lo + unit * d;
+    const double zoomed = unit / factor;
+    const double newLo = value - d * zoomed;
+    const double newHi = value + (length - d) * zoomed;
+    // Refused as a whole: one limit reached never shifts the point under the pointer.
+    if (!withinLimits(newLo, newHi, mode))
+        return std::nullopt;
+    return fromChart(newLo, newHi, mode);
+}
+
+std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta)
+{
+    if (axis.autoScale || !(length > 0.0) || !std::isfinite(length) || !std::isfinite(delta) || delta == 0.0)
+        return std::nullopt;
+    const auto [lo, hi] = chartSpan(axis.min, axis.max, axis.mode);
+    const double span = hi - lo;
+    if (!std::isfinite(span))
+        return std::nullopt;
+    double newLo = lo - span / length * delta;
+    if (axis.mode == AxisMode::log) {
+        newLo = std::min(newLo, logAxisCeiling - span);
+        newLo = std::max(newLo, logAxisFloor);
+    } else {
+        const double limit = linearAxisLimit - span;
+        newLo = std::clamp(newLo, -linearAxisLimit, std::max(limit, -linearAxisLimit));
+    }
+    if (newLo == lo || !std::isfinite(newLo))
+        return std::nullopt;
+    return fromChart(newLo, newLo + span, axis.mode);
+}
+
+bool isWithinFifthOf(double scale, double other)
+{
+    return scale > 0.0 && std::fabs(other - scale) / scale < 0.2;
+}
+
+void setAxisMin(AxisSettings& settings, double value)
+{
+    if (settings.mode == AxisMode::log) {
+        if (value < 1e-10)
+            value = 1e-10;
+        if (value == settings.max)
+            value = settings.max / 10.0;
+    } else if (value == settings.max) {
+        value = settings.max - 1.0;
+    }
+    if (value > settings.max) {
+        settings.min = settings.max;
+        settings.max = value;
+    } else {
+        settings.min = value;
+    }
+}
+
+void setAxisMax(AxisSettings& settings, double value)
+{
+    if (settings.mode == AxisMode::log) {
+        if (value < 1e-10)
+            value = 1e-10;
+        if (value == settings.min)
+            value = settings.min * 10.0;
+    } else if (value == settings.min) {
+        value = settings.min + 1.0;
+    }
+    if (value < settings.min) {
+        settings.max = settings.min;
+        settings.min = value;
+    } else {
+        settings.max = value;
+    }
+}
+
+AxisRange spectrumValueRange(const ChartBounds& bounds, AxisMode mode)
+{
+    if (mode == AxisMode::log) {
+        if (!(bounds.minY > 0.0) || !std::isfinite(bounds.maxY))
+            return {1e-7, 1.0};
+        double e = log10Clamped(bounds.maxY / bounds.minY) / 5.0;
+        if (e < 1e-7)
+            e = 0.1;
+        const double f = pow10(e);
+        return {bounds.minY / f, bounds.maxY * f};
+    }
+    if (!std::isfinite(bounds.minY) || !std::isfinite(bounds.maxY))
+        return {-0.1, 0.1};
+    const double e = bounds.maxY - bounds.minY > 1e-7 ? (bounds.maxY - bounds.minY) / 5.0 : 0.1;
+    return {bounds.minY - e, bounds.maxY + e};
+}
+
+AxisRange paddedTimeRange(double lo, double hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = -1.0;
+        hi = 1.0;
+    }
+    const double d = hi - lo >= 1e-7 ? (hi - lo) / 5.0 : 0.1;
+    return {lo - d, hi + d};
+}
+
+std::optional<double> timeStep(double maxX)
+{
+    if (!std::isfinite(maxX))
+        return std::nullopt;
+    double step = 0.25;
+    while (step < maxX / 5.0)
+        step *= 2.0;
+    return step;
+}
+
+AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,
+                         const std::vector<std::function<double(double)>>& levels)
+{
+    if (bandValues.empty())
+        return {1.0, 1.0};
+    AxisRange range{80.0, 100.0};
+    if (bandValues.front().empty())
+        return range;
+    bool first = true;
+    for (std::size_t l = 0; l < bandValues.size(); ++l) {
+        double low = 1.0;
+        double high = 1e-7;
+        for (const double v : bandValues[l]) {
+            if (v == 0.0)
+                continue;
+            if (v < low)
+                low = v;
+            if (v > high)
+                high = v;
+        }
+        const auto& level = l < levels.size() ? levels[l] : std::function<double(double)>{};
+        const double bottom = std::floor(level ? level(low) : low) - 10.0;
+        const double top = std::ceil(level ? level(high) : high) + 10.0;
+        // A level that cannot be computed (a value outside the conversion's domain) leaves the range alone.
+        if (!std::isfinite(bottom) || !std::isfinite(top))
+            continue;
+        if (first) {
+            range = {bottom, top};
+            first = false;
+        } else {
+            range.min = std::min(range.min, bottom);
+            range.max = std::max(range.max, top);
+        }
+    }
+    return range;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,58 @@
+#pragma once
+// The arithmetic of the chart axes, kept apart from the widgets so that it can be checked without a window:
+// zoom about a point, pan, the axis editor's min and max rules, the automatic ranges and the time grid.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "charts/ChartSeries.h"
+#include "model/AxisSettings.h"
+
+namespace sonvarex::ui {
+
+// Exponent limits of a log axis: a zoom or a pan never leaves 1e-10 .. 1e15.
+inline constexpr double logAxisFloor = -10.0;
+inline constexpr double logAxisCeiling = 15.0;
+// A linear axis never spans more than this, nor less than this fraction of its magnitude.
+inline constexpr double linearAxisLimit = 1e15;
+inline constexpr double leastRelativeSpan = 1e-9;
+
+// The range of one axis scaled by factor about the point at position (pixels from the low end of the axis,
+// clamped to [0, length]) of an axis length pixels long, so that the value under the point stays there. The
+// range is the one the gesture started from. None when nothing changes (factor exactly 1, or a factor that is
+// not a positive finite number) or when the result would leave the axis limits.
+std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position,
+                                       double factor);
+
+// The range of a manual axis moved by delta pixels (towards the high end) along an axis length pixels long,
+// the span kept; the content follows the pointer. None for an automatic axis or when nothing moves. A log axis
+// stops at its limits.
+std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
+
+// |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.
+bool isWithinFifthOf(double scale, double other);
+
+// The Min and Max rows of the axis editor: a typed value that equals the other bound moves a decade (log) or
+// one unit (linear) away from it, a log value is raised to 1e-10, and the two swap when they cross.
+void setAxisMin(AxisSettings& settings, double value);
+void setAxisMax(AxisSettings& settings, double value);
+
+// The spectrum chart's automatic value range from the merged bounds of its series: a fifth of the span beyond
+// each end (linear) or a fifth of the decades (log); 1e-7 to 1 on a log axis without a value above 0.
+AxisRange spectrumValueRange(const ChartBounds& bounds, AxisMode mode);
+
+// The time chart's shown value range: a fifth of the span beyond each end, 0.1 for a flat signal.
+AxisRange paddedTimeRange(double lo, double hi);
+
+// The spacing of the time chart's vertical grid: 0.25 doubled until it reaches a fifth of the window; none for
+// a window that is not finite.
+std::optional<double> timeStep(double maxX);
+
+// The band chart's level range: per result, floor(level(min(1, least non-zero value))) - 10 to
+// ceil(level(max(1e-7, largest value))) + 10, over all results; 80 to 100 without band values. levels[l]
+// converts result l's band values to dB (none: the value itself).
+AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,
+                         const std::vector<std::function<double(double)>>& levels);
+
+} // namespace sonvarex::ui

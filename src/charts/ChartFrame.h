@@ -1,0 +1,67 @@
+#pragma once
+// The frame of the three chart views: a title row with tool buttons at its end, the plot, the x unit under it,
+// a tooltip box over the plot, and the chart's own refresh timer on the scheduler.
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "engine/Scheduler.h"
+#include "model/AppLocalizations.h"
+
+class QCustomPlot;
+class QHBoxLayout;
+class QLabel;
+
+namespace sonvarex::ui {
+
+class ChartInput;
+
+class ChartFrame : public QWidget {
+    Q_OBJECT
+public:
+    ~ChartFrame() override;
+
+    QCustomPlot* plot() const { return plot_; }
+    ChartInput* input() const { return input_; }
+    QString titleText() const;
+    QString unitText() const;
+    // The tooltip the last touch or hover showed; empty while none is shown.
+    QString tooltipText() const;
+
+protected:
+    // The refresh runs every period until the view goes.
+    ChartFrame(Scheduler& scheduler, const AppLocalizations& localizations, std::chrono::milliseconds period,
+               std::function<void()> refresh, QWidget* parent);
+
+    void setTitleText(const QString& text);
+    void setUnitText(const QString& text);
+    void addToolButton(QWidget* button);
+    struct TooltipLine {
+        QString text;
+        QColor color;
+    };
+    // Bold centred lines, each in its colour, on a white box near a point of the plot (pixels); no lines hide it.
+    void showTooltip(const std::vector<TooltipLine>& lines, QPointF near);
+    void hideTooltip();
+    // Cancels the refresh timer (also done by the destructor).
+    void stopRefresh();
+
+    Scheduler& scheduler;
+    const AppLocalizations& localizations;
+
+private:
+    QCustomPlot* plot_ = nullptr;
+    ChartInput* input_ = nullptr;
+    QLabel* title = nullptr;
+    QLabel* unit = nullptr;
+    QHBoxLayout* tools = nullptr;
+    QLabel* tooltip = nullptr;
+    Scheduler::TaskId refreshTask = 0;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,341 @@
+#include "charts/ChartSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/NumberText.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Before the first point of the list whose x is not below the new point's, else at the end.
+void insertByX(std::vector<ChartPoint>& list, const ChartPoint& point)
+{
+    const auto at = std::find_if(list.begin(), list.end(), [&](const ChartPoint& p) { return p.x >= point.x; });
+    list.insert(at, point);
+}
+
+bool holds(const std::vector<ChartPoint>& list, const ChartPoint& point)
+{
+    return std::find(list.begin(), list.end(), point) != list.end();
+}
+
+bool usable(double value, AxisMode mode)
+{
+    return std::isfinite(value) && (mode != AxisMode::log || value > 0.0);
+}
+
+} // namespace
+
+void decimateMinMax(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
+                    std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
+                    std::vector<ChartPoint>& markerOut)
+{
+    count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(values.size()));
+    const auto valueAt = [&](std::int64_t k) { return values[static_cast<std::size_t>(k)]; };
+
+    if (!(static_cast<double>(total) > 4.0 * width)) {
+        const std::size_t base = points.size();
+        for (std::int64_t k = 0; k < count; ++k)
+            points.push_back({xOf(start + k), valueAt(k)});
+        for (const auto m : markers)
+            if (m >= 0 && m < count)
+                markerOut.push_back(points[base + static_cast<std::size_t>(m)]);
+        return;
+    }
+
+    std::size_t cursor = 0;
+    // Reports the point once per occurrence of its position; whether it is marked.
+    const auto report = [&](std::int64_t k, const ChartPoint& point) {
+        while (cursor < markers.size() && markers[cursor] < k)
+            ++cursor;
+        bool marked = false;
+        while (cursor < markers.size() && markers[cursor] == k) {
+            markerOut.push_back(point);
+            marked = true;
+            ++cursor;
+        }
+        return marked;
+    };
+
+    std::vector<ChartPoint> marked;
+    std::vector<ChartPoint> retained;
+    std::int64_t k = 0;
+    while (k < count) {
+        const ChartPoint first{xOf(start + k), valueAt(k)};
+        points.push_back(first);
+        report(k, first);
+        // The column of the point after the first: a point alone in its column leads the next column's group.
+        const std::int64_t column = columnOf(start + k + 1);
+        ++k;
+        ChartPoint maximum = first;
+        ChartPoint minimum = first;
+        ChartPoint last = first;
+        bool alone = true;
+        marked.clear();
+        while (k < count && columnOf(start + k) == column) {
+            const ChartPoint point{xOf(start + k), valueAt(k)};
+            if (report(k, point))
+                marked.push_back(point);
+            if (point.y > maximum.y)
+                maximum = point;
+            else if (point.y < minimum.y)
+                minimum = point;
+            last = point;
+            alone = false;
+            ++k;
+        }
+        if (alone)
+            continue;
+        retained = marked;
+        if (!(minimum == first) && !holds(retained, minimum))
+            insertByX(retained, minimum);
+        if (!(maximum == first) && !holds(retained, maximum))
+            insertByX(retained, maximum);
+        if (!holds(retained, last))
+            insertByX(retained, last);
+        points.insert(points.end(), retained.begin(), retained.end());
+    }
+}
+
+std::int64_t linearPixelColumn(std::int64_t i, std::int64_t total, double width)
+{
+    if (total < 2)
+        return 0;
+    const double column = static_cast<double>(i) / static_cast<double>(total - 1) * width;
+    return std::isfinite(column) ? static_cast<std::int64_t>(column) : 0;
+}
+
+std::int64_t logPixelColumn(std::int64_t i, std::int64_t total)
+{
+    if (total < 3)
+        return 0;
+    const double position = i <= 0 ? 1.0 : static_cast<double>(i);
+    const double column = std::log(position) / std::log(static_cast<double>(total - 1)) * liveChartColumns;
+    return std::isfinite(column) ? static_cast<std::int64_t>(column) : 0;
+}
+
+void decimateLinearX(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
+                     std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                     std::vector<ChartPoint>& points, std::vector<ChartPoint>& markerOut)
+{
+    decimateMinMax(
+        values, count, start, total, markers, xOf, width,
+        [total, width](std::int64_t i) { return linearPixelColumn(i, total, width); }, points, markerOut);
+}
+
+void decimateLogX(std::span<const double> values, std::int64_t count, std::int64_t total,
+                  std::span<const std::int64_t> markers, const PositionToX& xOf, std::vector<ChartPoint>& points,
+                  std::vector<ChartPoint>& markerOut)
+{
+    decimateMinMax(
+        values, count, 0, total, markers, xOf, liveChartColumns,
+        [total](std::int64_t i) { return logPixelColumn(i, total); }, points, markerOut);
+}
+
+LineSeries buildSpectrumSeries(const SpectrumResult& result, AxisMode xMode, const std::vector<ChartCursor>* cursors,
+                               int inputIndex, std::vector<int>& markerIndices)
+{
+    // The line count says which values are valid; a result holding fewer values is read only as far as it goes.
+    const auto held = static_cast<std::int64_t>(std::min(result.x.size(), result.y.size()));
+    const std::int64_t n = std::clamp<std::int64_t>(result.lines, 0, held);
+
+    std::vector<std::int64_t> markers;
+    if (cursors)
+        for (const auto& cursor : *cursors)
+            if (cursor.index > 0 && cursor.index < n)
+                markers.push_back(cursor.index);
+    std::sort(markers.begin(), markers.end());
+
+    LineSeries series;
+    std::vector<ChartPoint> markerOut;
+    const auto xOf = [&result](std::int64_t j) { return result.x[static_cast<std::size_t>(j)]; };
+    const std::span<const double> values(result.y.data(), static_cast<std::size_t>(n));
+    if (xMode == AxisMode::log) {
+        decimateLogX(values, n, n, markers, xOf, series.points, markerOut);
+        if (!series.points.empty() && series.points.front().x == 0.0)
+            series.points.erase(series.points.begin());
+    } else {
+        decimateLinearX(values, n, 0, n, markers, xOf, liveChartColumns, series.points, markerOut);
+    }
+
+    for (const auto& point : markerOut) {
+        const auto at = std::find(series.points.begin(), series.points.end(), point);
+        markerIndices.push_back(at == series.points.end() ? -1 : static_cast<int>(at - series.points.begin()));
+    }
+    series.color = channelColor(inputIndex);
+    series.width = 1.0;
+    series.showDots = true;
+    return series;
+}
+
+ChartBounds chartBounds(const LineSeries& series, AxisMode xMode, AxisMode yMode)
+{
+    if (series.points.empty())
+        return {1e-4, 1000.0, 1e-4, 1000.0};
+    ChartBounds bounds{notANumber, notANumber, notANumber, notANumber};
+    for (const auto& point : series.points) {
+        if (usable(point.x, xMode)) {
+            if (std::isnan(bounds.minX)) {
+                bounds.minX = bounds.maxX = point.x;
+            } else if (point.x < bounds.minX) {
+                bounds.minX = point.x;
+            } else if (point.x > bounds.maxX) {
+                bounds.maxX = point.x;
+            }
+        }
+        if (usable(point.y, yMode)) {
+            if (std::isnan(bounds.minY)) {
+                bounds.minY = bounds.maxY = point.y;
+            } else if (point.y < bounds.minY) {
+                bounds.minY = point.y;
+            } else if (point.y > bounds.maxY) {
+                bounds.maxY = point.y;
+            }
+        }
+    }
+    return bounds;
+}
+
+void mergeBounds(ChartBounds& a, const ChartBounds& b)
+{
+    const auto lower = [](double& bound, double other) {
+        if (other < bound || (std::isnan(bound) && !std::isnan(other)))
+            bound = other;
+    };
+    const auto upper = [](double& bound, double other) {
+        if (bound < other || (std::isnan(bound) && !std::isnan(other)))
+            bound = other;
+    };
+    lower(a.minX, b.minX);
+    upper(a.maxX, b.maxX);
+    lower(a.minY, b.minY);
+    upper(a.maxY, b.maxY);
+}
+
+int inputIndexOfBlock(const AnalysisChains& chains, const Analyzer* analyzer)
+{
+    if (!analyzer)
+        return -1;
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        if (!chains[i])
+            continue;
+        for (const auto& held : chains[i]->analyzers())
+            if (held.get() == analyzer)
+                return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ChartColor channelColor(int inputIndex)
+{
+    switch (inputIndex) {
+    case 0:
+        return {33, 150, 243};
+    case 1:
+        return {243, 127, 32};
+    default:
+        return {0, 0, 0};
+    }
+}
+
+std::vector<LineSeries> toLogAxes(std::vector<LineSeries> series, AxisMode xMode, AxisMode yMode)
+{
+    const bool logX = xMode == AxisMode::log;
+    const bool logY = yMode == AxisMode::log;
+    if (!logX && !logY)
+        return series;
+    const auto exponent = [](double v) { return std::isnan(v) ? v : log10Clamped(v); };
+    for (auto& line : series)
+        for (auto& point : line.points) {
+            if (logX)
+                point.x = exponent(point.x);
+            if (logY)
+                point.y = exponent(point.y);
+        }
+    return series;
+}
+
+double log10Abs(double x)
+{
+    return x == 0.0 ? 1e-14 : std::log10(std::fabs(x));
+}
+
+double log10Clamped(double x)
+{
+    // NaN is not above the floor either: an axis never takes a NaN exponent.
+    return x > 1e-10 ? log10Abs(x) : -10.0;
+}
+
+double pow10(double exponent)
+{
+    return std::pow(10.0, exponent);
+}
+
+std::string formatEngineering(double x)
+{
+    const double a = std::fabs(x);
+    if (a >= 1e9)
+        return cformat("%gG", x / 1e9);
+    if (a >= 1e6)
+        return cformat("%gM", x / 1e6);
+    if (a >= 1e3)
+        return cformat("%gK", x / 1e3);
+    if (a >= 1.0)
+        return cformat("%g", x);
+    if (a >= 0.001)
+        return cformat("%gm", x / 0.001);
+    if (a >= 1e-6)
+        return cformat("%gu", x / 1e-6);
+    if (a >= 1e-9)
+        return cformat("%gn", x / 1e-9);
+    return cformat("%g", x);
+}
+
+std::string formatNumber(double x)
+{
+    if (x > -1e-15 && x < 1e-15)
+        return "0";
+    const std::string plain = cformat("%g", x);
+    std::string engineering = formatEngineering(x);
+    if (!plain.empty() && plain.size() < engineering.size())
+        return plain;
+    return engineering;
+}
+
+std::optional<double> gridInterval(double min, double max)
+{
+    const double d = (max - min) / 5.0;
+    if (!std::isfinite(d))
+        return std::nullopt;
+    if (d < 1e-4)
+        return 1e-4;
+    for (int j = -3; j <= 49; ++j) {
+        const double p = std::pow(10.0, j);
+        if (p >= d) {
+            for (const double step : {p / 4.0, p / 2.0, p})
+                if (step >= d)
+                    return step;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string joinUnits(const std::vector<std::string>& units)
+{
+    std::string joined;
+    for (const auto& unit : units) {
+        if (joined.empty())
+            joined = unit;
+        else
+            joined += ", " + unit;
+    }
+    return joined;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,444 @@
+#include "charts/SpectrumChart.h"
+
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <exception>
+
+#include "charts/AxisArithmetic.h"
+#include "charts/AxisSettingsDialog.h"
+#include "charts/ChartInput.h"
+#include "charts/ChartToolButton.h"
+#include "charts/LabelTicker.h"
+#include "model/Console.h"
+#include "model/NumberText.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+const QColor cursorLineColor(32, 243, 127);
+
+std::string spectrumTitleWords(const AppLocalizations& localizations, const AnalysisSettings& settings)
+{
+    const auto text = [&](std::string_view english, std::string_view chinese) {
+        return std::string(localized(localizations, english, chinese));
+    };
+    std::string words = settings.fftSpec == SpectrumType::autoSpectrum ? text("Auto-Spectrum", "自功率谱密度函数")
+                                                                        : text("Fourier Spectrum", "傅里叶频谱函数");
+    words += ' ';
+    switch (settings.fftSpecUnit) {
+    case SpectrumUnit::power:
+        return words + text("Power", "均方值");
+    case SpectrumUnit::rms:
+        return words + text("RMS", "均方根值");
+    case SpectrumUnit::amplitude:
+        return words + text("Amplitude", "峰值");
+    case SpectrumUnit::psd:
+        return words + text("PSD", "功率谱密度");
+    case SpectrumUnit::rmssd:
+        return words + text("RMSSD", "均方根谱密度");
+    case SpectrumUnit::esd:
+        return words + text("ESD", "能量谱密度");
+    }
+    return words;
+}
+
+// The axis's range in the chart's coordinates, never empty or NaN.
+QCPRange chartRange(const AxisSettings& axis)
+{
+    double lo = axis.mode == AxisMode::log ? log10Clamped(axis.min) : axis.min;
+    double hi = axis.mode == AxisMode::log ? log10Clamped(axis.max) : axis.max;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = 0.0;
+        hi = 1.0;
+    }
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (hi - lo < 1e-12 * std::max(1.0, std::fabs(lo))) {
+        lo -= 0.5;
+        hi += 0.5;
+    }
+    return {lo, hi};
+}
+
+const SpectrumResultPtr& emptySpectrum()
+{
+    static const SpectrumResultPtr empty = std::make_shared<const SpectrumResult>();
+    return empty;
+}
+
+} // namespace
+
+SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
+    : ChartFrame(scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+{
+    const auto text = [&](std::string_view english, std::string_view chinese) {
+        return localizedText(localizations, english, chinese);
+    };
+    addToolButton(chartToolButton(QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); },
+                                  text("X Axis", "横轴设置"), this));
+    addToolButton(chartToolButton(QStringLiteral(":/images/yaxis.svg"), [this] { editYAxis(); },
+                                  text("Y Axis", "纵轴设置"), this));
+    cursorButton = chartToolButton(
+        QStringLiteral(":/images/cursor.svg"),
+        [this] {
+            if (onAddCursor)
+                onAddCursor();
+        },
+        text("Add Cursor", "添加光标"), this);
+    cursorButton->setVisible(false);
+    addToolButton(cursorButton);
+
+    connect(input(), &ChartInput::panStarted, this, &SpectrumChart::startPan);
+    connect(input(), &ChartInput::panMoved, this, &SpectrumChart::pan);
+    connect(input(), &ChartInput::pinchStarted, this, &SpectrumChart::startPinch);
+    connect(input(), &ChartInput::pinchUpdated, this, &SpectrumChart::pinch);
+    connect(input(), &ChartInput::gestureEnded, this, &SpectrumChart::endGesture);
+    connect(input(), &ChartInput::hovered, this, &SpectrumChart::hover);
+    connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
+
+    // The axes as the user left them last time.
+    try {
+        const auto& preferences = getPreferences();
+        view.xAxis = copyAxisSettings(preferences.fftAxisX);
+        view.yAxis = copyAxisSettings(preferences.fftAxisY);
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Spectrum axes not loaded: ") + e.what());
+    }
+    draw();
+}
+
+SpectrumChart::~SpectrumChart()
+{
+    stopRefresh();
+}
+
+void SpectrumChart::setAnalyzers(const AnalysisChains& chains, std::vector<const FftAnalyzer*> given)
+{
+    analyzers = std::move(given);
+    inputIndices.clear();
+    for (const auto* analyzer : analyzers)
+        inputIndices.push_back(inputIndexOfBlock(chains, analyzer));
+    // Other analysers, other colours: every series is built anew at the next refresh.
+    view.results.clear();
+}
+
+void SpectrumChart::setShowCursors(bool show)
+{
+    showCursors = show;
+    cursorButton->setVisible(show);
+}
+
+void SpectrumChart::setOnAddCursor(std::function<void()> action)
+{
+    onAddCursor = std::move(action);
+}
+
+void SpectrumChart::refresh()
+{
+    getPreferences();
+    preferencesLoaded = true;
+    analysisSettings = &getAnalysisSettings();
+
+    std::vector<SpectrumResultPtr> results;
+    std::vector<std::string> yUnits;
+    std::vector<std::string> xUnits;
+    for (const auto* analyzer : analyzers) {
+        const auto& result = analyzer && analyzer->result ? analyzer->result : emptySpectrum();
+        results.push_back(result);
+        yUnits.push_back(result->label);
+        xUnits.push_back(result->xUnit);
+    }
+    std::vector<ChartCursor> cursors;
+    if (showCursors)
+        for (const auto& cursor : analysisSettings->fftCursors)
+            cursors.push_back({cursor.x, {}, cursor.index});
+    const std::string xUnit = results.empty() ? std::string() : results.front()->xUnit;
+
+    // A series reduced for the other x axis mode is no cache of this one.
+    const bool reusable = results.size() == view.results.size() && view.seriesXMode == view.xAxis.mode &&
+                          view.series.size() == view.results.size() &&
+                          view.markerIndices.size() == view.results.size();
+    std::vector<LineSeries> series;
+    std::vector<std::vector<int>> markerIndices;
+    bool changed = !reusable;
+    for (std::size_t s = 0; s < results.size(); ++s) {
+        if (reusable && results[s] == view.results[s]) {
+            series.push_back(view.series[s]);
+            markerIndices.push_back(view.markerIndices[s]);
+            continue;
+        }
+        changed = true;
+        std::vector<int> markers;
+        const int inputIndex = s < inputIndices.size() ? inputIndices[s] : -1;
+        series.push_back(buildSpectrumSeries(*results[s], view.xAxis.mode, showCursors ? &cursors : nullptr,
+                                             inputIndex, markers));
+        markerIndices.push_back(std::move(markers));
+    }
+    if (!changed)
+        return;
+
+    std::optional<ChartBounds> bounds;
+    for (const auto& line : series) {
+        const auto own = chartBounds(line, view.xAxis.mode, view.yAxis.mode);
+        if (!bounds)
+            bounds = own;
+        else
+            mergeBounds(*bounds, own);
+    }
+
+    std::string words = analyzers.empty() || !analyzers.front()
+                            ? std::string()
+                            : spectrumTitleWords(localizations, analyzers.front()->settings);
+    const std::string units = joinUnits(yUnits);
+    view.title = units.empty() ? words : words + " (" + units + ")";
+    view.xUnit = xUnit;
+    view.xUnits = std::move(xUnits);
+    view.yUnits = std::move(yUnits);
+    view.results = std::move(results);
+    view.series = std::move(series);
+    view.seriesXMode = view.xAxis.mode;
+    view.cursors = std::move(cursors);
+    view.markerIndices = std::move(markerIndices);
+    if (bounds) {
+        // An axis without a usable value keeps its range rather than taking a NaN.
+        if (view.xAxis.autoScale && std::isfinite(bounds->minX) && std::isfinite(bounds->maxX)) {
+            view.xAxis.min = bounds->minX;
+            view.xAxis.max = bounds->maxX;
+        }
+        if (view.yAxis.autoScale) {
+            const auto range = spectrumValueRange(*bounds, view.yAxis.mode);
+            if (std::isfinite(range.min) && std::isfinite(range.max)) {
+                view.yAxis.min = range.min;
+                view.yAxis.max = range.max;
+            }
+        }
+    }
+    draw();
+}
+
+void SpectrumChart::draw()
+{
+    setTitleText(toQString(view.title));
+    setUnitText(toQString(view.xUnit));
+
+    const bool logX = view.xAxis.mode == AxisMode::log;
+    const bool logY = view.yAxis.mode == AxisMode::log;
+    const auto shown = toLogAxes(view.series, view.xAxis.mode, view.yAxis.mode);
+    view.markerPoints.clear();
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+        std::vector<ChartPoint> marked;
+        if (s < view.markerIndices.size())
+            for (const int at : view.markerIndices[s])
+                if (at >= 0 && static_cast<std::size_t>(at) < shown[s].points.size())
+                    marked.push_back(shown[s].points[static_cast<std::size_t>(at)]);
+        view.markerPoints.push_back(std::move(marked));
+    }
+
+    auto* chart = plot();
+    // Two graphs per series: the line, then its dots.
+    const int wanted = static_cast<int>(shown.size()) * 2;
+    while (chart->graphCount() > wanted)
+        chart->removeGraph(chart->graphCount() - 1);
+    while (chart->graphCount() < wanted)
+        chart->addGraph();
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+        const QColor color = toQColor(shown[s].color);
+        auto* line = chart->graph(static_cast<int>(2 * s));
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<qsizetype>(shown[s].points.size()));
+        for (const auto& point : shown[s].points)
+            data.push_back({point.x, point.y});
+        line->data()->set(data, true);
+        line->setPen(QPen(color, shown[s].width));
+        line->setLineStyle(QCPGraph::lsLine);
+        line->setScatterStyle(QCPScatterStyle::ssNone);
+        auto* dots = chart->graph(static_cast<int>(2 * s + 1));
+        QVector<QCPGraphData> marked;
+        for (const auto& point : view.markerPoints[s])
+            marked.push_back({point.x, point.y});
+        dots->data()->set(marked, false);
+        dots->setLineStyle(QCPGraph::lsNone);
+        dots->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, color, color, 7));
+    }
+
+    chart->clearItems();
+    for (const auto& cursor : view.cursors) {
+        if (cursor.index <= 0)
+            continue;
+        auto* lineItem = new QCPItemStraightLine(chart);
+        lineItem->setLayer(QStringLiteral("grid"));
+        lineItem->setPen(QPen(cursorLineColor, 1));
+        const double x = logX ? log10Clamped(cursor.x) : cursor.x;
+        lineItem->point1->setCoords(x, 0.0);
+        lineItem->point2->setCoords(x, 1.0);
+    }
+
+    const QCPRange xRange = chartRange(view.xAxis);
+    const QCPRange yRange = chartRange(view.yAxis);
+    chart->xAxis->setRange(xRange);
+    chart->yAxis->setRange(yRange);
+    chart->xAxis2->setRange(xRange);
+    chart->yAxis2->setRange(yRange);
+    const auto bottomLabel = [xRange](double v) {
+        return isAtAxisEnd(v, xRange.lower, xRange.upper) ? QString() : toQString(formatNumber(v));
+    };
+    const auto leftLabel = [yRange](double v) {
+        const std::string text = formatNumber(v);
+        return text.size() > 6 || isAtAxisEnd(v, yRange.lower, yRange.upper) ? QString() : toQString(text);
+    };
+    // On a log axis the grid falls on whole decades.
+    chart->xAxis->setTicker(logX ? fixedTicker(1.0, bottomLabel) : labelTicker(bottomLabel));
+    chart->yAxis->setTicker(logY ? fixedTicker(1.0, leftLabel) : labelTicker(leftLabel));
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrumChart::saveAxes()
+{
+    try {
+        saveFftAxes(view.xAxis, view.yAxis);
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Spectrum axes not saved: ") + e.what());
+    }
+    emit axesSaved();
+}
+
+void SpectrumChart::editXAxis()
+{
+    const auto edited = showAxisSettingsDialog(this, localizations, localizedText(localizations, "X Axis", "横轴设置"),
+                                               view.xAxis, true);
+    if (!edited)
+        return;
+    view.xAxis = *edited;
+    saveAxes();
+    // A new x mode needs series reduced for it: rebuilt from the results at hand.
+    if (view.seriesXMode != view.xAxis.mode) {
+        view.results.clear();
+        refresh();
+    }
+    draw();
+}
+
+void SpectrumChart::editYAxis()
+{
+    const auto edited = showAxisSettingsDialog(this, localizations, localizedText(localizations, "Y Axis", "纵轴设置"),
+                                               view.yAxis, true);
+    if (!edited)
+        return;
+    view.yAxis = *edited;
+    saveAxes();
+    draw();
+}
+
+void SpectrumChart::startPan(QPointF position)
+{
+    hideTooltip();
+    focal = position;
+}
+
+void SpectrumChart::pan(QPointF position)
+{
+    if (!focal)
+        return;
+    // The content follows the pointer: the movement is divided by the plot rectangle it moves.
+    const QRect rect = plot()->axisRect()->rect();
+    const auto x = panAxisRange(view.xAxis, rect.width(), position.x() - focal->x());
+    const auto y = panAxisRange(view.yAxis, rect.height(), focal->y() - position.y());
+    if (!x && !y)
+        return;
+    if (x) {
+        view.xAxis.min = x->min;
+        view.xAxis.max = x->max;
+    }
+    if (y) {
+        view.yAxis.min = y->min;
+        view.yAxis.max = y->max;
+    }
+    focal = position;
+    draw();
+}
+
+void SpectrumChart::startPinch(QPointF position)
+{
+    hideTooltip();
+    focal = position;
+    xStart = {view.xAxis.min, view.xAxis.max};
+    yStart = {view.yAxis.min, view.yAxis.max};
+}
+
+void SpectrumChart::pinch(QPointF position, double xFactor, double yFactor)
+{
+    if (!focal)
+        return;
+    // Positions from the low end of each axis in the plot rectangle, where the axis maps its range: the value
+    // under the pointer stays under it.
+    const QRect rect = plot()->axisRect()->rect();
+    const auto x = zoomAxisRange(xStart, view.xAxis.mode, rect.width(), position.x() - rect.left(), xFactor);
+    // The plot maps a vertical value to bottom() - offset, bottom() being the rectangle's last row.
+    const auto y = zoomAxisRange(yStart, view.yAxis.mode, rect.height(), rect.bottom() - position.y(), yFactor);
+    if (!x && !y)
+        return;
+    if (x) {
+        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
+    }
+    if (y) {
+        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
+    }
+    draw();
+}
+
+void SpectrumChart::endGesture()
+{
+    focal.reset();
+    saveAxes();
+}
+
+void SpectrumChart::hover(QPointF position)
+{
+    const bool logX = view.xAxis.mode == AxisMode::log;
+    const bool logY = view.yAxis.mode == AxisMode::log;
+    const auto* chart = plot();
+    if (!chart->axisRect()->rect().contains(position.toPoint())) {
+        hideTooltip();
+        return;
+    }
+    const auto valueText = [this](double v) {
+        return preferencesLoaded ? getPreferences().formatValue(v) : realText(v);
+    };
+    std::vector<TooltipLine> lines;
+    QPointF near = position;
+    for (int s = 0; 2 * s < chart->graphCount(); ++s) {
+        const auto* data = chart->graph(2 * s)->data().data();
+        if (data->isEmpty())
+            continue;
+        // The point nearest to the pointer along x, within a few pixels.
+        const double key = chart->xAxis->pixelToCoord(position.x());
+        auto at = data->findBegin(key, false);
+        auto best = data->constEnd();
+        double bestDistance = 10.0;
+        for (auto it = at == data->constBegin() ? at : at - 1; it != data->constEnd() && it <= at + 1; ++it) {
+            const double distance = std::fabs(chart->xAxis->coordToPixel(it->key) - position.x());
+            if (distance <= bestDistance) {
+                bestDistance = distance;
+                best = it;
+            }
+        }
+        if (best == data->constEnd())
+            continue;
+        const auto index = static_cast<std::size_t>(s);
+        const double y = logY ? pow10(best->value) : best->value;
+        const double x = logX ? pow10(best->key) : best->key;
+        const std::string yUnit = index < view.yUnits.size() ? view.yUnits[index] : std::string();
+        const std::string xUnit = index < view.xUnits.size() ? view.xUnits[index] : std::string();
+        lines.push_back({toQString(valueText(y) + " " + yUnit + " @ " + valueText(x) + " " + xUnit),
+                         chart->graph(2 * s)->pen().color()});
+        near = QPointF(chart->xAxis->coordToPixel(best->key), chart->yAxis->coordToPixel(best->value));
+    }
+    showTooltip(lines, near);
+}
+
+} // namespace sonvarex::ui

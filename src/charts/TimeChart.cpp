@@ -1,0 +1,177 @@
+#include "charts/TimeChart.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "charts/AxisArithmetic.h"
+#include "charts/ChartInput.h"
+#include "charts/ChartToolButton.h"
+#include "charts/LabelTicker.h"
+#include "storage/PreferencesStore.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+TimeChart::TimeChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
+    : ChartFrame(scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+{
+    connect(input(), &ChartInput::hovered, this, &TimeChart::hover);
+    connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
+    setUnitText(QStringLiteral("s"));
+    draw();
+}
+
+TimeChart::~TimeChart()
+{
+    stopRefresh();
+}
+
+void TimeChart::setAnalyzers(const AnalysisChains& chains, std::vector<const ScopeAnalyzer*> given)
+{
+    analyzers = std::move(given);
+    inputIndices.clear();
+    for (const auto* analyzer : analyzers)
+        inputIndices.push_back(inputIndexOfBlock(chains, analyzer));
+    hasData_ = false;
+    draw();
+}
+
+void TimeChart::refresh()
+{
+    getPreferences();
+    std::vector<LineSeries> series;
+    std::vector<std::string> xUnits;
+    std::vector<std::string> yUnits;
+    double maxX = 1.0;
+    std::optional<AxisRange> range;
+    for (std::size_t a = 0; a < analyzers.size(); ++a) {
+        const auto* analyzer = analyzers[a];
+        if (!analyzer)
+            continue;
+        const std::vector<double> samples = analyzer->latestSamples();
+        const int rate = analyzer->signal.sampleRate;
+        maxX = analyzer->scopeLength;
+        const auto n = static_cast<std::int64_t>(samples.size());
+        LineSeries line;
+        std::vector<ChartPoint> unused;
+        decimateMinMax(
+            samples, n, 0, n, {}, [rate](std::int64_t i) { return rate > 0 ? static_cast<double>(i) / rate : 0.0; },
+            liveChartColumns, [n](std::int64_t i) { return linearPixelColumn(i, n, liveChartColumns); },
+            line.points, unused);
+        line.color = channelColor(a < inputIndices.size() ? inputIndices[a] : -1);
+        // The input's range over its finite samples: one bad sample never hides the others.
+        std::optional<AxisRange> own;
+        for (const auto& point : line.points) {
+            if (!std::isfinite(point.y))
+                continue;
+            if (!own)
+                own = AxisRange{point.y, point.y};
+            own->min = std::min(own->min, point.y);
+            own->max = std::max(own->max, point.y);
+        }
+        if (own) {
+            if (!range)
+                range = own;
+            range->min = std::min(range->min, own->min);
+            range->max = std::max(range->max, own->max);
+        }
+        series.push_back(std::move(line));
+        xUnits.push_back("s");
+        yUnits.push_back(analyzer->signal.unit);
+    }
+    const std::string units = joinUnits(yUnits);
+    const std::string unitText = units.empty() ? std::string() : "(" + units + ")";
+
+    view.series = std::move(series);
+    view.title = std::string(localized(localizations, "Time", "时域信号")) + unitText;
+    view.maxX = maxX;
+    view.xUnits = std::move(xUnits);
+    view.yUnits = std::move(yUnits);
+    const AxisRange base = range.value_or(AxisRange{-1.0, 1.0});
+    const AxisRange shown = paddedTimeRange(base.min, base.max);
+    view.minY = shown.min;
+    view.maxY = shown.max;
+    hasData_ = true;
+    draw();
+}
+
+void TimeChart::draw()
+{
+    setTitleText(toQString(view.title));
+    auto* chart = plot();
+    const std::size_t lines = hasData_ ? view.series.size() : 0;
+    while (chart->graphCount() > static_cast<int>(lines))
+        chart->removeGraph(chart->graphCount() - 1);
+    while (chart->graphCount() < static_cast<int>(lines))
+        chart->addGraph();
+    for (std::size_t s = 0; s < lines; ++s) {
+        auto* graph = chart->graph(static_cast<int>(s));
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<qsizetype>(view.series[s].points.size()));
+        for (const auto& point : view.series[s].points)
+            data.push_back({point.x, point.y});
+        graph->data()->set(data, true);
+        graph->setPen(QPen(toQColor(view.series[s].color), view.series[s].width));
+    }
+
+    const double maxX = std::isfinite(view.maxX) && view.maxX > 0.0 ? view.maxX : 1.0;
+    const double minY = view.minY;
+    const double maxY = view.maxY > view.minY ? view.maxY : view.minY + 1.0;
+    chart->xAxis->setRange(0.0, maxX);
+    chart->yAxis->setRange(minY, maxY);
+    chart->xAxis2->setRange(chart->xAxis->range());
+    chart->yAxis2->setRange(chart->yAxis->range());
+    const auto bottomLabel = [](double v) { return toQString(formatNumber(v)); };
+    const auto leftLabel = [minY, maxY](double v) {
+        return isAtAxisEnd(v, minY, maxY) ? QString() : toQString(formatNumber(v));
+    };
+    // Without a step (a range no grid fits) the library keeps its own.
+    const auto step = timeStep(view.maxX);
+    chart->xAxis->setTicker(step ? fixedTicker(*step, bottomLabel) : labelTicker(bottomLabel));
+    const auto interval = gridInterval(view.minY, view.maxY);
+    chart->yAxis->setTicker(interval ? fixedTicker(*interval, leftLabel) : labelTicker(leftLabel));
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TimeChart::hover(QPointF position)
+{
+    const auto* chart = plot();
+    if (!chart->axisRect()->rect().contains(position.toPoint())) {
+        hideTooltip();
+        return;
+    }
+    const auto& preferences = getPreferences();
+    std::vector<TooltipLine> lines;
+    QPointF near = position;
+    for (int s = 0; s < chart->graphCount(); ++s) {
+        const auto* data = chart->graph(s)->data().data();
+        if (data->isEmpty())
+            continue;
+        const double key = chart->xAxis->pixelToCoord(position.x());
+        auto at = data->findBegin(key, false);
+        auto best = data->constEnd();
+        double bestDistance = 10.0;
+        for (auto it = at == data->constBegin() ? at : at - 1; it != data->constEnd() && it <= at + 1; ++it) {
+            const double distance = std::fabs(chart->xAxis->coordToPixel(it->key) - position.x());
+            if (distance <= bestDistance) {
+                bestDistance = distance;
+                best = it;
+            }
+        }
+        if (best == data->constEnd())
+            continue;
+        const auto index = static_cast<std::size_t>(s);
+        const std::string yUnit = index < view.yUnits.size() ? view.yUnits[index] : std::string();
+        const std::string xUnit = index < view.xUnits.size() ? view.xUnits[index] : std::string();
+        lines.push_back({toQString(preferences.formatValue(best->value) + " " + yUnit + " @ " +
+                                   preferences.formatValue(best->key) + " " + xUnit),
+                         chart->graph(s)->pen().color()});
+        near = QPointF(chart->xAxis->coordToPixel(best->key), chart->yAxis->coordToPixel(best->value));
+    }
+    showTooltip(lines, near);
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,53 @@
+#pragma once
+// The time signal view of the analysis and calibration pages: the newest window of every scope analyser as a
+// line in the input's colour, reduced to 720 columns, with the value range fitted and a margin. Refreshed and
+// redrawn every 125 ms; no tool buttons, cursors or zoom.
+
+#include <string>
+#include <vector>
+
+#include "charts/ChartFrame.h"
+#include "charts/ChartSeries.h"
+#include "engine/analysis/ScopeAnalyzer.h"
+
+namespace sonvarex::ui {
+
+struct TimeChartState {
+    std::string title;
+    std::vector<LineSeries> series;
+    double maxX = 1.0;
+    double minY = -1.0;
+    double maxY = 1.0;
+    std::vector<std::string> xUnits;
+    std::vector<std::string> yUnits;
+};
+
+class TimeChart : public ChartFrame {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds refreshPeriod{125};
+
+    TimeChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent = nullptr);
+    ~TimeChart() override;
+
+    // The analysers to show and the chains that give each its input position; no lines until the next
+    // refresh. The analysers must outlive the chart or the next call.
+    void setAnalyzers(const AnalysisChains& chains, std::vector<const ScopeAnalyzer*> analyzers);
+
+    // One refresh now (the timer runs it every 125 ms).
+    void refresh();
+
+    const TimeChartState& state() const { return view; }
+    bool hasData() const { return hasData_; }
+
+private:
+    void draw();
+    void hover(QPointF position);
+
+    TimeChartState view;
+    std::vector<const ScopeAnalyzer*> analyzers;
+    std::vector<int> inputIndices;
+    bool hasData_ = false;
+};
+
+} // namespace sonvarex::ui
