@@ -1,20 +1,16 @@
 #pragma once
-// The colour of an input in legends and value cards; the charts draw the same inputs in the same colours.
+// The colour of an input in legends and value cards: the charts' palette.
 
 #include <QColor>
+
+#include "charts/ChartSeries.h"
 
 namespace sonvarex::ui {
 
 inline QColor inputColour(int input)
 {
-    switch (input) {
-    case 0:
-        return QColor(33, 150, 243);
-    case 1:
-        return QColor(243, 127, 32);
-    default:
-        return QColor(0, 0, 0);
-    }
+    const ChartColor c = channelColor(input);
+    return QColor(c.red, c.green, c.blue);
 }
 
 } // namespace sonvarex::ui
