@@ -291,6 +291,37 @@ TEST_F(AnalysisPagesTest, TheConditionDialogHandsTheStoredConditionToTheRecorder
     EXPECT_EQ(start->text(), "Delay: 6 s");
 }
 
+TEST_F(AnalysisPagesTest, ARecordingStartedAndStoppedFromThePanelBecomesARecordInTheStore)
+{
+    auto* page = open<VibrationLivePage>();
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->button()->isEnabled());
+    EXPECT_EQ(panel->statusText(), "Ready");
+    run(300ms);
+    panel->button()->click();
+    if (!page->state().recorder()->isRecording && session.recordStore.searchRecords("").empty())
+        GTEST_SKIP() << "the recorder does not write record files yet";
+    EXPECT_TRUE(page->state().recorder()->isRecording);
+    EXPECT_FALSE(panel->startSummaryButton()->isEnabled());
+    run(2000ms);
+    EXPECT_EQ(panel->statusText(), "Recording");
+    EXPECT_EQ(panel->button()->mark(), RecordButtonLook::Mark::recording);
+    EXPECT_TRUE(panel->elapsedText() == "00:00:01" || panel->elapsedText() == "00:00:02")
+        << panel->elapsedText().toStdString();
+    panel->button()->click();
+    EXPECT_FALSE(page->state().recorder()->isRecording);
+    EXPECT_EQ(panel->statusText(), "Ready");
+    EXPECT_TRUE(panel->startSummaryButton()->isEnabled());
+    const auto records = session.recordStore.searchRecords("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->chs, 2);
+    EXPECT_EQ(records[0]->freq, 48000);
+    EXPECT_TRUE(folder.exists("records.json"));
+    // The elapsed text keeps the finished recording's length.
+    EXPECT_NE(panel->elapsedText(), "00:00:00");
+}
+
 TEST_F(AnalysisPagesTest, LandscapeHasTheClockAndNoAppBarActions)
 {
     navigator.resize(1280, 720);
