@@ -273,10 +273,8 @@ void AnalysisPage::layOut()
         viewTabs->addTab(secondView);
         viewTabs->setCurrentIndex(state_->view);
         connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-            if (tab >= 0 && tab != state_->view) {
-                state_->view = tab;
-                layOut();
-            }
+            if (tab >= 0)
+                showView(tab);
         });
         column->addWidget(viewTabs);
         column->addWidget(buildRecordControl(body));
@@ -296,12 +294,7 @@ void AnalysisPage::layOut()
             button->setStyleSheet(view == state_->view
                                       ? QStringLiteral("QPushButton { background: rgba(0,0,0,31); padding: 8px; border: none; }")
                                       : QStringLiteral("QPushButton { background: white; padding: 8px; border: none; }"));
-            connect(button, &QPushButton::clicked, this, [this, view] {
-                if (view != state_->view) {
-                    state_->view = view;
-                    layOut();
-                }
-            });
+            connect(button, &QPushButton::clicked, this, [this, view] { showView(view); });
             rail->addWidget(button);
             return button;
         };
@@ -392,6 +385,15 @@ void AnalysisPage::refreshView()
         spectrumChart_->setAnalyzers(s.chains(), analyzers.ffts);
     if (bandChart_)
         bandChart_->setAnalyzers(s.chains(), analyzers.cpbs);
+}
+
+void AnalysisPage::showView(int view)
+{
+    if (view == state_->view || view < 0 || view > 1)
+        return;
+    state_->view = view;
+    // Only the shown chart exists, so a new view is a new layout.
+    layOut();
 }
 
 void AnalysisPage::openAnalysisOptions()

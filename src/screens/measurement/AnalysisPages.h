@@ -46,6 +46,8 @@ public:
     // The app bar actions (portrait only).
     void openAnalysisOptions();
     void openTriggers();
+    // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart.
+    void showView(int view);
     // The "Add Cursor" dialog of the spectrum and band charts.
     void addCursor();
     // "Notification" with the page's leave question; true for OK.
