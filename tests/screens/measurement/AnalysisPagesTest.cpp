@@ -300,8 +300,6 @@ TEST_F(AnalysisPagesTest, ARecordingStartedAndStoppedFromThePanelBecomesARecordI
     EXPECT_EQ(panel->statusText(), "Ready");
     run(300ms);
     panel->button()->click();
-    if (!page->state().recorder()->isRecording && session.recordStore.searchRecords("").empty())
-        GTEST_SKIP() << "the recorder does not write record files yet";
     EXPECT_TRUE(page->state().recorder()->isRecording);
     EXPECT_FALSE(panel->startSummaryButton()->isEnabled());
     run(2000ms);
