@@ -156,9 +156,14 @@ std::string AnalysisPageState::pageMessage() const
 
 std::vector<TransducerPtr> AnalysisPageState::legendTransducers() const
 {
-    if (!live_)
+    if (!live_ || sensor_->deviceType != DeviceType::Conditioner)
         return {};
-    return conditionerTransducers(*sensor_);
+    // An input without a link (a stored conditioner read from an older file) shows as "--" rather than
+    // failing every rebuild of the page.
+    std::vector<TransducerPtr> transducers;
+    for (const InputChannel& input : sensor_->inputs)
+        transducers.push_back(input.sensitivity.transducer ? input.sensitivity.transducer->transducer : nullptr);
+    return transducers;
 }
 
 std::optional<int> AnalysisPageState::selectedInputIndex() const

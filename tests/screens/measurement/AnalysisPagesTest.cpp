@@ -337,3 +337,117 @@ TEST_F(AnalysisPagesTest, LandscapeHasTheClockAndNoAppBarActions)
 
 } // namespace
 } // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// A replay that plays when told; the record analysis of the record screens stands behind this seam.
+class FakePlayback : public PlaybackAnalysis {
+public:
+    explicit FakePlayback(ChainKind kind)
+    {
+        for (int i = 0; i < 2; ++i)
+            list.push_back(makeProcessingChain(kind));
+    }
+    const ChainList& chains() const override { return list; }
+    std::string recordName() const override { return "Record 7"; }
+    int channelCount() const override { return 2; }
+    bool running() const override { return playing; }
+    bool startPlayback() override { return playing = true; }
+    void stopPlayback() override { playing = false; }
+    void configure() override { ++configured; }
+
+    ChainList list;
+    bool playing = false;
+    int configured = 0;
+};
+
+class PlaybackPagesTest : public testing::DataFolderTest {
+protected:
+    PlaybackPagesTest()
+    {
+        links.optionsPage = [](PreferencesStore&, AnalysisSettings&) -> Page* { return new StandInPage; };
+        links.triggersPage = [](TriggerList&) -> Page* { return new StandInPage; };
+        navigator.setRoot(new RootPage);
+        navigator.resize(720, 1280);
+        navigator.show();
+    }
+    ~PlaybackPagesTest() override
+    {
+        navigator.hide();
+        while (navigator.depth() > 1)
+            navigator.close(navigator.top());
+        processEventsFor(5);
+    }
+    template <class P>
+    P* open(const std::shared_ptr<FakePlayback>& playback)
+    {
+        auto* page = new P(fakes.services, links, playback);
+        navigator.push(page);
+        processEventsFor(10);
+        return page;
+    }
+    void closeTop()
+    {
+        navigator.top()->finish();
+        processEventsFor(10);
+    }
+
+    testing::FakeServices fakes;
+    PageNavigator navigator{AppLocalizations::english()};
+    AnalysisPageLinks links;
+};
+
+TEST_F(PlaybackPagesTest, OptionsPlaysTheAcousticRecordAgainAndLeavesTheVibrationRecordStopped)
+{
+    struct Case {
+        const char* name;
+        bool acoustic;
+        bool playsAfterOptions;
+    };
+    for (const auto& c : std::vector<Case>{{"acoustic", true, true}, {"vibration", false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto playback = std::make_shared<FakePlayback>(c.acoustic ? ChainKind::Acoustic : ChainKind::Vibration);
+        AnalysisPage* page = c.acoustic ? static_cast<AnalysisPage*>(open<AcousticPlaybackPage>(playback))
+                                        : open<VibrationPlaybackPage>(playback);
+        EXPECT_EQ(playback->configured, 1);
+        EXPECT_FALSE(playback->playing); // the playback bar starts it
+        EXPECT_EQ(page->headerName(), "Record 7");
+        EXPECT_FALSE(page->recordPanel());
+        EXPECT_FALSE(page->state().valueList.empty());
+        playback->playing = true;
+        // Options while it plays asks first.
+        onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+        page->openAnalysisOptions();
+        processEventsFor(10);
+        EXPECT_FALSE(playback->playing);
+        closeTop();
+        EXPECT_EQ(playback->playing, c.playsAfterOptions);
+        // Leaving while it plays asks the playback question.
+        playback->playing = true;
+        onNextModal([](QWidget* dialog) {
+            EXPECT_NE(testing::findByText(dialog, "Stop analysis and exit?"), nullptr);
+            EXPECT_TRUE(clickButton(dialog, "OK"));
+        });
+        EXPECT_TRUE(navigator.back());
+        processEventsFor(10);
+        EXPECT_FALSE(playback->playing);
+        EXPECT_EQ(navigator.depth(), 1);
+    }
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+TEST(ShortPageName, LongNamesAreCutToTwentyCharacters)
+{
+    EXPECT_EQ(shortPageName(QString(20, 'a')), QString(20, 'a'));
+    EXPECT_EQ(shortPageName(QString(21, 'a')), QString(20, 'a') + "...");
+    EXPECT_EQ(shortPageName(""), "");
+}
+
+} // namespace
+} // namespace sonvarex::ui

@@ -518,6 +518,21 @@ TEST_F(PageStateTest, TheMessageLineJoinsTheDescriptionAndTheError)
     EXPECT_TRUE(state->legendTransducers().empty());
 }
 
+TEST_F(PageStateTest, AConditionerShowsTheTransducersOfItsInputs)
+{
+    auto sensor = sensorWith({true, true}, DeviceType::Conditioner);
+    auto transducer = std::make_shared<Transducer>();
+    transducer->name = "Mic A";
+    sensor->inputs[1].sensitivity.transducer = TransducerLink{};
+    sensor->inputs[1].sensitivity.transducer->transducer = transducer;
+    auto state = page(sensor);
+    const auto transducers = state->legendTransducers();
+    ASSERT_EQ(transducers.size(), 2u);
+    EXPECT_FALSE(transducers[0]);
+    EXPECT_EQ(transducers[1], transducer);
+    EXPECT_TRUE(page(sensorWith({true, true}))->legendTransducers().empty());
+}
+
 TEST_F(PageStateTest, AMicrophoneRefusedBlocksTheStartAndLeavingAsksNothing)
 {
     permissions.microphone = PermissionStatus::denied;
