@@ -273,6 +273,14 @@ int main(int argc, char** argv)
                         }
                         failures += !grabWithDialog(window, size, name(qPrintable(kind + "-leave-question")),
                                                     [&] { page->confirmStopAnalysis(); });
+                        // A recording under way: the status, time and dot (portrait) or the clock (landscape).
+                        if (page->recordPanel()) {
+                            page->recordPanel()->toggleRecording();
+                            settle(1600);
+                            failures += !grab(window, size, name(qPrintable(kind + "-recording")));
+                            page->recordPanel()->toggleRecording();
+                            settle(100);
+                        }
                         navigator.back();
                         settle(100);
                     }

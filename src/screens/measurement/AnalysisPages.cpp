@@ -186,7 +186,8 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     if (landscape_ && state_->liveAnalysis()) {
         clock_ = new RecordingClock(l, *state_->liveAnalysis(), services.scheduler, area);
         const int right = state_->kind() == AnalysisKind::acoustic ? 8 : 16;
-        clock_->setContentsMargins(0, 8, right, 0);
+        // 8 into the plot, below the chart's title row and its tool buttons (about 40 high).
+        clock_->setContentsMargins(0, 48, right, 0);
         grid->addWidget(clock_, 0, 0, Qt::AlignTop | Qt::AlignRight);
         clock_->raise();
     }

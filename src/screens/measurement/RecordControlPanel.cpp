@@ -247,6 +247,7 @@ RecordingClock::RecordingClock(const AppLocalizations& localizations, LiveAnalys
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     label = new QLabel(this);
+    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 200); padding: 0 2px; }"));
     dot = new BlinkingDot(this);
     row->addWidget(label);
     row->addWidget(dot);
