@@ -1,6 +1,7 @@
 #include "app/DefaultScreenFactory.h"
 
 #include "screens/about/AboutPage.h"
+#include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PlaceholderPage.h"
 
@@ -9,12 +10,6 @@ namespace sonvarex::ui {
 ScreenFactory defaultScreenFactory(AppServices& services)
 {
     ScreenFactory factory;
-    factory.vibrationLivePage = [](const SensorPtr&, DeviceMonitor&, RecordStore&) -> Page* {
-        return new PlaceholderPage("Vibration", "振动分析");
-    };
-    factory.acousticLivePage = [](const SensorPtr&, DeviceMonitor&, RecordStore&) -> Page* {
-        return new PlaceholderPage("Acoustic", "声学分析");
-    };
     factory.recordsListPage = [](RecordStore&) -> Page* { return new PlaceholderPage("Records", "记录的数据"); };
     factory.calibrationSetupPage = [](const SensorPtr&) -> Page* {
         return new PlaceholderPage("Calibration", "传感器校准");
@@ -35,6 +30,15 @@ ScreenFactory defaultScreenFactory(AppServices& services)
         return new OptionsPage(preferences, settings);
     };
     factory.aboutPage = [&services]() -> Page* { return new AboutPage(services); };
+    const AnalysisPageLinks links{factory.optionsPage, factory.triggersPage};
+    factory.vibrationLivePage = [&services, links](const SensorPtr& sensor, DeviceMonitor& monitor,
+                                                   RecordStore& records) -> Page* {
+        return new VibrationLivePage(services, links, records, monitor, sensor);
+    };
+    factory.acousticLivePage = [&services, links](const SensorPtr& sensor, DeviceMonitor& monitor,
+                                                  RecordStore& records) -> Page* {
+        return new AcousticLivePage(services, links, records, monitor, sensor);
+    };
     return factory;
 }
 

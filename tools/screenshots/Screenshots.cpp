@@ -24,6 +24,8 @@
 #include "screens/about/DebugInfoPage.h"
 #include "screens/home/HomeDrawer.h"
 #include "screens/home/HomePage.h"
+#include "screens/measurement/AnalysisPages.h"
+#include "screens/measurement/RecordControlPanel.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
@@ -242,6 +244,54 @@ int main(int argc, char** argv)
                 failures += !grab(window, size, name("placeholder"));
                 navigator.back();
                 settle(50);
+
+                // The analysis pages on the simulated accelerometer, running long enough for averaged spectra.
+                {
+                    const ScreenFactory factory = defaultScreenFactory(services);
+                    const SensorPtr sensor = home.deviceMonitor().current;
+                    struct Analysis {
+                        const char* name;
+                        std::function<Page*()> make;
+                    };
+                    const std::vector<Analysis> analyses{
+                        {"vibration", [&] { return factory.vibrationLivePage(sensor, home.deviceMonitor(), home.recordStore()); }},
+                        {"acoustic", [&] { return factory.acousticLivePage(sensor, home.deviceMonitor(), home.recordStore()); }},
+                    };
+                    for (const auto& analysis : analyses) {
+                        auto* page = dynamic_cast<AnalysisPage*>(analysis.make());
+                        if (!page) {
+                            ++failures;
+                            continue;
+                        }
+                        const QString kind = QString::fromUtf8(analysis.name);
+                        navigator.push(page);
+                        settle(2500);
+                        failures += !grab(window, size, name(qPrintable(kind + "-time")));
+                        page->showView(1);
+                        settle(2500);
+                        failures += !grab(window, size, name(qPrintable(kind + "-spectrum")));
+                        failures += !grabWithDialog(window, size, name(qPrintable(kind + "-add-cursor")),
+                                                    [&] { page->addCursor(); });
+                        if (page->recordPanel() && page->recordPanel()->startSummaryButton()) {
+                            failures += !grabWithDialog(window, size, name(qPrintable(kind + "-start-condition")),
+                                                        [&] { page->recordPanel()->editStartCondition(); });
+                            failures += !grabWithDialog(window, size, name(qPrintable(kind + "-stop-condition")),
+                                                        [&] { page->recordPanel()->editStopCondition(); });
+                        }
+                        failures += !grabWithDialog(window, size, name(qPrintable(kind + "-leave-question")),
+                                                    [&] { page->confirmStopAnalysis(); });
+                        // A recording under way: the status, time and dot (portrait) or the clock (landscape).
+                        if (page->recordPanel()) {
+                            page->recordPanel()->toggleRecording();
+                            settle(1600);
+                            failures += !grab(window, size, name(qPrintable(kind + "-recording")));
+                            page->recordPanel()->toggleRecording();
+                            settle(100);
+                        }
+                        navigator.back();
+                        settle(100);
+                    }
+                }
 
                 // The sensor header's other states. A new device set is seen by the re-scan a second after its
                 // plug events: another sensor brings the "Sensors found" prompt, whose OK makes it current.

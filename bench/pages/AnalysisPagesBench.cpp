@@ -1,0 +1,177 @@
+// The live analysis pages offscreen on the simulated accelerometer, the signal arriving at real-time pace:
+// the UI thread's CPU time (analysis, chart and panel refreshes, painting) per second of signal.
+//   sonvarex_pages_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <clocale>
+#include <ctime>
+
+#include "engine/device/DevicePlugin.h"
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "qt/QtScheduler.h"
+#include "screens/measurement/AnalysisPages.h"
+#include "simulated/SimulatedDevicePlugin.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
+#include "ui/AppSession.h"
+#include "ui/PageNavigator.h"
+#include "ui/Theme.h"
+
+using namespace sonvarex;
+using namespace sonvarex::ui;
+
+namespace {
+
+const char* accelerometerSet = R"({"devices": [{
+  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0},
+                         {"kind": "noise", "rms": 0.1, "seed": 1}]}]}]})";
+
+class NoUrlLauncher : public UrlLauncher {
+public:
+    bool openUrl(std::string_view) override { return true; }
+};
+class NoWakeLock : public WakeLock {
+public:
+    void enable() override {}
+    void disable() override {}
+    bool enabled() const override { return false; }
+};
+class Granted : public PermissionService {
+public:
+    PermissionStatus status(Permission) override { return PermissionStatus::granted; }
+    PermissionStatus request(Permission) override { return PermissionStatus::granted; }
+};
+class NoDialog : public ExplanationDialog {
+public:
+    bool show(UiContext&, std::string_view, std::string_view, std::string_view, std::string_view) override
+    {
+        return true;
+    }
+};
+class NoVersion : public VersionService {
+public:
+    AppVersionInfo versionInfo() override { return {"0", "0"}; }
+};
+class NoHost : public HostInfoService {
+public:
+    ClientDescriptor describeHost() override { return {}; }
+};
+class Root : public Page {
+public:
+    QString title() const override { return QStringLiteral("bench"); }
+};
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The event loop for a while, idle between events as the application's is.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Opens the page (portrait, showing the view), lets it settle for 2 s, then measures 10 s of signal.
+template <class P>
+void measurePage(benchmark::State& state, int view)
+{
+    QtScheduler scheduler;
+    auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
+    resetDevicePlugin();
+    registerMethodChannel(deviceMethodChannelName, plugin);
+    registerMessageChannel(sampleMessageChannelName, plugin);
+    plugin->loadDeviceText(accelerometerSet, "bench");
+    {
+        NoUrlLauncher urls;
+        NoWakeLock wakeLock;
+        Granted permissions;
+        NoDialog dialog;
+        NoVersion version;
+        NoHost host;
+        AppServices services{scheduler, urls, wakeLock, permissions, dialog, version, host, MakerInfo{}};
+        AppSession session(scheduler);
+        runFor(50);
+        const SensorPtr sensor = session.deviceMonitor.devicesToSensors().front();
+        session.deviceMonitor.selectDevice(sensor);
+        PageNavigator navigator(AppLocalizations::english());
+        navigator.setRoot(new Root);
+        navigator.resize(720, 1280);
+        navigator.show();
+        auto* page = new P(services, AnalysisPageLinks{}, session.recordStore, session.deviceMonitor, sensor);
+        navigator.push(page);
+        runFor(100);
+        page->showView(view);
+        runFor(2000);
+        for (auto _ : state) {
+            const double cpu = threadSeconds();
+            const auto wall = std::chrono::steady_clock::now();
+            runFor(10000);
+            const double signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+            const double used = threadSeconds() - cpu;
+            state.SetIterationTime(used);
+            state.counters["ui_s_per_signal_s"] = used / signal;
+        }
+        // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level.
+        const auto& chain = *page->state().chains().front();
+        if (const auto* v = dynamic_cast<const VibrationChain*>(&chain))
+            state.counters["main_frequency_hz"] = v->mainPeak.frequency;
+        else if (const auto* a = dynamic_cast<const AcousticChain*>(&chain))
+            state.counters["overall_level_db"] = a->soundLevel.level;
+        navigator.close(page);
+        runFor(50);
+    }
+    resetDevicePlugin();
+    clearPlatformChannels();
+}
+
+// Default settings: 2 inputs, 48 kHz, FFT of 32768 samples; the spectrum view.
+void BM_VibrationLivePageSpectrum(benchmark::State& state)
+{
+    measurePage<VibrationLivePage>(state, 1);
+}
+// 1/3 octave from 20 Hz to 20 kHz, Fast; the band view.
+void BM_AcousticLivePageBands(benchmark::State& state)
+{
+    measurePage<AcousticLivePage>(state, 1);
+}
+void BM_VibrationLivePageTime(benchmark::State& state)
+{
+    measurePage<VibrationLivePage>(state, 0);
+}
+
+BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VibrationLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    applyTheme(application);
+    QTemporaryDir documents;
+    const std::string documentsPath = documents.path().toStdString();
+    setDocumentsLookup([documentsPath] { return std::filesystem::path(documentsPath); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,376 @@
+#include "screens/measurement/AnalysisPageState.h"
+
+#include <exception>
+
+#include "engine/analysis/AcousticLiveAnalysis.h"
+#include "engine/analysis/AcquisitionStops.h"
+#include "forms/NumberInput.h"
+#include "model/Console.h"
+#include "model/EnumerationLabels.h"
+#include "storage/AnalysisSettingsStore.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+std::string joinParts(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+// Writes a settings file only when the page changed something: a save of untouched values over a file that
+// could not be read completely would lose what it still holds.
+template <class Save>
+void saveIfChanged(const std::string& before, const std::string& after, Save save)
+{
+    if (before != after)
+        save();
+}
+
+} // namespace
+
+std::string fftCaption(const LiveAnalysis& analysis, const AppLocalizations& l)
+{
+    const AnalysisSettings& s = analysis.settings;
+    std::vector<std::string> parts{std::to_string(analysis.rate) + " Hz", sampleBitsLabel(analysis.format),
+                                   std::to_string(static_cast<std::int64_t>(s.lines / 2.56)) + " lines",
+                                   windowTypeLabel(l, s.fftwin),
+                                   averageModeLabel(l, s.avgMode) + ": " + std::to_string(s.avgNum)};
+    if (s.calcu != CalculusType::none)
+        parts.push_back(calculusLabel(l, s.calcu));
+    return joinParts(parts);
+}
+
+std::string cpbCaption(const LiveAnalysis& analysis, const AppLocalizations& l)
+{
+    const AnalysisSettings& s = analysis.settings;
+    return joinParts({std::to_string(analysis.rate) + " Hz", sampleBitsLabel(analysis.format),
+                      spectrumUnitLabel(l, s.cpbSpec), enumText(s.cpbWeight)});
+}
+
+AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
+                                     DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
+    : kind_(kind), environment(environment), sensor_(std::move(sensor)), monitor(&monitor)
+{
+    if (!sensor_)
+        throw std::invalid_argument("an analysis page needs a sensor");
+    if (kind == AnalysisKind::acoustic) {
+        recorder_ = std::make_shared<Recorder>(RecordAppMode::Acoustic);
+        live_ = std::make_unique<AcousticLiveAnalysis>(sensor_, recorder_, ChainKind::Acoustic, std::move(records),
+                                                       environment.scheduler);
+    } else {
+        recorder_ = std::make_shared<Recorder>(RecordAppMode::Vibration);
+        live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, ChainKind::Vibration, std::move(records),
+                                               environment.scheduler);
+    }
+}
+
+AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment,
+                                     std::shared_ptr<PlaybackAnalysis> playback)
+    : kind_(kind), environment(environment), playback_(std::move(playback))
+{
+    if (!playback_)
+        throw std::invalid_argument("a playback page needs a record analysis");
+}
+
+AnalysisPageState::~AnalysisPageState()
+{
+    try {
+        close();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+}
+
+const AppLocalizations& AnalysisPageState::texts() const
+{
+    return context ? context->localizations() : AppLocalizations::english();
+}
+
+void AnalysisPageState::report(const std::string& text)
+{
+    if (context)
+        showMessage(*context, text);
+    else
+        consoleLine(text);
+}
+
+void AnalysisPageState::notify()
+{
+    if (changed && !closed)
+        changed();
+}
+
+const ChainList& AnalysisPageState::chains() const
+{
+    return live_ ? live_->chains : playback_->chains();
+}
+
+std::vector<int> AnalysisPageState::shownInputs() const
+{
+    if (live_)
+        return enabledChannelIndexes(*sensor_);
+    std::vector<int> inputs;
+    for (int i = 0; i < playback_->channelCount(); ++i)
+        inputs.push_back(i);
+    return inputs;
+}
+
+std::string AnalysisPageState::pageName() const
+{
+    if (live_)
+        return sensor_->name.empty() ? defaultSensorName(*sensor_) : sensor_->name;
+    return playback_->recordName();
+}
+
+bool AnalysisPageState::isPageBusy() const
+{
+    if (live_)
+        return recorder_ && recorder_->isRecording;
+    return playback_->running();
+}
+
+std::string AnalysisPageState::leaveQuestion() const
+{
+    const AppLocalizations& l = texts();
+    return live_ ? std::string(localized(l, "Stop recording and exit?", "停止记录并退出?"))
+                 : std::string(localized(l, "Stop analysis and exit?", "停止分析并退出?"));
+}
+
+std::string AnalysisPageState::pageMessage() const
+{
+    if (!live_)
+        return infoText;
+    if (errorText.empty())
+        return infoText;
+    if (infoText.empty())
+        return errorText;
+    return infoText + ", " + errorText;
+}
+
+std::vector<TransducerPtr> AnalysisPageState::legendTransducers() const
+{
+    if (!live_ || sensor_->deviceType != DeviceType::Conditioner)
+        return {};
+    // An input without a link (a stored conditioner read from an older file) shows as "--" rather than
+    // failing every rebuild of the page.
+    std::vector<TransducerPtr> transducers;
+    for (const InputChannel& input : sensor_->inputs)
+        transducers.push_back(input.sensitivity.transducer ? input.sensitivity.transducer->transducer : nullptr);
+    return transducers;
+}
+
+std::optional<int> AnalysisPageState::selectedInputIndex() const
+{
+    const std::vector<int> inputs = shownInputs();
+    // A page without a shown input selects nothing rather than a position in an empty list.
+    if (inputs.empty())
+        return std::nullopt;
+    if (allInputsTogether())
+        return -1;
+    const int tab = std::clamp(selectedTab, 0, static_cast<int>(inputs.size()) - 1);
+    return inputs[static_cast<std::size_t>(tab)];
+}
+
+ChartAnalyzers AnalysisPageState::chartAnalyzers() const
+{
+    ChartAnalyzers analyzers;
+    const ChainList& all = chains();
+    const auto selected = selectedInputIndex();
+    if (all.empty() || !selected)
+        return analyzers;
+    auto append = [&](const ProcessingChain* chain) {
+        if (const auto* v = dynamic_cast<const VibrationChain*>(chain)) {
+            analyzers.scopes.push_back(&v->scope);
+            analyzers.ffts.push_back(&v->fft);
+        } else if (const auto* a = dynamic_cast<const AcousticChain*>(chain)) {
+            analyzers.scopes.push_back(&a->scope);
+            analyzers.cpbs.push_back(&a->cpb);
+        }
+    };
+    const int i = *selected;
+    if (i >= 0 && static_cast<std::size_t>(i) < all.size()) {
+        append(all[static_cast<std::size_t>(i)].get());
+        return analyzers;
+    }
+    if (live_) {
+        std::vector<const ProcessingChain*> perInput;
+        for (const auto& chain : all)
+            perInput.push_back(chain.get());
+        for (const ProcessingChain* chain : enabledChains(*sensor_, perInput))
+            append(chain);
+    } else {
+        for (const auto& chain : all)
+            append(chain.get());
+    }
+    return analyzers;
+}
+
+void AnalysisPageState::open()
+{
+    if (live_) {
+        if (!deviceListener) {
+            deviceListener = std::make_shared<DeviceListener>([this] { handleSensorLost(); });
+            monitor->addListener(deviceListener);
+        }
+        startIfMicrophoneAllowed();
+    } else {
+        try {
+            playback_->configure();
+            buildValueList();
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+    }
+    try {
+        if (getPreferences().wakelock)
+            environment.wakeLock.enable();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+}
+
+void AnalysisPageState::startIfMicrophoneAllowed()
+{
+    if (isPermissionGranted(environment.permissions, Permission::microphone)) {
+        startAnalysis();
+        return;
+    }
+    errorText = localized(texts(), "Data can't be acquired for microphone permission is not granted.",
+                          "录音权限未授权，因此无法采集数据。");
+    notify();
+}
+
+void AnalysisPageState::startAnalysis()
+{
+    try {
+        if (live_)
+            live_->startAcquisition();
+        else
+            playback_->startPlayback();
+        buildValueList();
+        if (live_ && live_->formatChanged)
+            infoText = kind_ == AnalysisKind::vibration ? fftCaption(*live_, texts()) : cpbCaption(*live_, texts());
+        else
+            infoText.clear();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    notify();
+}
+
+void AnalysisPageState::stopAnalysis()
+{
+    try {
+        if (live_)
+            live_->stopAcquisition();
+        else
+            playback_->stopPlayback();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+}
+
+void AnalysisPageState::handleSensorLost()
+{
+    stopAnalysis();
+    errorText = localized(texts(), "Sensor lost", "传感器已断开连接");
+    notify();
+}
+
+void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const std::string& settingsBefore)
+{
+    // Each file on its own: a failed first save must not keep the second from being written.
+    try {
+        PreferencesStore& shared = getPreferences();
+        saveIfChanged(preferencesBefore, shared.toJson().dump(), [&] { return savePreferences(shared); });
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    AnalysisSettings& settings = getAnalysisSettings();
+    saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
+                  [&] { return saveAnalysisSettings(settings); });
+    // The acoustic playback page plays again; the vibration playback page stays stopped.
+    if (live_ || kind_ == AnalysisKind::acoustic)
+        startAnalysis();
+    else
+        buildValueList();
+}
+
+void AnalysisPageState::afterTriggers(const std::string& settingsBefore)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
+                  [&] { return saveAnalysisSettings(settings); });
+    if (live_)
+        startAnalysis();
+}
+
+void AnalysisPageState::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    if (deviceListener && monitor) {
+        monitor->removeListener(deviceListener);
+        deviceListener.reset();
+    }
+    stopAnalysis();
+    WakelockHelper::disableWakelock(environment.wakeLock);
+    fullScreen = false;
+}
+
+void AnalysisPageState::buildValueList()
+{
+    try {
+        preferences = &getPreferences();
+        AnalysisSettings& settings = getAnalysisSettings();
+        ValueListSource source{texts(), *preferences, settings, [this] {
+                                   saveAnalysisSettings(getAnalysisSettings());
+                                   buildValueList();
+                               }};
+        valueList = kind_ == AnalysisKind::vibration ? buildFftValueList(source, chains()) : buildCpbValueList(source);
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    notify();
+}
+
+void AnalysisPageState::addCursor(const std::string& text)
+{
+    const auto x = parseDecimalText(text);
+    if (!x) {
+        consoleLine("Add Cursor: not a number: " + text);
+        return;
+    }
+    try {
+        AnalysisSettings& settings = getAnalysisSettings();
+        ChartCursor cursor;
+        cursor.x = *x;
+        (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
+        saveAnalysisSettings(settings);
+        buildValueList();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+}
+
+void AnalysisPageState::setView(int next)
+{
+    view = next == 1 ? 1 : 0;
+    notify();
+}
+
+void AnalysisPageState::setSelectedTab(int tab)
+{
+    selectedTab = tab;
+    notify();
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,145 @@
+#pragma once
+// What the acoustic and vibration pages hold and do, live or playing back a record, without a window:
+// the analysis and its start and stop, the restart around the Options and Triggers pages, the loss of the
+// sensor, the refused microphone permission, the value list and cursors, and what the layout reads.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Scheduler.h"
+#include "engine/WakeLock.h"
+#include "engine/analysis/Chains.h"
+#include "engine/analysis/LiveAnalysis.h"
+#include "engine/device/DeviceMonitor.h"
+#include "engine/device/Permissions.h"
+#include "engine/record/Recorder.h"
+#include "model/UiContext.h"
+#include "screens/measurement/ValueLists.h"
+#include "storage/PreferencesStore.h"
+#include "storage/RecordStore.h"
+
+namespace sonvarex::ui {
+
+enum class AnalysisKind { acoustic, vibration };
+
+// What a playback page replays: the record analysis of the record review, which is built with the record
+// screens. The playback pages work only through this.
+class PlaybackAnalysis {
+public:
+    virtual ~PlaybackAnalysis() = default;
+    virtual const ChainList& chains() const = 0;
+    virtual std::string recordName() const = 0;
+    virtual int channelCount() const = 0;
+    // True while it plays.
+    virtual bool running() const = 0;
+    virtual bool startPlayback() = 0;
+    virtual void stopPlayback() = 0;
+    // Configures the analysers for the record unless it plays.
+    virtual void configure() = 0;
+};
+
+// The analysers the charts show, one per shown input.
+struct ChartAnalyzers {
+    std::vector<const ScopeAnalyzer*> scopes;
+    std::vector<const FftAnalyzer*> ffts;
+    std::vector<const CpbAnalyzer*> cpbs;
+};
+
+// The line of settings a live page shows when the device did not offer the preferred rate or format.
+std::string fftCaption(const LiveAnalysis& analysis, const AppLocalizations& localizations);
+std::string cpbCaption(const LiveAnalysis& analysis, const AppLocalizations& localizations);
+
+struct PageEnvironment {
+    Scheduler& scheduler;
+    WakeLock& wakeLock;
+    PermissionService& permissions;
+};
+
+class AnalysisPageState {
+public:
+    // A live page over the sensor: builds its recorder and live analysis.
+    AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor, DeviceMonitor& monitor,
+                      std::shared_ptr<RecordStore> records);
+    // A playback page over a record analysis.
+    AnalysisPageState(AnalysisKind kind, PageEnvironment environment, std::shared_ptr<PlaybackAnalysis> playback);
+    ~AnalysisPageState();
+    AnalysisPageState(const AnalysisPageState&) = delete;
+    AnalysisPageState& operator=(const AnalysisPageState&) = delete;
+
+    // Where messages and texts go: the page once shown, a test's context. Without one, messages go to the
+    // console and the English texts are used.
+    void setContext(UiContext* context) { this->context = context; }
+    // Called after every change the page should show.
+    std::function<void()> changed;
+
+    AnalysisKind kind() const { return kind_; }
+    bool isLive() const { return live_ != nullptr; }
+    LiveAnalysis* liveAnalysis() const { return live_.get(); }
+    Recorder* recorder() const { return recorder_.get(); }
+    PlaybackAnalysis* playback() const { return playback_.get(); }
+    const SensorPtr& sensor() const { return sensor_; }
+
+    // The page operations the layout reads.
+    const ChainList& chains() const;
+    std::vector<int> shownInputs() const;
+    std::string pageName() const;
+    bool isPageBusy() const;
+    std::string leaveQuestion() const;
+    std::string pageMessage() const;
+    std::vector<TransducerPtr> legendTransducers() const;
+
+    // -1: all inputs together; none: the page shows no input at all.
+    std::optional<int> selectedInputIndex() const;
+    ChartAnalyzers chartAnalyzers() const;
+    // Whether all shown inputs share one chart and one set of cards.
+    bool allInputsTogether() const { return preferences && !preferences->showChsSeparately; }
+
+    // Lifecycle.
+    void open();
+    void startIfMicrophoneAllowed();
+    void startAnalysis();
+    void stopAnalysis();
+    void handleSensorLost();
+    // After the Options page (options) or the Triggers page closed: saves what it edited, then restarts
+    // as the page kind does. Call stopAnalysis before pushing the page.
+    void afterOptions(const std::string& preferencesBefore, const std::string& settingsBefore);
+    void afterTriggers(const std::string& settingsBefore);
+    void close();
+
+    // The value list of the page kind from the shared settings and preferences.
+    void buildValueList();
+    // "Add Cursor": a text that is not a number adds nothing and is written to the console only.
+    void addCursor(const std::string& text);
+
+    void setView(int view);
+    void setSelectedTab(int tab);
+
+    int view = 0;
+    int selectedTab = 0;
+    ValueList valueList;
+    const PreferencesStore* preferences = nullptr;
+    bool fullScreen = false;
+    std::string infoText;
+    std::string errorText;
+    std::shared_ptr<DeviceListener> deviceListener;
+
+private:
+    const AppLocalizations& texts() const;
+    void report(const std::string& text);
+    void notify();
+
+    AnalysisKind kind_;
+    PageEnvironment environment;
+    SensorPtr sensor_;
+    DeviceMonitor* monitor = nullptr;
+    std::shared_ptr<Recorder> recorder_;
+    std::unique_ptr<LiveAnalysis> live_;
+    std::shared_ptr<PlaybackAnalysis> playback_;
+    UiContext* context = nullptr;
+    bool closed = false;
+};
+
+} // namespace sonvarex::ui

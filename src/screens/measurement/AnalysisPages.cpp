@@ -1,0 +1,542 @@
+#include "screens/measurement/AnalysisPages.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "charts/BandChart.h"
+#include "charts/SpectrumChart.h"
+#include "charts/TimeChart.h"
+#include "forms/ConfirmDialog.h"
+#include "forms/FormDialog.h"
+#include "model/Transducer.h"
+#include "screens/measurement/InputColours.h"
+#include "screens/measurement/MeasurementPanel.h"
+#include "screens/measurement/PanelValues.h"
+#include "screens/measurement/RecordControlPanel.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "ui/Icons.h"
+#include "ui/PageNavigator.h"
+#include "ui/Texts.h"
+#include "ui/Theme.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+std::shared_ptr<RecordStore> lent(RecordStore& records)
+{
+    // The session owns the store and outlives every page.
+    return std::shared_ptr<RecordStore>(std::shared_ptr<RecordStore>(), &records);
+}
+
+PageEnvironment environmentOf(AppServices& services)
+{
+    return {services.scheduler, services.wakeLock, services.permissions};
+}
+
+QString colouredText(const QString& text, int input)
+{
+    return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(inputColour(input).name(), text.toHtmlEscaped());
+}
+
+} // namespace
+
+QString shortPageName(const QString& name)
+{
+    return name.size() > 20 ? name.left(20) + QStringLiteral("...") : name;
+}
+
+AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::unique_ptr<AnalysisPageState> state,
+                           QWidget* parent)
+    : Page(parent), services(services), links(std::move(links)), state_(std::move(state))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    optionsAction = new QAction(this);
+    optionsAction->setIcon(tintedIcon(icons::settings, Qt::white));
+    connect(optionsAction, &QAction::triggered, this, [this] { openAnalysisOptions(); });
+    if (state_->kind() == AnalysisKind::vibration) {
+        triggersAction = new QAction(this);
+        triggersAction->setIcon(QIcon(svgPixmap(QStringLiteral(":/images/trigger.svg"), QSize(24, 24), Qt::white)));
+        connect(triggersAction, &QAction::triggered, this, [this] { openTriggers(); });
+    }
+}
+
+AnalysisPage::~AnalysisPage()
+{
+    // The charts and panels read the analysis: they go before it.
+    delete body;
+    body = nullptr;
+}
+
+QString AnalysisPage::title() const
+{
+    const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
+    return state_->kind() == AnalysisKind::acoustic ? localizedText(l, "Acoustic", "声学分析")
+                                                    : localizedText(l, "Vibration", "振动分析");
+}
+
+QList<QAction*> AnalysisPage::titleActions()
+{
+    // The landscape layout has no app bar actions.
+    if (landscape_)
+        return {};
+    const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
+    optionsAction->setToolTip(localizedText(l, "Options", "参数设置"));
+    QList<QAction*> actions;
+    if (triggersAction) {
+        triggersAction->setToolTip(localizedText(l, "Triggers", "触发管理"));
+        actions.push_back(triggersAction);
+    }
+    actions.push_back(optionsAction);
+    return actions;
+}
+
+bool AnalysisPage::mayLeave()
+{
+    if (!state_->isPageBusy())
+        return true;
+    return confirmStopAnalysis();
+}
+
+bool AnalysisPage::confirmStopAnalysis()
+{
+    const AppLocalizations& l = localizations();
+    const auto answer = showConfirmDialog(this, localizedText(l, "Notification", "注意"),
+                                          toQString(state_->leaveQuestion()), localizedText(l, "Cancel", "取消"),
+                                          localizedText(l, "OK", "确定"));
+    return answer.value_or(false);
+}
+
+void AnalysisPage::started()
+{
+    state_->setContext(&context());
+    QPointer<AnalysisPage> self(this);
+    state_->changed = [self] {
+        if (self)
+            self->refreshView();
+    };
+    landscape_ = width() > height();
+    layOut();
+    guard([&] { state_->open(); });
+}
+
+void AnalysisPage::closing()
+{
+    guard([&] { state_->close(); });
+}
+
+void AnalysisPage::resizeEvent(QResizeEvent* event)
+{
+    Page::resizeEvent(event);
+    const bool wide = event->size().width() > event->size().height();
+    if (laidOut && wide != landscape_) {
+        landscape_ = wide;
+        layOut();
+    }
+}
+
+QWidget* AnalysisPage::buildMessageLine(QWidget* parent)
+{
+    message = new QLabel(parent);
+    message->setObjectName(QStringLiteral("pageMessage"));
+    message->setWordWrap(true);
+    QPalette palette = message->palette();
+    palette.setColor(QPalette::WindowText, redColor);
+    message->setPalette(palette);
+    message->setContentsMargins(12, 0, 12, 0);
+    return message;
+}
+
+QWidget* AnalysisPage::buildChartArea(QWidget* parent)
+{
+    auto* area = new QWidget(parent);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& l = localizations();
+    timeChart_ = nullptr;
+    spectrumChart_ = nullptr;
+    bandChart_ = nullptr;
+    // Only the chart of the current view runs: a hidden chart would refresh for nothing.
+    QWidget* chart = nullptr;
+    if (state_->view == 1 && state_->kind() == AnalysisKind::vibration) {
+        spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
+        spectrumChart_->setShowCursors(true);
+        spectrumChart_->setOnAddCursor([this] { addCursor(); });
+        chart = spectrumChart_;
+    } else if (state_->view == 1) {
+        bandChart_ = new BandChart(services.scheduler, l, area);
+        bandChart_->setOnAddCursor([this] { addCursor(); });
+        chart = bandChart_;
+    } else {
+        timeChart_ = new TimeChart(services.scheduler, l, area);
+        chart = timeChart_;
+    }
+    chart->setObjectName(QStringLiteral("chart"));
+    grid->addWidget(chart, 0, 0);
+    clock_ = nullptr;
+    if (landscape_ && state_->liveAnalysis()) {
+        clock_ = new RecordingClock(l, *state_->liveAnalysis(), services.scheduler, area);
+        const int right = state_->kind() == AnalysisKind::acoustic ? 8 : 16;
+        // 8 into the plot, below the chart's title row and its tool buttons (about 40 high).
+        clock_->setContentsMargins(0, 48, right, 0);
+        grid->addWidget(clock_, 0, 0, Qt::AlignTop | Qt::AlignRight);
+        clock_->raise();
+    }
+    return area;
+}
+
+QWidget* AnalysisPage::buildRecordControl(QWidget* parent)
+{
+    recordPanel_ = nullptr;
+    if (LiveAnalysis* live = state_->liveAnalysis()) {
+        const RecordAppMode mode =
+            state_->kind() == AnalysisKind::acoustic ? RecordAppMode::Acoustic : RecordAppMode::Vibration;
+        recordPanel_ = new RecordControlPanel(*this, *live, mode, landscape_, services.scheduler,
+                                              services.permissions, parent);
+        return recordPanel_;
+    }
+    // The playback bar of the record screens takes this place.
+    auto* placeholder = new QWidget(parent);
+    placeholder->setObjectName(QStringLiteral("playbackBar"));
+    return placeholder;
+}
+
+void AnalysisPage::layOut()
+{
+    if (!navigator())
+        return;
+    ++layouts;
+    laidOut = true;
+    // The old layout may be running the handler that asked for the new one.
+    if (body) {
+        body->hide();
+        layout()->removeWidget(body);
+        body->deleteLater();
+    }
+    nameLabel = nullptr;
+    inputTabs = nullptr;
+    legend = nullptr;
+    viewTabs = nullptr;
+    timeButton = nullptr;
+    spectrumButton = nullptr;
+    state_->fullScreen = landscape_;
+
+    const AppLocalizations& l = localizations();
+    const QString secondView =
+        state_->kind() == AnalysisKind::acoustic ? QStringLiteral("CPB") : QStringLiteral("FFT");
+    body = new QWidget(this);
+    layout()->addWidget(body);
+    panel_ = new MeasurementPanel(services.scheduler, l, body);
+
+    if (!landscape_) {
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        column->addWidget(buildMessageLine(body));
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(12, 0, 12, 0);
+        nameLabel = new QLabel(body);
+        nameLabel->setObjectName(QStringLiteral("pageName"));
+        header->addWidget(nameLabel);
+        header->addStretch(1);
+        inputTabs = new QTabBar(body);
+        inputTabs->setObjectName(QStringLiteral("inputTabs"));
+        inputTabs->setExpanding(false);
+        inputTabs->setDrawBase(false);
+        inputTabs->setFixedHeight(32);
+        connect(inputTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+            if (tab >= 0)
+                state_->setSelectedTab(tab);
+        });
+        header->addWidget(inputTabs);
+        column->addLayout(header);
+        legend = new QLabel(body);
+        legend->setObjectName(QStringLiteral("legend"));
+        legend->setTextFormat(Qt::RichText);
+        legend->setContentsMargins(12, 0, 12, 0);
+        column->addWidget(legend);
+        column->addWidget(panel_);
+        charts = nullptr;
+        column->addWidget(buildChartArea(body), 1);
+        viewTabs = new QTabBar(body);
+        viewTabs->setObjectName(QStringLiteral("viewTabs"));
+        viewTabs->setExpanding(true);
+        viewTabs->addTab(localizedText(l, "Time", "时域"));
+        viewTabs->addTab(secondView);
+        viewTabs->setCurrentIndex(state_->view);
+        connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+            if (tab >= 0)
+                showView(tab);
+        });
+        column->addWidget(viewTabs);
+        column->addWidget(buildRecordControl(body));
+    } else {
+        auto* row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* rail = new QVBoxLayout;
+        rail->setContentsMargins(0, 0, 0, 0);
+        rail->addWidget(buildRecordControl(body));
+        rail->addStretch(1);
+        auto viewButton = [&](const QString& text, int view) {
+            auto* button = new QPushButton(text, body);
+            button->setFlat(true);
+            button->setFixedWidth(80);
+            button->setAutoFillBackground(true);
+            button->setStyleSheet(view == state_->view
+                                      ? QStringLiteral("QPushButton { background: rgba(0,0,0,31); padding: 8px; border: none; }")
+                                      : QStringLiteral("QPushButton { background: white; padding: 8px; border: none; }"));
+            connect(button, &QPushButton::clicked, this, [this, view] { showView(view); });
+            rail->addWidget(button);
+            return button;
+        };
+        timeButton = viewButton(localizedText(l, "Time", "时域"), 0);
+        spectrumButton = viewButton(secondView, 1);
+        row->addLayout(rail);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        column->addWidget(buildMessageLine(body));
+        column->addWidget(panel_);
+        column->addWidget(buildChartArea(body), 1);
+        row->addLayout(column, 1);
+    }
+    body->show();
+    emit titleChanged();
+    refreshView();
+}
+
+void AnalysisPage::refreshView()
+{
+    if (!body)
+        return;
+    AnalysisPageState& s = *state_;
+    const AppLocalizations& l = localizations();
+
+    const QString text = toQString(s.pageMessage());
+    message->setText(text);
+    // Nothing to say leaves a gap of 12.
+    if (text.isEmpty())
+        message->setFixedHeight(12);
+    else
+        message->setMinimumHeight(0), message->setMaximumHeight(QWIDGETSIZE_MAX);
+
+    const std::vector<int> inputs = s.shownInputs();
+    const bool together = s.allInputsTogether();
+    if (nameLabel) {
+        const QString name = toQString(s.pageName());
+        nameLabel->setText(together ? name : shortPageName(name));
+        inputTabs->setVisible(!together);
+        QStringList labels;
+        for (int k : inputs)
+            labels.push_back(localizedText(l, "Input", "输入") + QStringLiteral(" ") + QString::number(k + 1));
+        QStringList current;
+        for (int i = 0; i < inputTabs->count(); ++i)
+            current.push_back(inputTabs->tabText(i));
+        if (current != labels) {
+            while (inputTabs->count())
+                inputTabs->removeTab(0);
+            for (const QString& label : labels)
+                inputTabs->addTab(label);
+        }
+        if (s.selectedTab < inputTabs->count())
+            inputTabs->setCurrentIndex(s.selectedTab);
+        inputTabs->setFixedWidth(std::max(200, inputTabs->sizeHint().width()));
+    }
+
+    const auto selected = s.selectedInputIndex();
+    if (legend) {
+        const std::vector<TransducerPtr> transducers = s.legendTransducers();
+        QString html;
+        auto label = [](const TransducerPtr& t) {
+            return t ? toQString(transducerLabel(*t)) : QStringLiteral("--");
+        };
+        if (!transducers.empty() && selected) {
+            if (*selected < 0) {
+                for (std::size_t j = 0; j < transducers.size(); ++j) {
+                    if (j)
+                        html += QStringLiteral(", ");
+                    html += colouredText(label(transducers[j]), static_cast<int>(j));
+                }
+            } else if (static_cast<std::size_t>(*selected) < transducers.size()) {
+                html = colouredText(label(transducers[static_cast<std::size_t>(*selected)]), *selected);
+            }
+        }
+        legend->setText(html);
+        legend->setVisible(!html.isEmpty());
+    }
+
+    const std::size_t items = s.valueList.size();
+    const int columns = landscape_ ? landscapeColumns(inputs.size(), together, items) : portraitColumns(items);
+    panel_->setContent(&s.valueList, &s.chains(), selected.value_or(-1), !selected.has_value(), columns);
+
+    const ChartAnalyzers analyzers = s.chartAnalyzers();
+    if (timeChart_)
+        timeChart_->setAnalyzers(s.chains(), analyzers.scopes);
+    if (spectrumChart_)
+        spectrumChart_->setAnalyzers(s.chains(), analyzers.ffts);
+    if (bandChart_)
+        bandChart_->setAnalyzers(s.chains(), analyzers.cpbs);
+}
+
+void AnalysisPage::showView(int view)
+{
+    if (view == state_->view || view < 0 || view > 1)
+        return;
+    state_->view = view;
+    // Only the shown chart exists, so a new view is a new layout.
+    layOut();
+}
+
+void AnalysisPage::openAnalysisOptions()
+{
+    if (!navigator() || away || !links.optionsPage)
+        return;
+    if (state_->isPageBusy() && !confirmStopAnalysis())
+        return;
+    // Both page kinds wait for the stop before they read the settings and leave.
+    state_->stopAnalysis();
+    QPointer<AnalysisPage> self(this);
+    guard([&] {
+        PreferencesStore& preferences = getPreferences();
+        AnalysisSettings& settings = getAnalysisSettings();
+        const std::string preferencesBefore = preferences.toJson().dump();
+        const std::string settingsBefore = analysisSettingsToJson(settings).dump();
+        Page* page = links.optionsPage(preferences, settings);
+        if (!page)
+            return;
+        away = true;
+        navigator()->push(page, [self, preferencesBefore, settingsBefore](std::any) {
+            if (!self)
+                return;
+            self->away = false;
+            self->guard([&] { self->state_->afterOptions(preferencesBefore, settingsBefore); });
+            // The analysis may have changed under every view: lay the page out from the new settings.
+            self->layOut();
+        });
+    });
+}
+
+void AnalysisPage::openTriggers()
+{
+    if (!navigator() || away || !links.triggersPage || state_->kind() != AnalysisKind::vibration)
+        return;
+    if (state_->isPageBusy() && !confirmStopAnalysis())
+        return;
+    state_->stopAnalysis();
+    QPointer<AnalysisPage> self(this);
+    guard([&] {
+        AnalysisSettings& settings = getAnalysisSettings();
+        const std::string settingsBefore = analysisSettingsToJson(settings).dump();
+        Page* page = links.triggersPage(settings.triggers);
+        if (!page)
+            return;
+        away = true;
+        navigator()->push(page, [self, settingsBefore](std::any) {
+            if (!self)
+                return;
+            self->away = false;
+            self->guard([&] { self->state_->afterTriggers(settingsBefore); });
+            self->layOut();
+        });
+    });
+}
+
+void AnalysisPage::addCursor()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    QPointer<AnalysisPage> self(this);
+    QString remembered = QStringLiteral("100.0");
+    FormDialog dialog(this, localizedText(l, "Add Cursor", "添加光标"));
+    auto* caption = new QLabel(QStringLiteral("X: (Hz)"), dialog.widget());
+    auto* field = new QLineEdit(remembered, dialog.widget());
+    field->setObjectName(QStringLiteral("cursorX"));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    caption->setBuddy(field);
+    QObject::connect(field, &QLineEdit::textChanged, dialog.widget(), [&remembered](const QString& t) { remembered = t; });
+    dialog.body()->addWidget(caption);
+    dialog.body()->addWidget(field);
+    dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
+    dialog.addButton(localizedText(l, "OK", "确定"), {}, true);
+    const bool ok = dialog.exec();
+    if (!self || !ok)
+        return;
+    state_->addCursor(toStdString(remembered));
+}
+
+QString AnalysisPage::messageText() const
+{
+    return message ? message->text() : QString();
+}
+
+QString AnalysisPage::headerName() const
+{
+    return nameLabel ? nameLabel->text() : QString();
+}
+
+QStringList AnalysisPage::inputTabTexts() const
+{
+    QStringList texts;
+    if (inputTabs && inputTabs->isVisibleTo(this))
+        for (int i = 0; i < inputTabs->count(); ++i)
+            texts.push_back(inputTabs->tabText(i));
+    return texts;
+}
+
+QString AnalysisPage::legendText() const
+{
+    if (!legend)
+        return {};
+    QString text = legend->text();
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text;
+}
+
+VibrationLivePage::VibrationLivePage(AppServices& services, AnalysisPageLinks links, RecordStore& records,
+                                     DeviceMonitor& monitor, SensorPtr sensor, QWidget* parent)
+    : AnalysisPage(services, std::move(links),
+                   std::make_unique<AnalysisPageState>(AnalysisKind::vibration, environmentOf(services),
+                                                       std::move(sensor), monitor, lent(records)),
+                   parent)
+{
+}
+
+AcousticLivePage::AcousticLivePage(AppServices& services, AnalysisPageLinks links, RecordStore& records,
+                                   DeviceMonitor& monitor, SensorPtr sensor, QWidget* parent)
+    : AnalysisPage(services, std::move(links),
+                   std::make_unique<AnalysisPageState>(AnalysisKind::acoustic, environmentOf(services),
+                                                       std::move(sensor), monitor, lent(records)),
+                   parent)
+{
+}
+
+VibrationPlaybackPage::VibrationPlaybackPage(AppServices& services, AnalysisPageLinks links,
+                                             std::shared_ptr<PlaybackAnalysis> playback, QWidget* parent)
+    : AnalysisPage(services, std::move(links),
+                   std::make_unique<AnalysisPageState>(AnalysisKind::vibration, environmentOf(services),
+                                                       std::move(playback)),
+                   parent)
+{
+}
+
+AcousticPlaybackPage::AcousticPlaybackPage(AppServices& services, AnalysisPageLinks links,
+                                           std::shared_ptr<PlaybackAnalysis> playback, QWidget* parent)
+    : AnalysisPage(services, std::move(links),
+                   std::make_unique<AnalysisPageState>(AnalysisKind::acoustic, environmentOf(services),
+                                                       std::move(playback)),
+                   parent)
+{
+}
+
+} // namespace sonvarex::ui

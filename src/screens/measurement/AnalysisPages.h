@@ -1,0 +1,142 @@
+#pragma once
+// The acoustic and vibration analysis pages, live on a sensor or playing back a record: the app bar actions,
+// the message line, the header with the input tabs, the legend, the value panel, the time and spectrum or
+// band charts and the record controls, in a portrait and a landscape layout.
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "screens/measurement/AnalysisPageState.h"
+#include "ui/AppServices.h"
+#include "ui/Page.h"
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QPushButton;
+
+namespace sonvarex::ui {
+
+class BandChart;
+class MeasurementPanel;
+class RecordControlPanel;
+class RecordingClock;
+class SpectrumChart;
+class TimeChart;
+
+// The pages the analysis pages open; the caller saves nothing, the analysis page does.
+struct AnalysisPageLinks {
+    std::function<Page*(PreferencesStore& preferences, AnalysisSettings& settings)> optionsPage;
+    std::function<Page*(TriggerList& triggers)> triggersPage;
+};
+
+class AnalysisPage : public Page {
+    Q_OBJECT
+public:
+    ~AnalysisPage() override;
+
+    QString title() const override;
+    QList<QAction*> titleActions() override;
+    bool mayLeave() override;
+    void started() override;
+    void closing() override;
+
+    // The app bar actions (portrait only).
+    void openAnalysisOptions();
+    void openTriggers();
+    // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart.
+    void showView(int view);
+    // The "Add Cursor" dialog of the spectrum and band charts.
+    void addCursor();
+    // "Notification" with the page's leave question; true for OK.
+    bool confirmStopAnalysis();
+
+    AnalysisPageState& state() { return *state_; }
+    bool landscape() const { return landscape_; }
+    MeasurementPanel* panel() const { return panel_; }
+    RecordControlPanel* recordPanel() const { return recordPanel_; }
+    RecordingClock* clock() const { return clock_; }
+    TimeChart* timeChart() const { return timeChart_; }
+    SpectrumChart* spectrumChart() const { return spectrumChart_; }
+    BandChart* bandChart() const { return bandChart_; }
+    QString messageText() const;
+    QString headerName() const;
+    QStringList inputTabTexts() const;
+    QString legendText() const;
+    // The times the page was laid out anew (a new orientation, the return from Options or Triggers).
+    int layoutCount() const { return layouts; }
+
+protected:
+    AnalysisPage(AppServices& services, AnalysisPageLinks links, std::unique_ptr<AnalysisPageState> state,
+                 QWidget* parent = nullptr);
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+    void refreshView();
+    QWidget* buildChartArea(QWidget* parent);
+    QWidget* buildMessageLine(QWidget* parent);
+    QWidget* buildRecordControl(QWidget* parent);
+
+    AppServices& services;
+    AnalysisPageLinks links;
+    std::unique_ptr<AnalysisPageState> state_;
+    bool landscape_ = false;
+    bool laidOut = false;
+    bool away = false; // on the Options or Triggers page
+    int layouts = 0;
+    QAction* optionsAction = nullptr;
+    QAction* triggersAction = nullptr;
+    QWidget* body = nullptr;
+    QLabel* message = nullptr;
+    QLabel* nameLabel = nullptr;
+    QTabBar* inputTabs = nullptr;
+    QLabel* legend = nullptr;
+    MeasurementPanel* panel_ = nullptr;
+    QStackedWidget* charts = nullptr;
+    TimeChart* timeChart_ = nullptr;
+    SpectrumChart* spectrumChart_ = nullptr;
+    BandChart* bandChart_ = nullptr;
+    QTabBar* viewTabs = nullptr;
+    QPushButton* timeButton = nullptr;
+    QPushButton* spectrumButton = nullptr;
+    RecordControlPanel* recordPanel_ = nullptr;
+    RecordingClock* clock_ = nullptr;
+};
+
+class VibrationLivePage : public AnalysisPage {
+    Q_OBJECT
+public:
+    VibrationLivePage(AppServices& services, AnalysisPageLinks links, RecordStore& records, DeviceMonitor& monitor,
+                      SensorPtr sensor, QWidget* parent = nullptr);
+};
+
+class AcousticLivePage : public AnalysisPage {
+    Q_OBJECT
+public:
+    AcousticLivePage(AppServices& services, AnalysisPageLinks links, RecordStore& records, DeviceMonitor& monitor,
+                     SensorPtr sensor, QWidget* parent = nullptr);
+};
+
+// The playback pages replay a record analysis; the playback bar that starts and stops it comes with the
+// record screens, and sits where the live pages have their record controls.
+class VibrationPlaybackPage : public AnalysisPage {
+    Q_OBJECT
+public:
+    VibrationPlaybackPage(AppServices& services, AnalysisPageLinks links, std::shared_ptr<PlaybackAnalysis> playback,
+                          QWidget* parent = nullptr);
+};
+
+class AcousticPlaybackPage : public AnalysisPage {
+    Q_OBJECT
+public:
+    AcousticPlaybackPage(AppServices& services, AnalysisPageLinks links, std::shared_ptr<PlaybackAnalysis> playback,
+                         QWidget* parent = nullptr);
+};
+
+// Header texts: the name cut to 20 characters and "..." when it is longer.
+QString shortPageName(const QString& name);
+
+} // namespace sonvarex::ui

@@ -1,0 +1,82 @@
+#include "screens/measurement/ConditionDialogs.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "forms/ChoiceRow.h"
+#include "forms/FormDialog.h"
+#include "forms/FormRows.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+template <class Editor>
+bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title, Editor& editor)
+{
+    FormDialog dialog(parent, title, 320);
+    auto* rowsHost = new QWidget(dialog.widget());
+    rowsHost->setObjectName(QStringLiteral("conditionRows"));
+    auto* rowsLayout = new QVBoxLayout(rowsHost);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    dialog.body()->addWidget(rowsHost);
+    dialog.body()->addSpacing(16);
+
+    std::function<void()> rebuild;
+    rebuild = [&] {
+        while (QLayoutItem* item = rowsLayout->takeAt(0)) {
+            if (QWidget* w = item->widget())
+                w->deleteLater();
+            delete item;
+        }
+        for (const ConditionRow& row : editor.rows(l)) {
+            const ConditionRow::Kind kind = row.kind;
+            if (row.kind == ConditionRow::Kind::delay || row.kind == ConditionRow::Kind::length) {
+                rowsLayout->addWidget(new TextValueRow(
+                    l, toQString(row.label), toQString(row.valueText),
+                    [&, kind](const NumberInputValue& value) {
+                        if (editor.enter(kind, value))
+                            rebuild();
+                    },
+                    row.spec, rowsHost));
+                continue;
+            }
+            ChoicePresentation presentation;
+            presentation.valueText = toQString(row.valueText);
+            for (const auto& choice : row.choices)
+                presentation.rowTexts.push_back(toQString(choice));
+            presentation.marked = row.marked;
+            rowsLayout->addWidget(new ChoiceRow(
+                toQString(row.label), presentation,
+                [&, kind](int position) {
+                    if (editor.choose(kind, position))
+                        rebuild();
+                },
+                {}, rowsHost));
+        }
+        dialog.widget()->adjustSize();
+    };
+    rebuild();
+    dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
+    dialog.addButton(localizedText(l, "OK", "确定"), {}, true);
+    return dialog.exec();
+}
+
+} // namespace
+
+bool showStartConditionDialog(QWidget* parent, const AppLocalizations& l, StartConditionEditor& editor)
+{
+    return runDialog(parent, l, localizedText(l, "Start Condition", "开始条件"), editor);
+}
+
+bool showStopConditionDialog(QWidget* parent, const AppLocalizations& l, StopConditionEditor& editor)
+{
+    return runDialog(parent, l, localizedText(l, "Stop Condition", "停止条件"), editor);
+}
+
+} // namespace sonvarex::ui

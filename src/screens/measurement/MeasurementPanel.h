@@ -1,0 +1,58 @@
+#pragma once
+// The grid of value cards beside the chart of an analysis page: one card per row of the value list, one value
+// per shown input in the input's colour, refreshed every 250 ms. Cursor rows can be removed from their card.
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "engine/Scheduler.h"
+#include "model/AppLocalizations.h"
+#include "screens/measurement/ValueLists.h"
+
+class QGridLayout;
+class QLabel;
+
+namespace sonvarex::ui {
+
+class MeasurementPanel : public QWidget {
+    Q_OBJECT
+public:
+    MeasurementPanel(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent = nullptr);
+    ~MeasurementPanel() override;
+
+    // What the panel shows: the rows (owned by the page, refreshed in place), the analysis's chains, the
+    // selected input (-1 or an invalid position: all), whether the page shows no input, and the cards per row
+    // (0 counts as 1). Computes the values at once.
+    void setContent(ValueList* items, const ChainList* chains, int selectedInput, bool noInput, int columns);
+    // One refresh as the timer runs it.
+    void refresh();
+
+    // The card titles and their value texts as shown, row by row (tests and screenshots).
+    QStringList cardTexts() const;
+    // Asks, in the compact form, then removes the cursor of the row at position; false when the row has none.
+    bool removeCursorAt(int position);
+
+private:
+    void rebuildCards();
+    void updateCards();
+    bool compact() const;
+
+    Scheduler& scheduler;
+    const AppLocalizations& localizations;
+    Scheduler::TaskId timer = 0;
+    ValueList* items = nullptr;
+    const ChainList* chains = nullptr;
+    int selectedInput = -1;
+    bool noInput = false;
+    int columns = 1;
+    bool preferencesLoaded = false;
+    bool builtCompact = true;
+    std::size_t builtItems = 0;
+    std::vector<std::size_t> builtCells;
+    QGridLayout* grid = nullptr;
+    std::vector<QLabel*> titles;
+    std::vector<QLabel*> values;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,28 @@
+#pragma once
+// What the value panel computes at every refresh, and the titles and column counts of its cards. No widgets.
+
+#include <string>
+#include <vector>
+
+#include "screens/measurement/ValueLists.h"
+
+namespace sonvarex::ui {
+
+// The chains a panel evaluates: the one at selectedInput when that is a valid position, else every chain in
+// order. With noInput (a page that shows no input) none.
+std::vector<const ProcessingChain*> panelChains(const ChainList& chains, int selectedInput, bool noInput = false);
+
+// Evaluates every row for every chosen chain and stores the cells into the rows.
+void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedInput, bool noInput = false);
+
+// The units of the row's cells joined with ", ", empty units skipped only while nothing is collected.
+std::string cardUnits(const ValueItem& item);
+// The label, followed by " (" units ")" when there are units.
+std::string cardTitle(const ValueItem& item);
+
+// Cards per row of the landscape layout: 3 when several inputs share each card, else 4; never more than
+// the rows of the list.
+int landscapeColumns(std::size_t shownInputs, bool allInputsTogether, std::size_t items);
+int portraitColumns(std::size_t items);
+
+} // namespace sonvarex::ui

@@ -1,0 +1,288 @@
+#include "screens/measurement/RecordControlPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "screens/measurement/ConditionDialogs.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "ui/Page.h"
+#include "ui/Texts.h"
+#include "ui/Theme.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+// Runs from 0.1 to 1.0 in 1 s and back, for as long as its owner lives.
+QVariantAnimation* blinkAnimation(QObject* owner, std::function<void(double)> apply)
+{
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.1);
+    animation->setKeyValueAt(0.5, 1.0);
+    animation->setEndValue(0.1);
+    animation->setDuration(2000);
+    animation->setLoopCount(-1);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [apply = std::move(apply)](const QVariant& value) { apply(value.toDouble()); });
+    animation->start();
+    return animation;
+}
+
+} // namespace
+
+RecordButton::RecordButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    spin = new QVariantAnimation(this);
+    spin->setStartValue(0);
+    spin->setEndValue(360);
+    spin->setDuration(1000);
+    spin->setLoopCount(-1);
+    connect(spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void RecordButton::setMark(RecordButtonLook::Mark mark)
+{
+    if (mark == mark_)
+        return;
+    mark_ = mark;
+    if (mark_ == RecordButtonLook::Mark::waiting)
+        spin->start();
+    else
+        spin->stop();
+    update();
+}
+
+void RecordButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 8;
+    const QRectF ring((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    const QColor frame = isEnabled() ? QColor(0x42, 0x42, 0x42) : QColor(0xBD, 0xBD, 0xBD);
+    painter.setPen(QPen(frame, 3));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(ring);
+    const QColor red = isEnabled() ? redColor : QColor(0xEF, 0x9A, 0x9A);
+    const QPointF centre = ring.center();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    if (mark_ == RecordButtonLook::Mark::recording) {
+        painter.drawRect(QRectF(centre.x() - 10, centre.y() - 10, 20, 20));
+    } else {
+        painter.drawEllipse(centre, 12, 12);
+    }
+    if (mark_ == RecordButtonLook::Mark::waiting) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(primaryColor, 3, Qt::SolidLine, Qt::RoundCap));
+        const QRectF arc = ring.adjusted(6, 6, -6, -6);
+        const int start = spin->currentValue().toInt();
+        painter.drawArc(arc, -start * 16, 100 * 16);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(primaryColor, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(-3, -3, 3, 3));
+    }
+}
+
+BlinkingDot::BlinkingDot(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(14, 14);
+    blinkAnimation(this, [this](double value) {
+        opacity = value;
+        update();
+    });
+}
+
+void BlinkingDot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(redColor);
+    painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
+}
+
+RecordControlPanel::RecordControlPanel(Page& page, LiveAnalysis& analysis, RecordAppMode appMode, bool landscape,
+                                       Scheduler& scheduler, PermissionService& permissions, QWidget* parent)
+    : QWidget(parent), page(page), appMode(appMode), landscape(landscape)
+{
+    QPointer<RecordControlPanel> self(this);
+    state_ = std::make_unique<RecordControlState>(analysis, scheduler, [self] {
+        if (self)
+            self->refreshView();
+    });
+    button_ = new RecordButton(this);
+    button_->setObjectName(QStringLiteral("recordButton"));
+    connect(button_, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
+
+    if (landscape) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(4, 8, 4, 8);
+        column->addStretch(1);
+        column->addWidget(button_, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    } else {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 4, 8, 4);
+        auto* left = new QVBoxLayout;
+        status = new QLabel(this);
+        status->setAlignment(Qt::AlignCenter);
+        startButton = new QPushButton(this);
+        startButton->setFlat(true);
+        startButton->setObjectName(QStringLiteral("startCondition"));
+        connect(startButton, &QPushButton::clicked, this, [this] { editStartCondition(); });
+        left->addWidget(status);
+        left->addWidget(startButton);
+        auto* right = new QVBoxLayout;
+        auto* time = new QHBoxLayout;
+        elapsed = new QLabel(this);
+        dot = new BlinkingDot(this);
+        time->addStretch(1);
+        time->addWidget(elapsed);
+        time->addWidget(dot);
+        time->addStretch(1);
+        stopButton = new QPushButton(this);
+        stopButton->setFlat(true);
+        stopButton->setObjectName(QStringLiteral("stopCondition"));
+        connect(stopButton, &QPushButton::clicked, this, [this] { editStopCondition(); });
+        right->addLayout(time);
+        right->addWidget(stopButton);
+        row->addLayout(left, 1);
+        row->addWidget(button_);
+        row->addLayout(right, 1);
+    }
+    state_->initRecordPermissions(permissions);
+    refreshView();
+}
+
+RecordControlPanel::~RecordControlPanel() = default;
+
+void RecordControlPanel::toggleRecording()
+{
+    page.guard([&] { state_->toggleRecording(page.context()); });
+}
+
+void RecordControlPanel::refreshView()
+{
+    const AppLocalizations& l = page.navigator() ? page.localizations() : AppLocalizations::english();
+    const RecordButtonLook look = state_->buttonLook(l);
+    button_->setMark(look.mark);
+    button_->setEnabled(look.enabled);
+    button_->setToolTip(toQString(look.tooltip));
+    if (landscape)
+        return;
+    status->setText(toQString(state_->statusText(l)));
+    elapsed->setText(toQString(state_->elapsedText()));
+    dot->setVisible(state_->state() == RecordState::recording);
+    startButton->setText(toQString(state_->startSummary(l)));
+    stopButton->setText(toQString(state_->stopSummary(l)));
+    startButton->setEnabled(state_->conditionsEditable());
+    stopButton->setEnabled(state_->conditionsEditable());
+}
+
+void RecordControlPanel::editStartCondition()
+{
+    QPointer<RecordControlPanel> self(this);
+    page.guard([&] {
+        AnalysisSettings& settings = getAnalysisSettings();
+        const AppLocalizations& l = page.localizations();
+        StartConditionEditor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
+        const bool ok = showStartConditionDialog(this, l, editor);
+        if (!self)
+            return;
+        if (ok) {
+            editor.apply();
+            saveAnalysisSettings(settings);
+        }
+        if (Recorder* r = state_->recorder())
+            r->startCondition = storedStartCondition(settings, appMode);
+        refreshView();
+    });
+}
+
+void RecordControlPanel::editStopCondition()
+{
+    QPointer<RecordControlPanel> self(this);
+    page.guard([&] {
+        AnalysisSettings& settings = getAnalysisSettings();
+        const AppLocalizations& l = page.localizations();
+        StopConditionEditor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
+        const bool ok = showStopConditionDialog(this, l, editor);
+        if (!self)
+            return;
+        if (ok) {
+            editor.apply();
+            saveAnalysisSettings(settings);
+        }
+        if (Recorder* r = state_->recorder())
+            r->stopCondition = storedStopCondition(settings, appMode);
+        refreshView();
+    });
+}
+
+QString RecordControlPanel::statusText() const
+{
+    return status ? status->text() : QString();
+}
+
+QString RecordControlPanel::elapsedText() const
+{
+    return elapsed ? elapsed->text() : QString();
+}
+
+RecordingClock::RecordingClock(const AppLocalizations& localizations, LiveAnalysis& analysis, Scheduler& scheduler,
+                               QWidget* parent)
+    : QWidget(parent), localizations(localizations), analysis(analysis), scheduler(scheduler)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    label = new QLabel(this);
+    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 200); padding: 0 2px; }"));
+    dot = new BlinkingDot(this);
+    row->addWidget(label);
+    row->addWidget(dot);
+    QPointer<RecordingClock> self(this);
+    timer = scheduler.schedulePeriodic(std::chrono::milliseconds(500), [self] {
+        if (self)
+            self->refresh();
+    });
+    refresh();
+}
+
+RecordingClock::~RecordingClock()
+{
+    scheduler.cancel(timer);
+}
+
+void RecordingClock::refresh()
+{
+    const Recorder* recorder = recorderOf(analysis);
+    if (recorder)
+        elapsedText = formatElapsedTime(std::chrono::milliseconds(recorder->elapsedMilliseconds()));
+    const ClockFace face = recordingClockFace(localizations, recorder, elapsedText);
+    label->setText(toQString(face.text));
+    dot->setVisible(face.showTime);
+    adjustSize();
+}
+
+QString RecordingClock::text() const
+{
+    return label->text();
+}
+
+bool RecordingClock::showsTime() const
+{
+    return !dot->isHidden();
+}
+
+} // namespace sonvarex::ui

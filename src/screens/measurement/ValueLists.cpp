@@ -1,0 +1,285 @@
+#include "screens/measurement/ValueLists.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/analysis/Chains.h"
+#include "model/EnumerationLabels.h"
+#include "model/NumberText.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+constexpr const char* noValue = "--";
+
+std::string cursorLabel(const PreferencesStore& preferences, double x)
+{
+    return "@" + preferences.formatValue(x) + " Hz";
+}
+
+// The line of a frequency: x / w rounded half away from zero; none when it does not fit an int.
+std::optional<std::int64_t> lineOf(double x, double w)
+{
+    const double k = std::round(x / w);
+    if (!std::isfinite(k) || std::abs(k) > 1e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(k);
+}
+
+double lineWidth(const FftAnalyzer& fft)
+{
+    if (fft.settings.lines <= 0)
+        return 1.0;
+    const double w = static_cast<double>(fft.signal.sampleRate) / fft.settings.lines;
+    return w == 0.0 ? 1.0 : w;
+}
+
+// The removal of the cursor a row was built for: the cursor at the row's position when it still holds the
+// placed x, else the first cursor with that x.
+void removeCursor(std::vector<ChartCursor>& cursors, std::size_t position, double x)
+{
+    if (position < cursors.size() && cursors[position].x == x) {
+        cursors.erase(cursors.begin() + static_cast<std::ptrdiff_t>(position));
+        return;
+    }
+    for (auto it = cursors.begin(); it != cursors.end(); ++it) {
+        if (it->x == x) {
+            cursors.erase(it);
+            return;
+        }
+    }
+}
+
+template <class Chain>
+const Chain* as(const ProcessingChain& chain)
+{
+    return dynamic_cast<const Chain*>(&chain);
+}
+
+ValueItem valueRow(std::string label, std::function<ValueLabel(const ProcessingChain&)> value)
+{
+    ValueItem item;
+    item.label = std::move(label);
+    item.valueFunction = std::move(value);
+    return item;
+}
+
+ValueLabel missing(std::string unit = {})
+{
+    return {noValue, std::move(unit)};
+}
+
+} // namespace
+
+int nearestBandIndex(const std::vector<double>& centres, double x)
+{
+    double best = 100000.0;
+    int position = -1;
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const double distance = std::abs(centres[i] - x);
+        if (distance < best) {
+            best = distance;
+            position = static_cast<int>(i);
+        }
+    }
+    return position;
+}
+
+double fftBinWidth(const ChainList& chains)
+{
+    if (chains.empty())
+        return 1.0;
+    const auto* chain = as<VibrationChain>(*chains.front());
+    if (!chain)
+        return 1.0;
+    return chain->fft.settings.lines <= 0
+               ? 1.0
+               : static_cast<double>(chain->fft.signal.sampleRate) / chain->fft.settings.lines;
+}
+
+std::string meterValueText(bool valid, double value, const PreferencesStore* preferences)
+{
+    if (!valid)
+        return noValue;
+    return preferences ? preferences->formatValue(value) : formatReal("%.2f", value);
+}
+
+std::string weightedLevelUnit(AcousticWeightingMode weighting)
+{
+    switch (weighting) {
+    case AcousticWeightingMode::A:
+        return "dB(A)";
+    case AcousticWeightingMode::B:
+        return "dB(B)";
+    case AcousticWeightingMode::C:
+        return "dB(C)";
+    case AcousticWeightingMode::D:
+        return "dB(D)";
+    case AcousticWeightingMode::N:
+        break;
+    }
+    return "dB";
+}
+
+ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains)
+{
+    const AppLocalizations& l = source.localizations;
+    AnalysisSettings& settings = source.settings;
+    const PreferencesStore* preferences = &source.preferences;
+    ValueList list;
+    auto shown = [&](AnalysisValueType type) { return isValueShown(settings, AnalyzerGroupType::FFT, type); };
+
+    if (shown(AnalysisValueType::VibrationLevel)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::VibrationLevel), [](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing("dB");
+                            return ValueLabel{meterValueText(chain->level.valid, chain->level.level,
+                                                             chain->level.preferences),
+                                              "dB"};
+                        }));
+    }
+    if (shown(AnalysisValueType::RMS)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::RMS), [](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing();
+                            return ValueLabel{meterValueText(chain->rms.valid, chain->rms.value,
+                                                             chain->rms.preferences()),
+                                              chain->rms.signal.unit};
+                        }));
+    }
+    if (shown(AnalysisValueType::Peak)) {
+        const std::string label = settings.valuePeakPeak ? std::string(localized(l, "Peak-Peak", "波形峰峰值"))
+                                                         : std::string(localized(l, "Peak", "波形峰值"));
+        list.push_back(valueRow(label, [](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing();
+                            const PeakMeter& peak = chain->peak;
+                            if (!peak.valid)
+                                return missing(peak.signal.unit);
+                            const double span = peak.maximum - peak.minimum;
+                            const double d = peak.settings().valuePeakPeak ? span : span / 2.0;
+                            return ValueLabel{meterValueText(true, d, peak.preferences()), peak.signal.unit};
+                        }));
+    }
+    if (shown(AnalysisValueType::Average)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::Average), [](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing();
+                            return ValueLabel{meterValueText(chain->average.valid, chain->average.value,
+                                                             chain->average.preferences()),
+                                              chain->average.signal.unit};
+                        }));
+    }
+    if (shown(AnalysisValueType::MainFrequency)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::MainFrequency),
+                        [preferences](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing("Hz");
+                            return ValueLabel{preferences->formatValue(chain->mainPeak.frequency), "Hz"};
+                        }));
+    }
+    if (shown(AnalysisValueType::MainAmplitude)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::MainAmplitude),
+                        [preferences](const ProcessingChain& c) {
+                            const auto* chain = as<VibrationChain>(c);
+                            if (!chain)
+                                return missing();
+                            return ValueLabel{preferences->formatValue(chain->mainPeak.amplitude),
+                                              chain->mainPeak.amplitudeUnit};
+                        }));
+    }
+
+    const double w = chains.empty() ? 1.0 : fftBinWidth(chains);
+    for (std::size_t position = 0; position < settings.fftCursors.size(); ++position) {
+        ChartCursor& cursor = settings.fftCursors[position];
+        if (w != 0.0) {
+            if (const auto k = lineOf(cursor.x, w); k && *k >= std::numeric_limits<int>::min() &&
+                                                       *k <= std::numeric_limits<int>::max()) {
+                cursor.x = static_cast<double>(*k) * w;
+                cursor.index = static_cast<int>(*k);
+            }
+        }
+        const double x = cursor.x;
+        ValueItem item;
+        item.label = cursorLabel(*preferences, x);
+        item.valueFunction = [x, preferences](const ProcessingChain& c) {
+            const auto* chain = as<VibrationChain>(c);
+            if (!chain)
+                return missing();
+            const FftAnalyzer& fft = chain->fft;
+            const auto& result = fft.result;
+            const auto k = lineOf(x, lineWidth(fft));
+            // The line must lie below the result's line count and inside its values: a result of another
+            // length than the one the cursor was placed on never reads past its end.
+            if (!result || !k || *k < 0 || *k >= result->lines || *k >= static_cast<std::int64_t>(result->y.size()))
+                return missing(fft.label);
+            return ValueLabel{preferences->formatValue(result->y[static_cast<std::size_t>(*k)]), fft.label};
+        };
+        item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {
+            removeCursor(settings.fftCursors, position, x);
+            if (after)
+                after();
+        };
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+ValueList buildCpbValueList(const ValueListSource& source)
+{
+    const AppLocalizations& l = source.localizations;
+    AnalysisSettings& settings = source.settings;
+    const PreferencesStore* preferences = &source.preferences;
+    ValueList list;
+    if (isValueShown(settings, AnalyzerGroupType::CPB, AnalysisValueType::SoundLevel)) {
+        list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::SoundLevel), [](const ProcessingChain& c) {
+                            const auto* chain = as<AcousticChain>(c);
+                            if (!chain)
+                                return missing();
+                            return ValueLabel{meterValueText(chain->soundLevel.valid, chain->soundLevel.level,
+                                                             chain->soundLevel.preferences),
+                                              chain->soundLevel.label};
+                        }));
+    }
+    const std::vector<double> centres = enabledBandFrequencies(settings);
+    for (std::size_t position = 0; position < settings.cpbCursors.size(); ++position) {
+        ChartCursor& cursor = settings.cpbCursors[position];
+        const int k = nearestBandIndex(centres, cursor.x);
+        if (k >= 0) {
+            cursor.x = centres[static_cast<std::size_t>(k)];
+            cursor.index = k;
+        }
+        const double x = cursor.x;
+        ValueItem item;
+        item.label = cursorLabel(*preferences, x);
+        item.valueFunction = [x, preferences](const ProcessingChain& c) {
+            const auto* chain = as<AcousticChain>(c);
+            if (!chain)
+                return missing();
+            const CpbAnalyzer& cpb = chain->cpb;
+            const std::string unit = weightedLevelUnit(cpb.settings.cpbWeight);
+            if (!cpb.result || !cpb.bandLevel)
+                return missing(unit);
+            const int band = nearestBandIndex(cpb.result->centres, x);
+            if (band < 0 || static_cast<std::size_t>(band) >= cpb.result->values.size())
+                return missing(unit);
+            return ValueLabel{preferences->formatValue(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)])),
+                              unit};
+        };
+        item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {
+            removeCursor(settings.cpbCursors, position, x);
+            if (after)
+                after();
+        };
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,60 @@
+#pragma once
+// The rows that the value panel shows under the chart of an analysis page: a label and a function from one
+// input's processing chain to a value text, and for cursor rows the removal of the cursor. Building a list
+// also places every cursor on the analysis grid (band centre or FFT line) and writes that place back.
+// No widgets.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/ProcessingChain.h"
+#include "model/AnalysisSettings.h"
+#include "model/AppLocalizations.h"
+#include "storage/PreferencesStore.h"
+
+namespace sonvarex::ui {
+
+using ChainList = std::vector<std::unique_ptr<ProcessingChain>>;
+
+// The value of one row for one input, as the panel shows it.
+struct ValueCell {
+    std::string text;
+    std::string unit;
+    int inputIndex = -1; // position of the chain among the analysis's chains; selects the colour
+    bool operator==(const ValueCell&) const = default;
+};
+
+struct ValueItem {
+    std::string label;
+    std::function<ValueLabel(const ProcessingChain& chain)> valueFunction;
+    // Cursor rows only: deletes the row's cursor from the settings, saves them and rebuilds the list.
+    std::function<void()> removeFunction;
+    std::vector<ValueCell> cells; // filled by the panel
+};
+
+using ValueList = std::vector<ValueItem>;
+
+// What the builders work with: the page's texts and preferences, the shared settings (whose cursors they
+// place), and what a cursor row's removal runs after it changed the cursors (save, rebuild the list).
+struct ValueListSource {
+    const AppLocalizations& localizations;
+    const PreferencesStore& preferences;
+    AnalysisSettings& settings;
+    std::function<void()> afterCursorRemoved;
+};
+
+// Position of the centre nearest to x, the first of equally near ones; -1 when none lies within 100000 Hz.
+int nearestBandIndex(const std::vector<double>& centres, double x);
+// The FFT line spacing of the first chain (its rate over its lines); 1 without chains or without lines.
+double fftBinWidth(const ChainList& chains);
+// "--" while not valid; the value in the preferences' format, or "%.2f" without preferences.
+std::string meterValueText(bool valid, double value, const PreferencesStore* preferences);
+// "dB" for N, "dB(A)" ... "dB(D)".
+std::string weightedLevelUnit(AcousticWeightingMode weighting);
+
+ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains);
+ValueList buildCpbValueList(const ValueListSource& source);
+
+} // namespace sonvarex::ui

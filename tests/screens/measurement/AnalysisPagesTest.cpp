@@ -1,0 +1,453 @@
+// The live analysis pages on the simulated accelerometer, with the scheduler driven by hand: opening, the
+// Options round trip, the sensor unplugged while the page shows, a refused microphone, the leave guard while
+// recording, the cursor dialog and the value panel.
+#include "screens/measurement/AnalysisPages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "charts/SpectrumChart.h"
+#include "charts/TimeChart.h"
+#include "engine/device/DevicePlugin.h"
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "screens/measurement/MeasurementPanel.h"
+#include "screens/measurement/RecordControlPanel.h"
+#include "simulated/SimulatedDevicePlugin.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "ui/AppSession.h"
+#include "ui/PageNavigator.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::clickButton;
+using testing::onNextModal;
+using testing::processEventsFor;
+
+const char* accelerometerSet = R"({"devices": [{
+  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
+
+class RootPage : public Page {
+public:
+    QString title() const override { return QStringLiteral("root"); }
+};
+
+// A page that stands for the Options or Triggers page; the test closes it.
+class StandInPage : public Page {
+public:
+    QString title() const override { return QStringLiteral("stand-in"); }
+};
+
+class AnalysisPagesTest : public testing::DataFolderTest {
+protected:
+    AnalysisPagesTest()
+    {
+        resetDevicePlugin();
+        registerMethodChannel(deviceMethodChannelName, plugin);
+        registerMessageChannel(sampleMessageChannelName, plugin);
+        plugin->loadDeviceText(accelerometerSet, "test");
+        fakes.scheduler.runDue();
+        sensor = session.deviceMonitor.devicesToSensors().front();
+        session.deviceMonitor.selectDevice(sensor);
+        links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
+            ++optionsOpened;
+            samplingWhenAway = plugin->sampling();
+            if (duringOptions)
+                duringOptions();
+            return new StandInPage;
+        };
+        links.triggersPage = [this](TriggerList&) -> Page* {
+            samplingWhenAway = plugin->sampling();
+            return new StandInPage;
+        };
+        navigator.setRoot(new RootPage);
+        navigator.resize(720, 1280);
+        navigator.show();
+    }
+    ~AnalysisPagesTest() override
+    {
+        navigator.hide();
+        while (navigator.depth() > 1)
+            navigator.close(navigator.top());
+        processEventsFor(5);
+        resetDevicePlugin();
+        clearPlatformChannels();
+    }
+
+    template <class P>
+    P* open()
+    {
+        auto* page = new P(fakes.services, links, session.recordStore, session.deviceMonitor, sensor);
+        navigator.push(page);
+        processEventsFor(10);
+        return page;
+    }
+    // Signal time at the simulated device's pace, with the page's timers in between.
+    void run(std::chrono::milliseconds time)
+    {
+        for (auto t = 0ms; t < time; t += 50ms) {
+            fakes.scheduler.advance(50ms);
+            QApplication::processEvents();
+        }
+    }
+    void closeTop()
+    {
+        navigator.top()->finish();
+        processEventsFor(10);
+    }
+
+    testing::FakeServices fakes;
+    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(fakes.scheduler);
+    AppSession session{fakes.scheduler};
+    PageNavigator navigator{AppLocalizations::english()};
+    AnalysisPageLinks links;
+    SensorPtr sensor;
+    int optionsOpened = 0;
+    bool samplingWhenAway = true;
+    std::function<void()> duringOptions;
+};
+
+TEST_F(AnalysisPagesTest, AVibrationPageStartsOnOpenAndShowsItsValues)
+{
+    auto* page = open<VibrationLivePage>();
+    EXPECT_TRUE(plugin->sampling());
+    EXPECT_TRUE(fakes.wakeLock.on);
+    EXPECT_FALSE(page->landscape());
+    EXPECT_EQ(page->messageText(), "");
+    EXPECT_EQ(page->inputTabTexts(), (QStringList{"Input 1", "Input 2"}));
+    EXPECT_EQ(page->headerName(), "VA3100-240517");
+    run(2000ms);
+    const QStringList cards = page->panel()->cardTexts();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_TRUE(cards[0].startsWith("RMS (g): ")) << cards[0].toStdString();
+    EXPECT_FALSE(cards[0].endsWith("--"));
+    EXPECT_TRUE(cards[3].startsWith("Main Frequency (Hz): 15")) << cards[3].toStdString();
+    // The second tab shows input 2, whose tone is at 80 Hz.
+    page->state().setSelectedTab(1);
+    run(300ms);
+    EXPECT_TRUE(page->panel()->cardTexts()[3].startsWith("Main Frequency (Hz): 8")) << page->panel()->cardTexts()[3].toStdString();
+    // The second view is the spectrum.
+    ASSERT_TRUE(page->timeChart());
+    page->state().view = 1;
+    page->resize(720, 1281); // any rebuild; a view change lays the page out anew
+    closeTop();
+    EXPECT_FALSE(plugin->sampling());
+    EXPECT_FALSE(fakes.wakeLock.on);
+    EXPECT_TRUE(session.deviceMonitor.listeners.empty());
+}
+
+TEST_F(AnalysisPagesTest, OptionsRestartsThePageFromTheNewSettings)
+{
+    auto* page = open<VibrationLivePage>();
+    const int layouts = page->layoutCount();
+    duringOptions = [] {
+        getAnalysisSettings().lines = 8192;
+        getPreferences().showChsSeparately = false;
+    };
+    page->openAnalysisOptions();
+    processEventsFor(10);
+    EXPECT_EQ(optionsOpened, 1);
+    EXPECT_FALSE(samplingWhenAway);
+    // A second tap while away opens nothing more.
+    page->openAnalysisOptions();
+    EXPECT_EQ(optionsOpened, 1);
+    closeTop();
+    EXPECT_TRUE(plugin->sampling());
+    EXPECT_GT(page->layoutCount(), layouts);
+    EXPECT_EQ(page->state().liveAnalysis()->settings.lines, 8192);
+    EXPECT_NE(folder.read("analysis.json").find("8192"), std::string::npos);
+    EXPECT_NE(folder.read("preference.json").find("\"showChsSeparately\":false"), std::string::npos)
+        << folder.read("preference.json");
+    // All inputs together: no input tabs, and each card holds both inputs.
+    EXPECT_TRUE(page->inputTabTexts().isEmpty());
+    run(1500ms);
+    EXPECT_TRUE(page->panel()->cardTexts()[0].startsWith("RMS (g, g): "));
+    getPreferences().showChsSeparately = true;
+}
+
+TEST_F(AnalysisPagesTest, TheAcousticPageStopsBeforeItOpensOptionsAndStartsAgainAfter)
+{
+    auto* page = open<AcousticLivePage>();
+    EXPECT_TRUE(plugin->sampling());
+    page->openAnalysisOptions();
+    processEventsFor(10);
+    EXPECT_FALSE(samplingWhenAway);
+    closeTop();
+    EXPECT_TRUE(plugin->sampling());
+    run(1000ms);
+    EXPECT_TRUE(page->panel()->cardTexts().value(0).startsWith("Overall Level (dB): "));
+    EXPECT_FALSE(page->panel()->cardTexts().value(0).endsWith("--"));
+}
+
+TEST_F(AnalysisPagesTest, OptionsWhileRecordingAsksAndCancelKeepsEverything)
+{
+    auto* page = open<VibrationLivePage>();
+    page->state().recorder()->isRecording = true;
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "Cancel")); });
+    page->openAnalysisOptions();
+    EXPECT_EQ(optionsOpened, 0);
+    EXPECT_TRUE(plugin->sampling());
+    page->state().recorder()->isRecording = false;
+}
+
+TEST_F(AnalysisPagesTest, AnUnpluggedSensorStopsThePageWhichStaysOpen)
+{
+    auto* page = open<VibrationLivePage>();
+    run(500ms);
+    ASSERT_TRUE(plugin->removeDevice("sim-accelerometer-240517"));
+    run(1200ms); // the monitor looks again a second after the plug event
+    EXPECT_EQ(page->messageText(), "Sensor lost");
+    EXPECT_FALSE(page->state().liveAnalysis()->running);
+    EXPECT_EQ(navigator.top(), page);
+    // Options and back start again; the line still says what happened.
+    page->openAnalysisOptions();
+    processEventsFor(10);
+    closeTop();
+    EXPECT_EQ(page->messageText(), "Sensor lost");
+}
+
+TEST_F(AnalysisPagesTest, ARefusedMicrophoneBlocksThePageAndBackClosesItAtOnce)
+{
+    fakes.permissions.microphone = PermissionStatus::denied;
+    auto* page = open<AcousticLivePage>();
+    EXPECT_EQ(page->messageText(), "Data can't be acquired for microphone permission is not granted.");
+    EXPECT_FALSE(plugin->sampling());
+    EXPECT_TRUE(page->panel()->cardTexts().isEmpty());
+    ASSERT_TRUE(page->recordPanel());
+    EXPECT_FALSE(page->recordPanel()->button()->isEnabled());
+    EXPECT_TRUE(navigator.back());
+    processEventsFor(10);
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(AnalysisPagesTest, LeavingWhileRecordingAsksFirst)
+{
+    auto* page = open<VibrationLivePage>();
+    page->state().recorder()->isRecording = true;
+    onNextModal([](QWidget* dialog) {
+        EXPECT_NE(testing::findByText(dialog, "Stop recording and exit?"), nullptr);
+        EXPECT_TRUE(clickButton(dialog, "Cancel"));
+    });
+    EXPECT_FALSE(navigator.back());
+    EXPECT_EQ(navigator.top(), page);
+    EXPECT_TRUE(plugin->sampling());
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+    EXPECT_TRUE(navigator.back());
+    processEventsFor(10);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_FALSE(plugin->sampling());
+}
+
+TEST_F(AnalysisPagesTest, AddCursorAddsARowAndTheRowRemovesItsCursor)
+{
+    getAnalysisSettings().fftCursors.clear();
+    auto* page = open<VibrationLivePage>();
+    onNextModal([](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>("cursorX");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "100.0");
+        field->setText("250");
+        EXPECT_TRUE(clickButton(dialog, "OK"));
+    });
+    page->addCursor();
+    ASSERT_EQ(getAnalysisSettings().fftCursors.size(), 1u);
+    EXPECT_EQ(getAnalysisSettings().fftCursors[0].index, 171); // 250 / 1.46484375 = 170.67
+    run(1500ms);
+    const QStringList cards = page->panel()->cardTexts();
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_TRUE(cards[4].startsWith("@250.5 Hz (g): ")) << cards[4].toStdString();
+    // Compact cards ask before a cursor goes.
+    testing::dismissNextModal();
+    EXPECT_FALSE(page->panel()->removeCursorAt(4));
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+    EXPECT_TRUE(page->panel()->removeCursorAt(4));
+    EXPECT_TRUE(getAnalysisSettings().fftCursors.empty());
+    processEventsFor(10);
+    EXPECT_EQ(page->panel()->cardTexts().size(), 4);
+}
+
+TEST_F(AnalysisPagesTest, TheConditionDialogHandsTheStoredConditionToTheRecorder)
+{
+    auto* page = open<AcousticLivePage>();
+    ASSERT_TRUE(page->recordPanel());
+    QAbstractButton* start = page->recordPanel()->startSummaryButton();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->text(), "Start by User");
+    getAnalysisSettings().recStartAc = newStartCondition(RecordStartConditionType::startAfterSeconds);
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "Cancel")); });
+    page->recordPanel()->editStartCondition();
+    EXPECT_EQ(page->state().recorder()->startCondition, getAnalysisSettings().recStartAc);
+    EXPECT_EQ(start->text(), "Delay: 6 s");
+}
+
+TEST_F(AnalysisPagesTest, ARecordingStartedAndStoppedFromThePanelBecomesARecordInTheStore)
+{
+    auto* page = open<VibrationLivePage>();
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->button()->isEnabled());
+    EXPECT_EQ(panel->statusText(), "Ready");
+    run(300ms);
+    panel->button()->click();
+    EXPECT_TRUE(page->state().recorder()->isRecording);
+    EXPECT_FALSE(panel->startSummaryButton()->isEnabled());
+    run(2000ms);
+    EXPECT_EQ(panel->statusText(), "Recording");
+    EXPECT_EQ(panel->button()->mark(), RecordButtonLook::Mark::recording);
+    EXPECT_TRUE(panel->elapsedText() == "00:00:01" || panel->elapsedText() == "00:00:02")
+        << panel->elapsedText().toStdString();
+    panel->button()->click();
+    EXPECT_FALSE(page->state().recorder()->isRecording);
+    EXPECT_EQ(panel->statusText(), "Ready");
+    EXPECT_TRUE(panel->startSummaryButton()->isEnabled());
+    const auto records = session.recordStore.searchRecords("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->chs, 2);
+    EXPECT_EQ(records[0]->freq, 48000);
+    EXPECT_TRUE(folder.exists("records.json"));
+    // The elapsed text keeps the finished recording's length.
+    EXPECT_NE(panel->elapsedText(), "00:00:00");
+}
+
+TEST_F(AnalysisPagesTest, LandscapeHasTheClockAndNoAppBarActions)
+{
+    navigator.resize(1280, 720);
+    auto* page = open<VibrationLivePage>();
+    EXPECT_TRUE(page->landscape());
+    EXPECT_TRUE(page->titleActions().isEmpty());
+    ASSERT_TRUE(page->clock());
+    EXPECT_EQ(page->clock()->text(), "");
+    navigator.resize(720, 1280);
+    processEventsFor(10);
+    EXPECT_FALSE(page->landscape());
+    EXPECT_EQ(page->titleActions().size(), 2);
+    EXPECT_FALSE(page->clock());
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// A replay that plays when told; the record analysis of the record screens stands behind this seam.
+class FakePlayback : public PlaybackAnalysis {
+public:
+    explicit FakePlayback(ChainKind kind)
+    {
+        for (int i = 0; i < 2; ++i)
+            list.push_back(makeProcessingChain(kind));
+    }
+    const ChainList& chains() const override { return list; }
+    std::string recordName() const override { return "Record 7"; }
+    int channelCount() const override { return 2; }
+    bool running() const override { return playing; }
+    bool startPlayback() override { return playing = true; }
+    void stopPlayback() override { playing = false; }
+    void configure() override { ++configured; }
+
+    ChainList list;
+    bool playing = false;
+    int configured = 0;
+};
+
+class PlaybackPagesTest : public testing::DataFolderTest {
+protected:
+    PlaybackPagesTest()
+    {
+        links.optionsPage = [](PreferencesStore&, AnalysisSettings&) -> Page* { return new StandInPage; };
+        links.triggersPage = [](TriggerList&) -> Page* { return new StandInPage; };
+        navigator.setRoot(new RootPage);
+        navigator.resize(720, 1280);
+        navigator.show();
+    }
+    ~PlaybackPagesTest() override
+    {
+        navigator.hide();
+        while (navigator.depth() > 1)
+            navigator.close(navigator.top());
+        processEventsFor(5);
+    }
+    template <class P>
+    P* open(const std::shared_ptr<FakePlayback>& playback)
+    {
+        auto* page = new P(fakes.services, links, playback);
+        navigator.push(page);
+        processEventsFor(10);
+        return page;
+    }
+    void closeTop()
+    {
+        navigator.top()->finish();
+        processEventsFor(10);
+    }
+
+    testing::FakeServices fakes;
+    PageNavigator navigator{AppLocalizations::english()};
+    AnalysisPageLinks links;
+};
+
+TEST_F(PlaybackPagesTest, OptionsPlaysTheAcousticRecordAgainAndLeavesTheVibrationRecordStopped)
+{
+    struct Case {
+        const char* name;
+        bool acoustic;
+        bool playsAfterOptions;
+    };
+    for (const auto& c : std::vector<Case>{{"acoustic", true, true}, {"vibration", false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto playback = std::make_shared<FakePlayback>(c.acoustic ? ChainKind::Acoustic : ChainKind::Vibration);
+        AnalysisPage* page = c.acoustic ? static_cast<AnalysisPage*>(open<AcousticPlaybackPage>(playback))
+                                        : open<VibrationPlaybackPage>(playback);
+        EXPECT_EQ(playback->configured, 1);
+        EXPECT_FALSE(playback->playing); // the playback bar starts it
+        EXPECT_EQ(page->headerName(), "Record 7");
+        EXPECT_FALSE(page->recordPanel());
+        EXPECT_FALSE(page->state().valueList.empty());
+        playback->playing = true;
+        // Options while it plays asks first.
+        onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+        page->openAnalysisOptions();
+        processEventsFor(10);
+        EXPECT_FALSE(playback->playing);
+        closeTop();
+        EXPECT_EQ(playback->playing, c.playsAfterOptions);
+        // Leaving while it plays asks the playback question.
+        playback->playing = true;
+        onNextModal([](QWidget* dialog) {
+            EXPECT_NE(testing::findByText(dialog, "Stop analysis and exit?"), nullptr);
+            EXPECT_TRUE(clickButton(dialog, "OK"));
+        });
+        EXPECT_TRUE(navigator.back());
+        processEventsFor(10);
+        EXPECT_FALSE(playback->playing);
+        EXPECT_EQ(navigator.depth(), 1);
+    }
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+TEST(ShortPageName, LongNamesAreCutToTwentyCharacters)
+{
+    EXPECT_EQ(shortPageName(QString(20, 'a')), QString(20, 'a'));
+    EXPECT_EQ(shortPageName(QString(21, 'a')), QString(20, 'a') + "...");
+    EXPECT_EQ(shortPageName(""), "");
+}
+
+} // namespace
+} // namespace sonvarex::ui

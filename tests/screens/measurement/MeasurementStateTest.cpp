@@ -1,0 +1,581 @@
+// The measurement pages' rules without a window: value lists and cursors, the panel's cells, the record
+// controls' texts and button, the condition editors and what the page state selects.
+#include <gtest/gtest.h>
+
+#include "engine/ManualScheduler.h"
+#include "engine/analysis/Chains.h"
+#include "screens/measurement/AnalysisPageState.h"
+#include "screens/measurement/ConditionEditors.h"
+#include "screens/measurement/PanelValues.h"
+#include "screens/measurement/RecordControlState.h"
+#include "screens/measurement/ValueLists.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "support/RecordingMessages.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+const AppLocalizations& en = AppLocalizations::english();
+
+std::vector<std::string> labelsOf(const ValueList& list)
+{
+    std::vector<std::string> labels;
+    for (const auto& item : list)
+        labels.push_back(item.label);
+    return labels;
+}
+
+ChainList vibrationChains(int n)
+{
+    ChainList chains;
+    for (int i = 0; i < n; ++i)
+        chains.push_back(std::make_unique<VibrationChain>());
+    return chains;
+}
+
+class ValueListTest : public testing::DataFolderTest {
+protected:
+    PreferencesStore preferences;
+    AnalysisSettings settings;
+    int removed = 0;
+    ValueListSource source{en, preferences, settings, [this] { ++removed; }};
+};
+
+TEST_F(ValueListTest, VibrationRowsFollowTheValueFlagsInTheirOwnOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AnalysisSettings&)> arrange;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases{
+        {"defaults", [](AnalysisSettings&) {}, {"RMS", "Peak", "Average", "Main Frequency"}},
+        {"peak to peak", [](AnalysisSettings& s) { s.valuePeakPeak = true; },
+         {"RMS", "Peak-Peak", "Average", "Main Frequency"}},
+        {"all shown",
+         [](AnalysisSettings& s) {
+             s.fftValues.clear();
+         },
+         {"Vibration Level", "RMS", "Peak", "Average", "Main Frequency", "Amplitude at main frequency"}},
+        {"rms hidden", [](AnalysisSettings& s) { s.fftValues[AnalysisValueType::RMS] = false; },
+         {"Peak", "Average", "Main Frequency"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisSettings fresh;
+        c.arrange(fresh);
+        ValueListSource s{en, preferences, fresh, {}};
+        EXPECT_EQ(labelsOf(buildFftValueList(s, vibrationChains(1))), c.labels);
+    }
+    EXPECT_EQ(labelsOf(buildCpbValueList(source)), std::vector<std::string>{"Overall Level"});
+}
+
+TEST_F(ValueListTest, PeakShowsHalfTheSpanOrTheWholeSpan)
+{
+    auto chains = vibrationChains(1);
+    auto& chain = static_cast<VibrationChain&>(*chains[0]);
+    for (auto type : {AnalysisValueType::RMS, AnalysisValueType::Average, AnalysisValueType::MainFrequency})
+        settings.fftValues[type] = false;
+    chain.peak.configure(SignalInfo{48000, "g"}, settings, preferences);
+    chain.peak.valid = true;
+    chain.peak.maximum = 3.0;
+    chain.peak.minimum = -1.0;
+    const ValueList list = buildFftValueList(source, chains);
+    ASSERT_EQ(labelsOf(list), std::vector<std::string>{"Peak"});
+    EXPECT_EQ(list[0].valueFunction(chain).value, "2");
+    EXPECT_EQ(list[0].valueFunction(chain).unit, "g");
+    settings.valuePeakPeak = true; // the meter reads the settings it was configured with
+    EXPECT_EQ(list[0].valueFunction(chain).value, "4");
+    chain.peak.valid = false;
+    EXPECT_EQ(list[0].valueFunction(chain).value, "--");
+}
+
+TEST_F(ValueListTest, FftCursorsMoveOntoTheNearestLine)
+{
+    struct Case {
+        const char* name;
+        int chains;
+        double x;
+        double placed;
+        int index;
+    };
+    const std::vector<Case> cases{
+        {"100 Hz at 48 kHz and 32768 lines", 1, 100.0, 68 * 1.46484375, 68},
+        {"no chains: whole hertz", 0, 100.4, 100.0, 100},
+        {"halves away from zero", 0, 2.5, 3.0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.fftCursors = {ChartCursor{c.x, "", -1}};
+        const ValueList list = buildFftValueList(source, vibrationChains(c.chains));
+        EXPECT_DOUBLE_EQ(settings.fftCursors[0].x, c.placed);
+        EXPECT_EQ(settings.fftCursors[0].index, c.index);
+        EXPECT_EQ(list.back().label, "@" + preferences.formatValue(c.placed) + " Hz");
+    }
+}
+
+TEST_F(ValueListTest, AnFftCursorOutsideTheSpectrumReadsNoValue)
+{
+    auto chains = vibrationChains(1);
+    auto& chain = static_cast<VibrationChain&>(*chains[0]);
+    settings.fftCursors = {ChartCursor{100.0, "", -1}};
+    const ValueList list = buildFftValueList(source, chains);
+    const auto& row = list.back();
+    // Before the first spectrum: no lines at all.
+    EXPECT_EQ(row.valueFunction(chain).value, "--");
+    auto spectrum = std::make_shared<SpectrumResult>();
+    spectrum->lines = 100;
+    spectrum->y.assign(100, 0.5);
+    chain.fft.result = spectrum;
+    EXPECT_EQ(row.valueFunction(chain).value, "0.5");
+    // A result that claims more lines than it holds values is never read past its end.
+    auto short_ = std::make_shared<SpectrumResult>();
+    short_->lines = 12800;
+    short_->y.assign(10, 1.0);
+    chain.fft.result = short_;
+    EXPECT_EQ(row.valueFunction(chain).value, "--");
+    auto narrow = std::make_shared<SpectrumResult>();
+    narrow->lines = 68;
+    narrow->y.assign(68, 1.0);
+    chain.fft.result = narrow;
+    EXPECT_EQ(row.valueFunction(chain).value, "--");
+}
+
+TEST_F(ValueListTest, BandCursorsMoveOntoTheNearestEnabledCentre)
+{
+    struct Case {
+        const char* name;
+        double x;
+        double placed;
+    };
+    const std::vector<Case> cases{
+        {"between 1000 and 1250", 1050.0, 1000.0},
+        {"nearer the upper centre", 1200.0, 1250.0},
+        {"far beyond every band", 500000.0, 500000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.cpbCursors = {ChartCursor{c.x, "", -1}};
+        const ValueList list = buildCpbValueList(source);
+        EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, c.placed);
+        EXPECT_EQ(list.back().label, "@" + preferences.formatValue(c.placed) + " Hz");
+    }
+    EXPECT_EQ(settings.cpbCursors[0].index, -1);
+    EXPECT_EQ(nearestBandIndex({1000.0, 1250.0}, 1125.0), 0);
+    EXPECT_EQ(nearestBandIndex({}, 1.0), -1);
+}
+
+TEST_F(ValueListTest, RemovingACursorRowRemovesItsOwnCursorAndKeepsTheOrder)
+{
+    settings.fftCursors = {ChartCursor{10.0, "", -1}, ChartCursor{20.0, "", -1}, ChartCursor{30.0, "", -1}};
+    const ValueList list = buildFftValueList(source, vibrationChains(0));
+    const auto& middle = list[list.size() - 2];
+    ASSERT_TRUE(middle.removeFunction);
+    EXPECT_FALSE(list.front().removeFunction);
+    middle.removeFunction();
+    ASSERT_EQ(settings.fftCursors.size(), 2u);
+    EXPECT_EQ(settings.fftCursors[0].x, 10.0);
+    EXPECT_EQ(settings.fftCursors[1].x, 30.0);
+    EXPECT_EQ(removed, 1);
+}
+
+TEST(PanelValues, CellsFollowTheSelectedInputAndCarryTheInputPosition)
+{
+    ChainList chains = vibrationChains(2);
+    ValueList items(1);
+    items[0].label = "RMS";
+    items[0].valueFunction = [](const ProcessingChain&) { return ValueLabel{"1", "g"}; };
+    struct Case {
+        int selected;
+        bool noInput;
+        std::vector<int> inputs;
+    };
+    for (const auto& c : std::vector<Case>{{1, false, {1}}, {-1, false, {0, 1}}, {2, false, {0, 1}},
+                                           {0, true, {}}}) {
+        SCOPED_TRACE(c.selected);
+        refreshPanelValues(items, chains, c.selected, c.noInput);
+        std::vector<int> inputs;
+        for (const auto& cell : items[0].cells)
+            inputs.push_back(cell.inputIndex);
+        EXPECT_EQ(inputs, c.inputs);
+    }
+    refreshPanelValues(items, chains, -1);
+    EXPECT_EQ(cardTitle(items[0]), "RMS (g, g)");
+    items[0].cells = {{"--", "", 0}, {"--", "g", 1}};
+    EXPECT_EQ(cardUnits(items[0]), "g");
+    items[0].cells = {{"--", "g", 0}, {"--", "", 1}};
+    EXPECT_EQ(cardUnits(items[0]), "g, ");
+}
+
+TEST(PanelValues, LandscapeCardsPerRow)
+{
+    struct Case {
+        std::size_t inputs;
+        bool together;
+        std::size_t items;
+        int columns;
+    };
+    for (const auto& c : std::vector<Case>{{2, true, 5, 3}, {1, true, 5, 4}, {2, false, 5, 4}, {2, true, 2, 2},
+                                           {2, true, 0, 0}}) {
+        EXPECT_EQ(landscapeColumns(c.inputs, c.together, c.items), c.columns)
+            << c.inputs << " " << c.together << " " << c.items;
+    }
+}
+
+TEST(RecordTexts, ElapsedTimeAndConditionSummaries)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(formatElapsedTime(milliseconds(3723000)), "01:02:03");
+    EXPECT_EQ(formatElapsedTime(milliseconds(0)), "00:00:00");
+    EXPECT_EQ(formatElapsedTime(milliseconds(360000000)), "100:00:00");
+    EXPECT_EQ(formatElapsedTime(milliseconds(59999)), "00:00:59");
+
+    auto slope = std::make_shared<SlopeTrigger>(4);
+    auto named = std::make_shared<SlopeTrigger>(2);
+    named->name = "Knock";
+    auto triggeredStart = [](TriggerPtr t, int ref) {
+        auto c = std::make_shared<TriggerStartCondition>();
+        c->trigger = std::move(t);
+        c->refInput = ref;
+        return c;
+    };
+    auto triggeredStop = std::make_shared<TriggerStopCondition>();
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {startConditionSummary(en, newStartCondition(RecordStartConditionType::startByUser).get()), "Start by User"},
+        {startConditionSummary(en, newStartCondition(RecordStartConditionType::startAfterSeconds).get()), "Delay: 6 s"},
+        {startConditionSummary(en, triggeredStart(slope, 0).get()), "Start by Trigger: Trigger 4, 1"},
+        {startConditionSummary(en, triggeredStart(named, 1).get()), "Start by Trigger: Knock, 2"},
+        {startConditionSummary(en, triggeredStart(std::make_shared<FreeRunTrigger>(), 0).get()),
+         "Start by Trigger: Free Run, 1"},
+        {startConditionSummary(AppLocalizations::chinese(), triggeredStart(std::make_shared<Trigger>(), 0).get()),
+         "触发开始: Never used empty trigger, 1"},
+        {stopConditionSummary(en, newStopCondition(RecordStopConditionType::fixedLength).get()), "Fix Length: 30 s"},
+        {stopConditionSummary(en, triggeredStop.get()), "Stop by Trigger: --, 1"},
+        {recordStatusText(en, nullptr), "Unknown Error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
+
+class RecordControlTest : public testing::DataFolderTest {
+protected:
+    RecordControlTest()
+    {
+        sensor->inputs.resize(2);
+        analysis.running = true;
+    }
+    ManualScheduler scheduler;
+    SensorPtr sensor = std::make_shared<Sensor>();
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
+    LiveAnalysis analysis{sensor, recorder, ChainKind::Vibration, nullptr, scheduler};
+    testing::RecordingMessages messages;
+    int changes = 0;
+};
+
+TEST_F(RecordControlTest, TheButtonFollowsThePermissionsAndTheRecorderState)
+{
+    testing::FakePermissionService permissions;
+    RecordControlState state(analysis, scheduler, [this] { ++changes; });
+    struct Case {
+        PermissionStatus microphone;
+        PermissionStatus storage;
+        bool enabled;
+        std::string tooltip;
+    };
+    const std::vector<Case> cases{
+        {PermissionStatus::denied, PermissionStatus::granted, false,
+         "Data can't be acquired for microphone permission is not granted."},
+        {PermissionStatus::granted, PermissionStatus::denied, false,
+         "Record can't be used for storage permission is not granted."},
+        {PermissionStatus::granted, PermissionStatus::granted, true, "Record ON/OFF"},
+    };
+    for (const auto& c : cases) {
+        permissions.microphone = c.microphone;
+        permissions.storage = c.storage;
+        state.initRecordPermissions(permissions);
+        const auto look = state.buttonLook(en);
+        EXPECT_EQ(look.enabled, c.enabled);
+        EXPECT_EQ(look.tooltip, c.tooltip);
+    }
+    using Mark = RecordButtonLook::Mark;
+    recorder->isRecording = true;
+    EXPECT_EQ(state.buttonLook(en).mark, Mark::waiting);
+    EXPECT_FALSE(state.conditionsEditable());
+    recorder->startIndex = 0;
+    recorder->currentIndex = 10;
+    EXPECT_EQ(state.buttonLook(en).mark, Mark::recording);
+    EXPECT_EQ(state.statusText(en), "Recording");
+    recorder->stopIndex = 5;
+    EXPECT_EQ(state.buttonLook(en).mark, Mark::idle);
+    EXPECT_EQ(state.statusText(en), "Stopped");
+    EXPECT_EQ(recordingClockFace(en, recorder.get(), "00:00:01").text, "Stopped");
+    recorder->isRecording = false;
+    EXPECT_EQ(recordingClockFace(en, recorder.get(), "00:00:01").text, "");
+}
+
+TEST_F(RecordControlTest, ATapWhileTheAnalysisDoesNotRunOnlySaysSo)
+{
+    int starts = 0;
+    RecordControlState state(analysis, scheduler, {}, [&](LiveAnalysis&) { return ++starts, true; });
+    analysis.running = false;
+    state.toggleRecording(messages);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Sensor status error."});
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(state.refreshing());
+}
+
+TEST_F(RecordControlTest, ASecondTapWhileAStartOrStopIsUnderWayDoesNothing)
+{
+    int starts = 0;
+    int stops = 0;
+    std::unique_ptr<RecordControlState> state;
+    state = std::make_unique<RecordControlState>(
+        analysis, scheduler, [this] { ++changes; },
+        [&](LiveAnalysis&) {
+            ++starts;
+            state->toggleRecording(messages); // the second tap arrives while the start is awaited
+            recorder->isRecording = true;
+            return true;
+        },
+        [&](LiveAnalysis&) {
+            ++stops;
+            state->toggleRecording(messages);
+            recorder->isRecording = false;
+        });
+    state->toggleRecording(messages);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(state->refreshing());
+    recorder->samplesQueued = 2 * 48000 * 3;
+    recorder->channels = 2;
+    recorder->sampleSpec = SampleSpec{};
+    recorder->sampleSpec->rate = 48000;
+    scheduler.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(state->elapsedText(), "00:00:03");
+    state->toggleRecording(messages);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(state->refreshing());
+    // After the stop the text keeps the length of the finished recording.
+    EXPECT_EQ(state->elapsedText(), "00:00:03");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(RecordControlTest, AStartThatFailsStartsNoRefresh)
+{
+    RecordControlState state(analysis, scheduler, {}, [](LiveAnalysis&) { return false; });
+    state.toggleRecording(messages);
+    EXPECT_FALSE(state.refreshing());
+    EXPECT_EQ(state.statusText(en), "Ready");
+}
+
+class ConditionEditorTest : public testing::DataFolderTest {
+protected:
+    AnalysisSettings settings;
+};
+
+TEST_F(ConditionEditorTest, ChoosingATypeStartsFromItsDefaultsAndApplyStoresTheCopy)
+{
+    StartConditionEditor start(settings, RecordAppMode::Vibration, 2);
+    const auto before = settings.recStartVib;
+    ASSERT_TRUE(start.choose(ConditionRow::Kind::type, 2));
+    EXPECT_EQ(settings.recStartVib, before); // nothing stored before apply
+    ASSERT_TRUE(start.enter(ConditionRow::Kind::delay, NumberInputValue{std::int64_t{9000}}));
+    auto rows = start.rows(en);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].valueText, "Delay");
+    EXPECT_EQ(rows[1].label, "Delay (s)");
+    EXPECT_EQ(rows[1].valueText, "3600");
+    // The same type again resets the fields.
+    ASSERT_TRUE(start.choose(ConditionRow::Kind::type, 2));
+    EXPECT_EQ(start.rows(en)[1].valueText, "6");
+    start.apply();
+    EXPECT_EQ(startConditionSummary(en, settings.recStartVib.get()), "Delay: 6 s");
+    EXPECT_NE(settings.recStartAc.get(), settings.recStartVib.get());
+    EXPECT_EQ(settings.recStartAc ? settings.recStartAc->kind() : RecordStartConditionType::startByUser,
+              RecordStartConditionType::startByUser);
+
+    StopConditionEditor stop(settings, RecordAppMode::Acoustic, 2);
+    ASSERT_TRUE(stop.choose(ConditionRow::Kind::type, 1));
+    ASSERT_TRUE(stop.enter(ConditionRow::Kind::length, NumberInputValue{std::int64_t{0}}));
+    EXPECT_EQ(stop.rows(en)[1].label, "Time Length(s)");
+    EXPECT_EQ(stop.rows(en)[1].valueText, "1");
+    EXPECT_FALSE(stop.enter(ConditionRow::Kind::length, std::nullopt));
+    stop.apply();
+    EXPECT_EQ(stopConditionSummary(en, settings.recStopAc.get()), "Fix Length: 1 s");
+}
+
+TEST_F(ConditionEditorTest, TheTriggerRowOffersTheUserTriggersThenNone)
+{
+    StopConditionEditor none(settings, RecordAppMode::Vibration, 3);
+    ASSERT_TRUE(none.choose(ConditionRow::Kind::type, 2));
+    auto rows = none.rows(en);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].choices, std::vector<std::string>{"--"});
+    EXPECT_EQ(rows[1].valueText, "--");
+    EXPECT_EQ(rows[2].choices, (std::vector<std::string>{"1", "2", "3"}));
+
+    auto knock = std::make_shared<SlopeTrigger>(7);
+    settings.triggers.triggers.push_back(knock);
+    ASSERT_TRUE(none.choose(ConditionRow::Kind::trigger, 0));
+    ASSERT_TRUE(none.choose(ConditionRow::Kind::referenceInput, 2));
+    EXPECT_FALSE(none.choose(ConditionRow::Kind::referenceInput, 3));
+    rows = none.rows(en);
+    EXPECT_EQ(rows[1].valueText, "Trigger 7");
+    EXPECT_EQ(rows[2].valueText, "3");
+    none.apply();
+    EXPECT_EQ(stopConditionSummary(en, settings.recStopVib.get()), "Stop by Trigger: Trigger 7, 3");
+    // The working copy holds the same trigger object as the stored condition.
+    StopConditionEditor again(settings, RecordAppMode::Vibration, 3);
+    EXPECT_EQ(static_cast<TriggerStopCondition&>(*again.condition()).trigger, knock);
+}
+
+class PageStateTest : public testing::DataFolderTest {
+protected:
+    SensorPtr sensorWith(std::vector<bool> enabled, DeviceType type = DeviceType::Sensor)
+    {
+        auto sensor = std::make_shared<Sensor>();
+        sensor->product = "VA3100";
+        sensor->sn = "240517";
+        sensor->deviceType = type;
+        for (bool on : enabled) {
+            InputChannel input;
+            input.enabled = on;
+            sensor->inputs.push_back(input);
+        }
+        return sensor;
+    }
+    std::unique_ptr<AnalysisPageState> page(const SensorPtr& sensor, AnalysisKind kind = AnalysisKind::vibration)
+    {
+        return std::make_unique<AnalysisPageState>(kind, PageEnvironment{scheduler, wakeLock, permissions}, sensor,
+                                                   monitor, nullptr);
+    }
+    ManualScheduler scheduler;
+    testing::FakeWakeLock wakeLock;
+    testing::FakePermissionService permissions;
+    SensorStore sensors;
+    DeviceMonitor monitor{sensors, scheduler};
+};
+
+TEST_F(PageStateTest, TheSelectedInputFollowsTheTabsAndThePreference)
+{
+    PreferencesStore together;
+    together.showChsSeparately = false;
+    PreferencesStore apart;
+    struct Case {
+        const char* name;
+        std::vector<bool> enabled;
+        const PreferencesStore* preferences;
+        int tab;
+        std::optional<int> selected;
+        std::size_t charted;
+    };
+    const std::vector<Case> cases{
+        {"first input disabled", {false, true, true}, &apart, 0, 1, 1},
+        {"second tab", {false, true, true}, &apart, 1, 2, 1},
+        {"before the preferences", {true, true}, nullptr, 1, 1, 1},
+        {"all together", {true, true}, &together, 1, -1, 2},
+        {"all together, one disabled", {true, false}, &together, 0, -1, 1},
+        {"no input shown", {false, false}, &apart, 0, std::nullopt, 0},
+        {"no input shown, together", {false, false}, &together, 0, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = page(sensorWith(c.enabled));
+        state->preferences = c.preferences;
+        state->selectedTab = c.tab;
+        EXPECT_EQ(state->selectedInputIndex(), c.selected);
+        const auto analyzers = state->chartAnalyzers();
+        EXPECT_EQ(analyzers.scopes.size(), c.charted);
+        EXPECT_EQ(analyzers.ffts.size(), c.charted);
+    }
+}
+
+TEST_F(PageStateTest, TheMessageLineJoinsTheDescriptionAndTheError)
+{
+    auto state = page(sensorWith({true}));
+    struct Case {
+        std::string info;
+        std::string error;
+        std::string shown;
+    };
+    for (const auto& c : std::vector<Case>{{"", "", ""},
+                                           {"48000 Hz", "", "48000 Hz"},
+                                           {"", "Sensor lost", "Sensor lost"},
+                                           {"48000 Hz", "Sensor lost", "48000 Hz, Sensor lost"}}) {
+        state->infoText = c.info;
+        state->errorText = c.error;
+        EXPECT_EQ(state->pageMessage(), c.shown);
+    }
+    EXPECT_EQ(state->pageName(), "VA3100-240517");
+    EXPECT_EQ(state->leaveQuestion(), "Stop recording and exit?");
+    EXPECT_TRUE(state->legendTransducers().empty());
+}
+
+TEST_F(PageStateTest, AConditionerShowsTheTransducersOfItsInputs)
+{
+    auto sensor = sensorWith({true, true}, DeviceType::Conditioner);
+    auto transducer = std::make_shared<Transducer>();
+    transducer->name = "Mic A";
+    sensor->inputs[1].sensitivity.transducer = TransducerLink{};
+    sensor->inputs[1].sensitivity.transducer->transducer = transducer;
+    auto state = page(sensor);
+    const auto transducers = state->legendTransducers();
+    ASSERT_EQ(transducers.size(), 2u);
+    EXPECT_FALSE(transducers[0]);
+    EXPECT_EQ(transducers[1], transducer);
+    EXPECT_TRUE(page(sensorWith({true, true}))->legendTransducers().empty());
+}
+
+TEST_F(PageStateTest, AMicrophoneRefusedBlocksTheStartAndLeavingAsksNothing)
+{
+    permissions.microphone = PermissionStatus::denied;
+    auto sensor = sensorWith({true});
+    auto state = page(sensor, AnalysisKind::acoustic);
+    testing::RecordingMessages messages;
+    state->setContext(&messages);
+    state->open();
+    EXPECT_EQ(state->pageMessage(), "Data can't be acquired for microphone permission is not granted.");
+    EXPECT_FALSE(state->liveAnalysis()->running);
+    EXPECT_TRUE(state->valueList.empty());
+    EXPECT_FALSE(state->isPageBusy());
+    EXPECT_EQ(monitor.listeners.size(), 1u);
+    state->close();
+    EXPECT_TRUE(monitor.listeners.empty());
+}
+
+TEST_F(PageStateTest, CaptionsDescribeTheAcquisition)
+{
+    auto state = page(sensorWith({true}));
+    LiveAnalysis& live = *state->liveAnalysis();
+    live.rate = 48000;
+    live.format = SampleFormat::PCM24;
+    live.settings.calcu = CalculusType::integral;
+    EXPECT_EQ(fftCaption(live, en), "48000 Hz, 24bits, 12800 lines, Hanning, Exp: 10, Integral");
+    live.settings.cpbWeight = AcousticWeightingMode::A;
+    EXPECT_EQ(cpbCaption(live, en).substr(0, 17), "48000 Hz, 24bits,");
+    EXPECT_EQ(cpbCaption(live, en).back(), 'A');
+}
+
+TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)
+{
+    auto state = page(sensorWith({true}), AnalysisKind::acoustic);
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.cpbCursors.clear();
+    state->addCursor("abc");
+    EXPECT_TRUE(settings.cpbCursors.empty());
+    state->addCursor("1100");
+    ASSERT_EQ(settings.cpbCursors.size(), 1u);
+    EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, 1000.0);
+    EXPECT_EQ(labelsOf(state->valueList).back(), "@1000 Hz");
+    EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+} // namespace
+} // namespace sonvarex::ui
