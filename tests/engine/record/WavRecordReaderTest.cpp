@@ -275,6 +275,18 @@ TEST_F(WavRecordReaderTest, OwnChunksThatDoNotFitArePassedOver)
          ""},
         {"CALS that is not finite", {{"CALS", calsPayload({{"1.000000", "", "V"}, {"inf", "", "V"}})}}, false, 0, ""},
         {"CALS of two good entries", {{"CALS", calsPayload({{"1.000000", "", "V"}, {"2", "", "V"}})}}, true, 0, ""},
+        // Found by fuzzing: a second chunk of an id appended to the first one's list.
+        {"CAL1 twice: the last one holds",
+         {{"CAL1", cal1Payload("ABC", identity30)}, {"CAL1", cal1Payload("XYZ", identity30)}},
+         false,
+         2,
+         "XYZ"},
+        {"CALS twice: the last one holds",
+         {{"CALS", calsPayload({{"1.000000", "", "V"}, {"2", "", "V"}})},
+          {"CALS", calsPayload({{"3", "", "V"}, {"4", "", "V"}})}},
+         true,
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
