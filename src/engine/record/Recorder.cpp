@@ -8,15 +8,18 @@ struct Recorder::State {};
 
 Recorder::Recorder(RecordAppMode appMode)
     : appMode(appMode), startCondition(newStartCondition(RecordStartConditionType::startByUser)),
-      stopCondition(newStopCondition(RecordStopConditionType::stopByUser)), state_(std::make_unique<State>()) {}
+      stopCondition(newStopCondition(RecordStopConditionType::stopByUser)), state_(std::make_unique<State>())
+{}
 
 Recorder::~Recorder() = default;
 
-bool Recorder::startRecorder(const SensorPtr&, SampleSpec, std::int64_t, std::shared_ptr<RecordStore>) {
+bool Recorder::startRecorder(const SensorPtr&, SampleSpec, std::int64_t, std::shared_ptr<RecordStore>)
+{
     return false; // not yet writing files
 }
 
-void Recorder::selectRecordConditions(AnalysisSettings& settings) {
+void Recorder::selectRecordConditions(AnalysisSettings& settings)
+{
     const bool acoustic = appMode == RecordAppMode::Acoustic;
     if (auto start = acoustic ? settings.recStartAc : settings.recStartVib)
         startCondition = start;
@@ -24,12 +27,17 @@ void Recorder::selectRecordConditions(AnalysisSettings& settings) {
         stopCondition = stop;
 }
 
-void Recorder::stopRecorder(RecordStore*, const SensorPtr&) { isRecording = false; }
+void Recorder::stopRecorder(RecordStore*, const SensorPtr&)
+{
+    isRecording = false;
+}
 
 void Recorder::writeTriggered(std::span<const std::int32_t>, std::int64_t, std::int64_t,
-                              const std::vector<std::vector<double>>&, int) {}
+                              const std::vector<std::vector<double>>&, int)
+{}
 
-RecordState Recorder::state() const {
+RecordState Recorder::state() const
+{
     if (!isRecording)
         return RecordState::ready;
     if (stopIndex >= 0 && currentIndex >= stopIndex)
@@ -39,12 +47,16 @@ RecordState Recorder::state() const {
     return RecordState::recording;
 }
 
-std::int64_t Recorder::elapsedMilliseconds() const {
+std::int64_t Recorder::elapsedMilliseconds() const
+{
     if (!sampleSpec || channels <= 0 || sampleSpec->rate <= 0)
         return 0;
     return samplesQueued * 1000 / (std::int64_t{sampleSpec->rate} * channels);
 }
 
-bool startRecording(LiveAnalysis&) { return false; }
+bool startRecording(LiveAnalysis&)
+{
+    return false;
+}
 
 } // namespace sonvarex

@@ -44,7 +44,7 @@ public:
 
     RecordAppMode appMode;
     bool isRecording = false;
-    std::int64_t currentIndex = 0;   // frames seen since the start
+    std::int64_t currentIndex = 0; // frames seen since the start
     std::int64_t startIndex = -1;
     std::int64_t stopIndex = -1;
     std::int64_t samplesQueued = 0;  // frames x channels handed to the file

@@ -1,0 +1,290 @@
+#include "engine/record/RecordFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WavBytes.h"
+#include "engine/record/RecordPaths.h"
+#include "storage/FileIo.h"
+#include "storage/RecordStore.h"
+#include "support/FakeFolderOpener.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using namespace sonvarex::testing;
+namespace fs = std::filesystem;
+
+// 48000 frames of mono 16-bit at 48 kHz: one second.
+std::string plainSecond()
+{
+    return wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", std::string(96000, '\x01')}});
+}
+
+class RecordFilesTest : public DataFolderTest {
+protected:
+    fs::path outside(const std::string& name, const std::string& bytes)
+    {
+        const fs::path dir = folder.documents() / "picked";
+        fs::create_directories(dir);
+        writeBytes(dir / name, bytes);
+        return dir / name;
+    }
+    std::vector<std::string> recordFiles() const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(recordsFolder()))
+            for (const auto& entry : fs::directory_iterator(recordsFolder()))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RecordStore store;
+};
+
+TEST_F(RecordFilesTest, ImportsAPlainWavUnderItsNameNumberedWhenTaken)
+{
+    const fs::path source = outside("shaft.wav", plainSecond());
+    const LocalDateTime before = LocalDateTime::now();
+    std::vector<RecordInfoPtr> records;
+    for (int i = 0; i < 3; ++i) {
+        records.push_back(importWavFile(store, source));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    EXPECT_EQ(records[0]->dataFile, "shaft.wav");
+    EXPECT_EQ(records[1]->dataFile, "shaft-2.wav");
+    EXPECT_EQ(records[2]->dataFile, "shaft-3.wav");
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"shaft-2.wav", "shaft-3.wav", "shaft.wav"}));
+    // Copied unchanged.
+    EXPECT_EQ(readBytes(recordsFolder() / "shaft-3.wav"), plainSecond());
+
+    const RecordInfo& r = *records[0];
+    EXPECT_EQ(r.name, "shaft");
+    EXPECT_EQ(r.freq, 48000);
+    EXPECT_EQ(r.chs, 1);
+    EXPECT_EQ(r.format, SampleFormat::PCM16);
+    EXPECT_TRUE(r.sensorName.empty());
+    EXPECT_TRUE(r.sensorId.empty());
+    EXPECT_TRUE(r.vudorarovs.empty());
+    EXPECT_TRUE(r.transducers.empty());
+    EXPECT_TRUE(r.segments.empty());
+    EXPECT_GE(r.start, before);
+    EXPECT_EQ(microsecondsBetween(r.start, r.stop), 1000000);
+
+    // Listed and saved.
+    ASSERT_EQ(store.records.size(), 3u);
+    RecordStore reread;
+    EXPECT_EQ(reread.allRecords().size(), 3u);
+}
+
+TEST_F(RecordFilesTest, ImportKeepsWhatARecordFileCarries)
+{
+    const std::string bytes = wavFile(
+        {{"fmt ", fmtPayload(2, 48000, 24)},
+         {"CAL1", cal1Payload("ABC", sensorIdentity30)},
+         {"CALS", calsPayload({{"12.50000", "", "m/s^2"}, {"4.194e+8", "", "m/s^2"}})},
+         {"RMET", rmetPayload("Pump A", "ABC-123456", "Vudorarov-ABC-123456", "20240305070809", "20240305071009")},
+         {"data", std::string(600, '\0')}});
+    const RecordInfoPtr r = importWavFile(store, outside("1709622489000-1709622609000.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name, "Pump A");
+    EXPECT_EQ(r->sensorName, "ABC-123456");
+    EXPECT_EQ(r->sensorId, "Vudorarov-ABC-123456");
+    EXPECT_EQ(r->start, (LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0}));
+    EXPECT_EQ(r->stop, (LocalDateTime{2024, 3, 5, 7, 10, 9, 0, 0}));
+    EXPECT_EQ(r->format, SampleFormat::PCM24);
+    ASSERT_EQ(r->vudorarovs.size(), 2u);
+    EXPECT_EQ(r->vudorarovs[1].count, 23456);
+    EXPECT_EQ(r->vudorarovs[1].unit, "m/s^2");
+    ASSERT_EQ(r->transducers.size(), 2u);
+    EXPECT_EQ(r->transducers[0].sens, 12.5);
+    EXPECT_EQ(r->transducers[1].sens, 4.194e8);
+    EXPECT_EQ(r->transducers[1].right, "m/s^2");
+}
+
+TEST_F(RecordFilesTest, ImportWithoutCalibrationsDerivesTheLinksFromTheIdentity)
+{
+    const std::string bytes = wavFile({{"fmt ", fmtPayload(2, 48000, 16)},
+                                       {"CAL1", cal1Payload("ABC", sensorIdentity30)},
+                                       {"data", std::string(400, '\0')}});
+    const RecordInfoPtr r = importWavFile(store, outside("a.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->transducers.size(), 2u);
+    EXPECT_DOUBLE_EQ(r->transducers[0].sens, 12345.0);
+    EXPECT_EQ(r->transducers[0].left, "");
+    EXPECT_EQ(r->transducers[0].right, "m/s^2");
+}
+
+TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"not a WAV", "notes.wav", "hello"},
+        {"float WAV", "float.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 32, -1, 3)}, {"data", "abcd"}})},
+        {"no rate", "norate.wav", wavFile({{"fmt ", fmtPayload(1, 0, 16)}, {"data", "abcd"}})},
+        {"unfinished record (data size 0)", "0-.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(importWavFile(store, outside(c.name, c.bytes)), nullptr);
+    }
+    EXPECT_EQ(importWavFile(store, folder.documents() / "missing.wav"), nullptr);
+    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST_F(RecordFilesTest, TextsAndNamesThatAreNotUtf8AreReplaced)
+{
+    const std::string bytes = wavFile({{"fmt ", fmtPayload(1, 8000, 8)},
+                                       {"RMET", rmetPayload("Pump\xFF", "S\xC3", "", "", "")},
+                                       {"data", std::string(80, '\x80')}});
+    const RecordInfoPtr r = importWavFile(store, outside("bad\xFF.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name, "Pump\xEF\xBF\xBD");
+    EXPECT_EQ(r->dataFile, "bad\xEF\xBF\xBD.wav");
+    // The stored name finds the file again.
+    EXPECT_TRUE(fs::exists(resolveRecordPath(r->dataFile)));
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    EXPECT_EQ(reread.allRecords()[0]->dataFile, r->dataFile);
+}
+
+TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
+{
+    // records.json is a folder: the list can be neither read nor written.
+    fs::create_directories(folder.file("records.json"));
+    EXPECT_EQ(importWavFile(store, outside("shaft.wav", plainSecond())), nullptr);
+    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
+{
+    const fs::path a = outside("a.wav", plainSecond());
+    const fs::path bad = outside("bad.wav", "nonsense");
+    const fs::path b = outside("b.wav", plainSecond());
+    {
+        ImportJob job(store, {a, bad, b});
+        double last = 0.0;
+        int steps = 0;
+        while (!job.finished()) {
+            const double p = job.step();
+            EXPECT_GE(p, last);
+            last = p;
+            ASSERT_LT(++steps, 100);
+        }
+        EXPECT_EQ(last, 1.0);
+        ASSERT_EQ(job.imported().size(), 2u);
+        EXPECT_EQ(job.skipped(), (std::vector<fs::path>{bad}));
+    }
+    {
+        ImportJob job(store, {a, b});
+        job.step(); // a's check: its copy is created
+        EXPECT_EQ(recordFiles().size(), 3u);
+        job.cancel();
+        job.step();
+        EXPECT_TRUE(job.finished());
+        EXPECT_TRUE(job.imported().empty());
+    }
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(store.records.size(), 2u);
+}
+
+TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)
+{
+    ASSERT_FALSE(fs::exists(recordsFolder()));
+    EXPECT_NE(importWavFile(store, outside("first.wav", plainSecond())), nullptr);
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"first.wav"}));
+}
+
+TEST(ImportTimes, MillisecondsAddOnTheCalendar)
+{
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 2, 28, 23, 59, 59, 500, 7}, 1500),
+              (LocalDateTime{2024, 2, 29, 0, 0, 1, 0, 7}));
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2023, 12, 31, 23, 0, 0, 0, 0}, 3600000),
+              (LocalDateTime{2024, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 3, 1, 0, 0, 0, 0, 0}, -1),
+              (LocalDateTime{2024, 2, 29, 23, 59, 59, 999, 0}));
+}
+
+class RenameTest : public RecordFilesTest {
+protected:
+    RecordInfoPtr listed(const std::string& name, const std::string& dataFile)
+    {
+        fs::create_directories(recordsFolder());
+        writeBytes(recordsFolder() / dataFile, plainSecond());
+        auto r = std::make_shared<RecordInfo>();
+        initRecordInfo(*r, name, LocalDateTime::now(), LocalDateTime::now(), dataFile, "", "", 48000, 1,
+                       SampleFormat::PCM16, {}, {}, {});
+        store.addRecord(r);
+        return r;
+    }
+};
+
+TEST_F(RenameTest, FileTakesTheSanitisedNameNumberedWhenTaken)
+{
+    const RecordInfoPtr first = listed("Record 1", "1709622489000-1709622609000.wav");
+    const RecordInfoPtr second = listed("Record 2", "1709622700000-1709622800000.wav");
+    ASSERT_TRUE(renameRecord(store, *first, "Run 1/2"));
+    EXPECT_EQ(first->name, "Run 1/2");
+    EXPECT_EQ(first->dataFile, "Run 12.wav");
+    ASSERT_TRUE(renameRecord(store, *second, "Run 1/2"));
+    EXPECT_EQ(second->dataFile, "Run 122.wav");
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"Run 12.wav", "Run 122.wav"}));
+    // Saved.
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 2u);
+    EXPECT_EQ(reread.allRecords()[1]->name, "Run 1/2");
+    EXPECT_EQ(reread.allRecords()[1]->dataFile, "Run 122.wav");
+}
+
+TEST_F(RenameTest, ExtensionIsTakenFromTheFirstDot)
+{
+    const RecordInfoPtr r = listed("a", "a.b.wav");
+    ASSERT_TRUE(renameRecord(store, *r, "Pump"));
+    EXPECT_EQ(r->dataFile, "Pump.b.wav");
+}
+
+TEST_F(RenameTest, FileWithoutExtensionKeepsItsName)
+{
+    for (const std::string dataFile : {"plain", ".hidden"}) {
+        SCOPED_TRACE(dataFile);
+        const RecordInfoPtr r = listed("a", dataFile);
+        ASSERT_TRUE(renameRecord(store, *r, "Pump"));
+        EXPECT_EQ(r->name, "Pump");
+        EXPECT_EQ(r->dataFile, dataFile);
+    }
+}
+
+TEST_F(RenameTest, FileThatCannotBeMovedLeavesTheRecordAsItWas)
+{
+    const RecordInfoPtr r = listed("Record 1", "gone.wav");
+    fs::remove(recordsFolder() / "gone.wav");
+    EXPECT_THROW(renameRecord(store, *r, "Pump"), FileError);
+    EXPECT_EQ(r->name, "Record 1");
+    EXPECT_EQ(r->dataFile, "gone.wav");
+}
+
+TEST(ShareRecordFile, ReportsWhatThePlatformDid)
+{
+    FakeFolderOpener opener;
+    const ShareResult shown = shareRecordFile(opener, "/data/records/a.wav", "Run 1");
+    EXPECT_EQ(shown.status, ShareFileRFlag::Success);
+    EXPECT_TRUE(shown.message.empty());
+    ASSERT_EQ(opener.shown.size(), 1u);
+    EXPECT_EQ(opener.shown[0], fs::path("/data/records/a.wav"));
+    opener.answer = false;
+    EXPECT_EQ(shareRecordFile(opener, "a.wav", "").status, ShareFileRFlag::PlatformUnsupport);
+}
+
+} // namespace
+} // namespace sonvarex
