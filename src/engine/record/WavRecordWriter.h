@@ -1,0 +1,93 @@
+#pragma once
+// Writes a record file: a PCM WAV with the sensor identity ("CAL1"), the per-channel calibration ("CALS")
+// and the record's metadata ("RMET") before the samples, which are appended while a recording runs.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/DateTime.h"
+#include "model/Sensor.h"
+
+namespace sonvarex {
+
+// A record file that could not be created, appended to or rewritten; the text names the file and the cause.
+class WavWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class WavRecordWriter {
+public:
+    WavRecordWriter() = default;
+    ~WavRecordWriter();
+    WavRecordWriter(WavRecordWriter&& other) noexcept;
+    WavRecordWriter& operator=(WavRecordWriter&& other) noexcept;
+    WavRecordWriter(const WavRecordWriter&) = delete;
+    WavRecordWriter& operator=(const WavRecordWriter&) = delete;
+
+    // Creates or truncates the file and writes the whole header with the current sizes and times. The file
+    // stays open for the appends. Raises WavWriteError.
+    bool createWav(const std::filesystem::path& file);
+    // Appends the first count samples (frames x channels, interleaved), each cut to the sample width; 8-bit
+    // samples are stored unsigned with the offset 128. On a failure the file is cut back to the samples
+    // counted before, so its content stays whole, and WavWriteError is raised. An append that would make the
+    // data larger than maxDataBytes raises WavWriteError and writes nothing.
+    void writeWavSamples(std::span<const std::int32_t> samples, std::int64_t count);
+    // Writes the RIFF and data sizes of the samples appended so far into the file, so that a process that
+    // dies leaves a file that reads up to here. Raises WavWriteError.
+    void updateWavSizes();
+    // The final header (data size = bytes written, the times as set now), flushed to the disk; the file is
+    // closed afterwards. Raises WavWriteError.
+    bool finishWav();
+    // Closes the file without touching it (a file that is deleted afterwards).
+    void closeWav();
+
+    // Bytes before the first sample: 172, plus the CAL1 and CALS chunks when they are written.
+    std::int64_t headerSize() const;
+    // The most sample bytes the 32-bit RIFF size can describe, in whole frames.
+    std::int64_t maxDataBytes() const;
+    int bytesPerSample() const { return bitsPerSample / 8; }
+    // The header bytes as createWav and finishWav write them, with dataSize as it is.
+    std::vector<std::uint8_t> headerBytes() const;
+
+    std::string name;       // RMET record name
+    std::string sensorName; // RMET sensor name
+    std::string sensorId;   // RMET sensor id
+    std::optional<LocalDateTime> startTime;
+    std::optional<LocalDateTime> endTime;
+    int channels = 1;
+    int sampleRate = 48000;
+    int bitsPerSample = 16;
+    std::int64_t dataSize = 0;                               // the data size written into the header
+    std::int64_t bytesWritten = 0;                           // sample bytes appended so far
+    std::string sensorModel;                                 // CAL1
+    std::string descriptor;                                  // CAL1; no CAL1 chunk when empty
+    std::optional<std::vector<TransducerLink>> calibrations; // CALS, written with one entry per channel
+    std::filesystem::path path;
+
+private:
+    void openForWriting(bool truncate);
+    void writeHeader();
+
+    int fd = -1;
+};
+
+// The 8 characters of a CALS sensitivity: the first 8 characters of "%f" while those hold the whole integer
+// part and at least as many significant digits as an exponent form would ("1.000000", "12.50000",
+// "1234.567"); otherwise the exponent form with as many digits as fit ("4.194e+8", "1.234e-5").
+std::string calsSensitivityText(double sensitivity);
+
+// The bytes of a fixed-width text field: the UTF-8 text cut on a character boundary to at most width bytes
+// and filled with spaces.
+std::string fixedWidthText(std::string_view text, std::size_t width);
+
+// "%04d%02d%02d%02d%02d%02d" and two spaces, or 16 dashes when the time is absent.
+std::string recordTimeText(const std::optional<LocalDateTime>& time);
+
+} // namespace sonvarex
