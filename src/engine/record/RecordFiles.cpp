@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordWriter.h"
 #include "model/Console.h"
 #include "model/JsonText.h"
 #include "model/TextUtilities.h"
@@ -298,6 +299,147 @@ RecordInfoPtr importWavFile(RecordStore& store, const fs::path& source)
     while (!job.finished())
         job.step();
     return job.imported().empty() ? nullptr : job.imported().front();
+}
+
+// --- extraction -----------------------------------------------------------------------------------------
+
+ExtractJob::ExtractJob(WavRecordReader& reader, fs::path source, fs::path destination, std::int64_t startFrame,
+                       std::int64_t endFrame)
+    : reader_(reader), source_(std::move(source)), destination_(std::move(destination)), startFrame_(startFrame),
+      endFrame_(endFrame), position_(startFrame)
+{}
+
+ExtractJob::~ExtractJob()
+{
+    if (state_ != State::Done)
+        fail("abandoned");
+}
+
+double ExtractJob::progress() const
+{
+    if (state_ == State::Done)
+        return 1.0;
+    if (state_ == State::Start || lastFrame_ <= startFrame_)
+        return 0.0;
+    return static_cast<double>(position_ - startFrame_) / static_cast<double>(lastFrame_ - startFrame_);
+}
+
+double ExtractJob::step()
+{
+    if (state_ == State::Done)
+        return 1.0;
+    if (cancelled_) {
+        fail("cancelled");
+        return progress();
+    }
+    try {
+        if (state_ == State::Start)
+            open();
+        else if (position_ < lastFrame_)
+            copyBlock();
+        else
+            finish();
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return progress();
+}
+
+void ExtractJob::open()
+{
+    if (startFrame_ < 0 || startFrame_ >= endFrame_) {
+        fail("an empty range");
+        return;
+    }
+    if (!reader_.openWav(source_)) {
+        fail("the source is not a record file");
+        return;
+    }
+    // Created here and only here, so that an existing file is never overwritten; the writer then fills it.
+    std::FILE* created = std::fopen(destination_.c_str(), "wbx");
+    if (created == nullptr) {
+        fail("cannot create the destination: " + errnoText());
+        return;
+    }
+    std::fclose(created);
+    created_ = true;
+
+    writer_ = std::make_unique<WavRecordWriter>();
+    writer_->channels = reader_.channels;
+    writer_->sampleRate = reader_.sampleRate;
+    writer_->bitsPerSample = reader_.bitsPerSample;
+    writer_->sensorModel = reader_.sensorModel;
+    writer_->descriptor = reader_.descriptor;
+    writer_->calibrations = reader_.calibrations;
+    writer_->createWav(destination_);
+    buffer_.assign(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(reader_.channels), 0);
+    // Past the end of the data there are only empty blocks to ask for.
+    lastFrame_ = std::min(endFrame_, std::max(startFrame_, reader_.frameCount()));
+    state_ = State::Copying;
+}
+
+void ExtractJob::copyBlock()
+{
+    const std::int64_t block = std::min(blockFrames, lastFrame_ - position_);
+    const std::int64_t n = reader_.readRawFrames(buffer_, position_, block);
+    if (n != block)
+        throw FileError("the source could not be read at frame " + std::to_string(position_ + n));
+    writer_->writeWavSamples(buffer_, n * reader_.channels);
+    written_ += n;
+    position_ += block;
+}
+
+void ExtractJob::finish()
+{
+    if (written_ == 0) {
+        fail("no frame in the range");
+        return;
+    }
+    writer_->finishWav();
+    writer_.reset();
+    reader_.closeWav();
+    succeeded_ = true;
+    state_ = State::Done;
+}
+
+void ExtractJob::fail(const std::string& why)
+{
+    error_ = why;
+    if (writer_ != nullptr) {
+        writer_->closeWav();
+        writer_.reset();
+    }
+    reader_.closeWav();
+    if (created_) {
+        std::error_code ignored;
+        fs::remove(destination_, ignored);
+        created_ = false;
+    }
+    if (why != "cancelled" && why != "abandoned")
+        consoleLine("Extraction into " + componentText(destination_) + " failed: " + why);
+    succeeded_ = false;
+    state_ = State::Done;
+}
+
+void extractRange(WavRecordReader& reader, const fs::path& source, const fs::path& destination, std::int64_t startFrame,
+                  std::int64_t endFrame, const std::function<bool()>& isCancelled,
+                  const std::function<void(bool)>& done)
+{
+    bool ok = false;
+    try {
+        ExtractJob job(reader, source, destination, startFrame, endFrame);
+        while (!job.finished()) {
+            if (isCancelled && isCancelled())
+                job.cancel();
+            job.step();
+        }
+        ok = job.succeeded();
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Extraction failed: ") + e.what());
+        ok = false;
+    }
+    if (done)
+        done(ok);
 }
 
 // --- rename ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 namespace sonvarex {
 
 class RecordStore;
+class WavRecordWriter;
 
 // Imports WAV files one after the other, each copied into the records folder under its own name (numbered
 // "-2", "-3"... before the extension when the name is taken) and added to the store. A file that is not a
@@ -68,6 +69,63 @@ std::filesystem::path freeImportPath(const std::filesystem::path& folder, const 
 
 // Milliseconds after a local date-time, on the calendar.
 LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds);
+
+// Copies frames [start, end) of a record into a new record file with the source's format, identity and
+// calibrations, and empty names and times (the caller lists it with its own). At most 65536 frames per step
+// through one reused buffer. The destination is created only where no file is; a job that fails or is
+// cancelled removes what it wrote, and so does one that copies no frame (a record without samples does not
+// read). No step throws; a file error ends the job as failed.
+class ExtractJob {
+public:
+    static constexpr std::int64_t blockFrames = 65536;
+
+    ExtractJob(WavRecordReader& reader, std::filesystem::path source, std::filesystem::path destination,
+               std::int64_t startFrame, std::int64_t endFrame);
+    ~ExtractJob();
+    ExtractJob(const ExtractJob&) = delete;
+    ExtractJob& operator=(const ExtractJob&) = delete;
+
+    // One step: the opening of both files, one block, or the final header. Returns the progress, 0 to 1.
+    double step();
+    bool finished() const { return state_ == State::Done; }
+    // Whether the destination is complete; false until the job has finished.
+    bool succeeded() const { return finished() && succeeded_; }
+    double progress() const;
+    void cancel() { cancelled_ = true; }
+    // The frames written so far.
+    std::int64_t framesWritten() const { return written_; }
+    // Why the job failed, for the console and tests.
+    const std::string& error() const { return error_; }
+
+private:
+    enum class State { Start, Copying, Done };
+    void open();
+    void copyBlock();
+    void finish();
+    void fail(const std::string& why);
+
+    WavRecordReader& reader_;
+    std::filesystem::path source_;
+    std::filesystem::path destination_;
+    std::int64_t startFrame_;
+    std::int64_t endFrame_;
+    std::int64_t position_ = 0;
+    std::int64_t lastFrame_ = 0; // the end frame cut at the end of the data
+    std::int64_t written_ = 0;
+    std::unique_ptr<WavRecordWriter> writer_;
+    std::vector<std::int32_t> buffer_;
+    State state_ = State::Start;
+    bool created_ = false;
+    bool cancelled_ = false;
+    bool succeeded_ = false;
+    std::string error_;
+};
+
+// The one-call form: asks isCancelled before every block and once at the end, and calls done exactly once
+// with whether the destination is complete.
+void extractRange(WavRecordReader& reader, const std::filesystem::path& source,
+                  const std::filesystem::path& destination, std::int64_t startFrame, std::int64_t endFrame,
+                  const std::function<bool()>& isCancelled, const std::function<void(bool)>& done);
 
 // Gives the record the new name and its file a name made from it ("Run 1/2" gives "Run 12.wav"; when that is
 // taken, "Run 122.wav" and so on), moved into the records folder, and saves the store. A data file without an

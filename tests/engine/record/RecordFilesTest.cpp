@@ -8,6 +8,7 @@
 
 #include "WavBytes.h"
 #include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordWriter.h"
 #include "storage/FileIo.h"
 #include "storage/RecordStore.h"
 #include "support/FakeFolderOpener.h"
@@ -284,6 +285,167 @@ TEST(ShareRecordFile, ReportsWhatThePlatformDid)
     EXPECT_EQ(opener.shown[0], fs::path("/data/records/a.wav"));
     opener.answer = false;
     EXPECT_EQ(shareRecordFile(opener, "a.wav", "").status, ShareFileRFlag::PlatformUnsupport);
+}
+
+} // namespace
+} // namespace sonvarex
+
+namespace sonvarex {
+namespace {
+
+using namespace sonvarex::testing;
+namespace fs = std::filesystem;
+
+class ExtractTest : public DataFolderTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder.data());
+        source = folder.data() / "source.wav";
+        WavRecordWriter writer;
+        writer.channels = 2;
+        writer.sampleRate = 48000;
+        writer.bitsPerSample = 16;
+        writer.sensorModel = "ABC";
+        writer.descriptor = sensorIdentity30;
+        writer.calibrations = std::vector<TransducerLink>{{12.5, "", "m/s^2", nullptr}, {2.0, "", "m/s^2", nullptr}};
+        writer.name = "Source";
+        writer.startTime = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+        writer.createWav(source);
+        std::vector<std::int32_t> samples(2 * frames);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = sampleOf(static_cast<std::int64_t>(i));
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        writer.finishWav();
+    }
+    // The value of interleaved sample i: frame and channel can be told apart in 16 bits.
+    static std::int32_t sampleOf(std::int64_t i) { return static_cast<std::int32_t>(i % 30011) - 15000; }
+
+    bool extract(std::int64_t start, std::int64_t end, const std::function<bool()>& cancelled = {})
+    {
+        WavRecordReader reader;
+        int calls = 0;
+        bool result = true;
+        extractRange(reader, source, destination, start, end, cancelled, [&](bool ok) {
+            ++calls;
+            result = ok;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(reader.isOpen());
+        return result;
+    }
+
+    static constexpr std::size_t frames = 150000;
+    fs::path source;
+    fs::path destination = folder.data() / "cut.wav";
+};
+
+TEST_F(ExtractTest, CopiesTheRangeWithTheSourceChunksAndEmptyNames)
+{
+    ASSERT_TRUE(extract(48000, 96000));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    EXPECT_EQ(cut.frameCount(), 48000);
+    EXPECT_EQ(cut.channels, 2);
+    EXPECT_EQ(cut.sampleRate, 48000);
+    EXPECT_EQ(cut.bitsPerSample, 16);
+    EXPECT_EQ(cut.sensorModel, "ABC");
+    EXPECT_EQ(cut.descriptor, sensorIdentity30);
+    ASSERT_TRUE(cut.calibrations.has_value());
+    EXPECT_EQ((*cut.calibrations)[0].sens, 12.5);
+    EXPECT_EQ(cut.inputSensitivities.size(), 2u);
+    EXPECT_TRUE(cut.name.empty());
+    EXPECT_FALSE(cut.startTime.has_value());
+    std::vector<std::int32_t> raw(2 * 48000);
+    ASSERT_EQ(cut.readRawFrames(raw, 0, 48000), 48000);
+    for (std::size_t i = 0; i < raw.size(); i += 101)
+        ASSERT_EQ(raw[i], sampleOf(static_cast<std::int64_t>(2 * 48000 + i))) << i;
+    EXPECT_EQ(raw.back(), sampleOf(2 * 96000 - 1));
+}
+
+TEST_F(ExtractTest, AnEndBeyondTheDataCopiesToTheEnd)
+{
+    ASSERT_TRUE(extract(100000, std::int64_t{1} << 40));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    EXPECT_EQ(cut.frameCount(), 50000);
+}
+
+TEST_F(ExtractTest, FailuresReportFalseAndLeaveNoFile)
+{
+    struct Case {
+        const char* what;
+        std::int64_t start;
+        std::int64_t end;
+    };
+    for (const Case& c :
+         {Case{"start at the end", 150000, 160000}, Case{"start past the end", 200000, 300000},
+          Case{"empty range", 1000, 1000}, Case{"reversed range", 2000, 1000}, Case{"negative start", -1, 1000}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(extract(c.start, c.end));
+        EXPECT_FALSE(fs::exists(destination));
+    }
+    writeBytes(source, "not a record");
+    EXPECT_FALSE(extract(0, 1000));
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(ExtractTest, AnExistingDestinationIsNeverOverwritten)
+{
+    writeBytes(destination, "keep me");
+    EXPECT_FALSE(extract(0, 1000));
+    EXPECT_EQ(readBytes(destination), "keep me");
+    destination = folder.data() / "no-such-folder" / "cut.wav";
+    EXPECT_FALSE(extract(0, 1000));
+}
+
+TEST_F(ExtractTest, ACancelBetweenBlocksRemovesThePartialFile)
+{
+    int asked = 0;
+    EXPECT_FALSE(extract(0, 150000, [&] { return ++asked > 2; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(ExtractTest, JobStepsBlockByBlockAndAReadFailureEndsIt)
+{
+    {
+        WavRecordReader reader;
+        ExtractJob job(reader, source, destination, 0, 150000);
+        std::vector<double> progress;
+        while (!job.finished())
+            progress.push_back(job.step());
+        // Opening, three blocks of at most 65536 frames, the final header.
+        EXPECT_EQ(progress, (std::vector<double>{0.0, 65536.0 / 150000, 131072.0 / 150000, 1.0, 1.0}));
+        EXPECT_TRUE(job.succeeded());
+        EXPECT_EQ(job.framesWritten(), 150000);
+    }
+    fs::remove(destination);
+    {
+        WavRecordReader reader;
+        ExtractJob job(reader, source, destination, 0, 150000);
+        job.step();
+        job.step();
+        // The source loses its end while the job runs.
+        fs::resize_file(source, 172 + 56 + 64 + 4 * 70000);
+        while (!job.finished())
+            job.step();
+        EXPECT_FALSE(job.succeeded());
+        EXPECT_FALSE(job.error().empty());
+        EXPECT_FALSE(fs::exists(destination));
+    }
+}
+
+TEST_F(ExtractTest, AJobDroppedHalfWayRemovesItsFile)
+{
+    WavRecordReader reader;
+    {
+        ExtractJob job(reader, source, destination, 0, 150000);
+        job.step();
+        job.step();
+        EXPECT_TRUE(fs::exists(destination));
+    }
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 } // namespace
