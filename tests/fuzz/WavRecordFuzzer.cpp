@@ -1,5 +1,6 @@
 // A record file as it reaches the reader from the records folder or an import: openWav with its chunk walk,
-// raw and per-channel block reads, and a few playback slices of every channel.
+// raw and per-channel block reads, a few playback slices of every channel, the import of the file and the
+// extraction of its first frames.
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "engine/record/RecordFiles.h"
 #include "engine/record/WavRecordReader.h"
+#include "storage/RecordStore.h"
 
 namespace sonvarex {
 namespace {
@@ -68,6 +71,47 @@ void checkReads(WavRecordReader& reader, const std::vector<TransducerLink>& link
     }
 }
 
+// An import never throws on what a file holds; a record file becomes a record with its facts.
+void checkImport(const std::filesystem::path& file, const WavRecordReader* reader)
+{
+    RecordStore store;
+    const RecordInfoPtr record = importWavFile(store, file);
+    if (reader == nullptr) {
+        fuzz::check(record == nullptr && store.records.empty(), "a file that is no record was imported");
+        return;
+    }
+    fuzz::check(record != nullptr, "a record file was not imported");
+    fuzz::check(record->chs == reader->channels && record->freq == reader->sampleRate,
+                "the imported record has other channels or rate");
+    fuzz::check(record->transducers.empty() || record->transducers.size() == record->vudorarovs.size() ||
+                    record->transducers.size() == static_cast<std::size_t>(reader->channels),
+                "the imported links match neither the channels nor the sensitivities");
+}
+
+// The first frames cut into a new file read back as the same frames.
+void checkExtraction(const std::filesystem::path& file, const WavRecordReader& source)
+{
+    const std::int64_t frames = std::min<std::int64_t>(source.frameCount(), 100);
+    const std::filesystem::path cut = fuzz::dataFile("cut.wav");
+    WavRecordReader reader;
+    bool result = false;
+    extractRange(reader, file, cut, 0, std::max<std::int64_t>(frames, 1), {}, [&](bool ok) { result = ok; });
+    if (frames == 0) {
+        fuzz::check(!result && !std::filesystem::exists(cut), "an extraction of no frame left a file");
+        return;
+    }
+    fuzz::check(result, "the extraction of a record file failed");
+    WavRecordReader back;
+    fuzz::check(back.openWav(cut), "the extracted file is not a record");
+    fuzz::check(back.frameCount() == frames && back.channels == source.channels &&
+                    back.bitsPerSample == source.bitsPerSample && back.sampleRate == source.sampleRate,
+                "the extracted file has another shape");
+    fuzz::check(back.calibrations.has_value() == source.calibrations.has_value(),
+                "the extraction lost or made up calibrations");
+    fuzz::check(back.descriptor == source.descriptor, "the extraction changed the descriptor",
+                "'" + source.descriptor + "' became '" + back.descriptor + "'");
+}
+
 } // namespace
 } // namespace sonvarex
 
@@ -78,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::startInput();
         fuzz::writeDataFile("input.wav", fuzz::inputText(data, size));
         WavRecordReader reader;
-        if (!reader.openWav(fuzz::dataFile("input.wav"))) {
+        const std::filesystem::path file = fuzz::dataFile("input.wav");
+        if (!reader.openWav(file)) {
             fuzz::check(!reader.isOpen() && reader.channels == 0 && reader.frameCount() == 0,
                         "a rejected file left the reader open or filled");
+            checkImport(file, nullptr);
             return;
         }
         checkHeader(reader, size);
@@ -90,5 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.closeWav();
         std::vector<std::int32_t> raw(8);
         fuzz::check(reader.readRawFrames(raw, 0, 1) == 0, "a closed reader still reads");
+        checkImport(file, &reader);
+        checkExtraction(file, reader);
     });
 }

@@ -247,7 +247,8 @@ void ImportJob::beginFile()
 void ImportJob::copyBlock()
 {
     Current& c = *current_;
-    c.buffer.resize(importCopyBlock);
+    if (c.buffer.empty()) // no larger than the file needs: most imports are small
+        c.buffer.resize(std::clamp<std::size_t>(static_cast<std::size_t>(c.size) + 1, 65536, importCopyBlock));
     const std::size_t got = std::fread(c.buffer.data(), 1, c.buffer.size(), c.in);
     if (got > 0 && std::fwrite(c.buffer.data(), 1, got, c.out) != got) {
         consoleLine("Not imported: " + componentText(c.source) + ": " + errnoText());
@@ -372,15 +373,18 @@ void ExtractJob::open()
     writer_->descriptor = reader_.descriptor;
     writer_->calibrations = reader_.calibrations;
     writer_->createWav(destination_);
-    buffer_.assign(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(reader_.channels), 0);
     // Past the end of the data there are only empty blocks to ask for.
     lastFrame_ = std::min(endFrame_, std::max(startFrame_, reader_.frameCount()));
+    // A file of many channels gets shorter blocks, so that the buffer stays within a few MiB.
+    block_ = std::max<std::int64_t>(1, std::min(blockFrames, maxBlockSamples / reader_.channels));
+    block_ = std::min(block_, std::max<std::int64_t>(1, lastFrame_ - startFrame_));
+    buffer_.assign(static_cast<std::size_t>(block_ * reader_.channels), 0);
     state_ = State::Copying;
 }
 
 void ExtractJob::copyBlock()
 {
-    const std::int64_t block = std::min(blockFrames, lastFrame_ - position_);
+    const std::int64_t block = std::min(block_, lastFrame_ - position_);
     const std::int64_t n = reader_.readRawFrames(buffer_, position_, block);
     if (n != block)
         throw FileError("the source could not be read at frame " + std::to_string(position_ + n));

@@ -72,12 +72,13 @@ LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds)
 
 // Copies frames [start, end) of a record into a new record file with the source's format, identity and
 // calibrations, and empty names and times (the caller lists it with its own). At most 65536 frames per step
-// through one reused buffer. The destination is created only where no file is; a job that fails or is
-// cancelled removes what it wrote, and so does one that copies no frame (a record without samples does not
-// read). No step throws; a file error ends the job as failed.
+// (fewer for a file of more than 16 channels) through one reused buffer. The destination is created only where no file
+// is; a job that fails or is cancelled removes what it wrote, and so does one that copies no frame (a record without
+// samples does not read). No step throws; a file error ends the job as failed.
 class ExtractJob {
 public:
     static constexpr std::int64_t blockFrames = 65536;
+    static constexpr std::int64_t maxBlockSamples = std::int64_t{1} << 20;
 
     ExtractJob(WavRecordReader& reader, std::filesystem::path source, std::filesystem::path destination,
                std::int64_t startFrame, std::int64_t endFrame);
@@ -112,6 +113,7 @@ private:
     std::int64_t position_ = 0;
     std::int64_t lastFrame_ = 0; // the end frame cut at the end of the data
     std::int64_t written_ = 0;
+    std::int64_t block_ = blockFrames;
     std::unique_ptr<WavRecordWriter> writer_;
     std::vector<std::int32_t> buffer_;
     State state_ = State::Start;
