@@ -248,6 +248,15 @@ TEST_F(RenameTest, FileTakesTheSanitisedNameNumberedWhenTaken)
     EXPECT_EQ(reread.allRecords()[1]->dataFile, "Run 122.wav");
 }
 
+TEST_F(RenameTest, ANameThatSanitisesToNothingStillNamesAFile)
+{
+    // Not ".wav": a file of that name would have no extension to keep at the next rename.
+    const RecordInfoPtr r = listed("a", "a.wav");
+    ASSERT_TRUE(renameRecord(store, *r, "con"));
+    EXPECT_EQ(r->name, "con");
+    EXPECT_EQ(r->dataFile, "record.wav");
+}
+
 TEST_F(RenameTest, ExtensionIsTakenFromTheFirstDot)
 {
     const RecordInfoPtr r = listed("a", "a.b.wav");
@@ -434,6 +443,32 @@ TEST_F(ExtractTest, JobStepsBlockByBlockAndAReadFailureEndsIt)
         EXPECT_FALSE(job.error().empty());
         EXPECT_FALSE(fs::exists(destination));
     }
+}
+
+// Found by fuzzing: the buffer of 65536 frames of every channel took hundreds of MiB for a wide file.
+TEST_F(ExtractTest, AFileOfManyChannelsIsCutInShorterBlocks)
+{
+    const int channels = 600;
+    const std::int64_t count = 5000;
+    std::vector<std::int32_t> samples(static_cast<std::size_t>(channels * count));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int32_t>(i % 251) - 125;
+    writeBytes(source, wavFile({{"fmt ", fmtPayload(channels, 8000, 8)}, {"data", sampleBytes(samples, 8)}}));
+    WavRecordReader reader;
+    ExtractJob job(reader, source, destination, 0, count);
+    int steps = 0;
+    while (!job.finished()) {
+        job.step();
+        ++steps;
+    }
+    ASSERT_TRUE(job.succeeded()) << job.error();
+    const std::int64_t block = ExtractJob::maxBlockSamples / channels;
+    EXPECT_EQ(steps, 2 + static_cast<int>((count + block - 1) / block));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    std::vector<std::int32_t> back(samples.size());
+    ASSERT_EQ(cut.readRawFrames(back, 0, count), count);
+    EXPECT_EQ(back, samples);
 }
 
 TEST_F(ExtractTest, AJobDroppedHalfWayRemovesItsFile)
