@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/analysis/ResamplerLatency.h"
 #include "engine/device/DeviceInfo.h"
 #include "engine/device/DevicePlugin.h"
 #include "model/Console.h"
@@ -140,6 +141,13 @@ bool LiveAnalysis::startAcquisition()
         settings.lines = linesForRate(analysisRate);
     }
 
+    timing = BlockTiming{};
+    timing.firstSample.assign(chains.size(), 0);
+    timing.latency.assign(chains.size(), 0.0);
+    latencyMeasured = false;
+    resampledUnits.assign(chains.size(), std::string());
+    resampledCalculus = settings.calcu;
+    resampledHighPass = settings.fftCalHp;
     try {
         for (std::size_t j = 0; j < chains.size(); ++j) {
             const InputSensitivity& sensitivity = sensor->inputs[j].sensitivity;
@@ -151,6 +159,7 @@ bool LiveAnalysis::startAcquisition()
                 resamplers[j] = std::make_unique<ResamplerContext>();
                 resamplers[j]->createResampler(unit, settings.calcu, settings.fftCalHp, rate, analysisRate);
                 if (resamplers[j]->hasContext()) {
+                    resampledUnits[j] = unit;
                     unit = resamplers[j]->resamplerOutputUnit();
                     signalRate = static_cast<int>(resamplers[j]->resamplerOutputRate());
                 }
@@ -213,6 +222,8 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
     if (chs < 0 || static_cast<std::size_t>(chs) > std::min(chains.size(), sensor->inputs.size()))
         return;
 
+    // Samples each input's processed stream grew by.
+    std::vector<std::int64_t> produced(static_cast<std::size_t>(chs), 0);
     for (std::int64_t j = 0; j < chs; ++j) {
         const auto input = static_cast<std::size_t>(j);
         if (!sensor->inputs[input].enabled) {
@@ -230,6 +241,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         if (resampler == nullptr) {
             // Decoded, scaled and converted in one pass.
             std::vector<double> samples = decodeSamples(decoder, raw, chs, frames, j, shown);
+            produced[input] = frames;
             auto shared = std::make_shared<const std::vector<double>>(std::move(samples));
             lists.push_back(keepLists ? *shared : std::vector<double>{});
             chains[input]->push(shared, frames, time);
@@ -237,6 +249,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         }
 
         const std::vector<double> samples = decodeSamples(decoder, raw, chs, frames, j);
+        std::int64_t delivered = 0;
         const FastUnitConverter converter = shown ? FastUnitConverter(*shown) : FastUnitConverter();
         resampler->feedResampler(samples);
         std::vector<double> output;
@@ -249,13 +262,40 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
             if (keepLists)
                 output.insert(output.end(), block.begin(), block.end());
             const auto length = static_cast<std::int64_t>(block.size());
+            delivered += length;
             chains[input]->push(std::make_shared<const std::vector<double>>(std::move(block)), length, time);
         }
         lists.push_back(std::move(output));
+        produced[input] = delivered;
     }
 
     if (recorder)
-        recorder->writeTriggered(raw, chs, frames, lists, analysisRate);
+        recorder->writeTimedBlock(raw, chs, frames, lists, analysisRate, timing);
+    timing.firstFrame += frames;
+    for (std::size_t j = 0; j < produced.size() && j < timing.firstSample.size(); ++j)
+        timing.firstSample[j] += produced[j];
+}
+
+void LiveAnalysis::measureLatencies()
+{
+    if (latencyMeasured)
+        return;
+    latencyMeasured = true;
+    for (std::size_t j = 0; j < resamplers.size() && j < timing.latency.size(); ++j) {
+        if (!resamplers[j] || !resamplers[j]->hasContext())
+            continue;
+        // The inputs of one sensor mostly share their unit, and all share the settings.
+        bool shared = false;
+        for (std::size_t k = 0; k < j && !shared; ++k) {
+            if (resamplers[k] && resamplers[k]->hasContext() && resampledUnits[k] == resampledUnits[j]) {
+                timing.latency[j] = timing.latency[k];
+                shared = true;
+            }
+        }
+        if (!shared)
+            timing.latency[j] =
+                resamplerLatency(resampledUnits[j], resampledCalculus, resampledHighPass, decoding.rate, analysisRate);
+    }
 }
 
 void LiveAnalysis::stopRecording()

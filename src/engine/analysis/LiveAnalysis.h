@@ -52,6 +52,9 @@ public:
     void stopAcquisition();
     // Ends a running recording.
     void stopRecording();
+    // Measures, once per start, how far each resampled input lags the raw signal (probe contexts of the
+    // library); the recorder needs it to place trigger positions on raw frames.
+    void measureLatencies();
 
     std::vector<std::unique_ptr<ProcessingChain>> chains;
     std::shared_ptr<LiveAnalysisRecorder> recorder;
@@ -98,6 +101,12 @@ private:
     int analysisRate = 48000;
     std::unique_ptr<BlockQueue> blockStream;
     std::unique_ptr<BlockQueue> closedStream; // kept until the next start: it may be draining
+    // Where each block lies in time, for the recorder's trigger positions.
+    BlockTiming timing;
+    bool latencyMeasured = false;
+    std::vector<std::string> resampledUnits; // per input: the unit its resampler was made for
+    CalculusType resampledCalculus = CalculusType::none;
+    HighPassFilter resampledHighPass{};
     // Callbacks left with the device plugin check it before reaching the analysis.
     std::shared_ptr<LiveAnalysis*> self;
 };

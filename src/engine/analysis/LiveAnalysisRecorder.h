@@ -13,6 +13,14 @@ namespace sonvarex {
 
 class RecordStore;
 
+// Where the processed lists of one block lie in time, so that a position found on them can be taken back to
+// the raw frames: the resampler delivers late and its filters delay the signal.
+struct BlockTiming {
+    std::int64_t firstFrame = 0;           // device frames processed before this block since acquisition started
+    std::vector<std::int64_t> firstSample; // per input: samples of its processed stream before this block's list
+    std::vector<double> latency;           // per input: processed samples by which its stream lags the raw signal
+};
+
 class LiveAnalysisRecorder {
 public:
     virtual ~LiveAnalysisRecorder() = default;
@@ -24,6 +32,14 @@ public:
     // resampler that had no whole block) and the analysis rate.
     virtual void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                                 const std::vector<std::vector<double>>& processed, int analysisRate) = 0;
+    // As writeTriggered, with the block's timing; a recorder that has no use for it takes writeTriggered.
+    virtual void writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
+                                 const std::vector<std::vector<double>>& processed, int analysisRate,
+                                 const BlockTiming& timing)
+    {
+        (void)timing;
+        writeTriggered(raw, chs, frames, processed, analysisRate);
+    }
 };
 
 } // namespace sonvarex

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace sonvarex {
 class LiveAnalysis;
 class RecordStore;
 
+// A recording whose file was kept but could not be added to the records list.
+class RecordListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Recorder : public LiveAnalysisRecorder {
 public:
     explicit Recorder(RecordAppMode appMode);
@@ -33,9 +40,18 @@ public:
 
     // LiveAnalysisRecorder
     void selectRecordConditions(AnalysisSettings& settings) override;
+    // Finishes the file, gives it its final name and lists it. When it cannot be listed (records.json
+    // unreadable or not written, no store) the file keeps its final name and RecordListError says so; other
+    // file errors pass as they are. lastMessage holds the text of either.
     void stopRecorder(RecordStore* recordStore, const SensorPtr& sensor) override;
+    // A block whose processed lists start where the previous ones ended, in step with the raw frames.
     void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                         const std::vector<std::vector<double>>& processed, int analysisRate) override;
+    // Trigger positions are taken back to the raw frames with the block's timing. A failed append or a
+    // file about to pass the 4 GiB of the WAV sizes stops the recording (stored, lastMessage says why).
+    void writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
+                         const std::vector<std::vector<double>>& processed, int analysisRate,
+                         const BlockTiming& timing) override;
 
     // The record state the pages show, derived from the fields.
     RecordState state() const;
@@ -58,7 +74,18 @@ public:
     // Why the last recording ended on its own or could not be listed; empty when nothing went wrong.
     std::string lastMessage;
 
+    // The most sample bytes of one record; 0 is the most a WAV file can describe. Tests set less.
+    std::int64_t dataLimitBytes = 0;
+    // The file of the running recording (empty when none), and the final file of the last stored one.
+    std::string tempPath() const;
+    std::string lastRecordPath() const;
+
 private:
+    // Appends whole frames, as many as the size limit leaves room for; false when the recording stopped.
+    bool writePiece(std::span<const std::int32_t> samples);
+    // Ends the recording from inside the block processing: stored, the reason in lastMessage, never raises.
+    void stopItself(const std::string& why);
+
     struct State;
     std::unique_ptr<State> state_;
 };

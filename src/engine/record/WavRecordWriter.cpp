@@ -326,6 +326,17 @@ void WavRecordWriter::writeWavSamples(std::span<const std::int32_t> samples, std
     bytesWritten += size;
 }
 
+void WavRecordWriter::truncateWavSamples(std::int64_t bytes)
+{
+    if (bytes < 0 || bytes >= bytesWritten)
+        return;
+    openForWriting(false);
+    if (::ftruncate(fd, static_cast<off_t>(headerSize() + bytes)) != 0)
+        raiseFileError("Cannot shorten the record file", path, errno);
+    bytesWritten = bytes;
+    updateWavSizes();
+}
+
 void WavRecordWriter::updateWavSizes()
 {
     dataSize = bytesWritten;

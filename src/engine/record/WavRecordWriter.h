@@ -39,6 +39,9 @@ public:
     // counted before, so its content stays whole, and WavWriteError is raised. An append that would make the
     // data larger than maxDataBytes raises WavWriteError and writes nothing.
     void writeWavSamples(std::span<const std::int32_t> samples, std::int64_t count);
+    // Drops the samples after the first bytes sample bytes (whole frames), as when the end of a record turns
+    // out to lie before what was already appended, and brings the sizes up to date. Raises WavWriteError.
+    void truncateWavSamples(std::int64_t bytes);
     // Writes the RIFF and data sizes of the samples appended so far into the file, so that a process that
     // dies leaves a file that reads up to here. Raises WavWriteError.
     void updateWavSizes();

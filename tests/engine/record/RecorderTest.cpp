@@ -1,0 +1,440 @@
+#include "engine/record/Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/record/RecordFileBytes.h"
+#include "engine/record/RecordPaths.h"
+#include "storage/RecordStore.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using testing::readRecordFileBytes;
+using testing::RecordFileBytes;
+
+constexpr int kRate = 48000;
+
+SensorPtr twoInputSensor()
+{
+    auto sensor = std::make_shared<Sensor>();
+    sensor->name = "Rig";
+    sensor->manufacture = "Maker";
+    sensor->product = "P1";
+    sensor->sn = "000123";
+    sensor->deviceType = DeviceType::Mic;
+    sensor->inputs.resize(2);
+    for (InputChannel& input : sensor->inputs)
+        input.sensitivity.vudorarov = {8388608, 1.0, "g", nullptr};
+    return sensor;
+}
+
+std::shared_ptr<SlopeTrigger> risingTrigger(int delayMs)
+{
+    auto trigger = std::make_shared<SlopeTrigger>(1);
+    trigger->threshold = 0.5;
+    trigger->hysteresis = 0.2;
+    trigger->delay = delayMs;
+    trigger->holding = 0;
+    return trigger;
+}
+
+RecordStartConditionPtr startByTrigger(int delayMs)
+{
+    auto condition = std::make_shared<TriggerStartCondition>();
+    condition->trigger = risingTrigger(delayMs);
+    condition->refInput = 0;
+    return condition;
+}
+
+RecordStopConditionPtr stopByTrigger(int delayMs)
+{
+    auto condition = std::make_shared<TriggerStopCondition>();
+    condition->trigger = risingTrigger(delayMs);
+    condition->refInput = 0;
+    return condition;
+}
+
+RecordStartConditionPtr startAfter(int seconds)
+{
+    auto condition = std::make_shared<DelayedStartCondition>();
+    condition->delay = seconds;
+    return condition;
+}
+
+RecordStopConditionPtr fixedLength(int seconds)
+{
+    auto condition = std::make_shared<LengthStopCondition>();
+    condition->len = seconds;
+    return condition;
+}
+
+// Feeds a recorder blocks whose raw sample c of frame f is 2 f + c (so every written frame names itself) and
+// whose processed lists, at the device rate, hold signal(f) on input 0 and 0 on input 1.
+class RecorderTest : public testing::DataFolderTest {
+protected:
+    void start(SampleFormat format = SampleFormat::PCM32)
+    {
+        fed = 0;
+        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{format, kRate}, 2, store));
+    }
+
+    void feed(std::int64_t blocks, std::int64_t frames)
+    {
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            std::vector<std::int32_t> raw(static_cast<std::size_t>(frames * 2));
+            std::vector<std::vector<double>> lists(2, std::vector<double>(static_cast<std::size_t>(frames), 0.0));
+            for (std::int64_t f = 0; f < frames; ++f) {
+                raw[static_cast<std::size_t>(2 * f)] = static_cast<std::int32_t>(2 * (fed + f));
+                raw[static_cast<std::size_t>(2 * f + 1)] = static_cast<std::int32_t>(2 * (fed + f) + 1);
+                lists[0][static_cast<std::size_t>(f)] = signal(fed + f);
+            }
+            recorder.writeTriggered(raw, 2, frames, lists, kRate);
+            fed += frames;
+        }
+    }
+
+    RecordInfoPtr stop()
+    {
+        const std::size_t before = store->records.size();
+        recorder.stopRecorder(store.get(), sensor);
+        return store->records.size() > before ? store->records.back() : nullptr;
+    }
+
+    static RecordFileBytes fileOf(const RecordInfoPtr& record)
+    {
+        return record ? readRecordFileBytes(resolveRecordPath(record->dataFile)) : RecordFileBytes{};
+    }
+
+    // The file holds exactly the frames first ... first + count - 1, in order; a finished file holds nothing
+    // beyond them.
+    static void expectFrames(const RecordFileBytes& file, std::int64_t first, std::int64_t count, bool finished = true)
+    {
+        ASSERT_EQ(file.channels, 2);
+        ASSERT_EQ(file.frames(), count);
+        if (finished) {
+            EXPECT_EQ(file.riffSize, file.fileSize - 8);
+            EXPECT_EQ(file.dataOffset + file.dataSize, file.fileSize);
+        }
+        for (std::int64_t f = 0; f < count; ++f) {
+            if (file.at(f, 0) != 2 * (first + f) || file.at(f, 1) != 2 * (first + f) + 1) {
+                ADD_FAILURE() << "frame " << f << " holds frame " << file.at(f, 0) / 2 << ", not " << first + f;
+                return;
+            }
+        }
+    }
+
+    std::vector<std::filesystem::path> wavFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.data() / "records", ec))
+            if (entry.path().extension() == ".wav")
+                files.push_back(entry.path());
+        return files;
+    }
+
+    SensorPtr sensor = twoInputSensor();
+    std::shared_ptr<RecordStore> store = std::make_shared<RecordStore>();
+    Recorder recorder{RecordAppMode::Vibration};
+    std::function<double(std::int64_t)> signal = [](std::int64_t) { return 0.0; };
+    std::int64_t fed = 0;
+};
+
+// A step from 0 to 1 at the frame.
+std::function<double(std::int64_t)> stepAt(std::int64_t frame)
+{
+    return [frame](std::int64_t f) { return f >= frame ? 1.0 : 0.0; };
+}
+
+TEST_F(RecorderTest, StartAndStopConditionsWriteExactlyTheirFrames)
+{
+    struct Case {
+        const char* what;
+        RecordStartConditionPtr start;
+        RecordStopConditionPtr stop;
+        std::int64_t blockFrames;
+        std::int64_t blocksBefore; // fed before the state check
+        RecordState stateBefore;
+        std::int64_t blocksAfter;
+        RecordState stateAfter;
+        std::int64_t first;
+        std::int64_t count;
+    };
+    const std::vector<Case> cases{
+        {"start and stop by the user", newStartCondition(RecordStartConditionType::startByUser),
+         newStopCondition(RecordStopConditionType::stopByUser), 4800, 5, RecordState::recording, 5,
+         RecordState::recording, 0, 48000},
+        // The first 60 blocks lie before the start and are not kept; the 61st (frame 288000) is written whole.
+        {"start after 6 s", startAfter(6), newStopCondition(RecordStopConditionType::stopByUser), 4800, 59,
+         RecordState::waitingStartTrigger, 11, RecordState::recording, 288000, 48000},
+        // A block straddles frame 1440000 and is cut there; later blocks are dropped.
+        {"fixed length 30 s", newStartCondition(RecordStartConditionType::startByUser), fixedLength(30), 4410, 320,
+         RecordState::recording, 10, RecordState::stopped, 0, 1440000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.startCondition = c.start;
+        recorder.stopCondition = c.stop;
+        start();
+        feed(c.blocksBefore, c.blockFrames);
+        EXPECT_EQ(recorder.state(), c.stateBefore);
+        feed(c.blocksAfter, c.blockFrames);
+        EXPECT_EQ(recorder.state(), c.stateAfter);
+        EXPECT_EQ(recorder.startIndex, c.first);
+        EXPECT_EQ(recorder.samplesQueued, 2 * c.count);
+        EXPECT_EQ(recorder.samplesWritten, 2 * c.count);
+        EXPECT_EQ(recorder.elapsedMilliseconds(), c.count * 1000 / kRate);
+        const RecordInfoPtr record = stop();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(recorder.state(), RecordState::ready);
+        expectFrames(fileOf(record), c.first, c.count);
+        if (c.stop->kind() == RecordStopConditionType::fixedLength) {
+            // The end is when the stop frame was sampled, not when the user stopped.
+            EXPECT_NEAR(static_cast<double>(microsecondsBetween(record->start, record->stop)), 30e6, 0.5e6);
+        }
+    }
+}
+
+TEST_F(RecorderTest, TriggerWithNegativeDelayReachesBackIntoTheHistory)
+{
+    recorder.startCondition = startByTrigger(-500);
+    signal = stepAt(482400);
+    start();
+    feed(101, 4800); // the block starting at 480000 holds the crossing
+    const std::int64_t blockEndMs = epochMillisecondsNow();
+    EXPECT_EQ(recorder.startIndex, 458400);
+    EXPECT_EQ(recorder.state(), RecordState::recording);
+    // From the block starting at 456000 its frames from 458400 on, then whole blocks, then this block's own.
+    EXPECT_EQ(recorder.samplesQueued, 2 * (484800 - 458400));
+    feed(4, 4800);
+    const RecordInfoPtr record = stop();
+    ASSERT_NE(record, nullptr);
+    expectFrames(fileOf(record), 458400, 504000 - 458400);
+    // The start lies 0.55 s before the end of the block that found it.
+    const auto beforeEnd = microsecondsBetween(record->start, LocalDateTime::fromEpochMilliseconds(blockEndMs));
+    EXPECT_GE(beforeEnd, 549000);
+    EXPECT_LE(beforeEnd, 650000);
+}
+
+TEST_F(RecorderTest, SlopeStartWithNegativeDelayAndFixedLengthGivesExactlyItsFrames)
+{
+    struct Case {
+        int delayMs;
+        std::int64_t blockFrames;
+        std::int64_t first;
+    };
+    // The history covers time, whatever the block size: 1 ms blocks reach back as far as 100 ms ones.
+    const std::vector<Case> cases{
+        {-500, 4800, 458400}, {-500, 48, 458400}, {-500, 1037, 458400}, {-4000, 48, 290400}, {250, 4800, 494400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delayMs) + " ms, blocks of " + std::to_string(c.blockFrames));
+        recorder.startCondition = startByTrigger(c.delayMs);
+        recorder.stopCondition = fixedLength(2);
+        signal = stepAt(482400);
+        start();
+        feed(std::max<std::int64_t>(482400, c.first + 2 * kRate) / c.blockFrames + 3, c.blockFrames);
+        EXPECT_EQ(recorder.state(), RecordState::stopped);
+        EXPECT_EQ(recorder.stopIndex, c.first + 2 * kRate);
+        expectFrames(fileOf(stop()), c.first, 2 * kRate);
+    }
+}
+
+TEST_F(RecorderTest, StopTriggerWithNegativeDelayWritesNothingAfterTheStop)
+{
+    recorder.stopCondition = stopByTrigger(-500);
+    signal = stepAt(100000);
+    start();
+    feed(30, 4800);
+    EXPECT_EQ(recorder.stopIndex, 76000);
+    EXPECT_EQ(recorder.state(), RecordState::stopped);
+    EXPECT_EQ(recorder.samplesWritten, 2 * 76000);
+    expectFrames(fileOf(stop()), 0, 76000);
+}
+
+TEST_F(RecorderTest, StoppingWhileWaitingLeavesNoFileAndKeepsTheCounter)
+{
+    folder.write("records.json", R"({"nextId":5,"records":[]})");
+    recorder.startCondition = startByTrigger(0);
+    start();
+    EXPECT_EQ(wavFiles().size(), 1u); // the temporary file
+    feed(20, 4800);
+    EXPECT_EQ(recorder.state(), RecordState::waitingStartTrigger);
+    EXPECT_EQ(stop(), nullptr);
+    EXPECT_TRUE(wavFiles().empty());
+    EXPECT_EQ(store->nextId, 5);
+    EXPECT_EQ(folder.read("records.json"), R"({"nextId":5,"records":[]})");
+}
+
+TEST_F(RecorderTest, TwoRecordingsInARowTakeTheNextNames)
+{
+    folder.write("records.json", R"({"nextId":5,"records":[]})");
+    std::vector<std::string> names;
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+        start();
+        EXPECT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 2, store)); // unchanged
+        feed(3, 4800);
+        const RecordInfoPtr record = stop();
+        ASSERT_NE(record, nullptr);
+        names.push_back(record->name);
+        files.push_back(record->dataFile);
+        EXPECT_TRUE(std::regex_match(record->dataFile, std::regex(R"(\d+-\d+(-\d+)?\.wav)"))) << record->dataFile;
+        EXPECT_EQ(fileOf(record).rate, kRate);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Record 5", "Record 6"}));
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_EQ(store->nextId, 7);
+    RecordStore reread;
+    EXPECT_EQ(reread.allRecords().size(), 2u);
+    EXPECT_EQ(reread.nextId, 7);
+}
+
+TEST_F(RecorderTest, StopsItselfBeforeTheFileWouldPassItsSizeLimit)
+{
+    // 12 frames short of 10 blocks of 4800 frames x 8 bytes, and not a whole frame.
+    recorder.dataLimitBytes = 4800 * 10 * 8 - 12 * 8 + 3;
+    start();
+    feed(12, 4800);
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_NE(recorder.lastMessage.find("4 GiB"), std::string::npos) << recorder.lastMessage;
+    ASSERT_EQ(store->records.size(), 1u);
+    expectFrames(fileOf(store->records.back()), 0, 48000 - 12);
+    EXPECT_TRUE(std::filesystem::exists(recorder.lastRecordPath()));
+}
+
+TEST_F(RecorderTest, AFailedAppendStopsAndKeepsWhatWasWritten)
+{
+    start();
+    feed(5, 4800);
+    const std::filesystem::path file = recorder.tempPath();
+    const auto header = static_cast<rlim_t>(readRecordFileBytes(file).dataOffset);
+
+    // A file size limit halfway through the 8th block, as a full disk would be.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = header + 4800 * 8 * 7 + 4800 * 4;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    feed(5, 4800);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_NE(recorder.lastMessage.find("could not be written"), std::string::npos) << recorder.lastMessage;
+    EXPECT_EQ(recorder.samplesWritten, 2 * 4800 * 7);
+    ASSERT_EQ(store->records.size(), 1u);
+    expectFrames(fileOf(store->records.back()), 0, 4800 * 7);
+    EXPECT_EQ(wavFiles().size(), 1u); // no temporary file left behind
+}
+
+TEST_F(RecorderTest, ARecordThatCannotBeListedKeepsItsFinalFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const testing::TempDataFolder&)> damage;
+    };
+    const std::vector<Case> cases{
+        {"records.json without nextId",
+         [](const testing::TempDataFolder& f) { f.write("records.json", R"({"records":[]})"); }},
+        {"records.json is a folder",
+         [](const testing::TempDataFolder& f) { std::filesystem::create_directories(f.file("records.json")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.data());
+        std::filesystem::create_directories(folder.data());
+        c.damage(folder);
+        store = std::make_shared<RecordStore>();
+        start();
+        feed(3, 4800);
+        EXPECT_THROW(recorder.stopRecorder(store.get(), sensor), RecordListError);
+        EXPECT_NE(recorder.lastMessage.find("could not be added to the records list"), std::string::npos);
+        const auto files = wavFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d+-\d+(-\d+)?\.wav)")));
+        expectFrames(readRecordFileBytes(files[0]), 0, 3 * 4800);
+        EXPECT_FALSE(recorder.isRecording);
+    }
+    // The file that did not read is left as it was.
+    std::filesystem::remove_all(folder.data());
+    folder.write("records.json", R"({"records":[]})");
+    store = std::make_shared<RecordStore>();
+    start();
+    feed(1, 4800);
+    EXPECT_THROW(stop(), RecordListError);
+    EXPECT_EQ(folder.read("records.json"), R"({"records":[]})");
+}
+
+TEST_F(RecorderTest, AKilledRecordingLeavesAReadableFileAndTheListIntact)
+{
+    folder.write("records.json", R"({"nextId":3,"records":[]})");
+    // One stored record first, to see that the list keeps it.
+    start();
+    feed(2, 4800);
+    ASSERT_NE(stop(), nullptr);
+    const std::string listBefore = folder.read("records.json");
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        start();
+        for (int block = 0;; ++block) {
+            feed(1, 4800);
+            const char tick = 1;
+            if (::write(pipeFds[1], &tick, 1) != 1)
+                ::_exit(1);
+            if (block > 1000)
+                ::pause();
+        }
+    }
+    ::close(pipeFds[1]);
+    int blocks = 0;
+    char tick = 0;
+    while (blocks < 25 && ::read(pipeFds[0], &tick, 1) == 1)
+        ++blocks;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(blocks, 25);
+
+    std::filesystem::path temporary;
+    for (const auto& file : wavFiles())
+        if (file.filename().string().ends_with("-.wav"))
+            temporary = file;
+    ASSERT_FALSE(temporary.empty());
+    const RecordFileBytes killed = readRecordFileBytes(temporary);
+    const std::int64_t onDisk = killed.fileSize - killed.dataOffset;
+    EXPECT_GE(onDisk, std::int64_t{25} * 4800 * 8);
+    EXPECT_GT(killed.dataSize, 0u);
+    EXPECT_EQ(killed.riffSize, killed.dataOffset + killed.dataSize - 8);
+    EXPECT_LE(onDisk - std::int64_t{killed.dataSize}, std::int64_t{kRate} * 8); // at most a second behind
+    expectFrames(killed, 0, killed.dataSize / 8, false);
+
+    EXPECT_EQ(folder.read("records.json"), listBefore);
+    auto next = std::make_shared<RecordStore>();
+    store = next;
+    start();
+    feed(2, 4800);
+    ASSERT_NE(stop(), nullptr);
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 2u);
+    EXPECT_EQ(reread.allRecords()[0]->name, "Record 3");
+    EXPECT_EQ(reread.allRecords()[1]->name, "Record 4");
+}
+
+} // namespace
+} // namespace sonvarex
