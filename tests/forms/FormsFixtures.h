@@ -3,7 +3,6 @@
 // on the event loop, counting the dialogs a call opens, and choosing a unit in the value-unit dialog.
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +14,7 @@
 
 #include "forms/ValueSelectors.h"
 #include "support/RecordingMessages.h"
+#include "support/gui/GuiTestSupport.h"
 
 namespace sonvarex::testing {
 
@@ -23,18 +23,6 @@ class RecordingPage : public QWidget, public RecordingMessages {
 public:
     using RecordingMessages::RecordingMessages;
 };
-
-// Serves the event loop until the condition holds; false when it still does not after a generous wait.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Dismisses each modal dialog that opens while the call runs; returns how many did.
 inline int dialogsOpenedDuring(const std::function<void()>& call)

@@ -11,6 +11,7 @@ namespace sonvarex::ui {
 namespace {
 
 using testing::processEventsFor;
+using testing::waitUntil;
 
 // Writes its life into a shared log.
 class LoggingPage : public Page {
@@ -103,8 +104,8 @@ TEST_F(PageNavigatorTest, TheSnackBarShowsTheMessageForItsTime)
     showMessage(navigator, "Sensor lost");
     EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Sensor lost"));
     navigator.showSnackBar("short", std::chrono::milliseconds(20));
-    processEventsFor(60);
-    EXPECT_EQ(navigator.snackBarText(), QString());
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("short"));
+    EXPECT_TRUE(waitUntil([&] { return navigator.snackBarText().isEmpty(); }));
 }
 
 TEST_F(PageNavigatorTest, APageGuardShowsWhatAnActionRaisesAndSaysWhetherItRanThrough)

@@ -92,6 +92,17 @@ void processEventsFor(int milliseconds)
     } while (!deadline.hasExpired());
 }
 
+bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    QDeadlineTimer deadline(timeoutMilliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 QWidget* findByText(QWidget* root, const QString& text)
 {
     if (!root)

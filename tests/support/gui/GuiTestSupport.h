@@ -24,6 +24,9 @@ int pendingModalActions();
 
 // Processes events for the given time.
 void processEventsFor(int milliseconds);
+// Serves the event loop until the condition holds; false when it still does not after a generous wait. For
+// waits on timers, which a loaded machine fires late.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
 // Finds a child (any depth) whose text or object name is exactly text: QAbstractButton, QLabel, QLineEdit.
 QWidget* findByText(QWidget* root, const QString& text);
