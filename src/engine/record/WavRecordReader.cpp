@@ -144,8 +144,11 @@ struct Parsed {
     std::optional<LocalDateTime> endTime;
 };
 
+// A later chunk of the same id replaces what an earlier one gave.
 void readCal1(const std::vector<unsigned char>& payload, Parsed& out)
 {
+    out.identity.reset();
+    out.inputSensitivities.clear();
     out.sensorModel = fieldText(payload.data(), 8);
     out.descriptor = fieldText(payload.data() + 8, payload.size() - 8);
     DeviceInfo device;
@@ -164,6 +167,7 @@ void readCal1(const std::vector<unsigned char>& payload, Parsed& out)
 
 void readCals(const std::vector<unsigned char>& payload, Parsed& out)
 {
+    out.calibrations.clear();
     for (std::size_t at = 0; at + 28 <= payload.size(); at += 28) {
         const unsigned char* entry = payload.data() + at;
         const auto sens = parseCalibrationText(fieldText(entry + 4, 8));
@@ -388,7 +392,9 @@ double WavRecordReader::channelScale(int channel, const std::vector<TransducerLi
     double gain = identity ? sampleRateGain(sampleRate) : 1.0;
     if (!std::isfinite(gain) || gain <= 0.0)
         gain = 1.0;
-    return fullScale / (sens * gain);
+    const double scale = fullScale / (sens * gain);
+    // A sensitivity so small that the scale overflows is as unusable as 0.
+    return std::isfinite(scale) ? scale : fullScale / gain;
 }
 
 std::int64_t WavRecordReader::readRawFrames(std::span<std::int32_t> out, std::int64_t startFrame, std::int64_t count)

@@ -11,6 +11,9 @@
 
 namespace sonvarex::testing {
 
+// A kind-1 sensor identity of 30 characters: model ABC, serial 123456, counts 12345 and 23456, date 23/4/5.
+inline const std::string sensorIdentity30 = std::string("ABC    1") + "123456" + "12345" + "23456" + "230405";
+
 inline std::string le16(std::uint32_t v)
 {
     return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};

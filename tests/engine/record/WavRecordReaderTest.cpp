@@ -16,9 +16,6 @@ namespace {
 using namespace sonvarex::testing;
 namespace fs = std::filesystem;
 
-// A kind-1 sensor identity of 30 characters: model ABC, serial 123456, counts 12345 and 23456, date 23/4/5.
-const std::string identity30 = std::string("ABC    1") + "123456" + "12345" + "23456" + "230405";
-
 class WavRecordReaderTest : public DataFolderTest {
 protected:
     fs::path write(const std::string& bytes, const std::string& fileName = "r.wav")
@@ -35,7 +32,7 @@ std::string fullRecord(const std::vector<std::int32_t>& samples)
 {
     return wavFile(
         {{"fmt ", fmtPayload(2, 48000, 16)},
-         {"CAL1", cal1Payload("ABC", identity30)},
+         {"CAL1", cal1Payload("ABC", sensorIdentity30)},
          {"CALS", calsPayload({{"12.50000", "", "m/s^2"}, {"4.194e+8", "mV", "g"}})},
          {"RMET", rmetPayload("Run 1", "ABC-123456", "Vudorarov-ABC-123456", "20240305070809", "20240305071009")},
          {"data", sampleBytes(samples, 16)}});
@@ -54,7 +51,7 @@ TEST_F(WavRecordReaderTest, ReadsTheHeaderAndEveryOwnChunkOfARecord)
     EXPECT_EQ(reader.frameCount(), 3);
     EXPECT_EQ(reader.dataOffset, 12 + 24 + 8 + 40 + 8 + 56 + 8 + 120 + 8);
     EXPECT_EQ(reader.sensorModel, "ABC");
-    EXPECT_EQ(reader.descriptor, identity30);
+    EXPECT_EQ(reader.descriptor, sensorIdentity30);
     ASSERT_TRUE(reader.identity.has_value());
     EXPECT_EQ(reader.identity->serial, "123456");
     ASSERT_EQ(reader.inputSensitivities.size(), 2u);
@@ -143,9 +140,9 @@ std::vector<FileCase> damagedFiles()
         {"no data chunk", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}, {"JUNK", "abcdefgh"}})},
         {"a chunk that runs past the end",
          wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd", 0xFFFFFFFFu}, {"data", pcm16()}})},
-        {"CAL1 without room for the next header",
-         wavFile(
-             {{"fmt ", fmtPayload(1, 48000, 16)}, {"CAL1", cal1Payload("ABC", identity30), 5000}, {"data", pcm16()}})},
+        {"CAL1 without room for the next header", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                                                           {"CAL1", cal1Payload("ABC", sensorIdentity30), 5000},
+                                                           {"data", pcm16()}})},
         {"CALS without room", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
                                        {"CALS", calsPayload({{"1.000000", "", "V"}}), 1000},
                                        {"data", pcm16()}})},
@@ -157,7 +154,8 @@ std::vector<FileCase> damagedFiles()
                                        {"data", pcm16()}})},
         {"RMET of 4 bytes", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"RMET", le32(1)}, {"data", pcm16()}})},
         {"own chunk before the format",
-         wavFile({{"CAL1", cal1Payload("ABC", identity30)}, {"fmt ", fmtPayload(2, 48000, 16)}, {"data", pcm16()}})},
+         wavFile(
+             {{"CAL1", cal1Payload("ABC", sensorIdentity30)}, {"fmt ", fmtPayload(2, 48000, 16)}, {"data", pcm16()}})},
         // An odd-sized chunk whose writer left out the pad byte: the walk lands on its last byte.
         {"odd chunk without its pad byte",
          [] {
@@ -275,6 +273,18 @@ TEST_F(WavRecordReaderTest, OwnChunksThatDoNotFitArePassedOver)
          ""},
         {"CALS that is not finite", {{"CALS", calsPayload({{"1.000000", "", "V"}, {"inf", "", "V"}})}}, false, 0, ""},
         {"CALS of two good entries", {{"CALS", calsPayload({{"1.000000", "", "V"}, {"2", "", "V"}})}}, true, 0, ""},
+        // Found by fuzzing: a second chunk of an id appended to the first one's list.
+        {"CAL1 twice: the last one holds",
+         {{"CAL1", cal1Payload("ABC", sensorIdentity30)}, {"CAL1", cal1Payload("XYZ", sensorIdentity30)}},
+         false,
+         2,
+         "XYZ"},
+        {"CALS twice: the last one holds",
+         {{"CALS", calsPayload({{"1.000000", "", "V"}, {"2", "", "V"}})},
+          {"CALS", calsPayload({{"3", "", "V"}, {"4", "", "V"}})}},
+         true,
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,8 +417,10 @@ TEST_F(WavRecordReaderTest, CalibratedValuesAreScaledAndOnlySensorRecordsAreGain
     const std::uint32_t rate = 96000;
     const std::string cals = calsPayload({{"2.000000", "", "m/s^2"}, {"4.000000", "", "m/s^2"}});
     const std::string data = sampleBytes({1000, -1000, 2000, -2000}, 16);
-    const std::string sensor = wavFile(
-        {{"fmt ", fmtPayload(2, rate, 16)}, {"CAL1", cal1Payload("ABC", identity30)}, {"CALS", cals}, {"data", data}});
+    const std::string sensor = wavFile({{"fmt ", fmtPayload(2, rate, 16)},
+                                        {"CAL1", cal1Payload("ABC", sensorIdentity30)},
+                                        {"CALS", cals},
+                                        {"data", data}});
     const std::string microphone = wavFile({{"fmt ", fmtPayload(2, rate, 16)}, {"CALS", cals}, {"data", data}});
     const std::string plain = wavFile({{"fmt ", fmtPayload(2, rate, 16)}, {"data", data}});
 

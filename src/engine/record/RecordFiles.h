@@ -1,0 +1,142 @@
+#pragma once
+// What the record screens do with record files: import WAV files as new records, cut an A-B range into a new
+// record file, rename a record with its file, and show a file in its folder. The long jobs (import and
+// extraction) run in steps, so that a progress dialog can run them a step at a time and cancel between steps;
+// each also has a one-call form.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/record/FolderOpener.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/Enumerations.h"
+#include "model/RecordInfo.h"
+
+namespace sonvarex {
+
+class RecordStore;
+class WavRecordWriter;
+
+// Imports WAV files one after the other, each copied into the records folder under its own name (numbered
+// "-2", "-3"... before the extension when the name is taken) and added to the store. A file that is not a
+// record file, or whose copy or listing fails, is passed over and counted as not imported; no step throws on
+// what a file holds. A cancel between steps removes the partial copy of the file under way.
+class ImportJob {
+public:
+    ImportJob(RecordStore& store, std::vector<std::filesystem::path> sources);
+    ~ImportJob();
+    ImportJob(const ImportJob&) = delete;
+    ImportJob& operator=(const ImportJob&) = delete;
+
+    // One step: a file's check, or a block of its copy, or its listing. Returns the progress, 0 to 1.
+    double step();
+    bool finished() const;
+    double progress() const;
+    void cancel();
+    bool cancelled() const { return cancelled_; }
+
+    // The records added, in order, and the files passed over.
+    const std::vector<RecordInfoPtr>& imported() const { return imported_; }
+    const std::vector<std::filesystem::path>& skipped() const { return skipped_; }
+
+private:
+    struct Current;
+    void beginFile();
+    void copyBlock();
+    void listFile();
+    void dropCurrent();
+
+    RecordStore& store_;
+    std::vector<std::filesystem::path> sources_;
+    std::size_t next_ = 0; // the next source to begin
+    std::unique_ptr<Current> current_;
+    std::vector<RecordInfoPtr> imported_;
+    std::vector<std::filesystem::path> skipped_;
+    bool cancelled_ = false;
+};
+
+// One file, in one call; the record added, or none when the file was passed over. Only a data folder that
+// cannot be found raises.
+RecordInfoPtr importWavFile(RecordStore& store, const std::filesystem::path& source);
+
+// The name a file takes in the folder: its own, or the first of "stem-2.ext", "stem-3.ext"... not taken.
+std::filesystem::path freeImportPath(const std::filesystem::path& folder, const std::filesystem::path& fileName);
+
+// Milliseconds after a local date-time, on the calendar.
+LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds);
+
+// Copies frames [start, end) of a record into a new record file with the source's format, identity and
+// calibrations, and empty names and times (the caller lists it with its own). At most 65536 frames per step
+// (fewer for a file of more than 16 channels) through one reused buffer. The destination is created only where no file
+// is; a job that fails or is cancelled removes what it wrote, and so does one that copies no frame (a record without
+// samples does not read). No step throws; a file error ends the job as failed.
+class ExtractJob {
+public:
+    static constexpr std::int64_t blockFrames = 65536;
+    static constexpr std::int64_t maxBlockSamples = std::int64_t{1} << 20;
+
+    ExtractJob(WavRecordReader& reader, std::filesystem::path source, std::filesystem::path destination,
+               std::int64_t startFrame, std::int64_t endFrame);
+    ~ExtractJob();
+    ExtractJob(const ExtractJob&) = delete;
+    ExtractJob& operator=(const ExtractJob&) = delete;
+
+    // One step: the opening of both files, one block, or the final header. Returns the progress, 0 to 1.
+    double step();
+    bool finished() const { return state_ == State::Done; }
+    // Whether the destination is complete; false until the job has finished.
+    bool succeeded() const { return finished() && succeeded_; }
+    double progress() const;
+    void cancel() { cancelled_ = true; }
+    // The frames written so far.
+    std::int64_t framesWritten() const { return written_; }
+    // Why the job failed, for the console and tests.
+    const std::string& error() const { return error_; }
+
+private:
+    enum class State { Start, Copying, Done };
+    void open();
+    void copyBlock();
+    void finish();
+    void fail(const std::string& why);
+
+    WavRecordReader& reader_;
+    std::filesystem::path source_;
+    std::filesystem::path destination_;
+    std::int64_t startFrame_;
+    std::int64_t endFrame_;
+    std::int64_t position_ = 0;
+    std::int64_t lastFrame_ = 0; // the end frame cut at the end of the data
+    std::int64_t written_ = 0;
+    std::int64_t block_ = blockFrames;
+    std::unique_ptr<WavRecordWriter> writer_;
+    std::vector<std::int32_t> buffer_;
+    State state_ = State::Start;
+    bool created_ = false;
+    bool cancelled_ = false;
+    bool succeeded_ = false;
+    std::string error_;
+};
+
+// The one-call form: asks isCancelled before every block and once at the end, and calls done exactly once
+// with whether the destination is complete.
+void extractRange(WavRecordReader& reader, const std::filesystem::path& source,
+                  const std::filesystem::path& destination, std::int64_t startFrame, std::int64_t endFrame,
+                  const std::function<bool()>& isCancelled, const std::function<void(bool)>& done);
+
+// Gives the record the new name and its file a name made from it ("Run 1/2" gives "Run 12.wav"; when that is
+// taken, "Run 122.wav" and so on), moved into the records folder, and saves the store. A data file without an
+// extension keeps its name. Raises FileError when the file cannot be moved; the record then stays as it was.
+// Returns whether the store was saved.
+bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName);
+
+// Shows the file in its folder through the platform: Success when the platform reports that it did,
+// PlatformUnsupport otherwise; the subject is not used. An error of the platform service passes to the caller.
+ShareResult shareRecordFile(FolderOpener& opener, const std::filesystem::path& path, std::string_view subject);
+
+} // namespace sonvarex

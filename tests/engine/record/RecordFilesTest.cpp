@@ -1,0 +1,487 @@
+#include "engine/record/RecordFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WavBytes.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordWriter.h"
+#include "storage/FileIo.h"
+#include "storage/RecordStore.h"
+#include "support/FakeFolderOpener.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+using namespace sonvarex::testing;
+namespace fs = std::filesystem;
+
+// 48000 frames of mono 16-bit at 48 kHz: one second.
+std::string plainSecond()
+{
+    return wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", std::string(96000, '\x01')}});
+}
+
+class RecordFilesTest : public DataFolderTest {
+protected:
+    fs::path outside(const std::string& name, const std::string& bytes)
+    {
+        const fs::path dir = folder.documents() / "picked";
+        fs::create_directories(dir);
+        writeBytes(dir / name, bytes);
+        return dir / name;
+    }
+    std::vector<std::string> recordFiles() const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(recordsFolder()))
+            for (const auto& entry : fs::directory_iterator(recordsFolder()))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RecordStore store;
+};
+
+TEST_F(RecordFilesTest, ImportsAPlainWavUnderItsNameNumberedWhenTaken)
+{
+    const fs::path source = outside("shaft.wav", plainSecond());
+    const LocalDateTime before = LocalDateTime::now();
+    std::vector<RecordInfoPtr> records;
+    for (int i = 0; i < 3; ++i) {
+        records.push_back(importWavFile(store, source));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    EXPECT_EQ(records[0]->dataFile, "shaft.wav");
+    EXPECT_EQ(records[1]->dataFile, "shaft-2.wav");
+    EXPECT_EQ(records[2]->dataFile, "shaft-3.wav");
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"shaft-2.wav", "shaft-3.wav", "shaft.wav"}));
+    // Copied unchanged.
+    EXPECT_EQ(readBytes(recordsFolder() / "shaft-3.wav"), plainSecond());
+
+    const RecordInfo& r = *records[0];
+    EXPECT_EQ(r.name, "shaft");
+    EXPECT_EQ(r.freq, 48000);
+    EXPECT_EQ(r.chs, 1);
+    EXPECT_EQ(r.format, SampleFormat::PCM16);
+    EXPECT_TRUE(r.sensorName.empty());
+    EXPECT_TRUE(r.sensorId.empty());
+    EXPECT_TRUE(r.vudorarovs.empty());
+    EXPECT_TRUE(r.transducers.empty());
+    EXPECT_TRUE(r.segments.empty());
+    EXPECT_GE(r.start, before);
+    EXPECT_EQ(microsecondsBetween(r.start, r.stop), 1000000);
+
+    // Listed and saved.
+    ASSERT_EQ(store.records.size(), 3u);
+    RecordStore reread;
+    EXPECT_EQ(reread.allRecords().size(), 3u);
+}
+
+TEST_F(RecordFilesTest, ImportKeepsWhatARecordFileCarries)
+{
+    const std::string bytes = wavFile(
+        {{"fmt ", fmtPayload(2, 48000, 24)},
+         {"CAL1", cal1Payload("ABC", sensorIdentity30)},
+         {"CALS", calsPayload({{"12.50000", "", "m/s^2"}, {"4.194e+8", "", "m/s^2"}})},
+         {"RMET", rmetPayload("Pump A", "ABC-123456", "Vudorarov-ABC-123456", "20240305070809", "20240305071009")},
+         {"data", std::string(600, '\0')}});
+    const RecordInfoPtr r = importWavFile(store, outside("1709622489000-1709622609000.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name, "Pump A");
+    EXPECT_EQ(r->sensorName, "ABC-123456");
+    EXPECT_EQ(r->sensorId, "Vudorarov-ABC-123456");
+    EXPECT_EQ(r->start, (LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0}));
+    EXPECT_EQ(r->stop, (LocalDateTime{2024, 3, 5, 7, 10, 9, 0, 0}));
+    EXPECT_EQ(r->format, SampleFormat::PCM24);
+    ASSERT_EQ(r->vudorarovs.size(), 2u);
+    EXPECT_EQ(r->vudorarovs[1].count, 23456);
+    EXPECT_EQ(r->vudorarovs[1].unit, "m/s^2");
+    ASSERT_EQ(r->transducers.size(), 2u);
+    EXPECT_EQ(r->transducers[0].sens, 12.5);
+    EXPECT_EQ(r->transducers[1].sens, 4.194e8);
+    EXPECT_EQ(r->transducers[1].right, "m/s^2");
+}
+
+TEST_F(RecordFilesTest, ImportWithoutCalibrationsDerivesTheLinksFromTheIdentity)
+{
+    const std::string bytes = wavFile({{"fmt ", fmtPayload(2, 48000, 16)},
+                                       {"CAL1", cal1Payload("ABC", sensorIdentity30)},
+                                       {"data", std::string(400, '\0')}});
+    const RecordInfoPtr r = importWavFile(store, outside("a.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->transducers.size(), 2u);
+    EXPECT_DOUBLE_EQ(r->transducers[0].sens, 12345.0);
+    EXPECT_EQ(r->transducers[0].left, "");
+    EXPECT_EQ(r->transducers[0].right, "m/s^2");
+}
+
+TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"not a WAV", "notes.wav", "hello"},
+        {"float WAV", "float.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 32, -1, 3)}, {"data", "abcd"}})},
+        {"no rate", "norate.wav", wavFile({{"fmt ", fmtPayload(1, 0, 16)}, {"data", "abcd"}})},
+        {"unfinished record (data size 0)", "0-.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(importWavFile(store, outside(c.name, c.bytes)), nullptr);
+    }
+    EXPECT_EQ(importWavFile(store, folder.documents() / "missing.wav"), nullptr);
+    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST_F(RecordFilesTest, TextsAndNamesThatAreNotUtf8AreReplaced)
+{
+    const std::string bytes = wavFile({{"fmt ", fmtPayload(1, 8000, 8)},
+                                       {"RMET", rmetPayload("Pump\xFF", "S\xC3", "", "", "")},
+                                       {"data", std::string(80, '\x80')}});
+    const RecordInfoPtr r = importWavFile(store, outside("bad\xFF.wav", bytes));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name, "Pump\xEF\xBF\xBD");
+    EXPECT_EQ(r->dataFile, "bad\xEF\xBF\xBD.wav");
+    // The stored name finds the file again.
+    EXPECT_TRUE(fs::exists(resolveRecordPath(r->dataFile)));
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    EXPECT_EQ(reread.allRecords()[0]->dataFile, r->dataFile);
+}
+
+TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
+{
+    // records.json is a folder: the list can be neither read nor written.
+    fs::create_directories(folder.file("records.json"));
+    EXPECT_EQ(importWavFile(store, outside("shaft.wav", plainSecond())), nullptr);
+    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
+{
+    const fs::path a = outside("a.wav", plainSecond());
+    const fs::path bad = outside("bad.wav", "nonsense");
+    const fs::path b = outside("b.wav", plainSecond());
+    {
+        ImportJob job(store, {a, bad, b});
+        double last = 0.0;
+        int steps = 0;
+        while (!job.finished()) {
+            const double p = job.step();
+            EXPECT_GE(p, last);
+            last = p;
+            ASSERT_LT(++steps, 100);
+        }
+        EXPECT_EQ(last, 1.0);
+        ASSERT_EQ(job.imported().size(), 2u);
+        EXPECT_EQ(job.skipped(), (std::vector<fs::path>{bad}));
+    }
+    {
+        ImportJob job(store, {a, b});
+        job.step(); // a's check: its copy is created
+        EXPECT_EQ(recordFiles().size(), 3u);
+        job.cancel();
+        job.step();
+        EXPECT_TRUE(job.finished());
+        EXPECT_TRUE(job.imported().empty());
+    }
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(store.records.size(), 2u);
+}
+
+TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)
+{
+    ASSERT_FALSE(fs::exists(recordsFolder()));
+    EXPECT_NE(importWavFile(store, outside("first.wav", plainSecond())), nullptr);
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"first.wav"}));
+}
+
+TEST(ImportTimes, MillisecondsAddOnTheCalendar)
+{
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 2, 28, 23, 59, 59, 500, 7}, 1500),
+              (LocalDateTime{2024, 2, 29, 0, 0, 1, 0, 7}));
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2023, 12, 31, 23, 0, 0, 0, 0}, 3600000),
+              (LocalDateTime{2024, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 3, 1, 0, 0, 0, 0, 0}, -1),
+              (LocalDateTime{2024, 2, 29, 23, 59, 59, 999, 0}));
+}
+
+class RenameTest : public RecordFilesTest {
+protected:
+    RecordInfoPtr listed(const std::string& name, const std::string& dataFile)
+    {
+        fs::create_directories(recordsFolder());
+        writeBytes(recordsFolder() / dataFile, plainSecond());
+        auto r = std::make_shared<RecordInfo>();
+        initRecordInfo(*r, name, LocalDateTime::now(), LocalDateTime::now(), dataFile, "", "", 48000, 1,
+                       SampleFormat::PCM16, {}, {}, {});
+        store.addRecord(r);
+        return r;
+    }
+};
+
+TEST_F(RenameTest, FileTakesTheSanitisedNameNumberedWhenTaken)
+{
+    const RecordInfoPtr first = listed("Record 1", "1709622489000-1709622609000.wav");
+    const RecordInfoPtr second = listed("Record 2", "1709622700000-1709622800000.wav");
+    ASSERT_TRUE(renameRecord(store, *first, "Run 1/2"));
+    EXPECT_EQ(first->name, "Run 1/2");
+    EXPECT_EQ(first->dataFile, "Run 12.wav");
+    ASSERT_TRUE(renameRecord(store, *second, "Run 1/2"));
+    EXPECT_EQ(second->dataFile, "Run 122.wav");
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"Run 12.wav", "Run 122.wav"}));
+    // Saved.
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 2u);
+    EXPECT_EQ(reread.allRecords()[1]->name, "Run 1/2");
+    EXPECT_EQ(reread.allRecords()[1]->dataFile, "Run 122.wav");
+}
+
+TEST_F(RenameTest, ANameThatSanitisesToNothingStillNamesAFile)
+{
+    // Not ".wav": a file of that name would have no extension to keep at the next rename.
+    const RecordInfoPtr r = listed("a", "a.wav");
+    ASSERT_TRUE(renameRecord(store, *r, "con"));
+    EXPECT_EQ(r->name, "con");
+    EXPECT_EQ(r->dataFile, "record.wav");
+}
+
+TEST_F(RenameTest, ExtensionIsTakenFromTheFirstDot)
+{
+    const RecordInfoPtr r = listed("a", "a.b.wav");
+    ASSERT_TRUE(renameRecord(store, *r, "Pump"));
+    EXPECT_EQ(r->dataFile, "Pump.b.wav");
+}
+
+TEST_F(RenameTest, FileWithoutExtensionKeepsItsName)
+{
+    for (const std::string dataFile : {"plain", ".hidden"}) {
+        SCOPED_TRACE(dataFile);
+        const RecordInfoPtr r = listed("a", dataFile);
+        ASSERT_TRUE(renameRecord(store, *r, "Pump"));
+        EXPECT_EQ(r->name, "Pump");
+        EXPECT_EQ(r->dataFile, dataFile);
+    }
+}
+
+TEST_F(RenameTest, FileThatCannotBeMovedLeavesTheRecordAsItWas)
+{
+    const RecordInfoPtr r = listed("Record 1", "gone.wav");
+    fs::remove(recordsFolder() / "gone.wav");
+    EXPECT_THROW(renameRecord(store, *r, "Pump"), FileError);
+    EXPECT_EQ(r->name, "Record 1");
+    EXPECT_EQ(r->dataFile, "gone.wav");
+}
+
+TEST(ShareRecordFile, ReportsWhatThePlatformDid)
+{
+    FakeFolderOpener opener;
+    const ShareResult shown = shareRecordFile(opener, "/data/records/a.wav", "Run 1");
+    EXPECT_EQ(shown.status, ShareFileRFlag::Success);
+    EXPECT_TRUE(shown.message.empty());
+    ASSERT_EQ(opener.shown.size(), 1u);
+    EXPECT_EQ(opener.shown[0], fs::path("/data/records/a.wav"));
+    opener.answer = false;
+    EXPECT_EQ(shareRecordFile(opener, "a.wav", "").status, ShareFileRFlag::PlatformUnsupport);
+}
+
+} // namespace
+} // namespace sonvarex
+
+namespace sonvarex {
+namespace {
+
+using namespace sonvarex::testing;
+namespace fs = std::filesystem;
+
+class ExtractTest : public DataFolderTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder.data());
+        source = folder.data() / "source.wav";
+        WavRecordWriter writer;
+        writer.channels = 2;
+        writer.sampleRate = 48000;
+        writer.bitsPerSample = 16;
+        writer.sensorModel = "ABC";
+        writer.descriptor = sensorIdentity30;
+        writer.calibrations = std::vector<TransducerLink>{{12.5, "", "m/s^2", nullptr}, {2.0, "", "m/s^2", nullptr}};
+        writer.name = "Source";
+        writer.startTime = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+        writer.createWav(source);
+        std::vector<std::int32_t> samples(2 * frames);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = sampleOf(static_cast<std::int64_t>(i));
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        writer.finishWav();
+    }
+    // The value of interleaved sample i: frame and channel can be told apart in 16 bits.
+    static std::int32_t sampleOf(std::int64_t i) { return static_cast<std::int32_t>(i % 30011) - 15000; }
+
+    bool extract(std::int64_t start, std::int64_t end, const std::function<bool()>& cancelled = {})
+    {
+        WavRecordReader reader;
+        int calls = 0;
+        bool result = true;
+        extractRange(reader, source, destination, start, end, cancelled, [&](bool ok) {
+            ++calls;
+            result = ok;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(reader.isOpen());
+        return result;
+    }
+
+    static constexpr std::size_t frames = 150000;
+    fs::path source;
+    fs::path destination = folder.data() / "cut.wav";
+};
+
+TEST_F(ExtractTest, CopiesTheRangeWithTheSourceChunksAndEmptyNames)
+{
+    ASSERT_TRUE(extract(48000, 96000));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    EXPECT_EQ(cut.frameCount(), 48000);
+    EXPECT_EQ(cut.channels, 2);
+    EXPECT_EQ(cut.sampleRate, 48000);
+    EXPECT_EQ(cut.bitsPerSample, 16);
+    EXPECT_EQ(cut.sensorModel, "ABC");
+    EXPECT_EQ(cut.descriptor, sensorIdentity30);
+    ASSERT_TRUE(cut.calibrations.has_value());
+    EXPECT_EQ((*cut.calibrations)[0].sens, 12.5);
+    EXPECT_EQ(cut.inputSensitivities.size(), 2u);
+    EXPECT_TRUE(cut.name.empty());
+    EXPECT_FALSE(cut.startTime.has_value());
+    std::vector<std::int32_t> raw(2 * 48000);
+    ASSERT_EQ(cut.readRawFrames(raw, 0, 48000), 48000);
+    for (std::size_t i = 0; i < raw.size(); i += 101)
+        ASSERT_EQ(raw[i], sampleOf(static_cast<std::int64_t>(2 * 48000 + i))) << i;
+    EXPECT_EQ(raw.back(), sampleOf(2 * 96000 - 1));
+}
+
+TEST_F(ExtractTest, AnEndBeyondTheDataCopiesToTheEnd)
+{
+    ASSERT_TRUE(extract(100000, std::int64_t{1} << 40));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    EXPECT_EQ(cut.frameCount(), 50000);
+}
+
+TEST_F(ExtractTest, FailuresReportFalseAndLeaveNoFile)
+{
+    struct Case {
+        const char* what;
+        std::int64_t start;
+        std::int64_t end;
+    };
+    for (const Case& c :
+         {Case{"start at the end", 150000, 160000}, Case{"start past the end", 200000, 300000},
+          Case{"empty range", 1000, 1000}, Case{"reversed range", 2000, 1000}, Case{"negative start", -1, 1000}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(extract(c.start, c.end));
+        EXPECT_FALSE(fs::exists(destination));
+    }
+    writeBytes(source, "not a record");
+    EXPECT_FALSE(extract(0, 1000));
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(ExtractTest, AnExistingDestinationIsNeverOverwritten)
+{
+    writeBytes(destination, "keep me");
+    EXPECT_FALSE(extract(0, 1000));
+    EXPECT_EQ(readBytes(destination), "keep me");
+    destination = folder.data() / "no-such-folder" / "cut.wav";
+    EXPECT_FALSE(extract(0, 1000));
+}
+
+TEST_F(ExtractTest, ACancelBetweenBlocksRemovesThePartialFile)
+{
+    int asked = 0;
+    EXPECT_FALSE(extract(0, 150000, [&] { return ++asked > 2; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(ExtractTest, JobStepsBlockByBlockAndAReadFailureEndsIt)
+{
+    {
+        WavRecordReader reader;
+        ExtractJob job(reader, source, destination, 0, 150000);
+        std::vector<double> progress;
+        while (!job.finished())
+            progress.push_back(job.step());
+        // Opening, three blocks of at most 65536 frames, the final header.
+        EXPECT_EQ(progress, (std::vector<double>{0.0, 65536.0 / 150000, 131072.0 / 150000, 1.0, 1.0}));
+        EXPECT_TRUE(job.succeeded());
+        EXPECT_EQ(job.framesWritten(), 150000);
+    }
+    fs::remove(destination);
+    {
+        WavRecordReader reader;
+        ExtractJob job(reader, source, destination, 0, 150000);
+        job.step();
+        job.step();
+        // The source loses its end while the job runs.
+        fs::resize_file(source, 172 + 56 + 64 + 4 * 70000);
+        while (!job.finished())
+            job.step();
+        EXPECT_FALSE(job.succeeded());
+        EXPECT_FALSE(job.error().empty());
+        EXPECT_FALSE(fs::exists(destination));
+    }
+}
+
+// Found by fuzzing: the buffer of 65536 frames of every channel took hundreds of MiB for a wide file.
+TEST_F(ExtractTest, AFileOfManyChannelsIsCutInShorterBlocks)
+{
+    const int channels = 600;
+    const std::int64_t count = 5000;
+    std::vector<std::int32_t> samples(static_cast<std::size_t>(channels * count));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int32_t>(i % 251) - 125;
+    writeBytes(source, wavFile({{"fmt ", fmtPayload(channels, 8000, 8)}, {"data", sampleBytes(samples, 8)}}));
+    WavRecordReader reader;
+    ExtractJob job(reader, source, destination, 0, count);
+    int steps = 0;
+    while (!job.finished()) {
+        job.step();
+        ++steps;
+    }
+    ASSERT_TRUE(job.succeeded()) << job.error();
+    const std::int64_t block = ExtractJob::maxBlockSamples / channels;
+    EXPECT_EQ(steps, 2 + static_cast<int>((count + block - 1) / block));
+    WavRecordReader cut;
+    ASSERT_TRUE(cut.openWav(destination));
+    std::vector<std::int32_t> back(samples.size());
+    ASSERT_EQ(cut.readRawFrames(back, 0, count), count);
+    EXPECT_EQ(back, samples);
+}
+
+TEST_F(ExtractTest, AJobDroppedHalfWayRemovesItsFile)
+{
+    WavRecordReader reader;
+    {
+        ExtractJob job(reader, source, destination, 0, 150000);
+        job.step();
+        job.step();
+        EXPECT_TRUE(fs::exists(destination));
+    }
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+} // namespace
+} // namespace sonvarex
