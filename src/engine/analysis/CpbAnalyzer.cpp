@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/analysis/LevelMeters.h"
 #include "model/BandTables.h"
 
 namespace sonvarex {
@@ -54,24 +55,18 @@ void CpbAnalyzer::configure(const SignalInfo& given, const AnalysisSettings& giv
                              settings.cpbWeight, settings.cpbMode);
     unitText = context.cpbUnitText();
 
-    LevelReference reference = preferences.levelRefs.pre;
-    // A reference kept in decibels is taken as the pressure it stands for, as the level meters do.
-    if (const auto refUnit = unitByName(unitRegistry(), reference.u); refUnit && !refUnit->linear)
-        reference = LevelReference{refUnit->toBase(reference.v), "Pa"};
-    const auto converter = findUnitConverter(signal.unit, reference.u);
+    // The bands take the reference of their quantity, as the overall level does: the bars and the level beside
+    // them are one scale.
+    const LevelScale scale = levelScaleFor(signal.unit, preferences);
     const bool power = settings.cpbSpec == SpectrumUnit::power;
-    if (!converter) {
+    if (!scale.usable()) {
         // A power value is a squared quantity: its level takes 10 log10.
         const double factor = power ? 10.0 : 20.0;
         bandLevel = [factor](double x) { return decibels(x, factor); };
     } else if (power) {
-        bandLevel = [c = *converter, ref = reference.v](double x) {
-            return decibels(applyUnitConverter(c, std::sqrt(x)) / ref, 20.0);
-        };
+        bandLevel = [scale](double x) { return scale.level(std::sqrt(x)); };
     } else {
-        bandLevel = [c = *converter, ref = reference.v](double x) {
-            return decibels(applyUnitConverter(c, x) / ref, 20.0);
-        };
+        bandLevel = [scale](double x) { return scale.level(x); };
     }
 
     centres = context.bandCentres();

@@ -111,7 +111,10 @@ TEST_F(CpbAnalyzerTest, BandLevelByValueKind)
         {"rms in Pa", "Pa", SpectrumUnit::rms, 2e-4, 20.0},
         {"power in Pa", "Pa", SpectrumUnit::power, 4e-8, 20.0},
         {"amplitude in MPa is converted", "MPa", SpectrumUnit::amplitude, 2e-10, 20.0},
-        // No converter to the pressure reference: plain decibels of the value.
+        // Against the quantity's own reference, as the overall level: 1 g (9.81 m/s^2) over 1e-6 m/s^2.
+        {"rms in g", "g", SpectrumUnit::rms, 1.0, 139.8334},
+        {"power in g", "g", SpectrumUnit::power, 1.0, 139.8334},
+        // A quantity without a reference: plain decibels of the value.
         {"rms in volts", "V", SpectrumUnit::rms, 100.0, 40.0},
         {"power in volts is a squared value", "V", SpectrumUnit::power, 100.0, 20.0},
         {"power in an unknown unit", "", SpectrumUnit::power, 1000.0, 30.0},
@@ -121,7 +124,7 @@ TEST_F(CpbAnalyzerTest, BandLevelByValueKind)
         settings.cpbSpec = c.spec;
         configure(c.unit);
         ASSERT_TRUE(cpb.bandLevel);
-        EXPECT_NEAR(cpb.bandLevel(c.value), c.expected, 1e-9);
+        EXPECT_NEAR(cpb.bandLevel(c.value), c.expected, 1e-4);
         EXPECT_EQ(cpb.bandLevel(0.0), -INFINITY);
         cpb.reset();
     }
