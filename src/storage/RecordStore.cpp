@@ -144,7 +144,9 @@ bool RecordStore::readRecords(const fs::path& path)
         damagedFile.markDamaged();
         throw;
     }
-    nextId = readNextId;
+    // An empty list is read again at the next access; a counter raised since (a recording about to be added)
+    // must not go back, or two recordings in a row get the same name.
+    nextId = std::max(nextId, readNextId);
     records = std::move(read);
     return true;
 }

@@ -71,6 +71,23 @@ TEST_F(RecordStoreTest, AddRecordWritesTheWholeFileWhichAnotherStoreReadsBack)
     EXPECT_EQ(all[0]->createAt, (LocalDateTime{2024, 3, 5, 7, 8, 20, 0, 0}));
 }
 
+// A recording raises the counter and then adds its record: a list that was empty on file must not be read again
+// in between, or two recordings in a row get the same name.
+TEST_F(RecordStoreTest, ACounterRaisedAfterReadingAnEmptyListIsKept)
+{
+    folder.write("records.json", fileWith({}, 5));
+    RecordStore store;
+    store.ensureRecordsLoaded();
+    EXPECT_EQ(store.nextId, 5);
+    store.incrementRecordCounter();
+    ASSERT_TRUE(store.addRecord(newRecord("Record 5")));
+    EXPECT_EQ(store.nextId, 6);
+    RecordStore reread;
+    reread.ensureRecordsLoaded();
+    EXPECT_EQ(reread.nextId, 6);
+    EXPECT_EQ(names(reread.records), std::vector<std::string>{"Record 5"});
+}
+
 TEST_F(RecordStoreTest, SkipsAnEntryThatDoesNotReadAndKeepsTheFileBeforeTheNextSave)
 {
     const std::string text = fileWith({entryText("Good"), R"({"start":"2024-03-05 07:08:09.000"})"});
