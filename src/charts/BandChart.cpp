@@ -9,6 +9,7 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
+#include "model/EnumerationLabels.h"
 #include "model/NumberText.h"
 #include "storage/PreferencesStore.h"
 #include "ui/Texts.h"
@@ -20,23 +21,6 @@ namespace {
 const std::string bandTitle = "CPB Autospectrum";
 
 } // namespace
-
-std::string bandLevelUnit(AcousticWeightingMode weighting)
-{
-    switch (weighting) {
-    case AcousticWeightingMode::A:
-        return "dB(A)";
-    case AcousticWeightingMode::B:
-        return "dB(B)";
-    case AcousticWeightingMode::C:
-        return "dB(C)";
-    case AcousticWeightingMode::D:
-        return "dB(D)";
-    case AcousticWeightingMode::N:
-        break;
-    }
-    return "dB";
-}
 
 BandChart::BandChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
     : ChartFrame(
@@ -109,7 +93,7 @@ void BandChart::refresh()
         }
         results.push_back(result);
         colours.push_back(channelColor(l < inputIndices.size() ? inputIndices[l] : -1));
-        yUnits.push_back(bandLevelUnit(analyzer ? analyzer->settings.cpbWeight : AcousticWeightingMode::N));
+        yUnits.push_back(weightedLevelUnit(analyzer ? analyzer->settings.cpbWeight : AcousticWeightingMode::N));
         xUnits.push_back("Hz");
         levels.push_back(analyzer ? analyzer->bandLevel : std::function<double(double)>{});
     }

@@ -27,8 +27,6 @@ struct BandChartState {
     std::vector<std::string> yUnits;
 };
 
-// The level unit of a weighting: "dB", "dB(A)" ... "dB(D)".
-std::string bandLevelUnit(AcousticWeightingMode weighting);
 
 class BandChart : public ChartFrame {
     Q_OBJECT

@@ -227,4 +227,11 @@ std::string weightingLabel(AcousticWeightingMode value)
     return plainLabelOf(weightingLabels, value);
 }
 
+std::string weightedLevelUnit(AcousticWeightingMode weighting)
+{
+    if (weighting == AcousticWeightingMode::N)
+        return "dB";
+    return "dB(" + std::string(enumName(weighting)) + ")";
+}
+
 } // namespace sonvarex

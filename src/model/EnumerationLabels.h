@@ -9,6 +9,8 @@
 namespace sonvarex {
 
 std::string analysisValueLabel(const AppLocalizations& l, AnalysisValueType value);
+// The unit of a weighted level, the same in every language: "dB" for N, "dB(A)" ... "dB(D)".
+std::string weightedLevelUnit(AcousticWeightingMode weighting);
 std::string calculusLabel(const AppLocalizations& l, CalculusType value);
 std::string averageModeLabel(const AppLocalizations& l, AverageMode value);
 std::string windowTypeLabel(const AppLocalizations& l, WindowType value);

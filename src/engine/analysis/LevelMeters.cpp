@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/EnumerationLabels.h"
+
 namespace sonvarex {
 
 double LevelScale::level(double value) const
@@ -58,7 +60,7 @@ void SoundLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, cons
     scale = levelScaleFor(source.signal.unit, given);
     valid = false;
     const AcousticWeightingMode weighting = source.settings.cpbWeight;
-    label = weighting == AcousticWeightingMode::N ? "dB" : "dB(" + std::string(enumName(weighting)) + ")";
+    label = weightedLevelUnit(weighting);
 }
 
 void SoundLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime&)

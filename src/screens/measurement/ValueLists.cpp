@@ -105,23 +105,6 @@ std::string meterValueText(bool valid, double value, const PreferencesStore* pre
     return preferences ? preferences->formatValue(value) : formatReal("%.2f", value);
 }
 
-std::string weightedLevelUnit(AcousticWeightingMode weighting)
-{
-    switch (weighting) {
-    case AcousticWeightingMode::A:
-        return "dB(A)";
-    case AcousticWeightingMode::B:
-        return "dB(B)";
-    case AcousticWeightingMode::C:
-        return "dB(C)";
-    case AcousticWeightingMode::D:
-        return "dB(D)";
-    case AcousticWeightingMode::N:
-        break;
-    }
-    return "dB";
-}
-
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains)
 {
     const AppLocalizations& l = source.localizations;

@@ -51,8 +51,6 @@ int nearestBandIndex(const std::vector<double>& centres, double x);
 double fftBinWidth(const ChainList& chains);
 // "--" while not valid; the value in the preferences' format, or "%.2f" without preferences.
 std::string meterValueText(bool valid, double value, const PreferencesStore* preferences);
-// "dB" for N, "dB(A)" ... "dB(D)".
-std::string weightedLevelUnit(AcousticWeightingMode weighting);
 
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains);
 ValueList buildCpbValueList(const ValueListSource& source);

@@ -5,50 +5,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "engine/ManualScheduler.h"
 #include "engine/analysis/CalibrationAnalysis.h"
-#include "engine/device/DevicePlugin.h"
-#include "simulated/SimulatedDevicePlugin.h"
-#include "simulated/SimulatedDeviceSet.h"
+#include "engine/ShippedDevicesTest.h"
 #include "storage/ScheduleStore.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
 namespace {
 
-class CalibrationEndToEndTest : public testing::DataFolderTest {
+class CalibrationEndToEndTest : public testing::ShippedDevicesTest {
 protected:
-    void SetUp() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, plugin);
-        registerMessageChannel(sampleMessageChannelName, plugin);
-        ASSERT_TRUE(plugin->loadDeviceText(defaultDeviceSetText(), "shipped set"));
-    }
-    void TearDown() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, nullptr);
-        registerMessageChannel(sampleMessageChannelName, nullptr);
-    }
-
-    SensorPtr accelerometer()
-    {
-        auto sensor = std::make_shared<Sensor>();
-        for (const DeviceInfo& d : DevicePlugin::listDevices({}))
-            if (d.id == "sim-accelerometer-240517")
-                sensor->device = std::make_shared<DeviceInfo>(d);
-        if (!sensor->device)
-            return nullptr;
-        sensor->deviceType = DeviceType::Sensor;
-        for (const DeviceInput& in : sensor->device->inputs) {
-            InputChannel channel;
-            channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
-            sensor->inputs.push_back(channel);
-        }
-        return sensor;
-    }
-
     static CalibrationSchedulePtr shippedSchedule(const char* name)
     {
         ScheduleStore store;
@@ -58,14 +24,12 @@ protected:
         return found == store.schedules.end() ? nullptr : *found;
     }
 
-    ManualScheduler scheduler;
-    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
     StabilityTracker::TimePoint time = std::chrono::system_clock::now();
 };
 
 TEST_F(CalibrationEndToEndTest, TheShippedAccelerometerProposesItsOwnSensitivityAt1gAnd159Hz)
 {
-    const SensorPtr sensor = accelerometer();
+    const SensorPtr sensor = shippedAccelerometer();
     ASSERT_NE(sensor, nullptr);
     const CalibrationSchedulePtr schedule = shippedSchedule("Vibration 1g @ 159.2Hz");
     ASSERT_NE(schedule, nullptr);

@@ -4,12 +4,9 @@
 #include <memory>
 #include <numbers>
 
-#include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
-#include "engine/device/DevicePlugin.h"
-#include "simulated/SimulatedDevicePlugin.h"
-#include "simulated/SimulatedDeviceSet.h"
+#include "engine/ShippedDevicesTest.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -17,40 +14,8 @@
 namespace sonvarex {
 namespace {
 
-class LiveAnalysisEndToEndTest : public testing::DataFolderTest {
+class LiveAnalysisEndToEndTest : public testing::ShippedDevicesTest {
 protected:
-    void SetUp() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, plugin);
-        registerMessageChannel(sampleMessageChannelName, plugin);
-        ASSERT_TRUE(plugin->loadDeviceText(defaultDeviceSetText(), "shipped set"));
-    }
-    void TearDown() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, nullptr);
-        registerMessageChannel(sampleMessageChannelName, nullptr);
-    }
-
-    SensorPtr shippedAccelerometer()
-    {
-        auto sensor = std::make_shared<Sensor>();
-        for (const DeviceInfo& d : DevicePlugin::listDevices({}))
-            if (d.id == "sim-accelerometer-240517")
-                sensor->device = std::make_shared<DeviceInfo>(d);
-        EXPECT_TRUE(sensor->device);
-        if (!sensor->device)
-            return sensor;
-        sensor->deviceType = DeviceType::Sensor;
-        for (const DeviceInput& in : sensor->device->inputs) {
-            InputChannel channel;
-            channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
-            sensor->inputs.push_back(channel);
-        }
-        return sensor;
-    }
-
     // Two seconds of signal after the two dropped blocks.
     void measure(LiveAnalysis& live)
     {
@@ -58,9 +23,6 @@ protected:
         plugin->produceBlocks(22);
         scheduler.runDue();
     }
-
-    ManualScheduler scheduler;
-    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
 };
 
 TEST_F(LiveAnalysisEndToEndTest, TheShippedToneReadsOneGPeakAsTheMainAmplitude)

@@ -3,54 +3,23 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
-#include "engine/device/DevicePlugin.h"
 #include "engine/record/RecordAnalysis.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/Recorder.h"
-#include "simulated/SimulatedDevicePlugin.h"
-#include "simulated/SimulatedDeviceSet.h"
+#include "engine/ShippedDevicesTest.h"
 #include "storage/RecordStore.h"
-#include "support/TestSupport.h"
 
 namespace sonvarex {
 namespace {
 
-class PlaybackEndToEndTest : public testing::DataFolderTest {
-protected:
-    void SetUp() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, plugin);
-        registerMessageChannel(sampleMessageChannelName, plugin);
-        ASSERT_TRUE(plugin->loadDeviceText(defaultDeviceSetText(), "shipped set"));
-    }
-    void TearDown() override
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, nullptr);
-        registerMessageChannel(sampleMessageChannelName, nullptr);
-    }
-
-    ManualScheduler scheduler;
-    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
-};
+using PlaybackEndToEndTest = testing::ShippedDevicesTest;
 
 TEST_F(PlaybackEndToEndTest, TheReplayOfALiveRunGivesItsMainAmplitudeAndFrequency)
 {
-    auto sensor = std::make_shared<Sensor>();
-    for (const DeviceInfo& d : DevicePlugin::listDevices({}))
-        if (d.id == "sim-accelerometer-240517")
-            sensor->device = std::make_shared<DeviceInfo>(d);
-    ASSERT_TRUE(sensor->device);
-    sensor->deviceType = DeviceType::Sensor;
-    for (const DeviceInput& in : sensor->device->inputs) {
-        InputChannel channel;
-        channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
-        sensor->inputs.push_back(channel);
-    }
+    const SensorPtr sensor = shippedAccelerometer();
+    ASSERT_NE(sensor, nullptr);
 
     auto store = std::make_shared<RecordStore>();
     auto recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
