@@ -51,9 +51,7 @@ BandChart::~BandChart()
 void BandChart::setAnalyzers(const AnalysisChains& chains, std::vector<const CpbAnalyzer*> given)
 {
     analyzers = std::move(given);
-    inputIndices.clear();
-    for (const auto* analyzer : analyzers)
-        inputIndices.push_back(inputIndexOfBlock(chains, analyzer));
+    inputIndices = inputIndicesOfBlocks(chains, analyzers);
     hasData_ = false;
     view.results.clear();
     draw();

@@ -94,6 +94,16 @@ void mergeBounds(ChartBounds& a, const ChartBounds& b);
 
 // Position of the chain that holds the analyser (the same object), or -1.
 int inputIndexOfBlock(const AnalysisChains& chains, const Analyzer* analyzer);
+// inputIndexOfBlock of each analyser, in order.
+template <typename A>
+std::vector<int> inputIndicesOfBlocks(const AnalysisChains& chains, const std::vector<const A*>& analyzers)
+{
+    std::vector<int> indices;
+    indices.reserve(analyzers.size());
+    for (const A* analyzer : analyzers)
+        indices.push_back(inputIndexOfBlock(chains, analyzer));
+    return indices;
+}
 
 // The palette of inputs 0 and 1; any other position is opaque black.
 ChartColor channelColor(int inputIndex);

@@ -121,9 +121,7 @@ SpectrumChart::~SpectrumChart()
 void SpectrumChart::setAnalyzers(const AnalysisChains& chains, std::vector<const FftAnalyzer*> given)
 {
     analyzers = std::move(given);
-    inputIndices.clear();
-    for (const auto* analyzer : analyzers)
-        inputIndices.push_back(inputIndexOfBlock(chains, analyzer));
+    inputIndices = inputIndicesOfBlocks(chains, analyzers);
     // Other analysers, other colours: every series is built anew at the next refresh.
     view.results.clear();
 }

@@ -33,9 +33,7 @@ TimeChart::~TimeChart()
 void TimeChart::setAnalyzers(const AnalysisChains& chains, std::vector<const ScopeAnalyzer*> given)
 {
     analyzers = std::move(given);
-    inputIndices.clear();
-    for (const auto* analyzer : analyzers)
-        inputIndices.push_back(inputIndexOfBlock(chains, analyzer));
+    inputIndices = inputIndicesOfBlocks(chains, analyzers);
     hasData_ = false;
     draw();
 }
