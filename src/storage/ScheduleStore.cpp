@@ -42,6 +42,12 @@ void ScheduleStore::ensureSchedulesLoaded()
     loaded = true;
 }
 
+std::vector<CalibrationSchedulePtr> schedulesSnapshot(ScheduleStore& store)
+{
+    store.ensureSchedulesLoaded();
+    return store.schedules;
+}
+
 bool ScheduleStore::readSchedules()
 {
     auto content = schedulesFile.read(

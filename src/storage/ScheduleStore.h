@@ -39,4 +39,8 @@ public:
     CalibrationSchedulePtr newSchedule();
 };
 
+// The store's schedules (its own objects) in a list of the caller's, loading the file on the first call; the
+// set-up and schedule pages each read it through a fresh store, so they see the file as it is now.
+std::vector<CalibrationSchedulePtr> schedulesSnapshot(ScheduleStore& store);
+
 } // namespace sonvarex

@@ -3,12 +3,14 @@
 // here, so each later screen only replaces its entry; a screen that is not there yet opens a plain page that
 // says so. Tests give fakes.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "ui/AppServices.h"
 #include "model/CalibrationSchedule.h"
+#include "model/RecordInfo.h"
 #include "model/Sensor.h"
 #include "model/Trigger.h"
 
@@ -36,6 +38,11 @@ struct ScreenFactory {
     std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, RecordStore& records)> vibrationLivePage;
     std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, RecordStore& records)> acousticLivePage;
     std::function<Page*(RecordStore& records)> recordsListPage;
+    // The replay of a record from startFrame to endFrame (-1: the end of its data), opened by the record review.
+    std::function<Page*(const RecordInfoPtr& record, std::int64_t startFrame, std::int64_t endFrame)>
+        vibrationPlaybackPage;
+    std::function<Page*(const RecordInfoPtr& record, std::int64_t startFrame, std::int64_t endFrame)>
+        acousticPlaybackPage;
     // Closes with a CalibrationSetupResult, or with none when left with the back control.
     std::function<Page*(const SensorPtr& sensor)> calibrationSetupPage;
     std::function<Page*(const SensorPtr& sensor, DeviceMonitor& monitor, const CalibrationSchedulePtr& schedule,
