@@ -33,6 +33,7 @@
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
 #include "ui/Theme.h"
+#include "ShotSupport.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
 #include "qt/AppVersion.h"
@@ -46,6 +47,7 @@
 
 using namespace sonvarex;
 using namespace sonvarex::ui;
+using namespace sonvarex::shots;
 
 namespace {
 
@@ -62,102 +64,6 @@ public:
     bool enabled() const override { return on; }
     bool on = false;
 };
-
-const char* oneAccelerometer = R"({"devices": [{
-  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
-  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
-  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
-
-void settle(int milliseconds = 150)
-{
-    QDeadlineTimer deadline(milliseconds);
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    } while (!deadline.hasExpired());
-}
-
-// The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
-bool grab(RootApp& window, QSize size, const QString& path)
-{
-    window.resize(size);
-    settle(50);
-    if (auto* page = window.navigator().top()) {
-        const auto areas = page->findChildren<QScrollArea*>();
-        if (!areas.isEmpty() && areas.front()->widget()) {
-            QScrollArea* area = areas.front();
-            const int hidden = area->widget()->sizeHint().height() - area->viewport()->height();
-            if (hidden > 0)
-                window.resize(size.width(), std::min(size.height() + hidden, 8000));
-            settle(50);
-        }
-    }
-    const bool saved = window.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    window.resize(size);
-    return saved;
-}
-
-// The default set without its microphone: two sensors, so the header asks which one to use.
-const char* twoSensors = R"({"devices": [
- {"id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
-  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
-  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]},
- {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
-  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
-  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
-
-const char* oneConditioner = R"({"devices": [
- {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
-  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
-  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
-
-// Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
-// where it stands over it, and the dialog is answered (its default button, or dismissed).
-bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
-                    bool accept = false)
-{
-    window.resize(size);
-    settle(50);
-    bool saved = false;
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        settle(100);
-        QPixmap picture = window.grab();
-        QPainter painter(&picture);
-        painter.fillRect(picture.rect(), QColor(0, 0, 0, 0x8A));
-        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
-        painter.drawPixmap(at, dialog->grab());
-        painter.end();
-        saved = picture.save(path);
-        QPushButton* confirm = nullptr;
-        for (auto* button : dialog->findChildren<QPushButton*>())
-            if (button->isDefault())
-                confirm = button;
-        if (accept && confirm)
-            confirm->click();
-        else
-            dialog->reject();
-    });
-    poll.start();
-    opensDialog();
-    poll.stop();
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    return saved;
-}
 
 } // namespace
 
@@ -207,9 +113,6 @@ int main(int argc, char** argv)
                                                                       {"portrait", QSize(720, 1280)}};
         for (const auto& [language, localizations] : languages) {
             for (const auto& [orientation, size] : orientations) {
-                auto name = [&](const char* page) {
-                    return QDir(outDir).filePath(QStringLiteral("%1-%2-%3.png").arg(page, language, orientation));
-                };
                 plugin->loadDeviceText(oneAccelerometer, "screenshots");
                 RootApp window(*localizations, services, defaultScreenFactory(services));
                 explanationDialog.setParentWidget(&window);
@@ -218,6 +121,12 @@ int main(int argc, char** argv)
                 settle(300);
                 PageNavigator& navigator = window.navigator();
                 HomePage& home = window.home();
+                ShotContext context{window, size, services, *plugin,
+                                    [&](const QString& page) {
+                                        return QDir(outDir).filePath(
+                                            QStringLiteral("%1-%2-%3.png").arg(page, language, orientation));
+                                    }};
+                auto name = [&](const char* page) { return context.name(QString::fromUtf8(page)); };
 
                 failures += !grab(window, size, name("home"));
                 home.openDrawer();
@@ -291,6 +200,12 @@ int main(int argc, char** argv)
                         navigator.back();
                         settle(100);
                     }
+                }
+
+                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots}) {
+                    family(context);
+                    failures += context.failures;
+                    context.failures = 0;
                 }
 
                 // The sensor header's other states. A new device set is seen by the re-scan a second after its

@@ -1,0 +1,8 @@
+// The calibration set-up, run and schedule pages.
+#include "ShotSupport.h"
+
+namespace sonvarex::shots {
+
+void calibrationShots(ShotContext&) {}
+
+} // namespace sonvarex::shots

@@ -1,0 +1,112 @@
+#include "ShotSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/RootApp.h"
+#include "ui/PageNavigator.h"
+
+using namespace sonvarex::ui;
+
+namespace sonvarex::shots {
+
+const char* oneAccelerometer = R"({"devices": [{
+  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
+
+// The default set without its microphone: two sensors, so the header asks which one to use.
+const char* twoSensors = R"({"devices": [
+ {"id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]},
+ {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
+  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
+  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
+
+const char* oneConditioner = R"({"devices": [
+ {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
+  "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],
+  "freqs": [48000, 44100], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
+
+void settle(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
+}
+
+bool grab(RootApp& window, QSize size, const QString& path)
+{
+    window.resize(size);
+    settle(50);
+    if (auto* page = window.navigator().top()) {
+        const auto areas = page->findChildren<QScrollArea*>();
+        if (!areas.isEmpty() && areas.front()->widget()) {
+            QScrollArea* area = areas.front();
+            const int hidden = area->widget()->sizeHint().height() - area->viewport()->height();
+            if (hidden > 0)
+                window.resize(size.width(), std::min(size.height() + hidden, 8000));
+            settle(50);
+        }
+    }
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    window.resize(size);
+    return saved;
+}
+
+bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
+                    bool accept)
+{
+    window.resize(size);
+    settle(50);
+    bool saved = false;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        settle(100);
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 0x8A));
+        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, dialog->grab());
+        painter.end();
+        saved = picture.save(path);
+        QPushButton* confirm = nullptr;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault())
+                confirm = button;
+        if (accept && confirm)
+            confirm->click();
+        else
+            dialog->reject();
+    });
+    poll.start();
+    opensDialog();
+    poll.stop();
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+} // namespace sonvarex::shots

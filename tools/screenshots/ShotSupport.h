@@ -1,0 +1,57 @@
+#pragma once
+// What every part of the screenshot run shares: the window and its size, the file names, the failure count,
+// the simulated device set, and the ways to save a page or a page with its dialog.
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace sonvarex {
+class SimulatedDevicePlugin;
+namespace ui {
+struct AppServices;
+class RootApp;
+} // namespace ui
+} // namespace sonvarex
+
+namespace sonvarex::shots {
+
+extern const char* oneAccelerometer;
+extern const char* twoSensors;
+extern const char* oneConditioner;
+
+// Lets events run for this long.
+void settle(int milliseconds = 150);
+// The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
+bool grab(ui::RootApp& window, QSize size, const QString& path);
+// Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
+// where it stands over it, and the dialog is answered (its default button, or dismissed).
+bool grabWithDialog(ui::RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
+                    bool accept = false);
+
+// One language and orientation of the run. The home page shows the simulated accelerometer when a part starts,
+// and each part leaves the navigator at the home page and the accelerometer loaded when it ends.
+struct ShotContext {
+    ui::RootApp& window;
+    QSize size;
+    ui::AppServices& services;
+    SimulatedDevicePlugin& plugin;
+    // The PNG path for a page name: "<page>-<language>-<orientation>.png" in the output folder.
+    std::function<QString(const QString& page)> name;
+    int failures = 0;
+
+    void grab(const QString& page) { failures += !shots::grab(window, size, name(page)); }
+    void grabWithDialog(const QString& page, const std::function<void()>& opensDialog, bool accept = false)
+    {
+        failures += !shots::grabWithDialog(window, size, name(page), opensDialog, accept);
+    }
+};
+
+// Each screen family renders its own pages.
+void recordsShots(ShotContext& context);
+void playbackShots(ShotContext& context);
+void calibrationShots(ShotContext& context);
+void sensorsShots(ShotContext& context);
+
+} // namespace sonvarex::shots
