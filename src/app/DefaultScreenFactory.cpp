@@ -39,6 +39,18 @@ ScreenFactory defaultScreenFactory(AppServices& services)
                                                   RecordStore& records) -> Page* {
         return new AcousticLivePage(services, links, records, monitor, sensor);
     };
+    factory.vibrationPlaybackPage = [&services, links](const RecordInfoPtr& record, std::int64_t startFrame,
+                                                       std::int64_t endFrame) -> Page* {
+        return new VibrationPlaybackPage(services, links,
+                                         std::make_shared<RecordPlayback>(record, startFrame, endFrame,
+                                                                          AnalysisKind::vibration, services.scheduler));
+    };
+    factory.acousticPlaybackPage = [&services, links](const RecordInfoPtr& record, std::int64_t startFrame,
+                                                      std::int64_t endFrame) -> Page* {
+        return new AcousticPlaybackPage(services, links,
+                                        std::make_shared<RecordPlayback>(record, startFrame, endFrame,
+                                                                         AnalysisKind::acoustic, services.scheduler));
+    };
     return factory;
 }
 

@@ -107,6 +107,26 @@ void AnalysisPageState::notify()
         changed();
 }
 
+RecordPlayback::RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
+                               AnalysisKind kind, Scheduler& scheduler)
+    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame,
+                                                 kind == AnalysisKind::acoustic ? ChainKind::Acoustic
+                                                                                : ChainKind::Vibration,
+                                                 scheduler))
+{
+}
+
+std::string RecordPlayback::caption(AnalysisKind kind, const AppLocalizations& texts) const
+{
+    return kind == AnalysisKind::acoustic ? sonvarex::cpbCaption(texts, *analysis_)
+                                          : sonvarex::fftCaption(texts, *analysis_);
+}
+
+std::string AnalysisPageState::caption() const
+{
+    return playback_ ? playback_->caption(kind_, texts()) : std::string();
+}
+
 const ChainList& AnalysisPageState::chains() const
 {
     return live_ ? live_->chains : playback_->chains();

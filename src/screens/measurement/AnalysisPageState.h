@@ -15,6 +15,7 @@
 #include "engine/analysis/LiveAnalysis.h"
 #include "engine/device/DeviceMonitor.h"
 #include "engine/device/Permissions.h"
+#include "engine/record/RecordAnalysis.h"
 #include "engine/record/Recorder.h"
 #include "model/UiContext.h"
 #include "screens/measurement/ValueLists.h"
@@ -25,8 +26,8 @@ namespace sonvarex::ui {
 
 enum class AnalysisKind { acoustic, vibration };
 
-// What a playback page replays: the record analysis of the record review, which is built with the record
-// screens. The playback pages work only through this.
+// What a playback page replays: the record analysis of the record review. The playback pages work only
+// through this.
 class PlaybackAnalysis {
 public:
     virtual ~PlaybackAnalysis() = default;
@@ -39,6 +40,30 @@ public:
     virtual void stopPlayback() = 0;
     // Configures the analysers for the record unless it plays.
     virtual void configure() = 0;
+    // The record analysis that the playback bar drives; none for an analysis that is not a record's.
+    virtual RecordAnalysis* recordAnalysis() { return nullptr; }
+    // The line of the record's settings (rate, format and the analysis settings of the page kind).
+    virtual std::string caption(AnalysisKind, const AppLocalizations&) const { return {}; }
+};
+
+// A record replayed from startFrame to endFrame (-1: the end of its data) into the chains of the page kind,
+// one slice per 125 ms tick.
+class RecordPlayback : public PlaybackAnalysis {
+public:
+    RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame, AnalysisKind kind,
+                   Scheduler& scheduler);
+    const ChainList& chains() const override { return analysis_->chains; }
+    std::string recordName() const override { return analysis_->record->name; }
+    int channelCount() const override { return static_cast<int>(analysis_->chains.size()); }
+    bool running() const override { return analysis_->running; }
+    bool startPlayback() override { return analysis_->startPlayback(); }
+    void stopPlayback() override { analysis_->stopPlayback(); }
+    void configure() override { analysis_->configureRecordAnalysis(); }
+    RecordAnalysis* recordAnalysis() override { return analysis_.get(); }
+    std::string caption(AnalysisKind kind, const AppLocalizations& texts) const override;
+
+private:
+    std::unique_ptr<RecordAnalysis> analysis_;
 };
 
 // The analysers the charts show, one per shown input.
@@ -90,6 +115,8 @@ public:
     std::string leaveQuestion() const;
     std::string pageMessage() const;
     std::vector<TransducerPtr> legendTransducers() const;
+    // The record's settings line of a playback page; empty on a live page.
+    std::string caption() const;
 
     // -1: all inputs together; none: the page shows no input at all.
     std::optional<int> selectedInputIndex() const;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "charts/BandChart.h"
+#include "charts/RecordWaveformChart.h"
 #include "charts/SpectrumChart.h"
 #include "charts/TimeChart.h"
 #include "forms/ConfirmDialog.h"
@@ -21,6 +22,7 @@
 #include "screens/measurement/MeasurementPanel.h"
 #include "screens/measurement/PanelValues.h"
 #include "screens/measurement/RecordControlPanel.h"
+#include "screens/measurement/RecordPlaybackBar.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "ui/Icons.h"
 #include "ui/PageNavigator.h"
@@ -204,10 +206,40 @@ QWidget* AnalysisPage::buildRecordControl(QWidget* parent)
                                               services.permissions, parent);
         return recordPanel_;
     }
-    // The playback bar of the record screens takes this place.
-    auto* placeholder = new QWidget(parent);
-    placeholder->setObjectName(QStringLiteral("playbackBar"));
-    return placeholder;
+    playbackBar_ = nullptr;
+    RecordAnalysis* record = state_->playback() ? state_->playback()->recordAnalysis() : nullptr;
+    if (!record) {
+        // An analysis that is no record's has nothing to replay.
+        auto* empty = new QWidget(parent);
+        empty->setObjectName(QStringLiteral("playbackBar"));
+        return empty;
+    }
+    const int channel = std::max(0, state_->selectedInputIndex().value_or(0));
+    playbackBar_ = new RecordPlaybackBar(*record, landscape_, channel, services.scheduler, localizations(), parent);
+    playbackBar_->chart()->setContext(&context());
+    QPointer<AnalysisPage> self(this);
+    playbackBar_->guarded = [self](const std::function<void()>& action) {
+        if (self)
+            self->guard(action);
+    };
+    playbackBar_->changed = [self] {
+        if (self)
+            self->refreshView();
+    };
+    return playbackBar_;
+}
+
+QWidget* AnalysisPage::buildCaptionLine(QWidget* parent)
+{
+    caption = new QLabel(parent);
+    caption->setObjectName(QStringLiteral("recordCaption"));
+    caption->setWordWrap(true);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
+    caption->setPalette(palette);
+    caption->setContentsMargins(12, 0, 12, 0);
+    caption->setVisible(!state_->isLive());
+    return caption;
 }
 
 void AnalysisPage::layOut()
@@ -242,6 +274,7 @@ void AnalysisPage::layOut()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(buildMessageLine(body));
+        column->addWidget(buildCaptionLine(body));
         auto* header = new QHBoxLayout;
         header->setContentsMargins(12, 0, 12, 0);
         nameLabel = new QLabel(body);
@@ -306,6 +339,7 @@ void AnalysisPage::layOut()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(buildMessageLine(body));
+        column->addWidget(buildCaptionLine(body));
         column->addWidget(panel_);
         column->addWidget(buildChartArea(body), 1);
         row->addLayout(column, 1);
@@ -329,6 +363,9 @@ void AnalysisPage::refreshView()
         message->setFixedHeight(12);
     else
         message->setMinimumHeight(0), message->setMaximumHeight(QWIDGETSIZE_MAX);
+
+    if (caption && !s.isLive())
+        caption->setText(toQString(s.caption()));
 
     const std::vector<int> inputs = s.shownInputs();
     const bool together = s.allInputsTogether();
@@ -374,6 +411,9 @@ void AnalysisPage::refreshView()
         legend->setText(html);
         legend->setVisible(!html.isEmpty());
     }
+
+    if (playbackBar_)
+        playbackBar_->setChannel(std::max(0, selected.value_or(0)));
 
     const std::size_t items = s.valueList.size();
     const int columns = landscape_ ? landscapeColumns(inputs.size(), together, items) : portraitColumns(items);
@@ -478,6 +518,11 @@ void AnalysisPage::addCursor()
 QString AnalysisPage::messageText() const
 {
     return message ? message->text() : QString();
+}
+
+QString AnalysisPage::captionText() const
+{
+    return caption ? caption->text() : QString();
 }
 
 QString AnalysisPage::headerName() const

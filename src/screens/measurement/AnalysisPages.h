@@ -22,6 +22,7 @@ namespace sonvarex::ui {
 class BandChart;
 class MeasurementPanel;
 class RecordControlPanel;
+class RecordPlaybackBar;
 class RecordingClock;
 class SpectrumChart;
 class TimeChart;
@@ -57,6 +58,9 @@ public:
     bool landscape() const { return landscape_; }
     MeasurementPanel* panel() const { return panel_; }
     RecordControlPanel* recordPanel() const { return recordPanel_; }
+    RecordPlaybackBar* playbackBar() const { return playbackBar_; }
+    // The record's settings line of a playback page.
+    QString captionText() const;
     RecordingClock* clock() const { return clock_; }
     TimeChart* timeChart() const { return timeChart_; }
     SpectrumChart* spectrumChart() const { return spectrumChart_; }
@@ -78,6 +82,7 @@ private:
     void refreshView();
     QWidget* buildChartArea(QWidget* parent);
     QWidget* buildMessageLine(QWidget* parent);
+    QWidget* buildCaptionLine(QWidget* parent);
     QWidget* buildRecordControl(QWidget* parent);
 
     AppServices& services;
@@ -103,6 +108,8 @@ private:
     QPushButton* timeButton = nullptr;
     QPushButton* spectrumButton = nullptr;
     RecordControlPanel* recordPanel_ = nullptr;
+    RecordPlaybackBar* playbackBar_ = nullptr;
+    QLabel* caption = nullptr;
     RecordingClock* clock_ = nullptr;
 };
 
@@ -120,8 +127,8 @@ public:
                      SensorPtr sensor, QWidget* parent = nullptr);
 };
 
-// The playback pages replay a record analysis; the playback bar that starts and stops it comes with the
-// record screens, and sits where the live pages have their record controls.
+// The playback pages replay a record analysis; the playback bar that starts and stops it sits where the live
+// pages have their record controls.
 class VibrationPlaybackPage : public AnalysisPage {
     Q_OBJECT
 public:
