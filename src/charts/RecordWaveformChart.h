@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "charts/ChartSeries.h"
@@ -38,6 +39,13 @@ class ChartInput;
 
 // The reduced points of every channel, by channel.
 using ChannelPoints = std::map<int, std::vector<ChartPoint>>;
+
+// decimateMinMax of one block (positions start .. start + values.size() - 1 of a series of total points) with
+// the linear column rule over width columns and no markers, giving exactly its points. A long series is first
+// cut to the points that can survive in each column (its first two, its first minimum and maximum, its
+// last), so the reduction's per-point callbacks run a few times per column instead of once per sample.
+void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
+                         const PositionToX& xOf, std::vector<ChartPoint>& points);
 
 // Reads frames [first, first + count) of every channel of a record file and reduces them for a chart of the
 // given pixel columns, one block of at most blockFrames per step. No widgets: the chart and the benchmarks

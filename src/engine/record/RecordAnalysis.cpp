@@ -1,5 +1,6 @@
 #include "engine/record/RecordAnalysis.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -165,7 +166,10 @@ void RecordAnalysis::playbackTick()
                     for (double& value : buffers[j])
                         value = applyUnitConverter(*converters[j], value);
             }
-            lastReadTime = tickTime;
+            // The next read is due one period after this one was due, not after this tick came: a tick that
+            // comes a little late must not make the next, punctual one look early and skip its slice. Never
+            // more than half a period before now, so an extra tick right after a read still reads nothing.
+            lastReadTime = std::max(lastReadTime + tickPeriod, tickTime - tickPeriod / 2);
             pushPlaybackBlock(buffers, n, blockTime());
             currentFrame += count;
             if (currentFrame >= endFrame) {

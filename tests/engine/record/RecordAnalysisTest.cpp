@@ -175,6 +175,23 @@ TEST_F(RecordAnalysisTest, ATickSoonerThanATickAfterTheLastReadReadsNothing)
     EXPECT_EQ(logs[0].counts.size(), 1u);
 }
 
+TEST_F(RecordAnalysisTest, TicksThatComeALittleLateKeepTheReplayAtRealTime)
+{
+    auto analysis = analysisOf(makeRecord("j.wav", 8000, 80000));
+    ASSERT_TRUE(analysis->startPlayback());
+    // The timer keeps its 125 ms grid; each tick comes 0 to 9 ms after its due time.
+    std::chrono::milliseconds now{0};
+    analysis->clock = [&now] { return std::chrono::steady_clock::time_point(now); };
+    const int lateness[] = {3, 0, 9, 1, 0, 7, 2, 0};
+    for (int n = 0; n < 8; ++n) {
+        now = std::chrono::milliseconds(125 * (n + 1) + lateness[n]);
+        analysis->playbackTick();
+    }
+    EXPECT_EQ(logs[0].counts.size(), 8u) << "one slice per tick, none skipped";
+    analysis->playbackTick(); // an extra tick right after a read
+    EXPECT_EQ(logs[0].counts.size(), 8u);
+}
+
 TEST_F(RecordAnalysisTest, AStartAtOrAfterTheEndRunsWithoutSlicesUntilStopped)
 {
     auto analysis = analysisOf(makeRecord("e.wav", 48000, 10000), 5000, 5000);
