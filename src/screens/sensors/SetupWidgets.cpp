@@ -31,6 +31,7 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* content)
     const int position = scroll->verticalScrollBar()->value();
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     scroll->setWidget(content);

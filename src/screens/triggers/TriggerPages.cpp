@@ -43,6 +43,7 @@ void swapContent(QScrollArea* scroll, QWidget* content)
     const int position = scroll->verticalScrollBar()->value();
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     scroll->setWidget(content);
@@ -129,6 +130,7 @@ void TriggerEditPage::rebuild()
     auto* fresh = new QWidget(this);
     layout()->replaceWidget(body, fresh);
     body->hide();
+    body->setParent(nullptr);
     body->deleteLater();
     body = fresh;
     picture = nullptr;
