@@ -38,6 +38,8 @@ FloatingActionButton::FloatingActionButton(QWidget* host, const char* iconName, 
     host->installEventFilter(this);
     place();
     raise();
+    // A child made after its host is shown stays hidden until asked.
+    show();
 }
 
 bool FloatingActionButton::eventFilter(QObject* watched, QEvent* event)
