@@ -8,8 +8,8 @@
 
 namespace sonvarex::ui {
 
-FloatingActionButton::FloatingActionButton(QWidget* host, const char* iconName, const QString& label,
-                                           bool showLabel, std::function<void()> onTap)
+FloatingActionButton::FloatingActionButton(QWidget* host, const char* iconName, const QString& label, bool showLabel,
+                                           std::function<void()> onTap)
     : QToolButton(host)
 {
     setIcon(tintedIcon(iconName, Qt::white, 24));

@@ -82,7 +82,7 @@ void storeCatalogue(AppSession& session, const SensorPtr& current)
 }
 
 // The tap on the form row labelled text.
-std::function<void()> tapRow(QWidget* page, const QString& text)
+std::function<void()> tapSetupRow(QWidget* page, const QString& text)
 {
     return [page, text] {
         for (auto* label : page->findChildren<QLabel*>())
@@ -165,13 +165,13 @@ void sensorPages(ShotContext& context, PageNavigator& navigator, HomePage& home)
         context.grab("transducer-edit");
         if (auto* editor = qobject_cast<TransducerEditPage*>(navigator.top())) {
             const AppLocalizations& l = navigator.localizations();
-            context.grabWithDialog("transducer-edit-name", tapRow(editor, localizedText(l, "Name", "名称")));
+            context.grabWithDialog("transducer-edit-name", tapSetupRow(editor, localizedText(l, "Name", "名称")));
             context.grabWithDialog("transducer-edit-measure-type",
-                                   tapRow(editor, localizedText(l, "Measure Type", "测量类型")));
+                                   tapSetupRow(editor, localizedText(l, "Measure Type", "测量类型")));
             context.grabWithDialog("transducer-delete-question", [editor] { editor->confirmDelete(); });
             // "OK" on the unchanged sensitivity marks the page edited, so leaving asks.
             context.grabWithDialog("transducer-edit-sensitivity",
-                                   tapRow(editor, localizedText(l, "Sensitivity", "灵敏度")), true);
+                                   tapSetupRow(editor, localizedText(l, "Sensitivity", "灵敏度")), true);
             context.grabWithDialog("transducer-leave-question", [&navigator] { navigator.back(); });
         }
         if (auto* still = qobject_cast<TransducerEditPage*>(navigator.top()))
@@ -212,10 +212,10 @@ void triggerPages(ShotContext& context, PageNavigator& navigator)
     context.grab("trigger-edit");
     if (auto* editor = qobject_cast<TriggerEditPage*>(navigator.top())) {
         const AppLocalizations& l = navigator.localizations();
-        context.grabWithDialog("trigger-edit-slope", tapRow(editor, localizedText(l, "Slope", "触发沿")));
+        context.grabWithDialog("trigger-edit-slope", tapSetupRow(editor, localizedText(l, "Slope", "触发沿")));
         context.grabWithDialog("trigger-edit-delay",
-                               tapRow(editor, localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)")
-                                                  + QStringLiteral(" (ms)")));
+                               tapSetupRow(editor, localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)") +
+                                                  QStringLiteral(" (ms)")));
         context.grabWithDialog("trigger-delete-question", [editor] { editor->confirmDelete(); });
     }
     navigator.back();

@@ -86,8 +86,8 @@ void CalibrationResultPage::confirmDelete()
     if (!navigator())
         return;
     QPointer<CalibrationResultPage> self(this);
-    const auto answer = askNotification(this, localizations(), "Delete this calibration result?", "确认删除当前校准数据?",
-                                        "Cancel", "取消", "OK", "确定");
+    const auto answer = askNotification(this, localizations(), "Delete this calibration result?",
+                                        "确认删除当前校准数据?", "Cancel", "取消", "OK", "确定");
     if (self && answer.value_or(false))
         finish(true);
 }

@@ -44,8 +44,8 @@ QWidget* calibrationColumn(QWidget* parent, const AppLocalizations& l, const Cal
     palette.setColor(QPalette::WindowText, greyColor);
     caption->setPalette(palette);
     layout->addWidget(caption);
-    auto* tap = new QPushButton(record ? toQString(calibrationDateText(record->time)) : localizedText(l, "None", "无"),
-                                column);
+    auto* tap =
+        new QPushButton(record ? toQString(calibrationDateText(record->time)) : localizedText(l, "None", "无"), column);
     tap->setFlat(true);
     tap->setObjectName(objectName);
     tap->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; }").arg(primaryColor.name()));
@@ -68,7 +68,8 @@ SensorEditPage::SensorEditPage(SensorStore& store, SensorPtr sensor, std::shared
 QString SensorEditPage::title() const
 {
     const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
-    return state_.existing() ? localizedText(l, "Edit Sensor", "编辑传感器") : localizedText(l, "Add Sensor", "添加传感器");
+    return state_.existing() ? localizedText(l, "Edit Sensor", "编辑传感器")
+                             : localizedText(l, "Add Sensor", "添加传感器");
 }
 
 void SensorEditPage::started()
@@ -105,8 +106,8 @@ void SensorEditPage::rebuild()
         makeLabelledField(content, localizedText(l, "Name", "名称"), toQString(state_.nameText()), state_.editable());
     connect(name, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setName(toStdString(text)); });
     fields->addWidget(name->parentWidget());
-    fields->addWidget(
-        makeLabelledField(content, localizedText(l, "Manufacture", "制造商"), toQString(copy.manufacture))->parentWidget());
+    fields->addWidget(makeLabelledField(content, localizedText(l, "Manufacture", "制造商"), toQString(copy.manufacture))
+                          ->parentWidget());
     fields->addWidget(makeLabelledField(content, localizedText(l, "Model & SN", "型号和序列号"),
                                         toQString(copy.product + "-" + copy.sn))
                           ->parentWidget());
@@ -186,7 +187,8 @@ void SensorEditPage::buildChannelSection(QWidget* content)
             const TransducerPtr linked = state_.linkedTransducer(i);
             auto* second = new QHBoxLayout;
             auto* tile = new ValuePickerTile(
-                inputName(l, "Transducer", "传感器", i), linked ? toQString(transducerLabel(*linked)) : QStringLiteral("--"),
+                inputName(l, "Transducer", "传感器", i),
+                linked ? toQString(transducerLabel(*linked)) : QStringLiteral("--"),
                 [this, i](const QString& current) { return chooseTransducer(i, current); }, block);
             tile->setObjectName(QStringLiteral("transducerTile%1").arg(i + 1));
             second->addWidget(tile, 1);
@@ -263,9 +265,9 @@ std::optional<QString> SensorEditPage::chooseTransducer(std::size_t index, const
         marked.push_back(labels.back() == current);
     }
     QPointer<SensorEditPage> self(this);
-    const auto position = showChoiceDialog(this, localizedText(l, "Select transducer", "选择传感器"), labels, marked,
-                                           {localizedText(l, "Add Transducer", "添加传感器"),
-                                            localizedText(l, "Don't use transducer", "不使用传感器")});
+    const auto position = showChoiceDialog(
+        this, localizedText(l, "Select transducer", "选择传感器"), labels, marked,
+        {localizedText(l, "Add Transducer", "添加传感器"), localizedText(l, "Don't use transducer", "不使用传感器")});
     if (!self || !position || *position < 0)
         return std::nullopt;
     const auto chosen = static_cast<std::size_t>(*position);
@@ -324,8 +326,8 @@ bool SensorEditPage::mayLeave()
     if (!navigator() || !state_.modified())
         return true;
     QPointer<SensorEditPage> self(this);
-    const auto answer = askNotification(this, localizations(), "Save before exit?", "信息已修改，是否保存后再返回？", "No",
-                                        "否", "Yes", "是");
+    const auto answer = askNotification(this, localizations(), "Save before exit?", "信息已修改，是否保存后再返回？",
+                                        "No", "否", "Yes", "是");
     if (!self)
         return false;
     if (!answer.value_or(false))

@@ -64,8 +64,8 @@ void SensorEditState::setInputEnabled(std::size_t index, bool enabled)
 bool SensorEditState::canResetToDefault(std::size_t index) const
 {
     const InputChannel* channel = input(index);
-    return channel && channel->sensitivity.vudorarov.calibrate && edited && edited->device
-           && edited->device->inputs.size() == edited->inputs.size();
+    return channel && channel->sensitivity.vudorarov.calibrate && edited && edited->device &&
+           edited->device->inputs.size() == edited->inputs.size();
 }
 
 void SensorEditState::resetInputToDefault(std::size_t index)

@@ -99,8 +99,8 @@ void SensorsPage::rebuild()
     layout->setSpacing(6);
     for (const SensorPtr& sensor : state_.sensors()) {
         auto* picture = makeDevicePicture(content, sensor->deviceType, 64, 64, 32);
-        layout->addWidget(new SensorsCard(content, picture, sensorCardTexts(*sensor),
-                                          [this, sensor] { openSensorEditor(sensor); }));
+        layout->addWidget(
+            new SensorsCard(content, picture, sensorCardTexts(*sensor), [this, sensor] { openSensorEditor(sensor); }));
     }
     layout->addSpacing(8);
     for (const TransducerPtr& transducer : state_.transducers()) {

@@ -120,9 +120,10 @@ void TransducerEditPage::rebuild()
             rebuild();
         },
         {}, content));
-    layout->addWidget(new LabelValueRow(localizedText(l, "Calibration", "传感器校准"),
-                                        toQString(f.calibration ? calibrationDateText(f.calibration->time) : "--"),
-                                        [this] { openCalibration(); }, {}, content));
+    layout->addWidget(new LabelValueRow(
+        localizedText(l, "Calibration", "传感器校准"),
+        toQString(f.calibration ? calibrationDateText(f.calibration->time) : "--"), [this] { openCalibration(); }, {},
+        content));
 
     layout->addSpacing(48);
     auto* line = new QHBoxLayout;
@@ -162,7 +163,8 @@ void TransducerEditPage::openCalibration()
         return;
     Page* page = nullptr;
     guard([&] {
-        page = new CalibrationResultPage(getPreferences(), CalibrationResultSubject{nullptr, nullptr, state_.transducer()});
+        page = new CalibrationResultPage(getPreferences(),
+                                         CalibrationResultSubject{nullptr, nullptr, state_.transducer()});
     });
     if (!page)
         return;
@@ -204,8 +206,8 @@ bool TransducerEditPage::mayLeave()
     if (!navigator() || !state_.modified())
         return true;
     QPointer<TransducerEditPage> self(this);
-    const auto answer = askNotification(this, localizations(), "Save transducer before exit?", "传感器信息已修改，是否保存?",
-                                        "No", "否", "Yes", "是");
+    const auto answer = askNotification(this, localizations(), "Save transducer before exit?",
+                                        "传感器信息已修改，是否保存?", "No", "否", "Yes", "是");
     if (!self)
         return false;
     if (!answer.value_or(false))

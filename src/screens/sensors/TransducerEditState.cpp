@@ -17,12 +17,9 @@ struct MeasureTypeRow {
 };
 
 constexpr MeasureTypeRow measureTypeRows[] = {
-    {TransducerMeasureType::accelerate, "m/s^2", "acceleration"},
-    {TransducerMeasureType::velocity, "m/s", "velocity"},
-    {TransducerMeasureType::displacement, "m", "displacement"},
-    {TransducerMeasureType::force, "N", "force"},
-    {TransducerMeasureType::pressure, "Pa", "pressure"},
-    {TransducerMeasureType::voltage, "mV", nullptr},
+    {TransducerMeasureType::accelerate, "m/s^2", "acceleration"}, {TransducerMeasureType::velocity, "m/s", "velocity"},
+    {TransducerMeasureType::displacement, "m", "displacement"},   {TransducerMeasureType::force, "N", "force"},
+    {TransducerMeasureType::pressure, "Pa", "pressure"},          {TransducerMeasureType::voltage, "mV", nullptr},
 };
 
 } // namespace

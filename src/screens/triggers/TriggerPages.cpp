@@ -184,8 +184,8 @@ void TriggerEditPage::rebuild()
         {}, rows));
     const std::vector<SlopeType> slopes{SlopeType::Positive, SlopeType::Negative};
     list->addWidget(makeChoiceRow<SlopeType>(
-        localizedText(l, "Slope", "触发沿"), t.slope, slopes, {slopeText(l, SlopeType::Positive), slopeText(l, SlopeType::Negative)},
-        [](SlopeType) { return QString(); },
+        localizedText(l, "Slope", "触发沿"), t.slope, slopes,
+        {slopeText(l, SlopeType::Positive), slopeText(l, SlopeType::Negative)}, [](SlopeType) { return QString(); },
         [&t, changed](const SlopeType& chosen) {
             t.slope = chosen;
             changed();
@@ -293,9 +293,10 @@ void TriggersPage::rebuild()
     layout->setContentsMargins(16, 16, 16, 88);
     layout->setSpacing(0);
     if (triggers.triggers.empty()) {
-        auto* hint = new QLabel(localizedText(l, "No triggers created rightnow, please click \"+\" button add new trigger",
-                                              "当前未建立任何触发，请点击\"+\"，创建触发"),
-                                content);
+        auto* hint =
+            new QLabel(localizedText(l, "No triggers created rightnow, please click \"+\" button add new trigger",
+                                     "当前未建立任何触发，请点击\"+\"，创建触发"),
+                       content);
         hint->setWordWrap(true);
         hint->setObjectName(QStringLiteral("emptyHint"));
         layout->addWidget(hint);

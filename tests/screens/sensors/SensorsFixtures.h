@@ -13,7 +13,8 @@
 namespace sonvarex::testing {
 
 // Two points against a linear reference, taken on 2024-03-05.
-inline CalibrationRecordPtr sampleCalibration(const std::string& refUnit = "m/s^2", SensitivityValue origin = {2.0, "", "m/s^2"})
+inline CalibrationRecordPtr sampleCalibration(const std::string& refUnit = "m/s^2",
+                                              SensitivityValue origin = {2.0, "", "m/s^2"})
 {
     auto record = std::make_shared<CalibrationRecord>();
     record->time = LocalDateTime{2024, 3, 5, 7, 8, 0};

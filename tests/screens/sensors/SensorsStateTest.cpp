@@ -4,9 +4,9 @@
 
 #include "screens/sensors/CalibrationResultState.h"
 #include "screens/sensors/SensorEditState.h"
+#include "screens/sensors/SensorsFixtures.h"
 #include "screens/sensors/SensorsPageState.h"
 #include "screens/sensors/TransducerEditState.h"
-#include "screens/sensors/SensorsFixtures.h"
 #include "storage/PreferencesStore.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
@@ -19,7 +19,7 @@ using testing::sampleCalibration;
 using testing::sampleConditioner;
 using testing::sampleTransducer;
 
-const AppLocalizations& en = AppLocalizations::english();
+const AppLocalizations& sensorsEnglish = AppLocalizations::english();
 
 TEST(CalibrationResultView, ShowsAnInputCalibrationWithItsPositionAndThePointSensitivities)
 {
@@ -27,7 +27,8 @@ TEST(CalibrationResultView, ShowsAnInputCalibrationWithItsPositionAndThePointSen
     sensor->name = "";
     sensor->inputs[1].sensitivity.vudorarov.calibrate = sampleCalibration();
     PreferencesStore preferences;
-    const auto view = calibrationResultView({sensor, &sensor->inputs[1].sensitivity.vudorarov, nullptr}, preferences, en);
+    const auto view =
+        calibrationResultView({sensor, &sensor->inputs[1].sensitivity.vudorarov, nullptr}, preferences, sensorsEnglish);
     EXPECT_EQ(view.name, "COND-42");
     EXPECT_EQ(view.modelSn, "COND-42");
     EXPECT_EQ(view.channelLabel, "Input 2");
@@ -49,7 +50,7 @@ TEST(CalibrationResultView, FollowsTheDecibelRuleAndTheTransducerCase)
     transducer->calibrate = sampleCalibration("dB", {50.0, "mV", "Pa"});
     transducer->calibrate->points = {{1000.0, 100.0, 94.0}};
     PreferencesStore preferences;
-    const auto view = calibrationResultView({nullptr, nullptr, transducer}, preferences, en);
+    const auto view = calibrationResultView({nullptr, nullptr, transducer}, preferences, sensorsEnglish);
     EXPECT_EQ(view.name, "T10-77");
     EXPECT_EQ(view.channelLabel, "");
     EXPECT_EQ(view.table[0][1], "Reference (dB)");
@@ -57,7 +58,7 @@ TEST(CalibrationResultView, FollowsTheDecibelRuleAndTheTransducerCase)
     // 50 x 10^(100/20) / 10^(94/20)
     EXPECT_EQ(view.table[1][2], preferences.formatValue(50.0 * std::pow(10.0, 6.0 / 20.0)));
 
-    const auto none = calibrationResultView({nullptr, nullptr, nullptr}, preferences, en);
+    const auto none = calibrationResultView({nullptr, nullptr, nullptr}, preferences, sensorsEnglish);
     EXPECT_EQ(none.name, "");
     EXPECT_EQ(none.date, "--");
     ASSERT_EQ(none.table.size(), 1u);
@@ -68,7 +69,7 @@ TEST(CalibrationResultView, ASensitivityOutsideTheSensorReadsInputZero)
 {
     auto sensor = sampleConditioner(nullptr, false);
     const DigitalSensitivity stray = sensor->inputs[0].sensitivity.vudorarov; // a copy, not the input's own
-    EXPECT_EQ(resultChannelLabel(*sensor, &stray, en), "Input 0");
+    EXPECT_EQ(resultChannelLabel(*sensor, &stray, sensorsEnglish), "Input 0");
     EXPECT_EQ(resultChannelLabel(*sensor, &sensor->inputs[0].sensitivity.vudorarov, AppLocalizations::chinese()),
               "输入 1");
 }
@@ -86,7 +87,7 @@ TEST(TransducerMeasureTypes, FollowTheUnitsQuantity)
         TransducerMeasureType type;
     };
     const Case cases[] = {{"m/s^2", TransducerMeasureType::accelerate}, {"mm/s", TransducerMeasureType::velocity},
-                          {"um", TransducerMeasureType::displacement}, {"N", TransducerMeasureType::force},
+                          {"um", TransducerMeasureType::displacement},  {"N", TransducerMeasureType::force},
                           {"dB", TransducerMeasureType::pressure},      {"mV", TransducerMeasureType::voltage},
                           {"furlong", TransducerMeasureType::voltage},  {"", TransducerMeasureType::voltage}};
     for (const auto& c : cases)

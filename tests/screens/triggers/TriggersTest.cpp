@@ -19,19 +19,19 @@ using testing::dismissNextModal;
 using testing::findByText;
 using testing::onNextModal;
 
-const AppLocalizations& english = AppLocalizations::english();
+const AppLocalizations& triggersEnglish = AppLocalizations::english();
 
 TEST(TriggerListItems, NameEachKind)
 {
     SlopeTrigger slope(4);
-    EXPECT_EQ(triggerListItem(slope, english).title, "Trigger 4");
-    EXPECT_EQ(triggerListItem(slope, english).subtitle,
+    EXPECT_EQ(triggerListItem(slope, triggersEnglish).title, "Trigger 4");
+    EXPECT_EQ(triggerListItem(slope, triggersEnglish).subtitle,
               "Positive Slope, Threshold: 0.5, Hysteresis: 0.2, Delay: 0 ms, Holding: 1000 ms");
     slope.name = "Hammer";
-    EXPECT_EQ(triggerListItem(slope, english).title, "Hammer");
+    EXPECT_EQ(triggerListItem(slope, triggersEnglish).title, "Hammer");
     EXPECT_EQ(triggerListItem(FreeRunTrigger(), AppLocalizations::chinese()).title, "自由运行");
     EXPECT_EQ(triggerListItem(Trigger(), AppLocalizations::chinese()).title, "Never used empty trigger");
-    EXPECT_TRUE(triggerListItem(Trigger(), english).subtitle.empty());
+    EXPECT_TRUE(triggerListItem(Trigger(), triggersEnglish).subtitle.empty());
 }
 
 TEST(TriggerEdits, DelayAndHoldingStayWithinTheirBounds)
@@ -41,8 +41,8 @@ TEST(TriggerEdits, DelayAndHoldingStayWithinTheirBounds)
         int delay;
         int holding;
     };
-    const Case cases[] = {{-5000, -4000, 0}, {40000, 30000, 30000}, {-1, -1, 0}, {250, 250, 250},
-                          {std::int64_t{1} << 40, 30000, 30000}};
+    const Case cases[] = {
+        {-5000, -4000, 0}, {40000, 30000, 30000}, {-1, -1, 0}, {250, 250, 250}, {std::int64_t{1} << 40, 30000, 30000}};
     for (const auto& c : cases) {
         SlopeTrigger trigger(1);
         setTriggerDelay(trigger, c.typed);
@@ -54,7 +54,7 @@ TEST(TriggerEdits, DelayAndHoldingStayWithinTheirBounds)
 
 TEST(TriggerEdits, TheSlopePictureFollowsSlopeAndLanguage)
 {
-    EXPECT_EQ(slopeImagePath(SlopeType::Positive, english), ":/images/slope_positive.svg");
+    EXPECT_EQ(slopeImagePath(SlopeType::Positive, triggersEnglish), ":/images/slope_positive.svg");
     EXPECT_EQ(slopeImagePath(SlopeType::Negative, AppLocalizations::chinese()), ":/images/slope_negative_zh.svg");
 }
 
@@ -118,7 +118,7 @@ protected:
     }
 
     TriggerList list;
-    PageNavigator navigator{english};
+    PageNavigator navigator{triggersEnglish};
     TriggersPage* page = nullptr;
 };
 
