@@ -128,7 +128,7 @@ void TriggerEditPage::rebuild()
     const AppLocalizations& l = localizations();
     // A fresh body each time: the row whose handler asked for the rebuild lives in the old one.
     auto* fresh = new QWidget(this);
-    layout()->replaceWidget(body, fresh);
+    delete layout()->replaceWidget(body, fresh);
     body->hide();
     body->setParent(nullptr);
     body->deleteLater();
