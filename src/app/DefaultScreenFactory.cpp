@@ -1,6 +1,9 @@
 #include "app/DefaultScreenFactory.h"
 
 #include "screens/about/AboutPage.h"
+#include "screens/calibration/CalibrationRunPage.h"
+#include "screens/calibration/CalibrationSchedulesPage.h"
+#include "screens/calibration/CalibrationSetupPage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PlaceholderPage.h"
@@ -11,18 +14,17 @@ ScreenFactory defaultScreenFactory(AppServices& services)
 {
     ScreenFactory factory;
     factory.recordsListPage = [](RecordStore&) -> Page* { return new PlaceholderPage("Records", "记录的数据"); };
-    factory.calibrationSetupPage = [](const SensorPtr&) -> Page* {
-        return new PlaceholderPage("Calibration", "传感器校准");
-    };
-    factory.calibrationRunPage = [](const SensorPtr&, DeviceMonitor&, const CalibrationSchedulePtr&,
-                                    const std::vector<bool>&) -> Page* {
-        return new PlaceholderPage("Calibration", "传感器校准");
+    factory.calibrationSetupPage = [](const SensorPtr& sensor) -> Page* { return new CalibrationSetupPage(sensor); };
+    factory.calibrationRunPage = [&services](const SensorPtr& sensor, DeviceMonitor& monitor,
+                                             const CalibrationSchedulePtr& schedule,
+                                             const std::vector<bool>& inputs) -> Page* {
+        return new CalibrationRunPage(services, sensor, monitor, schedule, inputs);
     };
     factory.sensorsPage = [](SensorStore&, std::shared_ptr<TransducerStore>) -> Page* {
         return new PlaceholderPage("Sensors", "传感器管理");
     };
     factory.triggersPage = [](TriggerList&) -> Page* { return new PlaceholderPage("Triggers", "触发管理"); };
-    factory.calibrationSchedulesPage = []() -> Page* { return new PlaceholderPage("Calibrations", "校准方案"); };
+    factory.calibrationSchedulesPage = []() -> Page* { return new CalibrationSchedulesPage; };
     factory.sensorEditPage = [](const SensorPtr&, SensorStore&) -> Page* {
         return new PlaceholderPage("Sensor", "传感器");
     };
