@@ -347,6 +347,14 @@ bool CalibrationRunState::saveResult(CalibrationRunQuestions& questions, std::si
     if (!canSave(inputIndex))
         return false;
     const AppLocalizations& l = texts();
+    // A level in dB compares only with a pressure: any other amplitude would give a meaningless count.
+    const StabilityTracker& tracker = analysis_->tracker(inputIndex);
+    if (tracker.schedule && tracker.schedule->unit == "dB" && !tracker.converter) {
+        report(std::string(localized(l, "The input does not measure a pressure in a known unit: its level cannot be "
+                                        "compared with the schedule's dB. Nothing was saved.",
+                                     "该输入的单位不是已知的压力单位，无法与校准方案的dB比较，未保存。")));
+        return false;
+    }
     const std::vector<SensitivityChoice> choices = sensitivityChoices(inputIndex);
     if (choices.empty()) {
         report(std::string(localized(l, "This calibration gives no sensitivity.", "此次校准未得到灵敏度。")));

@@ -372,3 +372,25 @@ TEST_F(CalibrationRunStateTest, AnotherSensorMadeCurrentStopsTheRunForGood)
 
 } // namespace
 } // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+TEST_F(CalibrationRunStateTest, ALevelInDecibelsIsNotComparedWithAnAmplitudeOfNoPressureUnit)
+{
+    const SensorPtr sensor = storedSensor(DeviceType::Mic, 8388607, 1.0, "");
+    auto schedule = runSchedule({{1000.0, 94.0, 0.0}});
+    schedule->unit = "dB";
+    auto state = run(sensor, schedule);
+    measure(*state, {0.5});
+    ASSERT_TRUE(state->canSave(0));
+    testing::ScriptedQuestions questions;
+    EXPECT_FALSE(state->saveResult(questions, 0));
+    EXPECT_TRUE(questions.offered.empty()) << "no choice is offered";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].find("cannot be compared"), std::string::npos);
+    EXPECT_EQ(storedInput(sensor->databaseId).count, 8388607);
+}
+
+} // namespace
+} // namespace sonvarex::ui
