@@ -81,8 +81,7 @@ void CalibrationSetupPage::rebuild()
         [self, offered](const int& chosen) {
             if (!self)
                 return;
-            self->state_.chooseSchedule(offered[static_cast<std::size_t>(chosen)]);
-            self->rebuild();
+            self->chooseSchedule(offered[static_cast<std::size_t>(chosen)]);
         },
         {}, body));
     column->addSpacing(48);
@@ -101,6 +100,12 @@ void CalibrationSetupPage::rebuild()
     column->addWidget(ok, 0, Qt::AlignHCenter);
     column->addSpacing(48);
     column->addStretch(1);
+}
+
+void CalibrationSetupPage::chooseSchedule(const CalibrationSchedulePtr& schedule)
+{
+    state_.chooseSchedule(schedule);
+    rebuild();
 }
 
 std::optional<bool> CalibrationSetupPage::askWarning()

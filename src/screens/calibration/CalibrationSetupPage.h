@@ -23,6 +23,8 @@ public:
 
     // "OK": the warning where one is due, then the page closes with the result.
     void confirmCalibrationSetup();
+    // The "Calibrate Schedule" row's choice.
+    void chooseSchedule(const CalibrationSchedulePtr& schedule);
     // "Warning": true for "Continue", false for "Go Back", none when dismissed.
     std::optional<bool> askWarning();
 
