@@ -1,6 +1,9 @@
 #include "app/DefaultScreenFactory.h"
 
 #include "screens/about/AboutPage.h"
+#include "screens/calibration/CalibrationRunPage.h"
+#include "screens/calibration/CalibrationSchedulesPage.h"
+#include "screens/calibration/CalibrationSetupPage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "screens/sensors/SensorEditPage.h"
@@ -15,15 +18,14 @@ ScreenFactory defaultScreenFactory(AppServices& services)
 {
     ScreenFactory factory;
     factory.recordsListPage = [](RecordStore&) -> Page* { return new PlaceholderPage("Records", "记录的数据"); };
-    factory.calibrationSetupPage = [](const SensorPtr&) -> Page* {
-        return new PlaceholderPage("Calibration", "传感器校准");
-    };
-    factory.calibrationRunPage = [](const SensorPtr&, DeviceMonitor&, const CalibrationSchedulePtr&,
-                                    const std::vector<bool>&) -> Page* {
-        return new PlaceholderPage("Calibration", "传感器校准");
+    factory.calibrationSetupPage = [](const SensorPtr& sensor) -> Page* { return new CalibrationSetupPage(sensor); };
+    factory.calibrationRunPage = [&services](const SensorPtr& sensor, DeviceMonitor& monitor,
+                                             const CalibrationSchedulePtr& schedule,
+                                             const std::vector<bool>& inputs) -> Page* {
+        return new CalibrationRunPage(services, sensor, monitor, schedule, inputs);
     };
     factory.triggersPage = [](TriggerList& triggers) -> Page* { return new TriggersPage(triggers); };
-    factory.calibrationSchedulesPage = []() -> Page* { return new PlaceholderPage("Calibrations", "校准方案"); };
+    factory.calibrationSchedulesPage = []() -> Page* { return new CalibrationSchedulesPage; };
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
         return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
     };

@@ -1,0 +1,62 @@
+#include "screens/calibration/CalibrationPoints.h"
+
+#include "model/NumberText.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+const StabilityTracker* trackerOf(const CalibrationAnalysis& analysis, std::size_t inputIndex)
+{
+    return inputIndex < analysis.chains.size() ? &analysis.tracker(inputIndex) : nullptr;
+}
+
+std::string numberCell(const PreferencesStore* preferences, double value)
+{
+    return preferences ? preferences->formatValue(value) : realText(value);
+}
+
+} // namespace
+
+double calibrationProgress(const CalibrationAnalysis& analysis, std::size_t inputIndex)
+{
+    const StabilityTracker* tracker = trackerOf(analysis, inputIndex);
+    if (!analysis.calibrating || !tracker)
+        return 0.0;
+    return stepProgress(tracker->trackingSince, tracker->stableTime, tracker->now());
+}
+
+bool isTrackedItem(const CalibrationAnalysis& analysis, std::size_t inputIndex, std::size_t itemIndex)
+{
+    const StabilityTracker* tracker = trackerOf(analysis, inputIndex);
+    if (!analysis.calibrating || !tracker || !tracker->trackingSince)
+        return false;
+    return tracker->itemIndex >= 0 && static_cast<std::size_t>(tracker->itemIndex) == itemIndex;
+}
+
+PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysis& analysis, std::size_t inputIndex,
+                             const PreferencesStore* preferences, const std::string& sensitivityUnit)
+{
+    PointsTable table;
+    const StabilityTracker* tracker = trackerOf(analysis, inputIndex);
+    const bool hasSchedule = tracker && tracker->schedule;
+    const std::string unit = hasSchedule ? tracker->schedule->unit : std::string();
+    auto cell = [](std::string_view word, const std::string& unitText) {
+        return std::string(word) + "\n(" + unitText + ")";
+    };
+    table.header = {cell(localized(l, "Frequency", "频率"), "Hz"), cell(localized(l, "Reference", "参考值"), unit),
+                    cell(localized(l, "Measured", "测量值"), unit),
+                    cell(localized(l, "Sensitivity", "灵敏度"), sensitivityUnit)};
+    if (!hasSchedule)
+        return table;
+    const auto& items = tracker->schedule->items;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const ScheduleItem& item = items[k];
+        table.rows.push_back({numberCell(preferences, item.freq), numberCell(preferences, item.amp),
+                              numberCell(preferences, item.measured),
+                              newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
+    }
+    return table;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,442 @@
+#include "screens/calibration/CalibrationRunState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/WakeLock.h"
+#include "engine/analysis/AcquisitionStops.h"
+#include "forms/NumberInput.h"
+#include "model/Console.h"
+#include "model/NumberText.h"
+#include "storage/SensorStore.h"
+#include "storage/TransducerStore.h"
+
+namespace sonvarex::ui {
+
+std::string sensitivityChoiceText(const SensitivityChoice& choice)
+{
+    return cformat("%g @ %g Hz", choice.sensitivity, choice.frequency);
+}
+
+// Watches the monitor for the sensor the page was opened for: lost, or another one made current.
+class CalibrationRunState::SensorWatch : public DeviceMonitorListener {
+public:
+    explicit SensorWatch(CalibrationRunState& state) : state(state) {}
+    void onSensorLost() override { state.stopForLostSensor(false); }
+    void onSensorSelected(const SensorPtr& sensor) override
+    {
+        if (sensor != state.sensor_)
+            state.stopForLostSensor(true);
+    }
+    void onDevicesChanged() override
+    {
+        if (state.monitor.current != state.sensor_) {
+            state.stopForLostSensor(true);
+            return;
+        }
+        // The monitor says "changed" rather than "lost" while other devices remain: look for ours.
+        const std::string key = sensorKey(*state.sensor_);
+        const auto devices = state.monitor.devicesToSensors();
+        const bool present = std::any_of(devices.begin(), devices.end(),
+                                         [&key](const SensorPtr& s) { return sensorKey(*s) == key; });
+        if (!present)
+            state.stopForLostSensor(false);
+    }
+
+private:
+    CalibrationRunState& state;
+};
+
+CalibrationRunState::CalibrationRunState(PageEnvironment environment, SensorPtr sensor, DeviceMonitor& monitor,
+                                         CalibrationSchedulePtr schedule, std::vector<bool> inputs,
+                                         StabilityTracker::Clock clock)
+    : environment(environment), sensor_(std::move(sensor)), monitor(monitor), schedule_(std::move(schedule)),
+      inputs(std::move(inputs))
+{
+    if (!sensor_)
+        throw std::invalid_argument("a calibration run needs a sensor");
+    if (!schedule_)
+        throw std::invalid_argument("a calibration run needs a schedule");
+    this->inputs.resize(sensor_->inputs.size(), false);
+    saved_.assign(this->inputs.size(), false);
+    copy = std::make_shared<Sensor>();
+    resetSensor(*copy);
+    copySensor(*copy, *sensor_);
+    for (std::size_t j = 0; j < copy->inputs.size(); ++j)
+        copy->inputs[j].enabled = this->inputs[j];
+    analysis_ = std::make_unique<CalibrationAnalysis>(copy, *schedule_, environment.scheduler);
+    if (clock)
+        analysis_->setClock(clock);
+}
+
+CalibrationRunState::~CalibrationRunState()
+{
+    try {
+        close();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+}
+
+const AppLocalizations& CalibrationRunState::texts() const
+{
+    return context ? context->localizations() : AppLocalizations::english();
+}
+
+void CalibrationRunState::report(const std::string& text)
+{
+    if (context)
+        showMessage(*context, text);
+    else
+        consoleLine(text);
+}
+
+void CalibrationRunState::notify()
+{
+    if (changed && !closed)
+        changed();
+}
+
+void CalibrationRunState::open()
+{
+    if (!watch) {
+        watch = std::make_shared<SensorWatch>(*this);
+        monitor.addListener(watch);
+    }
+    try {
+        if (getPreferences().wakelock)
+            environment.wakeLock.enable();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+    // Another sensor became current between the set-up and this page: nothing of it is measured here.
+    if (monitor.current != sensor_) {
+        stopForLostSensor(true);
+        buildValues();
+        return;
+    }
+    startRun();
+}
+
+void CalibrationRunState::startRun()
+{
+    try {
+        if (isPermissionGranted(environment.permissions, Permission::microphone))
+            analysis_->startAcquisition();
+        buildValues();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+}
+
+void CalibrationRunState::buildValues()
+{
+    try {
+        preferences = &getPreferences();
+        const PreferencesStore* p = preferences;
+        const AppLocalizations& l = texts();
+        auto meterOf = [](const ProcessingChain& chain) -> const MainPeakMeter* {
+            const auto* c = dynamic_cast<const CalibrationChain*>(&chain);
+            return c ? &c->mainPeak : nullptr;
+        };
+        values.clear();
+        values.push_back({std::string(localized(l, "Frequency", "当前频率")),
+                          [p, meterOf](const ProcessingChain& chain) {
+                              const MainPeakMeter* m = meterOf(chain);
+                              return m ? ValueLabel{p->formatValue(m->frequency), "Hz"} : ValueLabel{"--", "Hz"};
+                          },
+                          {},
+                          {}});
+        values.push_back({std::string(localized(l, "Measuring", "测量值")),
+                          [p, meterOf](const ProcessingChain& chain) {
+                              const MainPeakMeter* m = meterOf(chain);
+                              return m ? ValueLabel{p->formatValue(m->amplitude), m->amplitudeUnit}
+                                       : ValueLabel{"--", ""};
+                          },
+                          {},
+                          {}});
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    notify();
+}
+
+void CalibrationRunState::stopAcquisition()
+{
+    try {
+        analysis_->stopAcquisition();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+}
+
+void CalibrationRunState::stopForLostSensor(bool replaced)
+{
+    if (closed)
+        return;
+    analysis_->stopCalibration();
+    stopAcquisition();
+    sensorLost = true;
+    sensorReplaced = sensorReplaced || replaced;
+    notify();
+}
+
+void CalibrationRunState::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    if (watch) {
+        monitor.removeListener(watch);
+        watch.reset();
+    }
+    analysis_->stopCalibration();
+    stopAcquisition();
+    WakelockHelper::disableWakelock(environment.wakeLock);
+}
+
+std::vector<int> CalibrationRunState::participatingInputs() const
+{
+    std::vector<int> indexes;
+    for (std::size_t j = 0; j < inputs.size(); ++j)
+        if (inputs[j])
+            indexes.push_back(static_cast<int>(j));
+    return indexes;
+}
+
+int CalibrationRunState::selectedInputIndex() const
+{
+    const std::vector<int> indexes = participatingInputs();
+    if (indexes.empty())
+        return -1;
+    const int tab = std::clamp(selectedTab, 0, static_cast<int>(indexes.size()) - 1);
+    return indexes[static_cast<std::size_t>(tab)];
+}
+
+std::string CalibrationRunState::sensorLostText() const
+{
+    if (!sensorLost)
+        return "";
+    const AppLocalizations& l = texts();
+    if (sensorReplaced)
+        return std::string(localized(l, "Another sensor was selected: the calibration stopped.",
+                                     "已选择其他传感器，校准已停止"));
+    return std::string(localized(l, "Sensor lost", "传感器已断开连接"));
+}
+
+bool CalibrationRunState::hasStoredTransducer(std::size_t inputIndex) const
+{
+    return inputIndex < sensor_->inputs.size() && LiveAnalysis::hasStoredTransducer(sensor_->inputs[inputIndex].sensitivity);
+}
+
+std::string CalibrationRunState::runInputLabel(std::size_t inputIndex) const
+{
+    if (hasStoredTransducer(inputIndex)) {
+        const Transducer& t = *sensor_->inputs[inputIndex].sensitivity.transducer->transducer;
+        return t.name.empty() ? defaultTransducerName(t) : t.name;
+    }
+    return std::string(localized(texts(), "Input", "输入")) + " " + std::to_string(inputIndex + 1);
+}
+
+std::string CalibrationRunState::inputSensitivityText(std::size_t inputIndex) const
+{
+    if (inputIndex >= sensor_->inputs.size())
+        return "";
+    if (hasStoredTransducer(inputIndex))
+        return transducerSensitivityText(*sensor_->inputs[inputIndex].sensitivity.transducer->transducer);
+    return sensitivityText(effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity));
+}
+
+std::string CalibrationRunState::sensitivityUnitText(std::size_t inputIndex) const
+{
+    if (inputIndex >= sensor_->inputs.size())
+        return "";
+    if (hasStoredTransducer(inputIndex)) {
+        const Transducer& t = *sensor_->inputs[inputIndex].sensitivity.transducer->transducer;
+        return t.input + "/" + t.measure;
+    }
+    const DigitalSensitivity own = effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity);
+    return cformat("/%g %s", own.value, own.unit.c_str());
+}
+
+bool CalibrationRunState::canSave(std::size_t inputIndex) const
+{
+    if (inputIndex >= inputs.size() || !inputs[inputIndex] || saved_[inputIndex])
+        return false;
+    return analysis_->isInputCalibrated(inputIndex) && analysis_->tracker(inputIndex).toCalibrationRecord();
+}
+
+void CalibrationRunState::setSelectedTab(int tab)
+{
+    selectedTab = tab;
+    notify();
+}
+
+void CalibrationRunState::setView(int next)
+{
+    view = next == 1 ? 1 : 0;
+    notify();
+}
+
+bool CalibrationRunState::confirmLeave(CalibrationRunQuestions& questions)
+{
+    const AppLocalizations& l = texts();
+    if (analysis_->calibrating) {
+        if (!questions.confirm(std::string(localized(l, "Calibration is running. Exit anyway?", "校准正在运行，是否退出")))
+                 .value_or(false))
+            return false;
+        analysis_->stopCalibration();
+        notify();
+    }
+    bool unsaved = false;
+    for (std::size_t j = 0; j < copy->inputs.size() && j < analysis_->chains.size(); ++j)
+        if (copy->inputs[j].enabled && analysis_->tracker(j).isScheduleMeasured() && !saved_[j])
+            unsaved = true;
+    if (!unsaved)
+        return true;
+    return questions
+        .confirm(std::string(localized(l, "Calibration result have not saved. Exit anyway?", "存在校准数据未保存，是否退出？")))
+        .value_or(false);
+}
+
+void CalibrationRunState::resetItem(CalibrationRunQuestions& questions, std::size_t inputIndex, std::size_t itemIndex)
+{
+    if (inputIndex >= analysis_->chains.size() || inputIndex >= saved_.size() || saved_[inputIndex])
+        return;
+    StabilityTracker& tracker = analysis_->tracker(inputIndex);
+    if (!tracker.schedule || itemIndex >= tracker.schedule->items.size())
+        return;
+    if (tracker.schedule->items[itemIndex].measured == 0)
+        return;
+    // Only OK resets: a dismissed question changes nothing.
+    if (!questions.confirm(std::string(localized(texts(), "Reset this item?", "清除结果并重测此项目?"))).value_or(false))
+        return;
+    // The question may have run while the page went.
+    if (closed || !tracker.schedule || itemIndex >= tracker.schedule->items.size())
+        return;
+    tracker.schedule->items[itemIndex].measured = 0;
+    notify();
+}
+
+std::vector<SensitivityChoice> CalibrationRunState::sensitivityChoices(std::size_t inputIndex) const
+{
+    if (inputIndex >= analysis_->chains.size())
+        return {};
+    const CalibrationRecordPtr record = analysis_->tracker(inputIndex).toCalibrationRecord();
+    if (!record)
+        return {};
+    const bool transducer = hasStoredTransducer(inputIndex);
+    std::vector<SensitivityChoice> choices;
+    for (std::size_t i = 0; i < record->points.size(); ++i) {
+        double s = pointSensitivity(*record, i);
+        if (transducer) {
+            // Six significant digits, as the transducer's sensitivity is entered.
+            if (const auto back = parseDecimalText(cformat("%g", s)))
+                s = *back;
+        } else {
+            s = std::trunc(s);
+        }
+        choices.push_back({s, record->points[i].f});
+    }
+    return choices;
+}
+
+bool CalibrationRunState::saveResult(CalibrationRunQuestions& questions, std::size_t inputIndex)
+{
+    if (!canSave(inputIndex))
+        return false;
+    const AppLocalizations& l = texts();
+    // A level in dB compares only with a pressure: any other amplitude would give a meaningless count.
+    const StabilityTracker& tracker = analysis_->tracker(inputIndex);
+    if (tracker.schedule && tracker.schedule->unit == "dB" && !tracker.converter) {
+        report(std::string(localized(l, "The input does not measure a pressure in a known unit: its level cannot be "
+                                        "compared with the schedule's dB. Nothing was saved.",
+                                     "该输入的单位不是已知的压力单位，无法与校准方案的dB比较，未保存。")));
+        return false;
+    }
+    const std::vector<SensitivityChoice> choices = sensitivityChoices(inputIndex);
+    if (choices.empty()) {
+        report(std::string(localized(l, "This calibration gives no sensitivity.", "此次校准未得到灵敏度。")));
+        return false;
+    }
+    std::size_t chosen = 0;
+    if (!questions.modifySensitivity(inputIndex, choices, chosen).value_or(false))
+        return false;
+    if (closed)
+        return false;
+    if (chosen >= choices.size())
+        chosen = 0;
+    // Made now: its time is the moment of saving.
+    const CalibrationRecordPtr record = analysis_->tracker(inputIndex).toCalibrationRecord();
+    if (!record)
+        return false;
+    bool stored = false;
+    try {
+        stored = hasStoredTransducer(inputIndex)
+                     ? storeIntoTransducer(inputIndex, record, choices[chosen].sensitivity)
+                     : storeIntoSensor(inputIndex, record, choices[chosen].sensitivity);
+    } catch (const std::exception& e) {
+        report(e.what());
+        stored = false;
+    }
+    if (stored)
+        saved_[inputIndex] = true;
+    notify();
+    return stored;
+}
+
+bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const CalibrationRecordPtr& record,
+                                          double sensitivity)
+{
+    const AppLocalizations& l = texts();
+    SensorStore store;
+    const SensorPtr stored = sensor_->databaseId != 0 ? store.findSensor(sensor_->databaseId) : nullptr;
+    if (!stored) {
+        report(std::string(localized(l, "The sensor is not in the sensors file: the result was not saved.",
+                                     "传感器文件中没有此传感器，校准结果未保存。")));
+        return false;
+    }
+    // The id alone could name another device after the file was edited: only the same device takes it.
+    if (sensorKey(*stored) != sensorKey(*sensor_) || stored->deviceType != sensor_->deviceType ||
+        inputIndex >= stored->inputs.size()) {
+        report(std::string(localized(l, "The stored sensor of this id is another device: the result was not saved.",
+                                     "此编号的已存传感器是另一台设备，校准结果未保存。")));
+        return false;
+    }
+    DigitalSensitivity& target = stored->inputs[inputIndex].sensitivity.vudorarov;
+    setSensitivityCount(target, sensitivity); // refuses a count below 1 before anything changes
+    target.calibrate = record;
+    if (!store.saveSensor(*stored)) {
+        report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
+        return false;
+    }
+    return true;
+}
+
+bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const CalibrationRecordPtr& record,
+                                              double sensitivity)
+{
+    const AppLocalizations& l = texts();
+    const std::int64_t id = sensor_->inputs[inputIndex].sensitivity.transducer->transducer->id;
+    TransducerStore store;
+    const TransducerPtr stored = id != 0 ? store.findTransducer(id) : nullptr;
+    if (!stored) {
+        report(std::string(localized(l, "The transducer is not in the transducers file: the result was not saved.",
+                                     "换能器文件中没有此换能器，校准结果未保存。")));
+        return false;
+    }
+    if (!(std::isfinite(sensitivity) && sensitivity > 0)) {
+        report(std::string(localized(l, "This calibration gives no sensitivity.", "此次校准未得到灵敏度。")));
+        return false;
+    }
+    stored->calibrate = record;
+    stored->sensitivity = sensitivity;
+    if (!store.saveTransducers()) {
+        report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
+        return false;
+    }
+    return true;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,122 @@
+#include "screens/calibration/CalibrationSchedulesPage.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "forms/FormRows.h"
+#include "screens/calibration/ScheduleEditorPage.h"
+#include "screens/calibration/ScheduleEditorState.h"
+#include "storage/ScheduleStore.h"
+#include "ui/PageNavigator.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+CalibrationSchedulesPage::CalibrationSchedulesPage(QWidget* parent) : Page(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    list = new QWidget(this);
+    rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 16, 16, 16);
+    outer->addWidget(list, 1);
+}
+
+QString CalibrationSchedulesPage::title() const
+{
+    const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
+    return localizedText(l, "Calibrations", "校准方案");
+}
+
+void CalibrationSchedulesPage::started()
+{
+    loadSchedulesPage();
+}
+
+void CalibrationSchedulesPage::loadSchedulesPage()
+{
+    guard([&] {
+        ScheduleStore store;
+        schedules_ = schedulesSnapshot(store);
+    });
+    rebuild();
+}
+
+QStringList CalibrationSchedulesPage::rowTexts() const
+{
+    return shownRows;
+}
+
+void CalibrationSchedulesPage::rebuild()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    shownRows.clear();
+    QPointer<CalibrationSchedulesPage> self(this);
+    for (std::size_t i = 0; i < schedules_.size(); ++i) {
+        const CalibrationSchedulePtr schedule = schedules_[i];
+        if (i) {
+            auto* divider = new QFrame(list);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 31);"));
+            rows->addWidget(divider);
+        }
+        const QString line = toQString(scheduleUnitLine(l, *schedule)) + QStringLiteral("    ") +
+                             toQString(scheduleFrequencyLine(l, *schedule));
+        shownRows.push_back(toQString(schedule->name) + QStringLiteral("\n") + line);
+        rows->addWidget(new LabelValueRow(toQString(schedule->name), line,
+                                          [self, schedule] {
+                                              if (self)
+                                                  self->openScheduleEditor(schedule);
+                                          },
+                                          {}, list));
+    }
+    rows->addStretch(1);
+    auto* add = new QPushButton(QStringLiteral("+  ") + localizedText(l, "Add Schedule", "添加校准方案"), list);
+    add->setObjectName(QStringLiteral("addSchedule"));
+    connect(add, &QPushButton::clicked, this, [this] { createScheduleAndEdit(); });
+    rows->addWidget(add, 0, Qt::AlignRight);
+}
+
+void CalibrationSchedulesPage::openScheduleEditor(const CalibrationSchedulePtr& schedule)
+{
+    if (!navigator() || !schedule)
+        return;
+    QPointer<CalibrationSchedulesPage> self(this);
+    navigator()->push(new ScheduleEditorPage(schedule), [self](std::any) {
+        if (self)
+            self->loadSchedulesPage();
+    });
+}
+
+void CalibrationSchedulesPage::createScheduleAndEdit()
+{
+    CalibrationSchedulePtr created;
+    const bool ran = guard([&] {
+        ScheduleStore store;
+        store.ensureSchedulesLoaded();
+        CalibrationSchedulePtr schedule = store.newSchedule();
+        if (!store.addSchedule(schedule)) {
+            showMessage(context(), localized(localizations(), "The schedule could not be saved.", "校准方案无法保存。"));
+            return;
+        }
+        created = schedule;
+    });
+    if (!ran || !created) {
+        loadSchedulesPage();
+        return;
+    }
+    openScheduleEditor(created);
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,42 @@
+#pragma once
+// The stored calibration schedules: one row per schedule, opening its editor; "Add Schedule" stores a new one
+// and edits it. Every load, creation, save and deletion goes through a fresh store, so the file is the truth.
+
+#include <QPushButton>
+#include <vector>
+
+#include "model/CalibrationSchedule.h"
+#include "ui/Page.h"
+
+class QVBoxLayout;
+
+namespace sonvarex::ui {
+
+class CalibrationSchedulesPage : public Page {
+    Q_OBJECT
+public:
+    explicit CalibrationSchedulesPage(QWidget* parent = nullptr);
+
+    QString title() const override;
+    void started() override;
+
+    void loadSchedulesPage();
+    // Pushes the editor of the schedule and reloads the list when it closes.
+    void openScheduleEditor(const CalibrationSchedulePtr& schedule);
+    // "Add Schedule".
+    void createScheduleAndEdit();
+
+    const std::vector<CalibrationSchedulePtr>& schedules() const { return schedules_; }
+    // The rows' texts as shown: name, then the unit and frequency line.
+    QStringList rowTexts() const;
+
+private:
+    void rebuild();
+
+    std::vector<CalibrationSchedulePtr> schedules_;
+    QWidget* list = nullptr;
+    QVBoxLayout* rows = nullptr;
+    QStringList shownRows;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,85 @@
+#include "screens/calibration/CalibrationSetupState.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "storage/ScheduleStore.h"
+
+namespace sonvarex::ui {
+
+CalibrationSetupState::CalibrationSetupState(SensorPtr sensor) : sensor_(std::move(sensor))
+{
+    if (!sensor_)
+        throw std::invalid_argument("a calibration set-up needs a sensor");
+}
+
+void CalibrationSetupState::load()
+{
+    ScheduleStore store;
+    std::vector<CalibrationSchedulePtr> list = schedulesSnapshot(store);
+    std::vector<bool> next;
+    for (const InputChannel& input : sensor_->inputs)
+        next.push_back(input.enabled);
+    if (schedule && std::find(list.begin(), list.end(), schedule) == list.end())
+        schedule.reset();
+    schedules = std::move(list);
+    checks = std::move(next);
+}
+
+void CalibrationSetupState::setCheck(std::size_t input, bool checked)
+{
+    if (input < checks.size())
+        checks[input] = checked;
+}
+
+void CalibrationSetupState::chooseSchedule(const CalibrationSchedulePtr& chosen)
+{
+    schedule = chosen;
+}
+
+std::string CalibrationSetupState::inputLabel(const AppLocalizations& l, std::size_t input) const
+{
+    std::string label = std::string(localized(l, "Input", "输入")) + " " + std::to_string(input + 1);
+    if (input >= sensor_->inputs.size() || !sensor_->inputs[input].sensitivity.transducer)
+        return label;
+    const TransducerPtr& transducer = sensor_->inputs[input].sensitivity.transducer->transducer;
+    return label + " (" + (transducer ? transducerLabel(*transducer) : std::string("--")) + ")";
+}
+
+std::string CalibrationSetupState::hint(const AppLocalizations& l) const
+{
+    if (!schedule)
+        return std::string(localized(l, "Please select calibrate schedule", "请选择校准方案"));
+    // A schedule without items has nothing to measure: a run on it could never end.
+    if (schedule->items.empty())
+        return std::string(localized(l, "The schedule has no item to calibrate.", "此校准方案没有校准项目。"));
+    if (std::none_of(checks.begin(), checks.end(), [](bool c) { return c; }))
+        return std::string(localized(l, "Please select one input at least.", "请至少选择一个校准通道"));
+    return "";
+}
+
+bool CalibrationSetupState::canConfirm() const
+{
+    return hint(AppLocalizations::english()).empty();
+}
+
+bool CalibrationSetupState::warningNeeded() const
+{
+    if (sensor_->deviceType == DeviceType::Sensor)
+        return true;
+    if (sensor_->deviceType != DeviceType::Conditioner)
+        return false;
+    for (std::size_t j = 0; j < checks.size() && j < sensor_->inputs.size(); ++j) {
+        const auto& link = sensor_->inputs[j].sensitivity.transducer;
+        if (checks[j] && (!link || !link->transducer))
+            return true;
+    }
+    return false;
+}
+
+CalibrationSetupResult CalibrationSetupState::result() const
+{
+    return {schedule, checks};
+}
+
+} // namespace sonvarex::ui

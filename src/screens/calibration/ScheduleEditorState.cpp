@@ -1,0 +1,212 @@
+#include "screens/calibration/ScheduleEditorState.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "model/NumberText.h"
+#include "model/UnitRegistry.h"
+#include "storage/PreferencesStore.h"
+#include "storage/ScheduleStore.h"
+
+namespace sonvarex::ui {
+
+NumberInputSpec scheduleFrequencySpec()
+{
+    return {false, true, 0.0001, 40000.0};
+}
+
+NumberInputSpec scheduleReferenceSpec()
+{
+    return {false, true, 1e-8, 4e8};
+}
+
+std::optional<double> acceptScheduleValue(const std::string& text, const NumberInputSpec& spec)
+{
+    const std::optional<double> x = parseDecimalText(text);
+    // A frequency or reference of 0 or below would divide by zero or turn a sensitivity's sign.
+    if (!x || !(*x > 0))
+        return std::nullopt;
+    return std::clamp(*x, spec.min.value_or(*x), spec.max.value_or(*x));
+}
+
+std::string scheduleUnitLine(const AppLocalizations& l, const CalibrationSchedule& schedule)
+{
+    return std::string(localized(l, "Unit", "单位")) + ": " + schedule.unit;
+}
+
+std::string scheduleFrequencyLine(const AppLocalizations& l, const CalibrationSchedule& schedule)
+{
+    const std::string word(localized(l, "Frequency", "频率"));
+    if (schedule.items.empty())
+        return word + " (Hz): ? - ?";
+    return word + " (Hz): " + realText(schedule.items.front().freq) + " - " + realText(schedule.items.back().freq);
+}
+
+std::string quantityLabel(const AppLocalizations& l, const std::string& quantity)
+{
+    struct Label {
+        const char* quantity;
+        const char* english;
+        const char* chinese;
+    };
+    static const Label labels[] = {{"acceleration", "Acceleration", "加速度"}, {"velocity", "Velocity", "速度"},
+                                   {"displacement", "Displacement", "位移"},   {"force", "Force", "力"},
+                                   {"pressure", "Pressure", "压力"},           {"voltage", "Voltage", "电压"}};
+    for (const Label& label : labels)
+        if (quantity == label.quantity)
+            return std::string(localized(l, label.english, label.chinese));
+    return "";
+}
+
+ScheduleEditorState::ScheduleEditorState(CalibrationSchedulePtr schedule) : schedule(std::move(schedule))
+{
+    if (!this->schedule)
+        throw std::invalid_argument("the schedule editor needs a schedule");
+}
+
+void ScheduleEditorState::loadUnits()
+{
+    const UnitRegistry& registry = unitRegistry();
+    quantities = quantityNames();
+    units.clear();
+    const auto unit = unitByName(registry, schedule->unit);
+    if (!unit) {
+        quantity.clear();
+        return;
+    }
+    quantity = unit->quantity;
+    if (const auto list = unitsOf(registry, quantity))
+        for (const UnitDef& def : *list)
+            units.push_back(def.name);
+}
+
+void ScheduleEditorState::setName(const std::string& name)
+{
+    if (name.empty())
+        return;
+    schedule->name = name;
+    modified = true;
+}
+
+void ScheduleEditorState::changeUnitType(const std::string& chosen)
+{
+    if (chosen == quantity)
+        return;
+    quantity = chosen;
+    schedule->unit = getPreferences().displayUnitFor(chosen);
+    modified = true;
+    loadUnits();
+}
+
+void ScheduleEditorState::setUnit(const std::string& unit)
+{
+    schedule->unit = unit;
+    modified = true;
+}
+
+void ScheduleEditorState::setSpectrumUnit(SpectrumUnit unit)
+{
+    schedule->specU = unit;
+    modified = true;
+}
+
+std::pair<double, double> ScheduleEditorState::nextItemDefaults() const
+{
+    const auto& items = schedule->items;
+    if (items.empty())
+        return {10.0, 1.0};
+    if (items.size() == 1)
+        return {2 * items[0].freq, items[0].amp};
+    const double p = items[items.size() - 2].freq;
+    const double last = items.back().freq;
+    const double f = (p == last || p == 0) ? last * 2 : last * (last / p);
+    return {f, items.back().amp};
+}
+
+namespace {
+
+std::string frequencyRefusal(const AppLocalizations& l)
+{
+    return std::string(localized(l, "The frequency must be a number above 0 ", "频率必须是大于0的数字")) +
+           rangeLabel(scheduleFrequencySpec());
+}
+
+std::string referenceRefusal(const AppLocalizations& l)
+{
+    return std::string(localized(l, "The reference must be a number above 0 ", "参考值必须是大于0的数字")) +
+           rangeLabel(scheduleReferenceSpec());
+}
+
+} // namespace
+
+std::string ScheduleEditorState::addItem(const AppLocalizations& l, const std::string& frequencyText,
+                                         const std::string& amplitudeText)
+{
+    const auto f = acceptScheduleValue(frequencyText, scheduleFrequencySpec());
+    if (!f)
+        return frequencyRefusal(l);
+    const auto a = acceptScheduleValue(amplitudeText, scheduleReferenceSpec());
+    if (!a)
+        return referenceRefusal(l);
+    schedule->items.push_back({*f, *a, 0.0});
+    sortScheduleItems(*schedule);
+    modified = true;
+    return "";
+}
+
+std::string ScheduleEditorState::editFrequency(const AppLocalizations& l, std::size_t index, const std::string& text)
+{
+    if (index >= schedule->items.size())
+        return "";
+    const auto f = acceptScheduleValue(text, scheduleFrequencySpec());
+    if (!f)
+        return frequencyRefusal(l);
+    schedule->items[index].freq = *f;
+    sortScheduleItems(*schedule);
+    modified = true;
+    return "";
+}
+
+std::string ScheduleEditorState::editReference(const AppLocalizations& l, std::size_t index, const std::string& text)
+{
+    if (index >= schedule->items.size())
+        return "";
+    const auto a = acceptScheduleValue(text, scheduleReferenceSpec());
+    if (!a)
+        return referenceRefusal(l);
+    schedule->items[index].amp = *a;
+    modified = true;
+    return "";
+}
+
+void ScheduleEditorState::deleteItem(std::size_t index)
+{
+    if (index >= schedule->items.size())
+        return;
+    schedule->items.erase(schedule->items.begin() + static_cast<std::ptrdiff_t>(index));
+    modified = true;
+}
+
+bool ScheduleEditorState::save()
+{
+    ScheduleStore store;
+    store.ensureSchedulesLoaded();
+    // A schedule deleted meanwhile (or one the file lost) would be "saved" without being stored.
+    const bool stored = std::any_of(store.schedules.begin(), store.schedules.end(),
+                                    [this](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
+    if (!stored || !store.updateSchedule(schedule))
+        return false;
+    modified = false;
+    return true;
+}
+
+bool ScheduleEditorState::deleteSchedule()
+{
+    ScheduleStore store;
+    if (!store.deleteSchedule(schedule))
+        return false;
+    modified = false;
+    return true;
+}
+
+} // namespace sonvarex::ui

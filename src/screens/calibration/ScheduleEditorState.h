@@ -1,0 +1,65 @@
+#pragma once
+// What the schedule editor holds and does, without a window: the schedule edited in place, its modified flag,
+// the unit choices, the items with the values they accept, and the save and deletion through fresh stores.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/NumberInput.h"
+#include "model/AppLocalizations.h"
+#include "model/CalibrationSchedule.h"
+
+namespace sonvarex::ui {
+
+// The ranges an item's frequency (Hz) and reference amplitude must lie in.
+NumberInputSpec scheduleFrequencySpec();
+NumberInputSpec scheduleReferenceSpec();
+
+// A typed item value: none for a text that is not a number, or a number not above 0 (those are refused);
+// else the number brought into the spec's range.
+std::optional<double> acceptScheduleValue(const std::string& text, const NumberInputSpec& spec);
+
+// "Unit: g" and "Frequency (Hz): 10.0 - 1000.0" (or "? - ?" without items) of a list row.
+std::string scheduleUnitLine(const AppLocalizations& localizations, const CalibrationSchedule& schedule);
+std::string scheduleFrequencyLine(const AppLocalizations& localizations, const CalibrationSchedule& schedule);
+// "Acceleration", "Velocity", ... for a quantity name; "" for any other.
+std::string quantityLabel(const AppLocalizations& localizations, const std::string& quantity);
+
+class ScheduleEditorState {
+public:
+    explicit ScheduleEditorState(CalibrationSchedulePtr schedule);
+
+    // quantity, quantities and units from the schedule's unit and the registry.
+    void loadUnits();
+
+    // Each change sets modified. An empty name changes nothing.
+    void setName(const std::string& name);
+    // Another quantity: the unit the preferences show for it, and its units to choose from.
+    void changeUnitType(const std::string& chosen);
+    void setUnit(const std::string& unit);
+    void setSpectrumUnit(SpectrumUnit unit);
+    // Where the add dialog starts: frequency, then amplitude.
+    std::pair<double, double> nextItemDefaults() const;
+    // The texts of the add dialog, or of an edit of item index; a refused value changes nothing and gives the
+    // message that says why; "" when taken.
+    std::string addItem(const AppLocalizations& localizations, const std::string& frequencyText,
+                        const std::string& amplitudeText);
+    std::string editFrequency(const AppLocalizations& localizations, std::size_t index, const std::string& text);
+    std::string editReference(const AppLocalizations& localizations, std::size_t index, const std::string& text);
+    void deleteItem(std::size_t index);
+
+    // Through a fresh store; modified clears only when the file was written. Whether it was.
+    bool save();
+    // Through a fresh store; whether the file was written without it.
+    bool deleteSchedule();
+
+    CalibrationSchedulePtr schedule;
+    bool modified = false;
+    std::string quantity;
+    std::vector<std::string> quantities;
+    std::vector<std::string> units;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,362 @@
+// The calibration pages on the shipped simulated devices, with the scheduler driven by hand and the stability
+// clock following it: full calibrations stored and read back, a sensor unplugged during a run, the set-up
+// page's warning, the schedule pages and their dialogs.
+#include "screens/calibration/CalibrationRunPage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "engine/device/MethodChannelDevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "screens/calibration/CalibrationPointsTable.h"
+#include "screens/calibration/CalibrationSchedulesPage.h"
+#include "screens/calibration/CalibrationSetupPage.h"
+#include "screens/calibration/CalibrationTestSupport.h"
+#include "screens/calibration/CalibrationToggle.h"
+#include "screens/calibration/ScheduleEditorPage.h"
+#include "screens/measurement/InputSelector.h"
+#include "screens/measurement/MeasurementPanel.h"
+#include "simulated/SimulatedDevicePlugin.h"
+#include "simulated/SimulatedDeviceSet.h"
+#include "storage/ScheduleStore.h"
+#include "storage/SensorStore.h"
+#include "storage/TransducerStore.h"
+#include "support/gui/GuiTestSupport.h"
+#include "ui/AppSession.h"
+#include "ui/PageNavigator.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::clickButton;
+using testing::dismissNextModal;
+using testing::onNextModal;
+using testing::processEventsFor;
+
+class CalibrationRootPage : public Page {
+public:
+    QString title() const override { return QStringLiteral("root"); }
+};
+
+CalibrationSchedulePtr builtInSchedule(const std::string& name)
+{
+    ScheduleStore store;
+    for (const CalibrationSchedulePtr& s : schedulesSnapshot(store))
+        if (s->name == name)
+            return s;
+    return nullptr;
+}
+
+class CalibrationPagesTest : public testing::DataFolderTest {
+protected:
+    CalibrationPagesTest()
+    {
+        resetDevicePlugin();
+        registerMethodChannel(deviceMethodChannelName, plugin);
+        registerMessageChannel(sampleMessageChannelName, plugin);
+        plugin->loadDeviceText(defaultDeviceSetText(), "test");
+        fakes.scheduler.runDue();
+        navigator.setRoot(new CalibrationRootPage);
+        navigator.resize(720, 1280);
+        navigator.show();
+    }
+    ~CalibrationPagesTest() override
+    {
+        navigator.hide();
+        while (navigator.depth() > 1)
+            navigator.close(navigator.top());
+        processEventsFor(5);
+        resetDevicePlugin();
+        clearPlatformChannels();
+    }
+
+    // The connected device of that id, stored (so that a result has somewhere to go) and made current.
+    SensorPtr current(const std::string& id, const std::function<void(Sensor&)>& edit = {})
+    {
+        for (const SensorPtr& s : session.deviceMonitor.devicesToSensors())
+            if (s->devId == id) {
+                if (edit)
+                    edit(*s);
+                EXPECT_TRUE(session.sensorStore.saveSensor(*s));
+                session.deviceMonitor.selectDevice(s);
+                return s;
+            }
+        ADD_FAILURE() << "no device " << id;
+        return nullptr;
+    }
+
+    CalibrationRunPage* openRun(const SensorPtr& sensor, const CalibrationSchedulePtr& schedule,
+                                std::vector<bool> inputs)
+    {
+        auto* page = new CalibrationRunPage(fakes.services, sensor, session.deviceMonitor, schedule,
+                                            std::move(inputs), [this] { return epoch + fakes.scheduler.now(); });
+        navigator.push(page);
+        processEventsFor(10);
+        return page;
+    }
+
+    void run(std::chrono::milliseconds time)
+    {
+        for (auto t = 0ms; t < time; t += 50ms) {
+            fakes.scheduler.advance(50ms);
+            QApplication::processEvents();
+        }
+    }
+
+    // Calibrates until the shown input's points are all measured (at most 20 s of signal), then stops.
+    bool calibrate(CalibrationRunPage& page)
+    {
+        page.toggle()->button()->click();
+        EXPECT_TRUE(page.toggle()->running());
+        const auto input = static_cast<std::size_t>(page.state().selectedInputIndex());
+        for (auto t = 0ms; t < 20000ms && !page.state().analysis().tracker(input).isScheduleMeasured(); t += 250ms)
+            run(250ms);
+        page.toggle()->button()->click();
+        processEventsFor(10);
+        return page.state().analysis().isInputCalibrated(input);
+    }
+
+    // Saves the shown input with the first offered sensitivity.
+    void saveFirstChoice(CalibrationRunPage& page)
+    {
+        ASSERT_NE(page.saveButton(), nullptr);
+        onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+        page.saveButton()->click();
+        processEventsFor(10);
+    }
+
+    testing::FakeServices fakes;
+    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(fakes.scheduler);
+    AppSession session{fakes.scheduler};
+    PageNavigator navigator{AppLocalizations::english()};
+    const StabilityTracker::TimePoint epoch = std::chrono::system_clock::now();
+};
+
+TEST_F(CalibrationPagesTest, TheAccelerometerIsCalibratedAt1gAndTheNewCountReadBackFromTheFile)
+{
+    const SensorPtr sensor = current("sim-accelerometer-240517");
+    ASSERT_NE(sensor, nullptr);
+    const DigitalSensitivity before = sensor->inputs[0].sensitivity.vudorarov;
+    auto* page = openRun(sensor, builtInSchedule("Vibration 1g @ 159.2Hz"), {true, false});
+    EXPECT_TRUE(plugin->sampling());
+    EXPECT_EQ(page->bannerText(), "");
+    EXPECT_EQ(page->selector()->tabTexts(), QStringList{"Input 1"});
+    EXPECT_EQ(page->pointsTable()->shown().rows.size(), 1u);
+    run(1000ms);
+    EXPECT_TRUE(page->panel()->cardTexts().join(" ").contains("Frequency (Hz): 15")) << page->panel()->cardTexts().join(" | ").toStdString();
+    EXPECT_EQ(page->saveButton(), nullptr);
+
+    ASSERT_TRUE(calibrate(*page)) << "no stable reading";
+    EXPECT_FALSE(page->toggle()->running());
+    EXPECT_FALSE(page->toggle()->ticking());
+    const StabilityTracker& tracker = page->state().analysis().tracker(0);
+    const double expected = static_cast<double>(before.count) / before.value;
+    EXPECT_NEAR(tracker.newSensitivity(tracker.schedule->items[0]), expected, 0.005 * expected);
+    EXPECT_NE(page->pointsTable()->shown().rows[0].sensitivity, "--");
+
+    saveFirstChoice(*page);
+    EXPECT_EQ(page->saveButton(), nullptr) << "saved";
+    SensorStore fresh;
+    const SensorPtr stored = fresh.findSensor(sensor->databaseId);
+    ASSERT_NE(stored, nullptr);
+    const DigitalSensitivity& after = stored->inputs[0].sensitivity.vudorarov;
+    EXPECT_NEAR(static_cast<double>(after.count), expected, 0.005 * expected);
+    EXPECT_EQ(after.value, 1.0);
+    EXPECT_EQ(after.unit, before.unit);
+    ASSERT_NE(after.calibrate, nullptr);
+    EXPECT_EQ(after.calibrate->refUnit, "g");
+
+    // Saved and idle: the page closes without a question, and the acquisition is stopped when it is gone.
+    EXPECT_TRUE(navigator.back());
+    processEventsFor(10);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_FALSE(plugin->sampling());
+    EXPECT_FALSE(fakes.wakeLock.on);
+}
+
+TEST_F(CalibrationPagesTest, AMicrophoneIsCalibratedAgainst94dB)
+{
+    // A microphone whose input is read in pascals: full scale 1 Pa, though the device's full scale is 2 Pa.
+    const SensorPtr sensor = current("sim-microphone-m0001", [](Sensor& s) { s.inputs[0].sensitivity.vudorarov.unit = "Pa"; });
+    ASSERT_NE(sensor, nullptr);
+    auto* page = openRun(sensor, builtInSchedule("Acoustic 94dB @ 1kHz"), {true});
+    ASSERT_TRUE(calibrate(*page));
+    saveFirstChoice(*page);
+    SensorStore fresh;
+    const SensorPtr stored = fresh.findSensor(sensor->databaseId);
+    ASSERT_NE(stored, nullptr);
+    // 94 dB is 1.0024 Pa rms, the device's 0.5012 of full scale: 8388607 counts stand for 2 Pa.
+    EXPECT_NEAR(static_cast<double>(stored->inputs[0].sensitivity.vudorarov.count), 8388607 / 2.0, 0.005 * 8388607 / 2.0);
+}
+
+TEST_F(CalibrationPagesTest, ATransducerOnTheConditionerIsCalibratedInTheTransducersFile)
+{
+    auto transducer = std::make_shared<Transducer>();
+    transducer->model = "PX";
+    transducer->sn = "11";
+    transducer->sensitivity = 1.0;
+    transducer->input = "mV";
+    transducer->measure = "mV";
+    {
+        TransducerStore store;
+        ASSERT_TRUE(store.addTransducer(transducer));
+    }
+    const SensorPtr sensor = current("sim-conditioner-230911", [&](Sensor& s) {
+        s.inputs[0].sensitivity.transducer = TransducerLink{1.0, "V", "V", transducer};
+    });
+    ASSERT_NE(sensor, nullptr);
+    const std::string sensorsBefore = folder.read("sensors.json");
+    // Input 1 carries 100 mV at 100 Hz.
+    auto schedule = std::make_shared<CalibrationSchedule>();
+    schedule->name = "Reference 100 mV";
+    schedule->unit = "mV";
+    schedule->items = {{100.0, 100.0, 0.0}};
+    auto* page = openRun(sensor, schedule, {true, false});
+    EXPECT_TRUE(page->inputLine().startsWith("Calibrating: PX-11")) << page->inputLine().toStdString();
+    ASSERT_TRUE(calibrate(*page));
+    saveFirstChoice(*page);
+    TransducerStore fresh;
+    const TransducerPtr stored = fresh.findTransducer(transducer->id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NEAR(stored->sensitivity, 1.0, 0.01);
+    EXPECT_NE(stored->calibrate, nullptr);
+    EXPECT_EQ(folder.read("sensors.json"), sensorsBefore);
+}
+
+TEST_F(CalibrationPagesTest, TheSensorUnpluggedDuringARunStopsItAndTheToggleWithIt)
+{
+    const SensorPtr sensor = current("sim-accelerometer-240517");
+    ASSERT_NE(sensor, nullptr);
+    auto* page = openRun(sensor, builtInSchedule("Vibration 1g @ 159.2Hz"), {true, true});
+    EXPECT_EQ(page->selector()->tabTexts(), (QStringList{"Input 1", "Input 2"}));
+    page->toggle()->button()->click();
+    run(500ms);
+    ASSERT_TRUE(page->toggle()->ticking());
+    // Only the accelerometer goes; the others stay, so the monitor reports a change rather than a loss.
+    ASSERT_TRUE(plugin->removeDevice("sim-accelerometer-240517"));
+    run(1500ms);
+    EXPECT_EQ(page->bannerText(), "Sensor lost");
+    EXPECT_FALSE(page->state().analysis().calibrating);
+    EXPECT_FALSE(page->state().analysis().running);
+    EXPECT_FALSE(page->toggle()->running());
+    EXPECT_FALSE(page->toggle()->ticking());
+    EXPECT_FALSE(page->toggle()->progressBar()->isVisible());
+    // A new start is refused.
+    page->toggle()->button()->click();
+    EXPECT_EQ(navigator.snackBarText(), "Sensor status error.");
+    EXPECT_FALSE(page->toggle()->running());
+}
+
+TEST_F(CalibrationPagesTest, ADismissedResetQuestionKeepsThePoint)
+{
+    const SensorPtr sensor = current("sim-accelerometer-240517");
+    ASSERT_NE(sensor, nullptr);
+    auto* page = openRun(sensor, builtInSchedule("Vibration 1g @ 159.2Hz"), {true, false});
+    ASSERT_TRUE(calibrate(*page));
+    const double measured = page->state().analysis().tracker(0).schedule->items[0].measured;
+    dismissNextModal();
+    page->pointsTable()->tapPoint(0);
+    processEventsFor(10);
+    EXPECT_EQ(page->state().analysis().tracker(0).schedule->items[0].measured, measured);
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+    page->pointsTable()->tapPoint(0);
+    processEventsFor(10);
+    EXPECT_EQ(page->state().analysis().tracker(0).schedule->items[0].measured, 0.0);
+}
+
+TEST_F(CalibrationPagesTest, TheSetupWarningKeepsThePageUnlessContinued)
+{
+    const SensorPtr sensor = current("sim-accelerometer-240517");
+    ASSERT_NE(sensor, nullptr);
+    std::any result;
+    bool closed = false;
+    auto* page = new CalibrationSetupPage(sensor);
+    navigator.push(page, [&](std::any r) {
+        result = std::move(r);
+        closed = true;
+    });
+    processEventsFor(10);
+    EXPECT_FALSE(page->okButton()->isEnabled());
+    EXPECT_EQ(page->hintText(), "Please select calibrate schedule");
+    page->state().chooseSchedule(page->state().schedules.front());
+    page->state().setCheck(1, false);
+    dismissNextModal();
+    page->confirmCalibrationSetup();
+    processEventsFor(10);
+    EXPECT_FALSE(closed);
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "Go Back")); });
+    page->confirmCalibrationSetup();
+    processEventsFor(10);
+    EXPECT_FALSE(closed);
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "Continue")); });
+    page->confirmCalibrationSetup();
+    processEventsFor(10);
+    ASSERT_TRUE(closed);
+    const auto* setup = std::any_cast<CalibrationSetupResult>(&result);
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->schedule->name, "Vibration 1g @ 159.2Hz");
+    EXPECT_EQ(setup->inputs, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
+{
+    auto* list = new CalibrationSchedulesPage;
+    navigator.push(list);
+    processEventsFor(10);
+    EXPECT_EQ(list->schedules().size(), 4u);
+    list->createScheduleAndEdit();
+    processEventsFor(10);
+    auto* editor = dynamic_cast<ScheduleEditorPage*>(navigator.top());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->state().schedule->name, "Schedule 5");
+
+    // The add dialog, with a frequency typed past the range: kept at its end.
+    onNextModal([](QWidget* dialog) {
+        auto* frequency = dialog->findChild<QLineEdit*>("frequency");
+        ASSERT_NE(frequency, nullptr);
+        EXPECT_EQ(frequency->text(), "10.0");
+        frequency->setText("50000");
+        EXPECT_TRUE(clickButton(dialog, "OK"));
+    });
+    editor->addScheduleItem();
+    processEventsFor(10);
+    EXPECT_EQ(editor->itemTexts(), QStringList{"40000.0 1.0"});
+    // A frequency of 0 is refused with a message.
+    onNextModal([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>()->setText("0");
+        EXPECT_TRUE(clickButton(dialog, "OK"));
+    });
+    editor->editItemFrequency(0);
+    processEventsFor(10);
+    EXPECT_EQ(editor->itemTexts(), QStringList{"40000.0 1.0"});
+    EXPECT_TRUE(navigator.snackBarText().startsWith("The frequency must be a number above 0"));
+
+    // A save that cannot write says so, and the leave question still follows.
+    testing::makeStoreWritesFail(folder);
+    editor->saveScheduleEdits();
+    EXPECT_EQ(navigator.snackBarText(), "The schedule could not be saved.");
+    EXPECT_TRUE(editor->state().modified);
+    dismissNextModal();
+    EXPECT_FALSE(navigator.back()) << "a dismissed question keeps the editor";
+    setDocumentsLookup([this]() -> std::optional<std::filesystem::path> { return folder.documents(); });
+    editor->saveScheduleEdits();
+    EXPECT_EQ(navigator.snackBarText(), "Save success");
+
+    // Left with "No" after a further change: the list shows the schedule as saved.
+    editor->state().setName("Unsaved");
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "No")); });
+    EXPECT_TRUE(navigator.back());
+    processEventsFor(10);
+    ASSERT_EQ(list->schedules().size(), 5u);
+    EXPECT_EQ(list->schedules().back()->name, "Schedule 5");
+    EXPECT_EQ(list->rowTexts().back(), "Schedule 5\nUnit:     Frequency (Hz): 40000.0 - 40000.0");
+}
+
+} // namespace
+} // namespace sonvarex::ui

@@ -1,0 +1,168 @@
+// The schedule editor's rules: where a new item starts, the values an item takes, the unit choices, and saves
+// that report their real outcome.
+#include "screens/calibration/ScheduleEditorState.h"
+
+#include <gtest/gtest.h>
+
+#include "screens/calibration/CalibrationTestSupport.h"
+#include "storage/ScheduleStore.h"
+
+namespace sonvarex::ui {
+namespace {
+
+const AppLocalizations& englishTexts = AppLocalizations::english();
+
+CalibrationSchedulePtr editedSchedule(std::vector<double> frequencies)
+{
+    auto schedule = std::make_shared<CalibrationSchedule>();
+    schedule->unit = "g";
+    for (double f : frequencies)
+        schedule->items.push_back({f, 9.81, 0.0});
+    return schedule;
+}
+
+std::vector<double> itemFrequencies(const CalibrationSchedule& schedule)
+{
+    std::vector<double> f;
+    for (const ScheduleItem& item : schedule.items)
+        f.push_back(item.freq);
+    return f;
+}
+
+class ScheduleEditorStateTest : public testing::DataFolderTest {};
+
+TEST_F(ScheduleEditorStateTest, TheAddDialogStartsFromTheLastItems)
+{
+    struct Case {
+        std::vector<double> frequencies;
+        double frequency;
+    };
+    for (const Case& c : {Case{{}, 10.0}, Case{{159.2}, 318.4}, Case{{10, 20}, 40.0}, Case{{20, 20}, 40.0},
+                          Case{{0, 5}, 10.0}}) {
+        ScheduleEditorState state(editedSchedule(c.frequencies));
+        const auto [f, a] = state.nextItemDefaults();
+        EXPECT_DOUBLE_EQ(f, c.frequency);
+        EXPECT_DOUBLE_EQ(a, c.frequencies.empty() ? 1.0 : 9.81);
+    }
+}
+
+TEST_F(ScheduleEditorStateTest, ItemsStaySortedByFrequency)
+{
+    ScheduleEditorState state(editedSchedule({10, 100}));
+    EXPECT_EQ(state.addItem(englishTexts, "50", "1"), "");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{10, 50, 100}));
+    EXPECT_TRUE(state.modified);
+    EXPECT_EQ(state.editFrequency(englishTexts, 0, "1000"), "");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{50, 100, 1000}));
+    EXPECT_EQ(state.editReference(englishTexts, 2, "0.5"), "");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{50, 100, 1000})) << "a reference never reorders";
+    EXPECT_EQ(state.schedule->items[2].amp, 0.5);
+    state.deleteItem(0);
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{100, 1000}));
+}
+
+TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersKeptInRange)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> frequency; // none: refused
+        std::optional<double> reference;
+    };
+    const std::vector<Case> cases{
+        {"0", std::nullopt, std::nullopt},   {"-5", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt}, {"inf", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt}, {"50000", 40000.0, 50000.0},
+        {"1e-9", 0.0001, 1e-8},              {"5e8", 40000.0, 4e8},
+        {"159.2", 159.2, 159.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScheduleEditorState state(editedSchedule({100}));
+        const std::string frequencyMessage = state.editFrequency(englishTexts, 0, c.text);
+        EXPECT_EQ(state.schedule->items[0].freq, c.frequency.value_or(100.0));
+        EXPECT_EQ(frequencyMessage.empty(), c.frequency.has_value()) << frequencyMessage;
+        const std::string referenceMessage = state.editReference(englishTexts, 0, c.text);
+        EXPECT_EQ(state.schedule->items[0].amp, c.reference.value_or(9.81));
+        EXPECT_EQ(referenceMessage.empty(), c.reference.has_value()) << referenceMessage;
+        if (!c.frequency) {
+            EXPECT_EQ(frequencyMessage, "The frequency must be a number above 0 (0.0001 ~ 40000.0)");
+            EXPECT_EQ(referenceMessage, "The reference must be a number above 0 (1e-8 ~ 400000000.0)");
+            EXPECT_FALSE(state.modified);
+            EXPECT_NE(state.addItem(englishTexts, c.text, "1"), "");
+            EXPECT_NE(state.addItem(englishTexts, "10", c.text), "");
+            EXPECT_EQ(state.schedule->items.size(), 1u);
+        }
+    }
+}
+
+TEST_F(ScheduleEditorStateTest, TheUnitTypeOffersItsUnitsAndTakesThePreferredOne)
+{
+    ScheduleEditorState state(editedSchedule({100}));
+    state.schedule->unit = "";
+    state.loadUnits();
+    EXPECT_EQ(state.quantity, "");
+    EXPECT_TRUE(state.units.empty());
+    EXPECT_EQ(state.quantities.size(), 6u);
+
+    state.changeUnitType("pressure");
+    EXPECT_EQ(state.quantity, "pressure");
+    EXPECT_EQ(state.schedule->unit, getPreferences().displayUnitFor("pressure"));
+    ASSERT_FALSE(state.units.empty());
+    EXPECT_EQ(state.units.back(), "dB");
+    EXPECT_TRUE(state.modified);
+
+    state.schedule->unit = "furlong";
+    state.loadUnits();
+    EXPECT_EQ(state.quantity, "");
+    EXPECT_EQ(state.schedule->unit, "furlong");
+
+    state.modified = false;
+    state.setName("");
+    EXPECT_FALSE(state.modified) << "an empty name changes nothing";
+    EXPECT_EQ(quantityLabel(englishTexts, "force"), "Force");
+    EXPECT_EQ(quantityLabel(englishTexts, "mass"), "");
+}
+
+TEST_F(ScheduleEditorStateTest, ASaveIsReportedOnlyWhenTheFileWasWritten)
+{
+    CalibrationSchedulePtr schedule;
+    {
+        ScheduleStore store;
+        store.ensureSchedulesLoaded();
+        schedule = store.newSchedule();
+        ASSERT_TRUE(store.addSchedule(schedule));
+    }
+    EXPECT_EQ(schedule->name, "Schedule 5");
+    ScheduleEditorState state(schedule);
+    state.setName("Shaker");
+    EXPECT_TRUE(state.save());
+    EXPECT_FALSE(state.modified);
+    {
+        ScheduleStore store;
+        EXPECT_EQ(schedulesSnapshot(store).back()->name, "Shaker");
+    }
+
+    state.setName("Lost");
+    testing::makeStoreWritesFail(folder);
+    EXPECT_FALSE(state.save());
+    EXPECT_TRUE(state.modified) << "still unsaved";
+    EXPECT_FALSE(state.deleteSchedule());
+    setDocumentsLookup([this]() -> std::optional<std::filesystem::path> { return folder.documents(); });
+
+    // A schedule the file no longer holds is not "saved".
+    ASSERT_TRUE(state.deleteSchedule());
+    state.setName("Gone");
+    EXPECT_FALSE(state.save());
+    ScheduleStore store;
+    EXPECT_EQ(schedulesSnapshot(store).size(), 4u);
+}
+
+TEST_F(ScheduleEditorStateTest, TheListRowShowsTheUnitAndTheFrequencyRange)
+{
+    EXPECT_EQ(scheduleUnitLine(englishTexts, *editedSchedule({})), "Unit: g");
+    EXPECT_EQ(scheduleFrequencyLine(englishTexts, *editedSchedule({})), "Frequency (Hz): ? - ?");
+    EXPECT_EQ(scheduleFrequencyLine(englishTexts, *editedSchedule({10, 1000})), "Frequency (Hz): 10.0 - 1000.0");
+}
+
+} // namespace
+} // namespace sonvarex::ui
