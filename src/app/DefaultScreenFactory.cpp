@@ -3,6 +3,7 @@
 #include "screens/about/AboutPage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
+#include "screens/records/RecordsListPage.h"
 #include "ui/PlaceholderPage.h"
 
 namespace sonvarex::ui {
@@ -10,7 +11,6 @@ namespace sonvarex::ui {
 ScreenFactory defaultScreenFactory(AppServices& services)
 {
     ScreenFactory factory;
-    factory.recordsListPage = [](RecordStore&) -> Page* { return new PlaceholderPage("Records", "记录的数据"); };
     factory.calibrationSetupPage = [](const SensorPtr&) -> Page* {
         return new PlaceholderPage("Calibration", "传感器校准");
     };
@@ -38,6 +38,11 @@ ScreenFactory defaultScreenFactory(AppServices& services)
     factory.acousticLivePage = [&services, links](const SensorPtr& sensor, DeviceMonitor& monitor,
                                                   RecordStore& records) -> Page* {
         return new AcousticLivePage(services, links, records, monitor, sensor);
+    };
+    // Last: the records pages take copies of the playback entries above.
+    const RecordReviewLinks recordLinks{&services, factory.vibrationPlaybackPage, factory.acousticPlaybackPage};
+    factory.recordsListPage = [recordLinks](RecordStore& records) -> Page* {
+        return new RecordsListPage(records, recordLinks);
     };
     return factory;
 }

@@ -65,6 +65,11 @@ public:
     bool on = false;
 };
 
+class NoFolderOpener : public FolderOpener {
+public:
+    bool showInFolder(const std::filesystem::path&) override { return true; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,8 +109,9 @@ int main(int argc, char** argv)
         QtExplanationDialog explanationDialog;
         AppVersion version;
         HostInformation hostInfo;
+        NoFolderOpener folderOpener;
         AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
-                             version,   hostInfo,    defaultMakerInfo()};
+                             version,   hostInfo,    defaultMakerInfo(), folderOpener};
 
         const std::vector<std::pair<const char*, const AppLocalizations*>> languages{
             {"en", &AppLocalizations::english()}, {"zh", &AppLocalizations::chinese()}};

@@ -151,7 +151,7 @@ TEST_F(AboutPageTest, LauncherFailureIsShownNotThrown)
     AppServices services = fakes.services;
     auto page = new AboutPage(AppServices{services.scheduler, launcher, services.wakeLock, services.permissions,
                                           services.explanationDialog, services.version, services.hostInfo,
-                                          services.maker});
+                                          services.maker, services.folderOpener});
     navigator.push(page);
     processEventsFor(20);
     ASSERT_TRUE(testing::clickButton(page, "EULA"));

@@ -121,7 +121,7 @@ TEST_F(DebugInfoPageTest, HostServiceFailureShowsItsText)
     } host;
     const AppServices& s = fakes.services;
     DebugInfoPage page(AppServices{s.scheduler, s.urlLauncher, s.wakeLock, s.permissions, s.explanationDialog,
-                                   s.version, host, s.maker});
+                                   s.version, host, s.maker, s.folderOpener});
     EXPECT_NO_THROW(page.loadDebugInfo());
     EXPECT_EQ(page.deviceText(), "host unknown");
 }

@@ -10,6 +10,7 @@
 
 #include "ui/AppServices.h"
 #include "engine/ManualScheduler.h"
+#include "support/FakeFolderOpener.h"
 
 namespace sonvarex::testing {
 
@@ -103,8 +104,10 @@ struct FakeServices {
     FakeExplanationDialog explanationDialog;
     FakeVersionService version;
     FakeHostInfoService hostInfo;
+    FakeFolderOpener folderOpener;
     ui::AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog, version, hostInfo,
-                             ui::MakerInfo{"maker.example.org", "+1 555 0100", "mail@maker.example.org"}};
+                             ui::MakerInfo{"maker.example.org", "+1 555 0100", "mail@maker.example.org"},
+                             folderOpener};
 };
 
 } // namespace sonvarex::testing
