@@ -1,0 +1,543 @@
+#include "charts/RecordWaveformChart.h"
+
+#include <qcustomplot.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "charts/ChartInput.h"
+#include "charts/ChartToolButton.h"
+#include "charts/LabelTicker.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/Console.h"
+#include "model/DateTime.h"
+#include "model/NumberText.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+constexpr ChartColor stripLine{158, 158, 158};
+constexpr ChartColor selectionYellow{255, 235, 59};
+constexpr ChartColor markBlue{33, 150, 243};
+constexpr ChartColor windowRed{244, 67, 54};
+
+std::string rangeText(double a, double b)
+{
+    return cformat("%g -- %g", a, b);
+}
+
+// The label at an axis end only when its text reads back as the value: no rounded end label claims a value
+// the axis does not reach.
+QString endCheckedLabel(const QString& text, double value, double lower, double upper)
+{
+    if (!isAtAxisEnd(value, lower, upper))
+        return text;
+    bool ok = false;
+    const double back = text.toDouble(&ok);
+    return ok && std::abs(back - value) <= 1e-5 ? text : QString();
+}
+
+} // namespace
+
+WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,
+                                         double viewStart, double viewEnd, double columns)
+    : path(std::move(path)), channels(std::max(channels, 0)), links(std::move(links)), viewStart(viewStart),
+      viewEnd(viewEnd), columns(columns)
+{}
+
+WaveformRangeReader::~WaveformRangeReader()
+{
+    close();
+}
+
+bool WaveformRangeReader::open()
+{
+    auto opened = std::make_unique<WavRecordReader>();
+    if (!opened->openWav(path))
+        return false;
+    reader = std::move(opened);
+    rate = reader->sampleRate;
+    const std::int64_t total = reader->frameCount();
+    // Seconds to frames truncate; a time beyond what 64 bits hold counts as the end.
+    const auto toFrame = [this, total](double seconds) {
+        const double frame = std::trunc(seconds * rate);
+        return std::isfinite(frame) && frame < static_cast<double>(total) ? static_cast<std::int64_t>(frame) : total;
+    };
+    const std::int64_t m = std::min(viewStart >= 0.0 ? toFrame(viewStart) : 0, total);
+    const std::int64_t t = viewEnd >= 0.0 ? toFrame(viewEnd) : total;
+    const std::int64_t u = std::min(total, t) - m;
+    if (u < 0) {
+        close();
+        throw std::runtime_error("The range ends before it starts: " + rangeText(viewStart, viewEnd));
+    }
+    first = m;
+    frames = u;
+    done_ = 0;
+    finished = frames == 0;
+    const auto block = static_cast<std::size_t>(std::min(frames, blockFrames));
+    buffers.assign(static_cast<std::size_t>(reader->channels), std::vector<double>(block));
+    channelPoints.clear();
+    for (int c = 0; c < channels; ++c)
+        channelPoints[c];
+    if (finished)
+        close();
+    return true;
+}
+
+bool WaveformRangeReader::step()
+{
+    if (finished || !reader)
+        return false;
+    const std::int64_t count = std::min(blockFrames, frames - done_);
+    const std::int64_t n = reader->readAllChannels(buffers, first + done_, count, links);
+    if (n <= 0) {
+        // A read that gives nothing ends every channel with what it has.
+        finished = true;
+        close();
+        return false;
+    }
+    const int r = rate > 0 ? rate : 1;
+    const std::int64_t total = frames;
+    const double width = columns;
+    const PositionToX xOf = [r](std::int64_t i) { return static_cast<double>(i) / r; };
+    const PositionToColumn columnOf = [total, width](std::int64_t i) { return linearPixelColumn(i, total, width); };
+    std::vector<ChartPoint> unused;
+    for (int c = 0; c < channels && c < static_cast<int>(buffers.size()); ++c)
+        decimateMinMax(buffers[static_cast<std::size_t>(c)], n, done_, total, {}, xOf, width, columnOf,
+                       channelPoints[c], unused);
+    done_ += n;
+    if (done_ >= frames) {
+        finished = true;
+        close();
+    }
+    return !finished;
+}
+
+void WaveformRangeReader::close()
+{
+    if (reader) {
+        reader->closeWav();
+        reader.reset();
+    }
+    buffers.clear();
+    buffers.shrink_to_fit();
+}
+
+struct RecordWaveformChart::Load {
+    std::uint64_t generation = 0;
+    double start = 0.0;
+    double end = 0.0;
+    // A range load writes its outcome to the console.
+    bool logged = false;
+    std::unique_ptr<WaveformRangeReader> reader;
+};
+
+RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocalizations& localizations,
+                                         RecordInfoPtr record, RecordWaveformSetup setup, QWidget* parent)
+    : QWidget(parent), scheduler(scheduler), localizations(localizations), record(std::move(record)), setup(setup),
+      channel_(std::max(setup.channel, 0)), viewStart_(setup.viewStart), viewEnd_(setup.viewEnd),
+      selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd)
+{
+    if (!this->record)
+        throw std::invalid_argument("a waveform chart needs a record");
+    stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    spinner = new QProgressBar(this);
+    spinner->setObjectName(QStringLiteral("waveformSpinner"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumHeight(6);
+    auto* spinnerBox = new QWidget(this);
+    auto* spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addStretch(1);
+    spinnerLayout->addWidget(spinner);
+    spinnerLayout->addStretch(1);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("waveformStatus"));
+    status->setAlignment(Qt::AlignCenter);
+    plot_ = new QCustomPlot(this);
+    plot_->setObjectName(QStringLiteral("waveformPlot"));
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->addGraph();
+    stack->addWidget(spinnerBox);
+    stack->addWidget(status);
+    stack->addWidget(plot_);
+    if (setup.reloadOnRange) {
+        input = new ChartInput(plot_);
+        connect(input, &ChartInput::hovered, this, &RecordWaveformChart::hover);
+        connect(input, &ChartInput::hoverLeft, this, [this] {
+            if (tooltip)
+                tooltip->hide();
+        });
+        tooltip = new QLabel(plot_);
+        tooltip->setObjectName(QStringLiteral("waveformTooltip"));
+        tooltip->setStyleSheet(
+            QStringLiteral("QLabel { background: white; color: black; font-weight: 700; font-size: 14px; "
+                           "padding: 4px; border: 1px solid #dddddd; }"));
+        tooltip->hide();
+    }
+    rebuild();
+    // The first load reads the range given on creation.
+    startLoad(false);
+}
+
+RecordWaveformChart::~RecordWaveformChart()
+{
+    *alive = false;
+    if (stepTask)
+        scheduler.cancel(*stepTask);
+}
+
+double RecordWaveformChart::columns() const
+{
+    const double width = plot_ && plot_->width() > 0 ? plot_->width() : 0.0;
+    return std::max(width, leastColumns);
+}
+
+double RecordWaveformChart::recordDuration() const
+{
+    const double seconds = static_cast<double>(microsecondsBetween(record->start, record->stop)) / 1e6;
+    return seconds > 0.0 ? seconds : 0.0;
+}
+
+void RecordWaveformChart::setSelection(double a, double b)
+{
+    selectionStart_ = a;
+    selectionEnd_ = b;
+    rebuild();
+}
+
+void RecordWaveformChart::setWindow(double start, double end)
+{
+    windowStart_ = start;
+    windowEnd_ = end;
+    rebuild();
+}
+
+void RecordWaveformChart::setRange(double start, double end)
+{
+    loadChartRange(start, end);
+}
+
+void RecordWaveformChart::setChannel(int c)
+{
+    if (c == channel_)
+        return;
+    channel_ = c;
+    rebuild();
+}
+
+void RecordWaveformChart::loadChartRange(double a, double b)
+{
+    consoleLine("Set " + rangeText(a, b));
+    // The strip's owners set the same range at every rebuild: nothing to do then.
+    const bool same = a == viewStart_ && b == viewEnd_;
+    viewStart_ = a;
+    viewEnd_ = b;
+    if (!setup.reloadOnRange) {
+        if (!same)
+            rebuild();
+        return;
+    }
+    rebuild();
+    consoleLine("Load: " + rangeText(a, b));
+    startLoad(true);
+}
+
+bool RecordWaveformChart::superseded(const Load& load) const
+{
+    return load.generation != generation;
+}
+
+void RecordWaveformChart::startLoad(bool logged)
+{
+    auto load = std::make_shared<Load>();
+    load->generation = ++generation;
+    load->start = viewStart_;
+    load->end = viewEnd_;
+    load->logged = logged;
+    // The older load stops at its next step: it sees the newer generation.
+    current = load;
+    std::weak_ptr<bool> life = alive;
+    stepTask = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
+        const auto chart = life.lock();
+        if (!chart || !*chart)
+            return;
+        runStep(load);
+    });
+}
+
+void RecordWaveformChart::runStep(const std::shared_ptr<Load>& load)
+{
+    if (superseded(*load)) {
+        if (load->reader)
+            load->reader->close();
+        if (load->logged)
+            consoleLine("Cancel: " + rangeText(load->start, load->end));
+        return;
+    }
+    if (current == load)
+        stepTask.reset();
+    try {
+        if (!load->reader) {
+            consoleLine("loading...");
+            load->reader =
+                std::make_unique<WaveformRangeReader>(resolveRecordPath(record->dataFile), record->chs,
+                                                      record->transducers, load->start, load->end, columns());
+            if (!load->reader->open()) {
+                // A file that is gone or is no record: say so rather than spin for ever.
+                finishLoad(load, true, {});
+                return;
+            }
+        }
+        const auto began = std::chrono::steady_clock::now();
+        bool more = load->reader->step();
+        while (more && std::chrono::steady_clock::now() - began < stepBudget)
+            more = load->reader->step();
+        if (more) {
+            std::weak_ptr<bool> life = alive;
+            const auto id = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
+                const auto chart = life.lock();
+                if (!chart || !*chart)
+                    return;
+                runStep(load);
+            });
+            if (current == load)
+                stepTask = id;
+            return;
+        }
+        finishLoad(load, false, {});
+    } catch (const std::exception& e) {
+        finishLoad(load, true, e.what());
+    }
+}
+
+void RecordWaveformChart::finishLoad(const std::shared_ptr<Load>& load, bool failed, const std::string& error)
+{
+    ChannelPoints read = load->reader ? load->reader->takePoints() : ChannelPoints{};
+    if (load->reader)
+        load->reader->close();
+    if (!error.empty())
+        report(error);
+    if (current == load) {
+        current.reset();
+        stepTask.reset();
+    }
+    if (superseded(*load)) {
+        if (load->logged)
+            consoleLine("Cancel: " + rangeText(load->start, load->end));
+        return;
+    }
+    if (load->logged)
+        consoleLine("Loaded: " + rangeText(load->start, load->end));
+    loaded_ = true;
+    loadFailed_ = failed;
+    if (!failed) {
+        points_ = std::move(read);
+        pointsStart = std::max(load->start, 0.0);
+    }
+    rebuild();
+    emit loadFinished();
+}
+
+void RecordWaveformChart::report(const std::string& text)
+{
+    if (context)
+        showMessage(*context, text);
+    else
+        consoleLine(text);
+}
+
+const std::vector<ChartPoint>* RecordWaveformChart::shownPoints() const
+{
+    const auto it = points_.find(channel_);
+    return it == points_.end() ? nullptr : &it->second;
+}
+
+std::vector<WaveformBand> RecordWaveformChart::bands() const
+{
+    if (setup.reloadOnRange)
+        return {};
+    std::vector<WaveformBand> bands;
+    const double offset = std::max(viewStart_, 0.0);
+    const double duration = recordDuration();
+    if (setup.showMarks) {
+        const double a = selectionStart_ < 0.0 ? 0.0 : selectionStart_;
+        const double b = selectionEnd_ < 0.0 ? duration : selectionEnd_;
+        bands.push_back({a - offset, b - offset, selectionYellow});
+        const double markWidth = std::floor(duration) / 250.0;
+        for (const RecordSegment& mark : record->segments)
+            bands.push_back({mark.time - offset, mark.time + markWidth - offset, markBlue});
+    }
+    bands.push_back({windowStart_ - offset, windowEnd_ - offset, windowRed});
+    return bands;
+}
+
+QString RecordWaveformChart::statusText() const
+{
+    return loaded_ && loadFailed_ ? localizedText(localizations, "Record file load failed!", "加载数据文件失败！")
+                                  : QString();
+}
+
+QString RecordWaveformChart::tooltipText() const
+{
+    return tooltip && !tooltip->isHidden() ? tooltip->text() : QString();
+}
+
+void RecordWaveformChart::rebuild()
+{
+    if (!loaded_) {
+        stack->setCurrentIndex(0);
+        return;
+    }
+    if (loadFailed_) {
+        status->setText(statusText());
+        stack->setCurrentIndex(1);
+        return;
+    }
+    stack->setCurrentIndex(2);
+    auto* graph = plot_->graph(0);
+    QVector<QCPGraphData> data;
+    if (const auto* points = shownPoints()) {
+        data.reserve(static_cast<qsizetype>(points->size()));
+        for (const ChartPoint& p : *points)
+            data.push_back({p.x, p.y});
+    }
+    graph->data()->set(data, true);
+    if (setup.reloadOnRange)
+        drawDetail();
+    else
+        drawStrip();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void RecordWaveformChart::drawDetail()
+{
+    auto* graph = plot_->graph(0);
+    graph->setPen(QPen(Qt::black, 0.5));
+    graph->setScatterStyle(QCPScatterStyle::ssNone);
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+    bool any = false;
+    if (const auto* points = shownPoints())
+        for (const ChartPoint& p : *points) {
+            if (!std::isfinite(p.y))
+                continue;
+            maxX = std::max(maxX, p.x);
+            minY = any ? std::min(minY, p.y) : p.y;
+            maxY = any ? std::max(maxY, p.y) : p.y;
+            any = true;
+        }
+    if (viewEnd_ >= 0.0)
+        maxX = std::max(maxX, viewEnd_ - std::max(viewStart_, 0.0));
+    if (!(maxX > 0.0))
+        maxX = 1.0;
+    if (!any || !(maxY > minY)) {
+        minY -= 1.0;
+        maxY += 1.0;
+    }
+    plot_->xAxis->setRange(0.0, maxX);
+    plot_->yAxis->setRange(minY, maxY);
+    plot_->xAxis->grid()->setVisible(true);
+    plot_->yAxis->grid()->setVisible(true);
+    plot_->xAxis2->setVisible(false);
+    plot_->yAxis2->setVisible(false);
+    const double x0 = 0.0;
+    const double x1 = maxX;
+    plot_->xAxis->setTicker(
+        labelTicker([x0, x1](double v) { return endCheckedLabel(QString::number(v, 'g', 6), v, x0, x1); }));
+    plot_->yAxis->setTicker(
+        labelTicker([minY, maxY](double v) { return endCheckedLabel(toQString(formatReal("%g", v)), v, minY, maxY); }));
+    // The value labels keep a band 50 wide, right-aligned against the axis.
+    plot_->axisRect()->setAutoMargins(QCP::msTop | QCP::msRight | QCP::msBottom);
+    plot_->axisRect()->setMargins(QMargins(56, 0, 0, 0));
+}
+
+void RecordWaveformChart::drawStrip()
+{
+    auto* graph = plot_->graph(0);
+    graph->setPen(QPen(toQColor(stripLine), 0.5));
+    graph->setScatterStyle(QCPScatterStyle::ssNone);
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2})
+        axis->setVisible(false);
+    plot_->axisRect()->setAutoMargins(QCP::msNone);
+    plot_->axisRect()->setMargins(QMargins(0, 0, 0, 0));
+    const double offset = std::max(viewStart_, 0.0);
+    double length = viewEnd_ >= 0.0 ? viewEnd_ - offset : recordDuration() - offset;
+    if (const auto* points = shownPoints(); points && !points->empty())
+        length = std::max(length, points->back().x);
+    if (!(length > 0.0))
+        length = 1.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+    bool any = false;
+    if (const auto* points = shownPoints())
+        for (const ChartPoint& p : *points)
+            if (std::isfinite(p.y)) {
+                minY = any ? std::min(minY, p.y) : p.y;
+                maxY = any ? std::max(maxY, p.y) : p.y;
+                any = true;
+            }
+    if (!(maxY > minY)) {
+        minY -= 1.0;
+        maxY += 1.0;
+    }
+    plot_->xAxis->setRange(0.0, length);
+    plot_->yAxis->setRange(minY, maxY);
+    plot_->clearItems();
+    for (const WaveformBand& band : bands()) {
+        auto* rect = new QCPItemRect(plot_);
+        rect->setLayer(QStringLiteral("grid"));
+        rect->setClipToAxisRect(true);
+        for (QCPItemPosition* corner : {rect->topLeft, rect->bottomRight}) {
+            corner->setTypeX(QCPItemPosition::ptPlotCoords);
+            corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        }
+        rect->topLeft->setCoords(band.from, 0.0);
+        rect->bottomRight->setCoords(band.to, 1.0);
+        rect->setPen(Qt::NoPen);
+        rect->setBrush(toQColor(band.color));
+    }
+}
+
+void RecordWaveformChart::hover(QPointF position)
+{
+    if (!tooltip)
+        return;
+    if (!plot_->axisRect()->rect().contains(position.toPoint())) {
+        tooltip->hide();
+        return;
+    }
+    const auto* data = plot_->graph(0)->data().data();
+    if (data->isEmpty()) {
+        tooltip->hide();
+        return;
+    }
+    const double key = plot_->xAxis->pixelToCoord(position.x());
+    const auto best = nearestAlongX(
+        *data, key, [&](double k) { return plot_->xAxis->coordToPixel(k); }, position.x());
+    if (best == data->constEnd()) {
+        tooltip->hide();
+        return;
+    }
+    tooltip->setText(toQString(formatReal("%.4g", best->value)));
+    tooltip->adjustSize();
+    const QPointF at(plot_->xAxis->coordToPixel(best->key), plot_->yAxis->coordToPixel(best->value));
+    tooltip->move(std::clamp(static_cast<int>(at.x()) + 8, 0, std::max(0, plot_->width() - tooltip->width())),
+                  std::clamp(static_cast<int>(at.y()) - tooltip->height() - 8, 0,
+                             std::max(0, plot_->height() - tooltip->height())));
+    tooltip->show();
+    tooltip->raise();
+}
+
+} // namespace sonvarex::ui
