@@ -43,6 +43,9 @@ RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double se
     writer.sampleRate = shotRate;
     writer.bitsPerSample = 24;
     writer.startTime = start;
+    // As for a recording without a transducer: counts per unit, which the readers divide by.
+    const std::vector<TransducerLink> links(2, TransducerLink{double(countsPerUnit), "", "m/s²", nullptr});
+    writer.calibrations = links;
     writer.createWav(folder / (name + ".wav"));
     std::vector<SignalGenerator> inputs;
     for (const InputSignal& signal : accelerometerInputs)
@@ -64,7 +67,6 @@ RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double se
 
     auto record = std::make_shared<RecordInfo>();
     std::vector<DigitalSensitivity> sensitivities(2, DigitalSensitivity{countsPerUnit, 1.0, "m/s²", nullptr});
-    std::vector<TransducerLink> links(2, TransducerLink{1.0, "m/s²", "m/s²", nullptr});
     initRecordInfo(*record, name, start, *writer.endTime, name + ".wav", writer.sensorName, writer.sensorId,
                    shotRate, 2, SampleFormat::PCM24, sensitivities, links, {});
     store.addRecord(record);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "charts/RecordWaveformChart.h"
 #include "engine/record/ExportJob.h"
 #include "engine/record/RecordExport.h"
 #include "engine/record/RecordFiles.h"
@@ -124,12 +125,40 @@ void RecordReviewPage::started()
     }
     caption = new QLabel(scrollHost);
     bodyLayout->addWidget(caption);
-    detail = new QFrame(scrollHost);
+    if (links.services) {
+        RecordWaveformSetup detailSetup;
+        detailSetup.channel = state_.channel;
+        detailSetup.reloadOnRange = true;
+        detailSetup.viewStart = state_.position;
+        detailSetup.viewEnd = state_.windowEnd;
+        detailChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, detailSetup, scrollHost);
+        RecordWaveformSetup overviewSetup;
+        overviewSetup.channel = state_.channel;
+        overviewSetup.selectionStart = state_.markATime();
+        overviewSetup.selectionEnd = state_.markBTime();
+        overviewChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, overviewSetup, scrollHost);
+        for (RecordWaveformChart* chart : {detailChart, overviewChart})
+            chart->setContext(&context());
+        overviewChart->setWindow(state_.position, state_.windowEnd);
+        state_.onWindowChanged = [this](double a, double b) {
+            detailChart->setRange(a, b);
+            overviewChart->setWindow(a, b);
+        };
+        state_.onSelectionChanged = [this](double a, double b) { overviewChart->setSelection(a, b); };
+        state_.onChannelChanged = [this](int channel) {
+            overviewChart->setChannel(channel);
+            detailChart->setChannel(channel);
+        };
+        detail = detailChart;
+        overview = overviewChart;
+    } else {
+        detail = new QFrame(scrollHost);
+        overview = new QFrame(scrollHost);
+    }
     detail->setObjectName(QStringLiteral("detailChart"));
     detail->setFixedHeight(200);
     bodyLayout->addWidget(detail);
     bodyLayout->addSpacing(6);
-    overview = new QFrame(scrollHost);
     overview->setObjectName(QStringLiteral("overviewChart"));
     overview->setFixedHeight(60);
     bodyLayout->addWidget(overview);
@@ -293,6 +322,8 @@ void RecordReviewPage::addMark(std::optional<std::size_t> segment)
         return;
     }
     rebuildMarks();
+    if (overviewChart) // the new mark's line
+        overviewChart->setSelection(state_.markATime(), state_.markBTime());
 }
 
 void RecordReviewPage::tapMark(std::size_t segment)

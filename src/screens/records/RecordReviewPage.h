@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace sonvarex::ui {
 
+class RecordWaveformChart;
+
 // What the review page opens and uses beyond the record: the replay pages and the platform services.
 struct RecordReviewLinks {
     using PlaybackPage = std::function<Page*(const RecordInfoPtr& record, std::int64_t startFrame,
@@ -68,9 +70,9 @@ public:
     // The path the last export wrote; empty before one, while one runs and after one that did not complete.
     const std::filesystem::path& exportPath() const { return exportPath_; }
 
-    // The chart slots; the charts fill them.
-    QWidget* detailSlot() const { return detail; }
-    QWidget* overviewSlot() const { return overview; }
+    // None without the services (the charts read on the scheduler).
+    RecordWaveformChart* detailWaveform() const { return detailChart; }
+    RecordWaveformChart* overviewWaveform() const { return overviewChart; }
 
 private:
     void refresh();
@@ -85,6 +87,8 @@ private:
     QLabel* caption = nullptr;
     QWidget* detail = nullptr;
     QWidget* overview = nullptr;
+    RecordWaveformChart* detailChart = nullptr;
+    RecordWaveformChart* overviewChart = nullptr;
     QLabel* positionLabel = nullptr;
     QSlider* positionSlider = nullptr;
     QLabel* pageSizeLabel = nullptr;

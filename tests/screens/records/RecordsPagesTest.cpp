@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordsTestSupport.h"
+#include "charts/RecordWaveformChart.h"
 #include "screens/records/RecordReviewPage.h"
 #include "screens/records/RecordsListPage.h"
 #include "storage/PreferencesStore.h"
@@ -166,6 +167,11 @@ TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
     EXPECT_EQ(page->positionText(), QStringLiteral("Position: 10:15:30.000 -  10:15:31.000"));
     page->selectChannel(1);
     EXPECT_EQ(page->captionText(), QStringLiteral("Input 2 (g)"));
+    RecordWaveformChart* detail = page->detailWaveform();
+    RecordWaveformChart* overview = page->overviewWaveform();
+    ASSERT_TRUE(detail && overview);
+    EXPECT_EQ(detail->channel(), 1);
+    EXPECT_EQ(overview->channel(), 1);
 
     for (double at : {2.0, 6.0}) {
         page->setPosition(at);
@@ -180,6 +186,13 @@ TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
     page->tapMark(1);
     page->tapMark(0);
     EXPECT_EQ(page->markTexts(), (QStringList{"A Seg 1", "B Seg 2"}));
+    // The detail chart reads the window, the overview shows it and the A-B band.
+    EXPECT_EQ(detail->viewStart(), 6.0);
+    EXPECT_EQ(detail->viewEnd(), 7.0);
+    EXPECT_EQ(overview->windowStart(), 6.0);
+    EXPECT_EQ(overview->windowEnd(), 7.0);
+    EXPECT_EQ(overview->selectionStart(), 2.0);
+    EXPECT_EQ(overview->selectionEnd(), 6.0);
 
     onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
     page->onMarkMenuSelected(0, 1);
@@ -197,6 +210,7 @@ TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
     onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
     page->onMarkMenuSelected(0, 2);
     EXPECT_EQ(page->markTexts(), (QStringList{"B Seg 2"}));
+    EXPECT_EQ(overview->selectionStart(), -1.0);
 }
 
 TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)

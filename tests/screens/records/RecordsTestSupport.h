@@ -38,6 +38,10 @@ inline RecordInfoPtr addTestRecord(RecordStore& store, const RecordSpec& spec)
     writer.sampleRate = spec.rate;
     writer.bitsPerSample = 24;
     writer.startTime = spec.start;
+    std::vector<TransducerLink> links;
+    for (int c = 0; c < spec.channels; ++c)
+        links.push_back(TransducerLink{1000.0 + c, "", spec.unit, nullptr});
+    writer.calibrations = links;
     writer.createWav(folder / fileName);
     std::vector<std::int32_t> samples(static_cast<std::size_t>(spec.frames * spec.channels));
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -49,11 +53,8 @@ inline RecordInfoPtr addTestRecord(RecordStore& store, const RecordSpec& spec)
     const std::int64_t ms = spec.rate > 0 ? spec.frames * 1000 / spec.rate : 0;
     const LocalDateTime stop = addMilliseconds(spec.start, ms);
     std::vector<DigitalSensitivity> sensitivities;
-    std::vector<TransducerLink> links;
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < spec.channels; ++c)
         sensitivities.push_back(DigitalSensitivity{1000 + c, 1.0, spec.unit, nullptr});
-        links.push_back(TransducerLink{1.0, spec.unit, spec.unit, nullptr});
-    }
     initRecordInfo(*record, spec.name, spec.start, stop, fileName, "Accelerometer-1", "id-1", spec.rate,
                    spec.channels, SampleFormat::PCM24, sensitivities, links, {});
     record->createAt = spec.createAt;
