@@ -250,6 +250,24 @@ TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
     EXPECT_EQ(store.allRecords().size(), 2u);
 }
 
+TEST_F(RecordsPagesTest, ACutThatCannotBeListedIsNotReportedAsDone)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    record->segments = {{"Seg 1", 0.5, 500}};
+    record->markA = record->segments[0];
+    RecordReviewPage* page = openReview(record);
+    // The list cannot be saved: a folder stands where records.json goes.
+    fs::remove(folder.file("records.json"));
+    fs::create_directories(folder.file("records.json") / "in the way");
+    const auto before = std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator());
+
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Unlisted")); });
+    page->extractRecordRange();
+    EXPECT_EQ(snack().left(24), QStringLiteral("Extract to Unlisted fail"));
+    EXPECT_EQ(store.allRecords().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
+}
+
 TEST_F(RecordsPagesTest, RenameRefusesWithAMessageAndMovesTheFileOtherwise)
 {
     const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
@@ -280,6 +298,14 @@ TEST_F(RecordsPagesTest, RenameRefusesWithAMessageAndMovesTheFileOtherwise)
     EXPECT_EQ(record->dataFile, "Bearing test.wav");
     EXPECT_TRUE(fs::exists(recordsFolder() / "Bearing test.wav"));
     EXPECT_FALSE(fs::exists(recordsFolder() / "Run.wav"));
+
+    // A long name stays whole on the record; its file name is cut to what the file system takes.
+    const std::string longName(300, 'x');
+    onNextModal([&](QWidget* dialog) { answerName(dialog, QString::fromStdString(longName)); });
+    page->renameReviewedRecord();
+    EXPECT_EQ(record->name, longName);
+    EXPECT_LE(record->dataFile.size(), 255u);
+    EXPECT_TRUE(fs::exists(resolveRecordPath(record->dataFile)));
 }
 
 TEST_F(RecordsPagesTest, ExportWritesBesideTheRecordAndShowsItsFolder)
