@@ -67,8 +67,8 @@ RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double se
 
     auto record = std::make_shared<RecordInfo>();
     std::vector<DigitalSensitivity> sensitivities(2, DigitalSensitivity{countsPerUnit, 1.0, "m/s²", nullptr});
-    initRecordInfo(*record, name, start, *writer.endTime, name + ".wav", writer.sensorName, writer.sensorId,
-                   shotRate, 2, SampleFormat::PCM24, sensitivities, links, {});
+    initRecordInfo(*record, name, start, *writer.endTime, name + ".wav", writer.sensorName, writer.sensorId, shotRate,
+                   2, SampleFormat::PCM24, sensitivities, links, {});
     store.addRecord(record);
     return record;
 }

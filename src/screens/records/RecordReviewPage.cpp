@@ -49,9 +49,8 @@ QString quotedQuestion(const AppLocalizations& l, const std::string& name)
 }
 
 // A modal dialog with one text field; the field's text at "OK", or none.
-std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const QString& title,
-                               const QString& initial, const QStringList& lines = {},
-                               const QString& fieldLabel = {}, bool withCancel = true)
+std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const QString& title, const QString& initial,
+                               const QStringList& lines = {}, const QString& fieldLabel = {}, bool withCancel = true)
 {
     FormDialog dialog(parent, title);
     for (const QString& line : lines)
@@ -73,8 +72,7 @@ std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const
 
 } // namespace
 
-RecordReviewPage::RecordReviewPage(RecordStore& store, RecordInfoPtr record, RecordReviewLinks links,
-                                   QWidget* parent)
+RecordReviewPage::RecordReviewPage(RecordStore& store, RecordInfoPtr record, RecordReviewLinks links, QWidget* parent)
     : Page(parent), state_(store, std::move(record)), links(std::move(links))
 {}
 
@@ -254,12 +252,14 @@ void RecordReviewPage::rebuildMarks()
         auto* row = new QWidget(marks);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        const QString badge = state_.isMarkA(i) ? QStringLiteral("A") : state_.isMarkB(i) ? QStringLiteral("B") : QString();
+        const QString badge = state_.isMarkA(i)   ? QStringLiteral("A")
+                              : state_.isMarkB(i) ? QStringLiteral("B")
+                                                  : QString();
         auto* tile = new QPushButton(row);
         tile->setFlat(true);
         tile->setStyleSheet(QStringLiteral("text-align: left;"));
-        tile->setText(QStringLiteral("[%1]  %2").arg(badge.isEmpty() ? QStringLiteral(" ") : badge,
-                                                     toQString(segments[i].name)));
+        tile->setText(
+            QStringLiteral("[%1]  %2").arg(badge.isEmpty() ? QStringLiteral(" ") : badge, toQString(segments[i].name)));
         connect(tile, &QPushButton::clicked, this, [this, i] { guard([&] { tapMark(i); }); });
         layout->addWidget(tile, 1);
         auto* menuButton = new QToolButton(row);
@@ -310,9 +310,9 @@ void RecordReviewPage::addMark(std::optional<std::size_t> segment)
     const bool renaming = segment && *segment < state_.record->segments.size();
     const std::string proposed = renaming ? state_.record->segments[*segment].name : state_.defaultMarkName();
     QPointer<RecordReviewPage> self(this);
-    const auto name = askText(this, l, renaming ? localizedText(l, "Rename Mark", "重命名")
-                                                : localizedText(l, "Add Mark", "添加标记"),
-                              toQString(proposed));
+    const auto name = askText(
+        this, l, renaming ? localizedText(l, "Rename Mark", "重命名") : localizedText(l, "Add Mark", "添加标记"),
+        toQString(proposed));
     if (!self || !name || name->isEmpty())
         return;
     if (renaming) {
@@ -341,10 +341,9 @@ void RecordReviewPage::onMarkMenuSelected(std::size_t segment, int value)
         addMark(segment);
     } else if (value == 2) {
         QPointer<RecordReviewPage> self(this);
-        const auto answer =
-            showConfirmDialog(this, localizedText(l, "Delete Mark", "删除标记"),
-                              quotedQuestion(l, state_.record->segments[segment].name),
-                              localizedText(l, "Cancel", "取消"), okText(l));
+        const auto answer = showConfirmDialog(this, localizedText(l, "Delete Mark", "删除标记"),
+                                              quotedQuestion(l, state_.record->segments[segment].name),
+                                              localizedText(l, "Cancel", "取消"), okText(l));
         if (!self || answer != true)
             return;
         state_.deleteMark(segment);
@@ -454,8 +453,8 @@ void RecordReviewPage::renameReviewedRecord()
         return;
     const AppLocalizations& l = localizations();
     QPointer<RecordReviewPage> self(this);
-    const auto text = askText(this, l, localizedText(l, "Rename", "重命名"), toQString(state_.record->name), {}, {},
-                              false);
+    const auto text =
+        askText(this, l, localizedText(l, "Rename", "重命名"), toQString(state_.record->name), {}, {}, false);
     if (!self || !text)
         return;
     const std::string wanted = toStdString(*text);
@@ -521,7 +520,8 @@ void RecordReviewPage::exportRecord()
     }
     if (!self)
         return;
-    const ExportStatus status = job ? job->result().status : (cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
+    const ExportStatus status =
+        job ? job->result().status : (cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
     if (status == ExportStatus::Cancelled) {
         message(localized(l, "Export cancelled", "导出已取消"));
         return;
@@ -563,9 +563,9 @@ void RecordReviewPage::deleteRecord()
         return;
     const AppLocalizations& l = localizations();
     QPointer<RecordReviewPage> self(this);
-    const auto answer = showConfirmDialog(this, localizedText(l, "Confirm", "确认"),
-                                          quotedQuestion(l, state_.record->name), localizedText(l, "Cancel", "取消"),
-                                          okText(l));
+    const auto answer =
+        showConfirmDialog(this, localizedText(l, "Confirm", "确认"), quotedQuestion(l, state_.record->name),
+                          localizedText(l, "Cancel", "取消"), okText(l));
     if (!self || answer != true)
         return;
     // The file goes first: when it cannot, the entry stays, so the list never points at half a deletion.
@@ -638,7 +638,9 @@ QStringList RecordReviewPage::markTexts() const
     QStringList texts;
     const auto& segments = state_.record->segments;
     for (std::size_t i = 0; i < segments.size(); ++i)
-        texts.push_back((state_.isMarkA(i) ? QStringLiteral("A") : state_.isMarkB(i) ? QStringLiteral("B") : QStringLiteral(" ")) +
+        texts.push_back((state_.isMarkA(i)   ? QStringLiteral("A")
+                         : state_.isMarkB(i) ? QStringLiteral("B")
+                                             : QStringLiteral(" ")) +
                         QStringLiteral(" ") + toQString(segments[i].name));
     return texts;
 }

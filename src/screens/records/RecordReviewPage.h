@@ -24,8 +24,8 @@ class RecordWaveformChart;
 
 // What the review page opens and uses beyond the record: the replay pages and the platform services.
 struct RecordReviewLinks {
-    using PlaybackPage = std::function<Page*(const RecordInfoPtr& record, std::int64_t startFrame,
-                                             std::int64_t endFrame)>;
+    using PlaybackPage =
+        std::function<Page*(const RecordInfoPtr& record, std::int64_t startFrame, std::int64_t endFrame)>;
     AppServices* services = nullptr;
     PlaybackPage vibrationPlaybackPage;
     PlaybackPage acousticPlaybackPage;

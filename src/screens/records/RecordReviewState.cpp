@@ -140,8 +140,8 @@ AddMarkOutcome RecordReviewState::addMark(const std::string& name)
     RecordSegment mark{name, position,
                        static_cast<int>(std::min(frames, static_cast<double>(std::numeric_limits<int>::max())))};
     auto& segments = record->segments;
-    auto at = std::find_if(segments.begin(), segments.end(),
-                           [&](const RecordSegment& s) { return s.index >= mark.index; });
+    auto at =
+        std::find_if(segments.begin(), segments.end(), [&](const RecordSegment& s) { return s.index >= mark.index; });
     if (at != segments.end() && at->index == mark.index)
         return AddMarkOutcome::taken;
     segments.insert(at, std::move(mark));
@@ -275,8 +275,8 @@ RecordInfoPtr RecordReviewState::extractedRecord(const ExtractRange& range, cons
     auto cut = std::make_shared<RecordInfo>();
     initRecordInfo(*cut, name, addMilliseconds(record->start, frameMilliseconds(range.a, record->freq)),
                    addMilliseconds(record->start, frameMilliseconds(range.b, record->freq)), dataFile,
-                   record->sensorName, record->sensorId, record->freq, record->chs, record->format,
-                   record->vudorarovs, record->transducers, {});
+                   record->sensorName, record->sensorId, record->freq, record->chs, record->format, record->vudorarovs,
+                   record->transducers, {});
     return cut;
 }
 

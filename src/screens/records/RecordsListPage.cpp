@@ -143,7 +143,8 @@ void RecordsListPage::rebuildCards()
     const auto& records = state_.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto* card = new RecordCard(*records[i], [this, index] { guard([this, index] { openRecord(index); }); }, cards);
+        auto* card = new RecordCard(
+            *records[i], [this, index] { guard([this, index] { openRecord(index); }); }, cards);
         cardsLayout->insertWidget(index, card);
     }
 }

@@ -42,8 +42,7 @@ std::string recordStartText(const RecordInfo& record)
 
 std::string recordLengthText(const RecordInfo& record)
 {
-    return formatElapsedTime(
-        std::chrono::milliseconds(microsecondsBetween(record.start, record.stop) / 1000));
+    return formatElapsedTime(std::chrono::milliseconds(microsecondsBetween(record.start, record.stop) / 1000));
 }
 
 // --- import ---------------------------------------------------------------------------------------------
@@ -118,10 +117,9 @@ std::string WavImportRun::endMessage(const AppLocalizations& l) const
 {
     if (failures_.empty())
         return {};
-    std::string text = isChinese(l) ? "已导入 " + std::to_string(importedCount()) + "/" + std::to_string(fileCount()) +
-                                          " 个文件"
-                                    : std::to_string(importedCount()) + " of " + std::to_string(fileCount()) +
-                                          " files imported";
+    std::string text = isChinese(l)
+                           ? "已导入 " + std::to_string(importedCount()) + "/" + std::to_string(fileCount()) + " 个文件"
+                           : std::to_string(importedCount()) + " of " + std::to_string(fileCount()) + " files imported";
     for (const Failure& failure : failures_)
         text += "; " + failure.file.filename().string() + ": " + importFailureReason(l, failure.file);
     return text;

@@ -188,8 +188,8 @@ TEST_F(RecordReviewStateTest, RenameRefusesNamesThatCannotBeUsed)
         const char* name;
         bool refused;
     } cases[] = {
-        {"", true}, {"   ", true}, {" Run ", true}, {"///", true}, {"Other", true}, {" Other", true},
-        {"Run 2", false}, {"record", false}, {"other", false},
+        {"", true},       {"   ", true},    {" Run ", true},   {"///", true},    {"Other", true},
+        {" Other", true}, {"Run 2", false}, {"record", false}, {"other", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(s.renameRefusal(en, c.name).has_value(), c.refused) << "\"" << c.name << "\"";

@@ -55,8 +55,8 @@ inline RecordInfoPtr addTestRecord(RecordStore& store, const RecordSpec& spec)
     std::vector<DigitalSensitivity> sensitivities;
     for (int c = 0; c < spec.channels; ++c)
         sensitivities.push_back(DigitalSensitivity{1000 + c, 1.0, spec.unit, nullptr});
-    initRecordInfo(*record, spec.name, spec.start, stop, fileName, "Accelerometer-1", "id-1", spec.rate,
-                   spec.channels, SampleFormat::PCM24, sensitivities, links, {});
+    initRecordInfo(*record, spec.name, spec.start, stop, fileName, "Accelerometer-1", "id-1", spec.rate, spec.channels,
+                   SampleFormat::PCM24, sensitivities, links, {});
     record->createAt = spec.createAt;
     store.addRecord(record);
     return record;
