@@ -4,6 +4,10 @@
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "screens/records/RecordsListPage.h"
+#include "screens/sensors/SensorEditPage.h"
+#include "screens/sensors/SensorsPage.h"
+#include "screens/triggers/TriggerPages.h"
+#include "storage/TransducerStore.h"
 #include "ui/PlaceholderPage.h"
 
 namespace sonvarex::ui {
@@ -18,13 +22,14 @@ ScreenFactory defaultScreenFactory(AppServices& services)
                                     const std::vector<bool>&) -> Page* {
         return new PlaceholderPage("Calibration", "传感器校准");
     };
-    factory.sensorsPage = [](SensorStore&, std::shared_ptr<TransducerStore>) -> Page* {
-        return new PlaceholderPage("Sensors", "传感器管理");
-    };
-    factory.triggersPage = [](TriggerList&) -> Page* { return new PlaceholderPage("Triggers", "触发管理"); };
+    factory.triggersPage = [](TriggerList& triggers) -> Page* { return new TriggersPage(triggers); };
     factory.calibrationSchedulesPage = []() -> Page* { return new PlaceholderPage("Calibrations", "校准方案"); };
-    factory.sensorEditPage = [](const SensorPtr&, SensorStore&) -> Page* {
-        return new PlaceholderPage("Sensor", "传感器");
+    factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
+        return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
+    };
+    factory.sensorsPage = [editor = factory.sensorEditPage](SensorStore& sensors,
+                                                            std::shared_ptr<TransducerStore> transducers) -> Page* {
+        return new SensorsPage(sensors, std::move(transducers), editor);
     };
     factory.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) -> Page* {
         return new OptionsPage(preferences, settings);

@@ -1,0 +1,175 @@
+#include "screens/sensors/SensorEditState.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "model/Console.h"
+#include "storage/SensorStore.h"
+#include "storage/TransducerStore.h"
+
+namespace sonvarex {
+
+bool restoreDefaultSensitivity(Sensor& sensor, std::size_t index)
+{
+    if (index >= sensor.inputs.size() || !sensor.device || sensor.device->inputs.size() != sensor.inputs.size())
+        return false;
+    const DeviceInput& own = sensor.device->inputs[index];
+    DigitalSensitivity& sensitivity = sensor.inputs[index].sensitivity.vudorarov;
+    sensitivity.count = own.count;
+    sensitivity.value = own.value;
+    sensitivity.unit = own.unit;
+    return true;
+}
+
+SensorEditState::SensorEditState(SensorStore& store, SensorPtr edited, std::shared_ptr<TransducerStore> transducers)
+    : store(store), edited(std::move(edited)), transducers(std::move(transducers))
+{
+    if (!this->transducers)
+        throw std::invalid_argument("the sensor editor needs a transducer store");
+    resetSensor(copy);
+    if (this->edited)
+        copySensor(copy, *this->edited);
+}
+
+bool SensorEditState::editable() const
+{
+    return edited && edited->deviceType != DeviceType::Mic;
+}
+
+InputChannel* SensorEditState::input(std::size_t index)
+{
+    return index < copy.inputs.size() ? &copy.inputs[index] : nullptr;
+}
+
+const InputChannel* SensorEditState::input(std::size_t index) const
+{
+    return index < copy.inputs.size() ? &copy.inputs[index] : nullptr;
+}
+
+void SensorEditState::setName(const std::string& text)
+{
+    setDisplayName(copy, text);
+    modified_ = true;
+}
+
+void SensorEditState::setInputEnabled(std::size_t index, bool enabled)
+{
+    if (InputChannel* channel = input(index)) {
+        channel->enabled = enabled;
+        modified_ = true;
+    }
+}
+
+bool SensorEditState::canResetToDefault(std::size_t index) const
+{
+    const InputChannel* channel = input(index);
+    return channel && channel->sensitivity.vudorarov.calibrate && edited && edited->device &&
+           edited->device->inputs.size() == edited->inputs.size();
+}
+
+void SensorEditState::resetInputToDefault(std::size_t index)
+{
+    InputChannel* channel = input(index);
+    if (!channel)
+        return;
+    channel->sensitivity.vudorarov.calibrate = nullptr;
+    restoreDefaultSensitivity(copy, index);
+    modified_ = true;
+}
+
+void SensorEditState::deleteInputCalibration(std::size_t index)
+{
+    // The same steps: a sensor without device information keeps its current count, value and unit.
+    resetInputToDefault(index);
+}
+
+void SensorEditState::deleteTransducerCalibration(std::size_t index)
+{
+    const TransducerPtr transducer = linkedTransducer(index);
+    if (!transducer || !transducer->calibrate)
+        return;
+    transducer->calibrate = nullptr;
+    if (transducer->id != 0)
+        droppedTransducerCalibrations.push_back(transducer->id);
+    modified_ = true;
+}
+
+TransducerPtr SensorEditState::linkedTransducer(std::size_t index) const
+{
+    const InputChannel* channel = input(index);
+    if (!channel || !channel->sensitivity.transducer)
+        return nullptr;
+    return channel->sensitivity.transducer->transducer;
+}
+
+void SensorEditState::linkTransducer(std::size_t index, const TransducerPtr& transducer)
+{
+    InputChannel* channel = input(index);
+    if (!channel)
+        return;
+    if (!channel->sensitivity.transducer)
+        channel->sensitivity.transducer.emplace();
+    channel->sensitivity.transducer->transducer = transducer;
+    modified_ = true;
+}
+
+void SensorEditState::unlinkTransducer(std::size_t index)
+{
+    InputChannel* channel = input(index);
+    if (!channel)
+        return;
+    if (channel->sensitivity.transducer)
+        channel->sensitivity.transducer->transducer = nullptr;
+    modified_ = true;
+}
+
+std::vector<TransducerPtr> SensorEditState::transducerChoices()
+{
+    transducers->reloadTransducers();
+    return transducers->getTransducers();
+}
+
+SensorSaveOutcome SensorEditState::save()
+{
+    if (!modified_)
+        return SensorSaveOutcome::nothingChanged;
+    if (!edited)
+        return SensorSaveOutcome::failed;
+    copySensor(*edited, copy);
+    bool written = false;
+    try {
+        written = store.saveSensor(*edited);
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Saving the sensor failed: ") + e.what());
+    }
+    copy.databaseId = edited->databaseId;
+
+    // The record went from the shared transducer object, which no store may hold: clear it in the store that
+    // owns the file. A transducer no longer listed there has taken its calibration with it.
+    if (!droppedTransducerCalibrations.empty()) {
+        bool transducersWritten = false;
+        try {
+            transducers->ensureTransducersLoaded();
+            // The owner may be the linked object itself (picked in the chooser), already cleared: write anyway.
+            bool owned = false;
+            for (const std::int64_t id : droppedTransducerCalibrations)
+                if (const TransducerPtr owner = transducers->findTransducer(id)) {
+                    owner->calibrate = nullptr;
+                    owned = true;
+                }
+            transducersWritten = !owned || transducers->saveTransducers();
+        } catch (const std::exception& e) {
+            consoleLine(std::string("Saving the transducers failed: ") + e.what());
+        }
+        if (transducersWritten)
+            droppedTransducerCalibrations.clear();
+        written = written && transducersWritten;
+    }
+    if (!written)
+        return SensorSaveOutcome::failed;
+    modified_ = false;
+    return SensorSaveOutcome::saved;
+}
+
+} // namespace sonvarex
