@@ -66,6 +66,10 @@ class NoHost : public HostInfoService {
 public:
     ClientDescriptor describeHost() override { return {}; }
 };
+class NoFolderOpener : public FolderOpener {
+public:
+    bool showInFolder(const std::filesystem::path&) override { return true; }
+};
 class Root : public Page {
 public:
     QString title() const override { return QStringLiteral("bench"); }
@@ -103,7 +107,8 @@ void measurePage(benchmark::State& state, int view)
         NoDialog dialog;
         NoVersion version;
         NoHost host;
-        AppServices services{scheduler, urls, wakeLock, permissions, dialog, version, host, MakerInfo{}};
+        NoFolderOpener folderOpener;
+        AppServices services{scheduler, urls, wakeLock, permissions, dialog, version, host, MakerInfo{}, folderOpener};
         AppSession session(scheduler);
         runFor(50);
         const SensorPtr sensor = session.deviceMonitor.devicesToSensors().front();

@@ -6,18 +6,17 @@
 #include "screens/calibration/CalibrationSetupPage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
+#include "screens/records/RecordsListPage.h"
 #include "screens/sensors/SensorEditPage.h"
 #include "screens/sensors/SensorsPage.h"
 #include "screens/triggers/TriggerPages.h"
 #include "storage/TransducerStore.h"
-#include "ui/PlaceholderPage.h"
 
 namespace sonvarex::ui {
 
 ScreenFactory defaultScreenFactory(AppServices& services)
 {
     ScreenFactory factory;
-    factory.recordsListPage = [](RecordStore&) -> Page* { return new PlaceholderPage("Records", "记录的数据"); };
     factory.calibrationSetupPage = [](const SensorPtr& sensor) -> Page* { return new CalibrationSetupPage(sensor); };
     factory.calibrationRunPage = [&services](const SensorPtr& sensor, DeviceMonitor& monitor,
                                              const CalibrationSchedulePtr& schedule,
@@ -57,6 +56,11 @@ ScreenFactory defaultScreenFactory(AppServices& services)
         return new AcousticPlaybackPage(services, links,
                                         std::make_shared<RecordPlayback>(record, startFrame, endFrame,
                                                                          AnalysisKind::acoustic, services.scheduler));
+    };
+    // Last: the records pages take copies of the playback entries above.
+    const RecordReviewLinks recordLinks{&services, factory.vibrationPlaybackPage, factory.acousticPlaybackPage};
+    factory.recordsListPage = [recordLinks](RecordStore& records) -> Page* {
+        return new RecordsListPage(records, recordLinks);
     };
     return factory;
 }

@@ -18,6 +18,7 @@
 #include "engine/device/PlatformChannels.h"
 #include "model/Console.h"
 #include "qt/AppVersion.h"
+#include "qt/DesktopFolderOpener.h"
 #include "qt/DesktopPermissionService.h"
 #include "qt/DesktopUrlLauncher.h"
 #include "qt/HostInformation.h"
@@ -52,8 +53,9 @@ int main(int argc, char** argv)
         QtExplanationDialog explanationDialog;
         AppVersion version;
         HostInformation hostInfo;
+        DesktopFolderOpener folderOpener;
         AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
-                             version,   hostInfo,    defaultMakerInfo()};
+                             version,   hostInfo,    defaultMakerInfo(), folderOpener};
         {
             RootApp window(localizations, services, defaultScreenFactory(services));
             explanationDialog.setParentWidget(&window);

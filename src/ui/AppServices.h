@@ -7,6 +7,7 @@
 #include "engine/Scheduler.h"
 #include "engine/WakeLock.h"
 #include "engine/device/Permissions.h"
+#include "engine/record/FolderOpener.h"
 
 namespace sonvarex::ui {
 
@@ -26,6 +27,7 @@ struct AppServices {
     VersionService& version;
     HostInfoService& hostInfo;
     MakerInfo maker;
+    FolderOpener& folderOpener;
 };
 
 } // namespace sonvarex::ui

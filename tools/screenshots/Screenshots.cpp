@@ -29,7 +29,6 @@
 #include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
-#include "ui/PlaceholderPage.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
 #include "ui/Theme.h"
@@ -63,6 +62,11 @@ public:
     void disable() override { on = false; }
     bool enabled() const override { return on; }
     bool on = false;
+};
+
+class NoFolderOpener : public FolderOpener {
+public:
+    bool showInFolder(const std::filesystem::path&) override { return true; }
 };
 
 } // namespace
@@ -104,8 +108,9 @@ int main(int argc, char** argv)
         QtExplanationDialog explanationDialog;
         AppVersion version;
         HostInformation hostInfo;
+        NoFolderOpener folderOpener;
         AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
-                             version,   hostInfo,    defaultMakerInfo()};
+                             version,   hostInfo,    defaultMakerInfo(), folderOpener};
 
         const std::vector<std::pair<const char*, const AppLocalizations*>> languages{
             {"en", &AppLocalizations::english()}, {"zh", &AppLocalizations::chinese()}};
@@ -148,11 +153,6 @@ int main(int argc, char** argv)
                 navigator.back();
                 navigator.back();
 
-                navigator.push(new PlaceholderPage("Records", "记录的数据"));
-                settle();
-                failures += !grab(window, size, name("placeholder"));
-                navigator.back();
-                settle(50);
 
                 // The analysis pages on the simulated accelerometer, running long enough for averaged spectra.
                 {

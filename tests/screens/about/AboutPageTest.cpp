@@ -9,7 +9,6 @@
 
 #include "screens/about/DebugInfoPage.h"
 #include "ui/PageNavigator.h"
-#include "ui/PlaceholderPage.h"
 #include "support/gui/GuiTestSupport.h"
 
 namespace sonvarex::ui {
@@ -42,7 +41,7 @@ protected:
     explicit AboutPageTest(const AppLocalizations& localizations = AppLocalizations::english())
         : navigator(localizations)
     {
-        navigator.setRoot(new PlaceholderPage("Home", "首页"));
+        navigator.setRoot(new testing::TitledPage("Home"));
         navigator.resize(480, 800);
         navigator.show();
     }
@@ -151,7 +150,7 @@ TEST_F(AboutPageTest, LauncherFailureIsShownNotThrown)
     AppServices services = fakes.services;
     auto page = new AboutPage(AppServices{services.scheduler, launcher, services.wakeLock, services.permissions,
                                           services.explanationDialog, services.version, services.hostInfo,
-                                          services.maker});
+                                          services.maker, services.folderOpener});
     navigator.push(page);
     processEventsFor(20);
     ASSERT_TRUE(testing::clickButton(page, "EULA"));

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "ui/PageNavigator.h"
-#include "ui/PlaceholderPage.h"
 #include "engine/device/FakeDevicePlatform.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "support/gui/GuiTestSupport.h"
@@ -70,7 +69,7 @@ TEST_F(DebugInfoPageTest, ReadsBothTextsWhenItStarts)
     fakes.hostInfo.descriptor.user = "alice";
     registerPlatform();
     platform->answer("getAllAudioInputAndUsbDevices", "USB: Quorvix V1\nInput: Line In");
-    navigator.setRoot(new PlaceholderPage("Home", "首页"));
+    navigator.setRoot(new testing::TitledPage("Home"));
     auto* page = new DebugInfoPage(fakes.services);
     EXPECT_EQ(page->deviceText(), "");
     EXPECT_EQ(page->inputsText(), "");
@@ -121,7 +120,7 @@ TEST_F(DebugInfoPageTest, HostServiceFailureShowsItsText)
     } host;
     const AppServices& s = fakes.services;
     DebugInfoPage page(AppServices{s.scheduler, s.urlLauncher, s.wakeLock, s.permissions, s.explanationDialog,
-                                   s.version, host, s.maker});
+                                   s.version, host, s.maker, s.folderOpener});
     EXPECT_NO_THROW(page.loadDebugInfo());
     EXPECT_EQ(page.deviceText(), "host unknown");
 }

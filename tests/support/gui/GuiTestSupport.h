@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ui/AppServices.h"
+#include "ui/Page.h"
 #include "engine/ManualScheduler.h"
+#include "support/FakeFolderOpener.h"
 
 namespace sonvarex::testing {
 
@@ -32,6 +34,16 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds =
 QWidget* findByText(QWidget* root, const QString& text);
 // Clicks the first child button whose text is exactly text; false when there is none.
 bool clickButton(QWidget* root, const QString& text);
+
+// A page with a title and nothing on it: a navigator's root, or a stand-in for a page a test does not look into.
+class TitledPage : public ui::Page {
+public:
+    explicit TitledPage(QString title) : title_(std::move(title)) {}
+    QString title() const override { return title_; }
+
+private:
+    QString title_;
+};
 
 class FakeUrlLauncher : public UrlLauncher {
 public:
@@ -103,8 +115,10 @@ struct FakeServices {
     FakeExplanationDialog explanationDialog;
     FakeVersionService version;
     FakeHostInfoService hostInfo;
+    FakeFolderOpener folderOpener;
     ui::AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog, version, hostInfo,
-                             ui::MakerInfo{"maker.example.org", "+1 555 0100", "mail@maker.example.org"}};
+                             ui::MakerInfo{"maker.example.org", "+1 555 0100", "mail@maker.example.org"},
+                             folderOpener};
 };
 
 } // namespace sonvarex::testing

@@ -1,0 +1,648 @@
+#include "screens/records/RecordReviewPage.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <system_error>
+
+#include "charts/RecordWaveformChart.h"
+#include "engine/record/ExportJob.h"
+#include "engine/record/RecordExport.h"
+#include "engine/record/RecordFiles.h"
+#include "engine/record/WavRecordReader.h"
+#include "forms/ConfirmDialog.h"
+#include "forms/FormDialog.h"
+#include "forms/ProgressDialog.h"
+#include "model/TextUtilities.h"
+#include "model/UiContext.h"
+#include "storage/PreferencesStore.h"
+#include "storage/RecordStore.h"
+#include "ui/PageNavigator.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sliders count in milliseconds.
+constexpr int sliderSteps = 1000;
+
+QString quotedQuestion(const AppLocalizations& l, const std::string& name)
+{
+    return localizedText(l, "Delete", "删除") + QStringLiteral(" \"") + toQString(name) + QStringLiteral("\"?");
+}
+
+// A modal dialog with one text field; the field's text at "OK", or none.
+std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const QString& title, const QString& initial,
+                               const QStringList& lines = {}, const QString& fieldLabel = {}, bool withCancel = true)
+{
+    FormDialog dialog(parent, title);
+    for (const QString& line : lines)
+        dialog.body()->addWidget(new QLabel(line, dialog.widget()));
+    if (!fieldLabel.isEmpty())
+        dialog.body()->addWidget(new QLabel(fieldLabel, dialog.widget()));
+    auto* field = new QLineEdit(initial, dialog.widget());
+    field->setObjectName(QStringLiteral("nameField"));
+    QString kept = initial;
+    QObject::connect(field, &QLineEdit::textChanged, dialog.widget(), [&kept](const QString& t) { kept = t; });
+    dialog.body()->addWidget(field);
+    if (withCancel)
+        dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
+    dialog.addButton(okText(l), {}, true);
+    if (!dialog.exec())
+        return std::nullopt;
+    return kept;
+}
+
+} // namespace
+
+RecordReviewPage::RecordReviewPage(RecordStore& store, RecordInfoPtr record, RecordReviewLinks links, QWidget* parent)
+    : Page(parent), state_(store, std::move(record)), links(std::move(links))
+{}
+
+QString RecordReviewPage::title() const
+{
+    return toQString(state_.record->name);
+}
+
+QList<QAction*> RecordReviewPage::titleActions()
+{
+    if (actions.isEmpty() && navigator()) {
+        const AppLocalizations& l = localizations();
+        auto add = [this](const QString& text, QStyle::StandardPixmap icon, void (RecordReviewPage::*run)()) {
+            auto* action = new QAction(style()->standardIcon(icon), text, this);
+            action->setToolTip(text);
+            connect(action, &QAction::triggered, this, [this, run] { guard([&] { (this->*run)(); }); });
+            actions.push_back(action);
+        };
+        add(localizedText(l, "Export", "导出"), QStyle::SP_DialogSaveButton, &RecordReviewPage::exportRecord);
+        add(localizedText(l, "Rename", "重命名"), QStyle::SP_FileDialogDetailedView,
+            &RecordReviewPage::renameReviewedRecord);
+        add(localizedText(l, "Show detail", "详细信息"), QStyle::SP_MessageBoxInformation,
+            &RecordReviewPage::showRecordDetails);
+    }
+    return actions;
+}
+
+void RecordReviewPage::started()
+{
+    const AppLocalizations& l = localizations();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scrollHost = new QWidget;
+    scroll->setWidget(scrollHost);
+    outer->addWidget(scroll, 1);
+    auto* bodyLayout = new QVBoxLayout(scrollHost);
+    bodyLayout->setContentsMargins(16, 8, 16, 8);
+
+    if (state_.record->chs >= 2) {
+        tabs = new QTabBar(scrollHost);
+        for (int i = 0; i < state_.record->chs; ++i)
+            tabs->addTab(localizedText(l, "Input", "输入") + QStringLiteral(" %1").arg(i + 1));
+        connect(tabs, &QTabBar::currentChanged, this, [this](int i) { guard([&] { selectChannel(i); }); });
+        bodyLayout->addWidget(tabs);
+    }
+    caption = new QLabel(scrollHost);
+    bodyLayout->addWidget(caption);
+    if (links.services) {
+        RecordWaveformSetup detailSetup;
+        detailSetup.channel = state_.channel;
+        detailSetup.reloadOnRange = true;
+        detailSetup.viewStart = state_.position;
+        detailSetup.viewEnd = state_.windowEnd;
+        detailChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, detailSetup, scrollHost);
+        RecordWaveformSetup overviewSetup;
+        overviewSetup.channel = state_.channel;
+        overviewSetup.selectionStart = state_.markATime();
+        overviewSetup.selectionEnd = state_.markBTime();
+        overviewChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, overviewSetup, scrollHost);
+        for (RecordWaveformChart* chart : {detailChart, overviewChart})
+            chart->setContext(&context());
+        overviewChart->setWindow(state_.position, state_.windowEnd);
+        state_.onWindowChanged = [this](double a, double b) {
+            detailChart->setRange(a, b);
+            overviewChart->setWindow(a, b);
+        };
+        state_.onSelectionChanged = [this](double a, double b) { overviewChart->setSelection(a, b); };
+        state_.onChannelChanged = [this](int channel) {
+            overviewChart->setChannel(channel);
+            detailChart->setChannel(channel);
+        };
+        detail = detailChart;
+        overview = overviewChart;
+    } else {
+        detail = new QFrame(scrollHost);
+        overview = new QFrame(scrollHost);
+    }
+    detail->setObjectName(QStringLiteral("detailChart"));
+    detail->setFixedHeight(200);
+    bodyLayout->addWidget(detail);
+    bodyLayout->addSpacing(6);
+    overview->setObjectName(QStringLiteral("overviewChart"));
+    overview->setFixedHeight(60);
+    bodyLayout->addWidget(overview);
+    bodyLayout->addSpacing(8);
+
+    positionLabel = new QLabel(scrollHost);
+    positionLabel->setAlignment(Qt::AlignHCenter);
+    bodyLayout->addWidget(positionLabel);
+    positionSlider = new QSlider(Qt::Horizontal, scrollHost);
+    positionSlider->setObjectName(QStringLiteral("positionSlider"));
+    positionSlider->setRange(0, state_.recordLengthSeconds() * sliderSteps);
+    connect(positionSlider, &QSlider::valueChanged, this,
+            [this](int v) { guard([&] { setPosition(v / double(sliderSteps)); }); });
+    bodyLayout->addWidget(positionSlider);
+    bodyLayout->addSpacing(8);
+    pageSizeLabel = new QLabel(scrollHost);
+    pageSizeLabel->setAlignment(Qt::AlignHCenter);
+    bodyLayout->addWidget(pageSizeLabel);
+    pageSizeSlider = new QSlider(Qt::Horizontal, scrollHost);
+    pageSizeSlider->setObjectName(QStringLiteral("pageSizeSlider"));
+    pageSizeSlider->setRange(1 * sliderSteps, 8 * sliderSteps);
+    connect(pageSizeSlider, &QSlider::valueChanged, this,
+            [this](int v) { guard([&] { setPageSize(v / double(sliderSteps)); }); });
+    bodyLayout->addWidget(pageSizeSlider);
+    bodyLayout->addSpacing(8);
+    auto* addMarkButton = new QPushButton(localizedText(l, "Add Mark", "添加标记"), scrollHost);
+    connect(addMarkButton, &QPushButton::clicked, this, [this] { guard([&] { addMark(); }); });
+    bodyLayout->addWidget(addMarkButton);
+    marks = new QWidget(scrollHost);
+    marksLayout = new QVBoxLayout(marks);
+    marksLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(marks);
+    bodyLayout->addStretch();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 4, 8, 8);
+    auto addColumn = [&](const QString& text, const QString& tip, QStyle::StandardPixmap icon,
+                         void (RecordReviewPage::*run)(), bool red) {
+        auto* button = new QToolButton(this);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIcon(style()->standardIcon(icon));
+        button->setText(text);
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        if (red)
+            button->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+        connect(button, &QToolButton::clicked, this, [this, run] { guard([&] { (this->*run)(); }); });
+        bottom->addWidget(button, 1);
+    };
+    addColumn(localizedText(l, "Analysis", "分析"), localizedText(l, "Show analysis options", "选择分析功能"),
+              QStyle::SP_MediaPlay, &RecordReviewPage::chooseAnalysisMode, false);
+    addColumn(localizedText(l, "Extract", "提取"), localizedText(l, "Extract from A to B", "提取A到B之间的数据"),
+              QStyle::SP_ArrowRight, &RecordReviewPage::extractRecordRange, false);
+    addColumn(localizedText(l, "Share", "分享"), localizedText(l, "Share this record", "分享当前记录"),
+              QStyle::SP_DirOpenIcon, &RecordReviewPage::shareRecord, false);
+    addColumn(localizedText(l, "Delete", "删除"), localizedText(l, "Delete this record", "删除当前记录"),
+              QStyle::SP_TrashIcon, &RecordReviewPage::deleteRecord, true);
+    outer->addLayout(bottom);
+
+    refresh();
+    rebuildMarks();
+}
+
+void RecordReviewPage::refresh()
+{
+    if (!caption || !navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    caption->setText(toQString(state_.captionText(l)));
+    positionLabel->setText(toQString(state_.positionText(l)));
+    pageSizeLabel->setText(toQString(state_.pageSizeText(l)));
+    const QSignalBlocker a(positionSlider);
+    positionSlider->setValue(static_cast<int>(std::lround(state_.position * sliderSteps)));
+    const QSignalBlocker b(pageSizeSlider);
+    pageSizeSlider->setValue(static_cast<int>(std::lround(state_.pageSize * sliderSteps)));
+    if (tabs) {
+        const QSignalBlocker c(tabs);
+        tabs->setCurrentIndex(state_.channel);
+    }
+}
+
+void RecordReviewPage::rebuildMarks()
+{
+    if (!marksLayout)
+        return;
+    while (QLayoutItem* item = marksLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const AppLocalizations& l = localizations();
+    const auto& segments = state_.record->segments;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        auto* row = new QWidget(marks);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QString badge = state_.isMarkA(i)   ? QStringLiteral("A")
+                              : state_.isMarkB(i) ? QStringLiteral("B")
+                                                  : QString();
+        auto* tile = new QPushButton(row);
+        tile->setFlat(true);
+        tile->setStyleSheet(QStringLiteral("text-align: left;"));
+        tile->setText(
+            QStringLiteral("[%1]  %2").arg(badge.isEmpty() ? QStringLiteral(" ") : badge, toQString(segments[i].name)));
+        connect(tile, &QPushButton::clicked, this, [this, i] { guard([&] { tapMark(i); }); });
+        layout->addWidget(tile, 1);
+        auto* menuButton = new QToolButton(row);
+        menuButton->setText(QStringLiteral("⋮"));
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(menuButton);
+        connect(menu->addAction(localizedText(l, "Rename", "重命名")), &QAction::triggered, this,
+                [this, i] { guard([&] { onMarkMenuSelected(i, 1); }); });
+        connect(menu->addAction(localizedText(l, "Delete", "删除")), &QAction::triggered, this,
+                [this, i] { guard([&] { onMarkMenuSelected(i, 2); }); });
+        menuButton->setMenu(menu);
+        layout->addWidget(menuButton);
+        marksLayout->addWidget(row);
+    }
+}
+
+void RecordReviewPage::message(std::string_view text)
+{
+    if (navigator())
+        showMessage(context(), text);
+}
+
+// --- view window, channel, marks -------------------------------------------------------------------------
+
+void RecordReviewPage::selectChannel(int index)
+{
+    state_.selectReviewChannel(index);
+    refresh();
+}
+
+void RecordReviewPage::setPosition(double seconds)
+{
+    state_.onPositionChanged(seconds);
+    refresh();
+}
+
+void RecordReviewPage::setPageSize(double seconds)
+{
+    state_.onPageSizeChanged(seconds);
+    refresh();
+}
+
+void RecordReviewPage::addMark(std::optional<std::size_t> segment)
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    const bool renaming = segment && *segment < state_.record->segments.size();
+    const std::string proposed = renaming ? state_.record->segments[*segment].name : state_.defaultMarkName();
+    QPointer<RecordReviewPage> self(this);
+    const auto name = askText(
+        this, l, renaming ? localizedText(l, "Rename Mark", "重命名") : localizedText(l, "Add Mark", "添加标记"),
+        toQString(proposed));
+    if (!self || !name || name->isEmpty())
+        return;
+    if (renaming) {
+        state_.renameMark(*segment, toStdString(*name));
+    } else if (state_.addMark(toStdString(*name)) == AddMarkOutcome::taken) {
+        message(localized(l, "Position already exist in marks", "当前位置已经被设置为标记"));
+        return;
+    }
+    rebuildMarks();
+    if (overviewChart) // the new mark's line
+        overviewChart->setSelection(state_.markATime(), state_.markBTime());
+}
+
+void RecordReviewPage::tapMark(std::size_t segment)
+{
+    state_.toggleMarkAB(segment);
+    rebuildMarks();
+}
+
+void RecordReviewPage::onMarkMenuSelected(std::size_t segment, int value)
+{
+    if (!navigator() || segment >= state_.record->segments.size())
+        return;
+    const AppLocalizations& l = localizations();
+    if (value == 1) {
+        addMark(segment);
+    } else if (value == 2) {
+        QPointer<RecordReviewPage> self(this);
+        const auto answer = showConfirmDialog(this, localizedText(l, "Delete Mark", "删除标记"),
+                                              quotedQuestion(l, state_.record->segments[segment].name),
+                                              localizedText(l, "Cancel", "取消"), okText(l));
+        if (!self || answer != true)
+            return;
+        state_.deleteMark(segment);
+        rebuildMarks();
+    }
+}
+
+void RecordReviewPage::chooseAnalysisMode()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    int chosen = 0;
+    {
+        FormDialog dialog(this, localizedText(l, "Select Analysis Mode", "选择分析模式"));
+        for (int mode : {1, 2}) {
+            auto* row = new QPushButton(mode == 1 ? localizedText(l, "Vibration", "振动分析")
+                                                  : localizedText(l, "Acoustic", "声学分析"),
+                                        dialog.widget());
+            row->setFlat(true);
+            connect(row, &QPushButton::clicked, dialog.widget(), [&chosen, mode, &dialog] {
+                chosen = mode;
+                dialog.accept();
+            });
+            dialog.body()->addWidget(row);
+        }
+        dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
+        QPointer<RecordReviewPage> self(this);
+        if (!dialog.exec() || !self)
+            return;
+    }
+    const auto [start, end] = state_.replayRange();
+    const auto& open = chosen == 1 ? links.vibrationPlaybackPage : links.acousticPlaybackPage;
+    if (open && chosen != 0)
+        if (Page* page = open(state_.record, start, end))
+            navigator()->push(page);
+}
+
+// --- actions on the record --------------------------------------------------------------------------------
+
+void RecordReviewPage::extractRecordRange()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    const auto range = state_.extractRange(l);
+    if (!range)
+        return;
+    QPointer<RecordReviewPage> self(this);
+    const auto name = askText(this, l, localizedText(l, "Extract this record", "提取记录数据"),
+                              QStringLiteral("New Record"), {toQString(range->fromText), toQString(range->toText)},
+                              localizedText(l, "New Record Name", "新记录名称"));
+    if (!self || !name)
+        return;
+    const std::string newName = toStdString(*name);
+    const fs::path destination = state_.extractDestination(epochMillisecondsNow());
+
+    WavRecordReader reader;
+    ExtractJob job(reader, state_.recordFilePath(), destination, range->a, range->b);
+    ProgressJob work;
+    work.work = [&job] {
+        job.step();
+        return !job.finished();
+    };
+    work.progress = [&job] { return job.progress(); };
+    work.cancel = [&job] { job.cancel(); };
+    const bool ran = runProgressDialog(this, context(), localizedText(l, "Extract this record", "提取记录数据"), work);
+    // A job stopped on the way still has to remove what it wrote.
+    if (!job.finished()) {
+        job.cancel();
+        while (!job.finished())
+            job.step();
+    }
+    if (!self)
+        return;
+    const std::string extractTo = std::string(localized(l, "Extract to", "提取至")) + " " + newName + " ";
+    if (!job.succeeded()) {
+        if (ran || !job.error().empty())
+            message(extractTo + std::string(localized(l, "failed", "失败")));
+        else
+            message(localized(l, "Cancelled", "已取消"));
+        return;
+    }
+    const RecordInfoPtr cut = state_.extractedRecord(*range, newName, destination.filename().string());
+    bool added = false;
+    std::string why;
+    try {
+        added = state_.store.addRecord(cut);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!added) {
+        // Not in the saved list: neither the entry nor its file stay, or the file would be an orphan.
+        auto& records = state_.store.records;
+        records.erase(std::remove(records.begin(), records.end(), cut), records.end());
+        std::error_code ignored;
+        fs::remove(destination, ignored);
+        message(extractTo + std::string(localized(l, "failed", "失败")) + (why.empty() ? "" : ": " + why));
+        return;
+    }
+    message(extractTo + std::string(localized(l, "success", "成功")));
+}
+
+void RecordReviewPage::renameReviewedRecord()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    QPointer<RecordReviewPage> self(this);
+    const auto text =
+        askText(this, l, localizedText(l, "Rename", "重命名"), toQString(state_.record->name), {}, {}, false);
+    if (!self || !text)
+        return;
+    const std::string wanted = toStdString(*text);
+    if (const auto refusal = state_.renameRefusal(l, wanted)) {
+        message(*refusal);
+        return;
+    }
+    renameRecord(state_.store, *state_.record, std::string(trimmedText(wanted)));
+    emit titleChanged();
+}
+
+void RecordReviewPage::exportRecord()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    exportPath_.clear();
+    const fs::path source = state_.recordFilePath();
+    const bool isUff = getPreferences().wavExportFormat == "uff";
+    const fs::path output = exportOutputPath(source, isUff);
+    std::unique_ptr<RecordExporter> exporter;
+    if (isUff)
+        exporter = std::make_unique<UffFileExporter>();
+    else
+        exporter = std::make_unique<CsvExporter>();
+    std::unique_ptr<ExportJob> job;
+    bool cancelRequested = false;
+    std::string failure;
+
+    ProgressJob work;
+    work.message = localizedText(l, "Exporting...", "正在导出...");
+    // The job is made by the first slice; until then the bar shows 0 % and a cancel stops the export.
+    work.work = [&]() -> bool {
+        if (!job) {
+            if (cancelRequested)
+                return false;
+            if (output == source) {
+                failure = "the output would replace the record";
+                return false;
+            }
+            job = std::make_unique<ExportJob>(isUff);
+            if (!job->start(source, output, *state_.record, *exporter))
+                return false;
+            return !job->finished();
+        }
+        if (cancelRequested)
+            job->cancel();
+        job->step();
+        return !job->finished();
+    };
+    work.progress = [&] { return job ? job->progress : 0.0; };
+    work.cancel = [&] {
+        cancelRequested = true;
+        if (job)
+            job->cancel();
+    };
+    QPointer<RecordReviewPage> self(this);
+    runProgressDialog(this, context(), localizedText(l, "Export", "导出"), work);
+    if (job && !job->finished()) {
+        job->cancel();
+        while (!job->finished())
+            job->step();
+    }
+    if (!self)
+        return;
+    const ExportStatus status =
+        job ? job->result().status : (cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
+    if (status == ExportStatus::Cancelled) {
+        message(localized(l, "Export cancelled", "导出已取消"));
+        return;
+    }
+    if (status == ExportStatus::Failed) {
+        if (failure.empty() && job)
+            failure = job->result().message;
+        message(std::string(localized(l, "Export failed", "导出失败")) + (failure.empty() ? "" : ": " + failure));
+        return;
+    }
+    exportPath_ = job->result().path;
+    message(localized(l, "Export success", "导出成功"));
+    if (links.services) {
+        const ShareResult shared = shareRecordFile(links.services->folderOpener, exportPath_, state_.record->name);
+        if (shared.status != ShareFileRFlag::Success)
+            message(shared.status == ShareFileRFlag::PlatformUnsupport
+                        ? localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件")
+                        : std::string_view(shared.message));
+    }
+}
+
+void RecordReviewPage::shareRecord()
+{
+    if (!navigator() || !links.services)
+        return;
+    const AppLocalizations& l = localizations();
+    const ShareResult shared =
+        shareRecordFile(links.services->folderOpener, state_.recordFilePath(), state_.record->name);
+    if (shared.status == ShareFileRFlag::Success)
+        return;
+    message(shared.status == ShareFileRFlag::PlatformUnsupport
+                ? localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件")
+                : std::string_view(shared.message));
+}
+
+void RecordReviewPage::deleteRecord()
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    QPointer<RecordReviewPage> self(this);
+    const auto answer =
+        showConfirmDialog(this, localizedText(l, "Confirm", "确认"), quotedQuestion(l, state_.record->name),
+                          localizedText(l, "Cancel", "取消"), okText(l));
+    if (!self || answer != true)
+        return;
+    // The file goes first: when it cannot, the entry stays, so the list never points at half a deletion.
+    const fs::path path = state_.recordFilePath();
+    std::error_code error;
+    fs::remove(path, error);
+    if (error && fs::exists(path)) {
+        message(std::string(localized(l, "Cannot delete the record file", "无法删除记录文件")) + ": " +
+                error.message());
+        return;
+    }
+    bool saved = false;
+    try {
+        saved = state_.store.removeRecord(state_.record);
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!saved)
+        message(localized(l, "The list of records could not be saved", "无法保存记录列表"));
+    finish(true);
+}
+
+void RecordReviewPage::showRecordDetails()
+{
+    if (!navigator())
+        return;
+    FormDialog dialog(this, toQString(state_.record->name));
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(8);
+    int row = 0;
+    for (const auto& [label, value] : state_.detailRows(localizations())) {
+        grid->addWidget(new QLabel(toQString(label), dialog.widget()), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(new QLabel(toQString(value), dialog.widget()), row, 1, Qt::AlignLeft | Qt::AlignTop);
+        ++row;
+    }
+    dialog.body()->addLayout(grid);
+    dialog.body()->addSpacing(24);
+    dialog.addButton(okText(localizations()), {}, true);
+    dialog.exec();
+}
+
+// --- what the page shows ----------------------------------------------------------------------------------
+
+QString RecordReviewPage::captionText() const
+{
+    return caption ? caption->text() : QString();
+}
+
+QString RecordReviewPage::positionText() const
+{
+    return positionLabel ? positionLabel->text() : QString();
+}
+
+QString RecordReviewPage::pageSizeText() const
+{
+    return pageSizeLabel ? pageSizeLabel->text() : QString();
+}
+
+QStringList RecordReviewPage::channelTabTexts() const
+{
+    QStringList texts;
+    if (tabs)
+        for (int i = 0; i < tabs->count(); ++i)
+            texts.push_back(tabs->tabText(i));
+    return texts;
+}
+
+QStringList RecordReviewPage::markTexts() const
+{
+    QStringList texts;
+    const auto& segments = state_.record->segments;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        texts.push_back((state_.isMarkA(i)   ? QStringLiteral("A")
+                         : state_.isMarkB(i) ? QStringLiteral("B")
+                                             : QStringLiteral(" ")) +
+                        QStringLiteral(" ") + toQString(segments[i].name));
+    return texts;
+}
+
+} // namespace sonvarex::ui

@@ -1,0 +1,320 @@
+#include "screens/records/RecordReviewState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "engine/record/RecordFiles.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/NumberText.h"
+#include "model/TextUtilities.h"
+#include "screens/measurement/RecordControlState.h"
+#include "storage/RecordStore.h"
+
+namespace sonvarex::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Offsets beyond this (about 300 years) are cut: a date past it would not print in four digits.
+constexpr std::int64_t maxOffsetMilliseconds = std::int64_t{10'000'000'000'000};
+
+std::string text(const AppLocalizations& l, std::string_view english, std::string_view chinese)
+{
+    return std::string(localized(l, english, chinese));
+}
+
+} // namespace
+
+std::int64_t frameMilliseconds(std::int64_t frame, int rate)
+{
+    if (rate <= 0 || frame <= 0)
+        return 0;
+    const std::int64_t whole = frame / rate;
+    if (whole >= maxOffsetMilliseconds / 1000)
+        return maxOffsetMilliseconds;
+    return whole * 1000 + (frame % rate) * 1000 / rate;
+}
+
+LocalDateTime timeAfter(const LocalDateTime& start, double seconds)
+{
+    double ms = seconds * 1000.0;
+    if (!std::isfinite(ms) || ms < 0.0)
+        ms = 0.0;
+    ms = std::min(ms, static_cast<double>(maxOffsetMilliseconds));
+    return addMilliseconds(start, static_cast<std::int64_t>(ms));
+}
+
+std::string clockText(const LocalDateTime& t)
+{
+    return cformat("%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
+}
+
+RecordReviewState::RecordReviewState(RecordStore& store, RecordInfoPtr record) : store(store), record(std::move(record))
+{}
+
+int RecordReviewState::recordLengthSeconds() const
+{
+    const std::int64_t seconds = microsecondsBetween(record->start, record->stop) / 1'000'000;
+    return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<int>::max() / 1000));
+}
+
+double RecordReviewState::markATime() const
+{
+    return record->markA ? record->markA->time : -1.0;
+}
+
+double RecordReviewState::markBTime() const
+{
+    return record->markB ? record->markB->time : -1.0;
+}
+
+std::string RecordReviewState::positionText(const AppLocalizations& l) const
+{
+    return text(l, "Position", "位置") + ": " + clockText(timeAfter(record->start, position)) + " -  " +
+           clockText(timeAfter(record->start, windowEnd));
+}
+
+std::string RecordReviewState::pageSizeText(const AppLocalizations& l) const
+{
+    return text(l, "Page Size", "显示长度") + ": " + cformat("%.1f", pageSize) + " s";
+}
+
+std::string RecordReviewState::captionText(const AppLocalizations& l) const
+{
+    std::string caption = text(l, "Input", "输入") + " " + std::to_string(channel + 1);
+    const auto index = static_cast<std::size_t>(channel);
+    if (index < record->vudorarovs.size() && !record->vudorarovs[index].unit.empty())
+        caption += " (" + record->vudorarovs[index].unit + ")";
+    return caption;
+}
+
+void RecordReviewState::setReviewWindow(double a, double b)
+{
+    position = a;
+    windowEnd = b;
+    if (onWindowChanged)
+        onWindowChanged(a, b);
+}
+
+void RecordReviewState::onPositionChanged(double value)
+{
+    setReviewWindow(value, value + pageSize);
+}
+
+void RecordReviewState::onPageSizeChanged(double value)
+{
+    pageSize = std::clamp(std::trunc(value), 1.0, 8.0);
+    double end = position + pageSize;
+    const double length = recordLengthSeconds();
+    if (end > length)
+        end = std::max(length, position);
+    setReviewWindow(position, end);
+}
+
+void RecordReviewState::selectReviewChannel(int index)
+{
+    if (index < 0 || index >= std::max(1, record->chs) || index == channel)
+        return;
+    channel = index;
+    if (onChannelChanged)
+        onChannelChanged(index);
+}
+
+// --- marks ----------------------------------------------------------------------------------------------
+
+std::string RecordReviewState::defaultMarkName() const
+{
+    return "Seg " + std::to_string(record->nextSeg);
+}
+
+AddMarkOutcome RecordReviewState::addMark(const std::string& name)
+{
+    if (name.empty())
+        return AddMarkOutcome::emptyName;
+    const double frames = std::trunc(static_cast<double>(record->freq) * std::max(0.0, position));
+    RecordSegment mark{name, position,
+                       static_cast<int>(std::min(frames, static_cast<double>(std::numeric_limits<int>::max())))};
+    auto& segments = record->segments;
+    auto at =
+        std::find_if(segments.begin(), segments.end(), [&](const RecordSegment& s) { return s.index >= mark.index; });
+    if (at != segments.end() && at->index == mark.index)
+        return AddMarkOutcome::taken;
+    segments.insert(at, std::move(mark));
+    ++record->nextSeg;
+    store.saveRecords();
+    return AddMarkOutcome::added;
+}
+
+void RecordReviewState::renameMark(std::size_t segment, const std::string& name)
+{
+    if (segment >= record->segments.size() || name.empty())
+        return;
+    RecordSegment& mark = record->segments[segment];
+    // A and B hold copies: they keep the name in step.
+    for (auto* chosen : {&record->markA, &record->markB})
+        if (*chosen && (*chosen)->index == mark.index)
+            (*chosen)->name = name;
+    mark.name = name;
+    store.saveRecords();
+}
+
+void RecordReviewState::deleteMark(std::size_t segment)
+{
+    if (segment >= record->segments.size())
+        return;
+    if (isMarkA(segment))
+        record->markA.reset();
+    else if (isMarkB(segment))
+        record->markB.reset();
+    record->segments.erase(record->segments.begin() + static_cast<std::ptrdiff_t>(segment));
+    store.saveRecords();
+    selectionChanged();
+}
+
+bool RecordReviewState::isMarkA(std::size_t segment) const
+{
+    return segmentOf(record->markA) == segment;
+}
+
+bool RecordReviewState::isMarkB(std::size_t segment) const
+{
+    return segmentOf(record->markB) == segment;
+}
+
+std::optional<std::size_t> RecordReviewState::segmentOf(const std::optional<RecordSegment>& mark) const
+{
+    if (!mark)
+        return std::nullopt;
+    for (std::size_t i = 0; i < record->segments.size(); ++i)
+        if (record->segments[i].index == mark->index)
+            return i;
+    return std::nullopt;
+}
+
+void RecordReviewState::toggleMarkAB(std::size_t segment)
+{
+    if (segment >= record->segments.size())
+        return;
+    const RecordSegment& s = record->segments[segment];
+    if (isMarkA(segment))
+        record->markA.reset();
+    else if (isMarkB(segment))
+        record->markB.reset();
+    else if (!segmentOf(record->markA))
+        record->markA = s;
+    else if (!segmentOf(record->markB))
+        record->markB = s;
+    if (record->markA && record->markB && record->markB->index < record->markA->index)
+        std::swap(record->markA, record->markB);
+    selectionChanged();
+}
+
+void RecordReviewState::selectionChanged()
+{
+    if (onSelectionChanged)
+        onSelectionChanged(markATime(), markBTime());
+}
+
+std::pair<std::int64_t, std::int64_t> RecordReviewState::replayRange() const
+{
+    return {record->markA ? record->markA->index : 0, record->markB ? record->markB->index : -1};
+}
+
+// --- actions --------------------------------------------------------------------------------------------
+
+fs::path RecordReviewState::recordFilePath() const
+{
+    return resolveRecordPath(record->dataFile);
+}
+
+std::optional<RecordReviewState::ExtractRange> RecordReviewState::extractRange(const AppLocalizations& l) const
+{
+    if (!record->markA && !record->markB)
+        return std::nullopt;
+    ExtractRange range;
+    range.a = record->markA ? record->markA->index : 0;
+    if (record->markB) {
+        range.b = record->markB->index;
+    } else {
+        WavRecordReader reader;
+        if (!reader.openWav(recordFilePath()))
+            return std::nullopt;
+        range.b = reader.frameCount();
+        reader.closeWav();
+    }
+    if (range.b <= range.a)
+        return std::nullopt;
+    auto line = [&](std::string_view english, std::string_view chinese, const std::optional<RecordSegment>& mark,
+                    std::int64_t frame) {
+        return text(l, english, chinese) + ": " + (mark ? mark->name : std::string()) + " (" +
+               formatDateTime(addMilliseconds(record->start, frameMilliseconds(frame, record->freq))) + ")";
+    };
+    range.fromText = line("From", "从", record->markA, range.a);
+    range.toText = line("To", "到", record->markB, range.b);
+    return range;
+}
+
+fs::path RecordReviewState::extractDestination(std::int64_t epochMilliseconds) const
+{
+    const fs::path folder = recordsFolder();
+    std::error_code error;
+    fs::path path = folder / (std::to_string(epochMilliseconds) + ".wav");
+    while (fs::exists(path, error))
+        path = folder / (std::to_string(++epochMilliseconds) + ".wav");
+    return path;
+}
+
+RecordInfoPtr RecordReviewState::extractedRecord(const ExtractRange& range, const std::string& name,
+                                                 const std::string& dataFile) const
+{
+    auto cut = std::make_shared<RecordInfo>();
+    initRecordInfo(*cut, name, addMilliseconds(record->start, frameMilliseconds(range.a, record->freq)),
+                   addMilliseconds(record->start, frameMilliseconds(range.b, record->freq)), dataFile,
+                   record->sensorName, record->sensorId, record->freq, record->chs, record->format, record->vudorarovs,
+                   record->transducers, {});
+    return cut;
+}
+
+std::optional<std::string> RecordReviewState::renameRefusal(const AppLocalizations& l, const std::string& name) const
+{
+    const std::string trimmed(trimmedText(name));
+    if (trimmed.empty())
+        return text(l, "The name must not be empty", "名称不能为空");
+    if (trimmed == trimmedText(record->name))
+        return text(l, "The name is unchanged", "名称未改变");
+    // The file-name rules put "record" in place of a name of which nothing remains.
+    if (sanitizeFileName(trimmed) == "record" && trimmed != "record")
+        return text(l, "This name cannot be used as a file name", "该名称不能用作文件名");
+    for (const RecordInfoPtr& other : store.allRecords())
+        if (other != record && trimmedText(other->name) == trimmed)
+            return text(l, "Another record has this name", "已有同名的记录");
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(const AppLocalizations& l) const
+{
+    auto date = [](const LocalDateTime& t) {
+        return cformat("%04d-%02d-%02d", t.year, t.month, t.day) + "\n" +
+               cformat("%02d:%02d:%02d", t.hour, t.minute, t.second);
+    };
+    auto sensitivity = [&](std::size_t i) {
+        return i < record->vudorarovs.size() ? sensitivityText(record->vudorarovs[i]) : std::string();
+    };
+    return {
+        {text(l, "Name", "名称") + ":", record->name},
+        {text(l, "Sensor", "传感器") + ":", record->sensorName},
+        {text(l, "Start Time", "开始时间") + ":", date(record->start)},
+        {text(l, "Stop Time", "停止时间") + ":", date(record->stop)},
+        {text(l, "Length", "时长") + ":",
+         formatElapsedTime(std::chrono::milliseconds(microsecondsBetween(record->start, record->stop) / 1000))},
+        {text(l, "Sample Frequency", "采样率") + ":", std::to_string(record->freq) + " Hz"},
+        {text(l, "Sensitivity", "灵敏度") + ":", sensitivity(0) + "\n" + sensitivity(1)},
+    };
+}
+
+} // namespace sonvarex::ui

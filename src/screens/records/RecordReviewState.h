@@ -1,0 +1,108 @@
+#pragma once
+// The record review page without widgets: the detail window and page size, the channel, the marks with the A-B
+// choice, and what the record actions need to know before they touch a file (the range to cut, the new record,
+// the name check, the export target).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/AppLocalizations.h"
+#include "model/DateTime.h"
+#include "model/RecordInfo.h"
+
+namespace sonvarex {
+class RecordStore;
+}
+
+namespace sonvarex::ui {
+
+// Milliseconds of a frame index at a rate, truncated: 0 for a rate or frame below 1, never overflowing.
+std::int64_t frameMilliseconds(std::int64_t frame, int rate);
+// The local time t seconds after start, truncated to whole milliseconds; a negative or non-finite t counts as 0.
+LocalDateTime timeAfter(const LocalDateTime& start, double seconds);
+// "%02d:%02d:%02d.%03d" of the time of day.
+std::string clockText(const LocalDateTime& t);
+
+enum class AddMarkOutcome { added, emptyName, taken };
+
+class RecordReviewState {
+public:
+    RecordReviewState(RecordStore& store, RecordInfoPtr record);
+
+    RecordStore& store;
+    const RecordInfoPtr record;
+
+    int channel = 0;
+    double position = 0.0;
+    double windowEnd = 1.0;
+    double pageSize = 1.0;
+
+    // Told when the detail window, the A-B choice or the channel changed (the charts follow).
+    std::function<void(double start, double end)> onWindowChanged;
+    std::function<void(double a, double b)> onSelectionChanged;
+    std::function<void(int channel)> onChannelChanged;
+
+    // (stop - start) truncated to whole seconds; never negative.
+    int recordLengthSeconds() const;
+    // -1 when unset.
+    double markATime() const;
+    double markBTime() const;
+
+    std::string positionText(const AppLocalizations& localizations) const;
+    std::string pageSizeText(const AppLocalizations& localizations) const;
+    // "Input 1", or "Input 1 (g)" with the channel's device sensitivity unit.
+    std::string captionText(const AppLocalizations& localizations) const;
+
+    void setReviewWindow(double a, double b);
+    void onPositionChanged(double value);
+    void onPageSizeChanged(double value);
+    void selectReviewChannel(int index);
+
+    // Marks. A segment is named by its place in the record's list.
+    std::string defaultMarkName() const;
+    // A new mark at the position; saves the store on success.
+    AddMarkOutcome addMark(const std::string& name);
+    void renameMark(std::size_t segment, const std::string& name);
+    void deleteMark(std::size_t segment);
+    void toggleMarkAB(std::size_t segment);
+    bool isMarkA(std::size_t segment) const;
+    bool isMarkB(std::size_t segment) const;
+
+    // The replay's first frame and end frame (-1: the end of the data).
+    std::pair<std::int64_t, std::int64_t> replayRange() const;
+
+    // The record's WAV file.
+    std::filesystem::path recordFilePath() const;
+
+    // What "Extract" cuts: frames [a, b) of the file, or none without marks, an unreadable file, or b <= a.
+    struct ExtractRange {
+        std::int64_t a = 0;
+        std::int64_t b = 0;
+        std::string fromText; // "From: Seg 1 (2024-03-05 10:15:32)"
+        std::string toText;
+    };
+    std::optional<ExtractRange> extractRange(const AppLocalizations& localizations) const;
+    // A new file name in the records folder: the milliseconds since 1970 and ".wav", later where one is taken.
+    std::filesystem::path extractDestination(std::int64_t epochMilliseconds) const;
+    // The record listing the cut, with this record's sensor, rate, format and sensitivities.
+    RecordInfoPtr extractedRecord(const ExtractRange& range, const std::string& name,
+                                  const std::string& dataFile) const;
+
+    // Why a new name is refused, or none when it may be used: blank, unchanged, nothing left for a file name,
+    // or the name of another record.
+    std::optional<std::string> renameRefusal(const AppLocalizations& localizations, const std::string& name) const;
+
+    // The details dialog's rows: label and value.
+    std::vector<std::pair<std::string, std::string>> detailRows(const AppLocalizations& localizations) const;
+
+private:
+    void selectionChanged();
+    std::optional<std::size_t> segmentOf(const std::optional<RecordSegment>& mark) const;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,272 @@
+#include "screens/records/RecordsListPage.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "forms/FormDialog.h"
+#include "model/UiContext.h"
+#include "storage/RecordStore.h"
+#include "ui/PageNavigator.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+// A card: the record's name over its start time and length; a click opens it.
+class RecordCard : public QFrame {
+public:
+    RecordCard(const RecordInfo& record, std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent), onTap(std::move(onTap))
+    {
+        setFrameShape(QFrame::StyledPanel);
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 8);
+        auto* name = new QLabel(toQString(record.name), this);
+        name->setObjectName(QStringLiteral("recordName"));
+        QFont font = name->font();
+        font.setBold(true);
+        name->setFont(font);
+        layout->addWidget(name);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 4, 0, 0);
+        row->addWidget(new QLabel(toQString(recordStartText(record)), this));
+        row->addStretch();
+        row->addWidget(new QLabel(toQString(recordLengthText(record)), this));
+        layout->addLayout(row);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        if (onTap)
+            QTimer::singleShot(0, this, onTap);
+    }
+
+private:
+    std::function<void()> onTap;
+};
+
+} // namespace
+
+QStringList pickWavFilesWithDialog(QWidget* parent, const AppLocalizations& l)
+{
+    return QFileDialog::getOpenFileNames(parent, localizedText(l, "Import wav file", "导入wav记录文件"), QString(),
+                                         QStringLiteral("WAV (*.wav *.WAV)"));
+}
+
+RecordsListPage::RecordsListPage(RecordStore& store, RecordReviewLinks links, QWidget* parent)
+    : Page(parent), state_(store), links(std::move(links))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 8);
+    auto* searchRow = new QHBoxLayout;
+    searchField = new QLineEdit(this);
+    searchField->setObjectName(QStringLiteral("search"));
+    searchField->setPlaceholderText(QStringLiteral("Search"));
+    auto* searchButton = new QToolButton(this);
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(searchField, &QLineEdit::returnPressed, this, [this] { search(searchField->text()); });
+    connect(searchButton, &QToolButton::clicked, this, [this] { search(searchField->text()); });
+    searchRow->addWidget(searchField);
+    searchRow->addWidget(searchButton);
+    layout->addLayout(searchRow);
+
+    QWidget* area = new QWidget(this);
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area, 1);
+    auto* scrollHost = new QWidget(area);
+    areaLayout->addWidget(scrollHost, 1);
+    // The cards scroll; the import button stays at the foot.
+    auto* scrollLayout = new QVBoxLayout(scrollHost);
+    scrollLayout->setContentsMargins(0, 8, 0, 0);
+    cards = new QWidget(scrollHost);
+    cardsLayout = new QVBoxLayout(cards);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    cardsLayout->addStretch();
+    auto* scroll = new QScrollArea(scrollHost);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(cards);
+    scrollLayout->addWidget(scroll);
+
+    importButton = new QPushButton(this);
+    importButton->setObjectName(QStringLiteral("importButton"));
+    importButton->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(importButton, &QPushButton::clicked, this, [this] { guard([this] { pickAndImportWavFiles(); }); });
+    auto* foot = new QHBoxLayout;
+    foot->addStretch();
+    foot->addWidget(importButton);
+    layout->addLayout(foot);
+}
+
+QString RecordsListPage::title() const
+{
+    return navigator() ? localizedText(localizations(), "Records", "记录的数据") : QStringLiteral("Records");
+}
+
+void RecordsListPage::started()
+{
+    importButton->setToolTip(localizedText(localizations(), "Import wav file", "导入wav记录文件"));
+    importButton->setText(importButton->toolTip());
+    guard([this] { reload(); });
+}
+
+void RecordsListPage::reload()
+{
+    state_.loadRecordList();
+    rebuildCards();
+}
+
+void RecordsListPage::rebuildCards()
+{
+    while (cardsLayout->count() > 1) {
+        QLayoutItem* item = cardsLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const auto& records = state_.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int index = static_cast<int>(i);
+        auto* card = new RecordCard(
+            *records[i], [this, index] { guard([this, index] { openRecord(index); }); }, cards);
+        cardsLayout->insertWidget(index, card);
+    }
+}
+
+void RecordsListPage::search(const QString& text)
+{
+    guard([&] {
+        state_.setSearchText(toStdString(text));
+        rebuildCards();
+    });
+}
+
+QWidget* RecordsListPage::cardAt(int index) const
+{
+    if (index < 0 || index >= cardCount())
+        return nullptr;
+    return cardsLayout->itemAt(index)->widget();
+}
+
+int RecordsListPage::cardCount() const
+{
+    return cardsLayout->count() - 1;
+}
+
+void RecordsListPage::openRecord(int index)
+{
+    const RecordInfoPtr record = state_.recordAt(index);
+    if (!record || !navigator())
+        return;
+    QPointer<RecordsListPage> self(this);
+    navigator()->push(new RecordReviewPage(state_.store, record, links), [self](const std::any&) {
+        if (self)
+            self->guard([&] { self->reload(); });
+    });
+}
+
+void RecordsListPage::pickAndImportWavFiles()
+{
+    if (!navigator())
+        return;
+    const QStringList picked = pickWavFiles ? pickWavFiles(this) : pickWavFilesWithDialog(this, localizations());
+    QStringList paths;
+    for (const QString& path : picked)
+        if (!path.isEmpty())
+            paths.push_back(path);
+    if (paths.isEmpty())
+        return;
+    importWavFiles(paths);
+}
+
+void RecordsListPage::importWavFiles(const QStringList& paths)
+{
+    if (!navigator())
+        return;
+    const AppLocalizations& l = localizations();
+    std::vector<std::filesystem::path> files;
+    for (const QString& path : paths)
+        files.emplace_back(path.toStdString());
+    auto run = std::make_shared<WavImportRun>(state_.store, std::move(files));
+
+    QPointer<RecordsListPage> self(this);
+    FormDialog dialog(this, localizedText(l, "Import Wav", "导入记录"));
+    QDialog* window = dialog.widget();
+    window->setObjectName(QStringLiteral("importDialog"));
+    window->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* mark = new QLabel(window);
+    mark->setObjectName(QStringLiteral("importMark"));
+    auto* status = new QLabel(window);
+    status->setObjectName(QStringLiteral("importStatus"));
+    dialog.body()->addWidget(mark, 0, Qt::AlignHCenter);
+    dialog.body()->addWidget(status, 0, Qt::AlignHCenter);
+    QPushButton* cancel = dialog.addButton(localizedText(l, "Cancel", "取消"), [run] { run->cancel(); });
+    auto redraw = [run, mark, status, cancel, &l] {
+        status->setText(toQString(run->statusText(l)));
+        cancel->setEnabled(run->status() == WavsLoadStatus::loading);
+        switch (run->status()) {
+        case WavsLoadStatus::finished:
+            mark->setText(QStringLiteral("<span style='color:#2e7d32;font-size:28px'>&#10004;</span>"));
+            break;
+        case WavsLoadStatus::cancelled:
+            mark->setText(QStringLiteral("<span style='color:#c62828;font-size:28px'>&#10006;</span>"));
+            break;
+        default:
+            mark->setText(QStringLiteral("<span style='font-size:28px'>&#8987;</span>"));
+        }
+    };
+    // Escape must not leave the import running: the dialog closes only when it has ended.
+    class Filter : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        }
+    };
+    window->installEventFilter(new Filter(window));
+    auto* ticker = new QTimer(window);
+    ticker->setInterval(0);
+    QObject::connect(ticker, &QTimer::timeout, window, [run, ticker, redraw, window] {
+        const int before = run->count();
+        const WavsLoadStatus was = run->status();
+        const bool more = run->step();
+        if (run->count() != before || run->status() != was)
+            redraw();
+        if (!more) {
+            ticker->stop();
+            redraw();
+            QTimer::singleShot(1000, window, [window] { window->accept(); });
+        }
+    });
+    QObject::connect(cancel, &QPushButton::clicked, window, redraw);
+    redraw();
+    ticker->start();
+    dialog.exec();
+    if (!self)
+        return;
+    importMessage = run->endMessage(l);
+    if (!importMessage.empty())
+        showMessage(context(), importMessage);
+    // The field keeps its text; the list shows every record again.
+    state_.setSearchText("");
+    rebuildCards();
+}
+
+} // namespace sonvarex::ui

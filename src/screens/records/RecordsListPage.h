@@ -1,0 +1,60 @@
+#pragma once
+// The records list: a search field, one card per record (newest first), and the import of WAV files picked
+// in the desktop's file dialog under a progress dialog.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "screens/records/RecordReviewPage.h"
+#include "screens/records/RecordsListState.h"
+#include "ui/Page.h"
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace sonvarex::ui {
+
+class RecordsListPage : public Page {
+    Q_OBJECT
+public:
+    // The store and the links' targets must outlive the page.
+    RecordsListPage(RecordStore& store, RecordReviewLinks links, QWidget* parent = nullptr);
+
+    QString title() const override;
+    void started() override;
+
+    const RecordsListState& state() const { return state_; }
+
+    // The files the user picks; the desktop's file dialog unless a test puts its own.
+    std::function<QStringList(QWidget* parent)> pickWavFiles;
+
+    // The user's actions, also for tests.
+    void search(const QString& text);
+    void openRecord(int index);
+    void pickAndImportWavFiles();
+    void importWavFiles(const QStringList& paths);
+    QWidget* cardAt(int index) const;
+    int cardCount() const;
+    // The end message of the last import ("" when every file came in).
+    const std::string& lastImportMessage() const { return importMessage; }
+
+private:
+    void reload();
+    void rebuildCards();
+
+    RecordsListState state_;
+    RecordReviewLinks links;
+    QLineEdit* searchField = nullptr;
+    QPushButton* importButton = nullptr;
+    QWidget* cards = nullptr;
+    QVBoxLayout* cardsLayout = nullptr;
+    std::string importMessage;
+};
+
+// The desktop's open-file dialog for several WAV files.
+QStringList pickWavFilesWithDialog(QWidget* parent, const AppLocalizations& localizations);
+
+} // namespace sonvarex::ui

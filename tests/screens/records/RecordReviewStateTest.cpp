@@ -1,0 +1,214 @@
+#include "screens/records/RecordReviewState.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "RecordsTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using testing::addTestRecord;
+using testing::RecordSpec;
+
+class RecordReviewStateTest : public testing::DataFolderTest {
+protected:
+    RecordReviewState& review(const RecordSpec& spec = {})
+    {
+        record = addTestRecord(store, spec);
+        state = std::make_unique<RecordReviewState>(store, record);
+        return *state;
+    }
+    RecordStore store;
+    RecordInfoPtr record;
+    std::unique_ptr<RecordReviewState> state;
+    const AppLocalizations& en = AppLocalizations::english();
+};
+
+TEST_F(RecordReviewStateTest, OpensOnTheFirstSecondWithClockTexts)
+{
+    RecordReviewState& s = review();
+    EXPECT_EQ(s.positionText(en), "Position: 10:15:30.000 -  10:15:31.000");
+    EXPECT_EQ(s.pageSizeText(en), "Page Size: 1.0 s");
+    EXPECT_EQ(s.captionText(en), "Input 1 (g)");
+    record->vudorarovs.clear();
+    EXPECT_EQ(s.captionText(en), "Input 1");
+}
+
+TEST_F(RecordReviewStateTest, TimeTextsSurviveZeroRatesHugeFramesAndNegativeTimes)
+{
+    EXPECT_EQ(frameMilliseconds(48000, 0), 0);
+    EXPECT_EQ(frameMilliseconds(-5, 48000), 0);
+    EXPECT_EQ(frameMilliseconds(72000, 48000), 1500);
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    EXPECT_GT(frameMilliseconds(huge, 1), 0);
+    EXPECT_EQ(frameMilliseconds(huge - 1, 8000), frameMilliseconds(huge, 8000));
+
+    const LocalDateTime start{2024, 3, 5, 10, 15, 30};
+    EXPECT_EQ(clockText(timeAfter(start, -3.0)), "10:15:30.000");
+    EXPECT_EQ(clockText(timeAfter(start, std::numeric_limits<double>::quiet_NaN())), "10:15:30.000");
+    EXPECT_EQ(clockText(timeAfter(start, 1.2345)), "10:15:31.234");
+    const LocalDateTime far = timeAfter(start, 1e300);
+    EXPECT_TRUE(far.valid());
+    EXPECT_LT(far.year, 10000);
+
+    RecordReviewState& s = review();
+    record->freq = 0;
+    record->segments.push_back({"Seg 1", 0.0, 0});
+    record->markB = record->segments[0];
+    record->markB->index = 5000;
+    record->segments[0].index = 5000;
+    const auto range = s.extractRange(en);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->toText, "To: Seg 1 (2024-03-05 10:15:30)");
+}
+
+TEST_F(RecordReviewStateTest, PageSizeIsWholeSecondsAndTheWindowEndStopsAtTheLength)
+{
+    RecordSpec spec;
+    spec.frames = 30'900; // 30.9 s at 1000 Hz: length 30
+    RecordReviewState& s = review(spec);
+    std::vector<std::pair<double, double>> told;
+    s.onWindowChanged = [&](double a, double b) { told.emplace_back(a, b); };
+    EXPECT_EQ(s.recordLengthSeconds(), 30);
+
+    s.onPositionChanged(28.0);
+    s.onPageSizeChanged(5.0);
+    EXPECT_EQ(told.back(), (std::pair{28.0, 30.0}));
+    s.onPositionChanged(30.0);
+    EXPECT_EQ(told.back(), (std::pair{30.0, 35.0}));
+    s.onPageSizeChanged(4.7);
+    EXPECT_EQ(s.pageSize, 4.0);
+    EXPECT_EQ(s.pageSizeText(en), "Page Size: 4.0 s");
+    EXPECT_EQ(told.back(), (std::pair{30.0, 30.0}));
+}
+
+TEST_F(RecordReviewStateTest, TappingMarksChoosesAAndBInTimeOrder)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    spec.frames = 48000 * 10;
+    RecordReviewState& s = review(spec);
+    for (double t : {2.0, 5.0, 9.0}) {
+        s.position = t;
+        ASSERT_EQ(s.addMark(s.defaultMarkName()), AddMarkOutcome::added);
+    }
+    ASSERT_EQ(record->segments[0].index, 96000);
+    std::vector<std::pair<double, double>> selections;
+    s.onSelectionChanged = [&](double a, double b) { selections.emplace_back(a, b); };
+
+    const struct {
+        std::size_t tap;
+        double a, b;
+    } steps[] = {
+        {2, 9.0, -1.0}, // the 9 s mark becomes A
+        {0, 2.0, 9.0},  // the 2 s mark becomes B, then they swap
+        {1, 2.0, 9.0},  // both taken: nothing changes
+        {0, -1.0, 9.0}, // A cleared
+        {1, 5.0, 9.0},  // 5 s becomes A, before B: no swap
+    };
+    for (const auto& step : steps) {
+        s.toggleMarkAB(step.tap);
+        EXPECT_EQ(s.markATime(), step.a) << "tap " << step.tap;
+        EXPECT_EQ(s.markBTime(), step.b) << "tap " << step.tap;
+        EXPECT_EQ(selections.back(), (std::pair{step.a, step.b}));
+    }
+    EXPECT_EQ(s.replayRange(), (std::pair<std::int64_t, std::int64_t>{240000, 432000}));
+    const auto range = s.extractRange(en);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->fromText, "From: Seg 2 (2024-03-05 10:15:35)");
+    EXPECT_EQ(range->toText, "To: Seg 3 (2024-03-05 10:15:39)");
+
+    // Renaming keeps the chosen mark's name in step; deleting A clears it and the stored list.
+    s.renameMark(1, "Impact");
+    EXPECT_EQ(s.extractRange(en)->fromText, "From: Impact (2024-03-05 10:15:35)");
+    s.deleteMark(1);
+    EXPECT_EQ(s.markATime(), -1.0);
+    EXPECT_EQ(selections.back(), (std::pair{-1.0, 9.0}));
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    ASSERT_EQ(reread.allRecords()[0]->segments.size(), 2u);
+    EXPECT_EQ(reread.allRecords()[0]->segments[1].name, "Seg 3");
+    // Only B: frames [0, B).
+    EXPECT_EQ(s.replayRange(), (std::pair<std::int64_t, std::int64_t>{0, 432000}));
+}
+
+TEST_F(RecordReviewStateTest, AMarkWhereOneIsRefusedAndTheCounterStays)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    RecordReviewState& s = review(spec);
+    s.position = 0.5;
+    EXPECT_EQ(s.addMark(""), AddMarkOutcome::emptyName);
+    EXPECT_EQ(s.defaultMarkName(), "Seg 1");
+    EXPECT_EQ(s.addMark("mine"), AddMarkOutcome::added);
+    EXPECT_EQ(s.defaultMarkName(), "Seg 2");
+    s.position = 0.5000001; // the same frame
+    EXPECT_EQ(s.addMark("again"), AddMarkOutcome::taken);
+    EXPECT_EQ(s.defaultMarkName(), "Seg 2");
+    s.position = 0.25;
+    EXPECT_EQ(s.addMark("Seg 2"), AddMarkOutcome::added);
+    ASSERT_EQ(record->segments.size(), 2u);
+    EXPECT_EQ(record->segments[0].name, "Seg 2"); // kept in frame order
+    EXPECT_EQ(s.defaultMarkName(), "Seg 3");
+}
+
+TEST_F(RecordReviewStateTest, ExtractRangeNeedsAMarkAndAForwardRange)
+{
+    RecordSpec spec;
+    spec.frames = 4000;
+    RecordReviewState& s = review(spec);
+    EXPECT_FALSE(s.extractRange(en)); // no marks
+    record->segments = {{"a", 1.0, 1000}, {"z", 0.0, 0}};
+    record->markA = record->segments[0];
+    auto range = s.extractRange(en);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->b, 4000); // to the end of the data
+    record->markA.reset();
+    record->markB = record->segments[1];
+    EXPECT_FALSE(s.extractRange(en)); // B at frame 0
+
+    const auto cut = s.extractedRecord({1000, 2500, "", ""}, "Cut", "123.wav");
+    EXPECT_EQ(dateTimeText(cut->start), "2024-03-05 10:15:31.000");
+    EXPECT_EQ(dateTimeText(cut->stop), "2024-03-05 10:15:32.500");
+    EXPECT_EQ(cut->freq, record->freq);
+    EXPECT_EQ(cut->vudorarovs.size(), 1u);
+    EXPECT_TRUE(cut->segments.empty());
+    EXPECT_EQ(s.extractDestination(1234), recordsFolder() / "1234.wav");
+}
+
+TEST_F(RecordReviewStateTest, RenameRefusesNamesThatCannotBeUsed)
+{
+    RecordReviewState& s = review();
+    RecordSpec other;
+    other.name = "Other";
+    addTestRecord(store, other);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"", true},       {"   ", true},    {" Run ", true},   {"///", true},    {"Other", true},
+        {" Other", true}, {"Run 2", false}, {"record", false}, {"other", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s.renameRefusal(en, c.name).has_value(), c.refused) << "\"" << c.name << "\"";
+}
+
+TEST_F(RecordReviewStateTest, DetailsShowBothSensitivitiesOrNone)
+{
+    RecordSpec spec;
+    spec.channels = 2;
+    RecordReviewState& s = review(spec);
+    auto rows = s.detailRows(en);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[2].second, "2024-03-05\n10:15:30");
+    EXPECT_EQ(rows[4].second, "00:00:01");
+    EXPECT_EQ(rows[5].second, "1000 Hz");
+    EXPECT_EQ(rows[6].second, sensitivityText(record->vudorarovs[0]) + "\n" + sensitivityText(record->vudorarovs[1]));
+    record->vudorarovs.clear();
+    EXPECT_EQ(s.detailRows(en)[6].second, "\n");
+}
+
+} // namespace
+} // namespace sonvarex::ui

@@ -1,0 +1,380 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "RecordsTestSupport.h"
+#include "charts/RecordWaveformChart.h"
+#include "screens/records/RecordReviewPage.h"
+#include "screens/records/RecordsListPage.h"
+#include "storage/PreferencesStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "ui/PageNavigator.h"
+
+namespace sonvarex::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::addTestRecord;
+using testing::clickButton;
+using testing::onNextModal;
+using testing::RecordSpec;
+using testing::waitUntil;
+
+class RecordsHome : public Page {
+public:
+    QString title() const override { return QStringLiteral("Home"); }
+};
+
+// Types the text into the dialog's name field and presses its default button.
+void answerName(QWidget* dialog, const QString& text)
+{
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("nameField"));
+    ASSERT_TRUE(field);
+    field->setText(text);
+    ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
+}
+
+class RecordsPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        navigator.resize(480, 800);
+        navigator.setRoot(new RecordsHome);
+        navigator.show();
+        links.services = &fakes.services;
+        links.vibrationPlaybackPage = [this](const RecordInfoPtr& record, std::int64_t start, std::int64_t end) {
+            replays.push_back({record, start, end, 1});
+            return new testing::TitledPage("Vibration");
+        };
+        links.acousticPlaybackPage = [this](const RecordInfoPtr& record, std::int64_t start, std::int64_t end) {
+            replays.push_back({record, start, end, 2});
+            return new testing::TitledPage("Acoustic");
+        };
+    }
+
+    RecordReviewPage* openReview(const RecordInfoPtr& record)
+    {
+        auto* page = new RecordReviewPage(store, record, links);
+        navigator.push(page, [this](const std::any& result) { closedWith = result; });
+        QApplication::processEvents();
+        return page;
+    }
+    RecordsListPage* openList()
+    {
+        auto* page = new RecordsListPage(store, links);
+        navigator.push(page);
+        QApplication::processEvents();
+        return page;
+    }
+    QString snack() const { return navigator.snackBarText(); }
+
+    struct Replay {
+        RecordInfoPtr record;
+        std::int64_t start, end;
+        int mode;
+    };
+    testing::TempDataFolder folder;
+    testing::FakeServices fakes;
+    RecordStore store;
+    RecordReviewLinks links;
+    std::vector<Replay> replays;
+    std::any closedWith;
+    PageNavigator navigator{AppLocalizations::english()};
+};
+
+TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
+{
+    RecordSpec older;
+    older.name = "older";
+    older.createAt = LocalDateTime{2024, 1, 1};
+    addTestRecord(store, older);
+    RecordSpec newer;
+    newer.name = "newer";
+    addTestRecord(store, newer);
+    RecordsListPage* list = openList();
+    ASSERT_EQ(list->cardCount(), 2);
+    EXPECT_TRUE(testing::findByText(list->cardAt(0), QStringLiteral("newer")));
+
+    list->openRecord(1);
+    QApplication::processEvents();
+    auto* review = dynamic_cast<RecordReviewPage*>(navigator.top());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->title(), QStringLiteral("older"));
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    review->deleteRecord();
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.top(), list);
+    ASSERT_EQ(list->cardCount(), 1);
+    EXPECT_TRUE(testing::findByText(list->cardAt(0), QStringLiteral("newer")));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "older.wav"));
+}
+
+TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailures)
+{
+    addTestRecord(store, RecordSpec{});
+    RecordsListPage* list = openList();
+    list->search(QStringLiteral("nothing matches"));
+    ASSERT_EQ(list->cardCount(), 0);
+
+    RecordStore elsewhere;
+    RecordSpec picked;
+    picked.name = "picked";
+    picked.createAt = LocalDateTime{2020, 1, 1};
+    addTestRecord(elsewhere, picked);
+    const fs::path good = folder.documents() / "picked.wav";
+    fs::rename(recordsFolder() / "picked.wav", good);
+    const fs::path bad = folder.documents() / "shaft.wav";
+    std::ofstream(bad) << "not audio";
+
+    list->pickWavFiles = [](QWidget*) { return QStringList{}; };
+    list->pickAndImportWavFiles();
+    EXPECT_EQ(list->cardCount(), 0); // nothing picked, nothing changes
+
+    list->pickWavFiles = [&](QWidget*) {
+        return QStringList{QString::fromStdString(good.string()), QString(), QString::fromStdString(bad.string())};
+    };
+    QString shownStatus;
+    onNextModal([&](QWidget* dialog) {
+        // The dialog closes by itself a second after the last file.
+        auto* status = dialog->findChild<QLabel*>(QStringLiteral("importStatus"));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(waitUntil([&] { return status->text() == QStringLiteral("Finished"); }));
+        shownStatus = status->text();
+    });
+    list->pickAndImportWavFiles();
+    EXPECT_EQ(shownStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(list->lastImportMessage(), "1 of 2 files imported; shaft.wav: not a WAV file");
+    EXPECT_EQ(snack(), QString::fromStdString(list->lastImportMessage()));
+    EXPECT_EQ(list->cardCount(), 2); // every record, though the field still holds its text
+    EXPECT_TRUE(fs::exists(recordsFolder() / "picked.wav"));
+}
+
+TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
+{
+    RecordSpec spec;
+    spec.channels = 2;
+    spec.frames = 10'000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    RecordReviewPage* page = openReview(record);
+    EXPECT_EQ(page->channelTabTexts(), (QStringList{"Input 1", "Input 2"}));
+    EXPECT_EQ(page->captionText(), QStringLiteral("Input 1 (g)"));
+    EXPECT_EQ(page->positionText(), QStringLiteral("Position: 10:15:30.000 -  10:15:31.000"));
+    page->selectChannel(1);
+    EXPECT_EQ(page->captionText(), QStringLiteral("Input 2 (g)"));
+    RecordWaveformChart* detail = page->detailWaveform();
+    RecordWaveformChart* overview = page->overviewWaveform();
+    ASSERT_TRUE(detail && overview);
+    EXPECT_EQ(detail->channel(), 1);
+    EXPECT_EQ(overview->channel(), 1);
+
+    for (double at : {2.0, 6.0}) {
+        page->setPosition(at);
+        onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+        page->addMark();
+    }
+    EXPECT_EQ(page->positionText(), QStringLiteral("Position: 10:15:36.000 -  10:15:37.000"));
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->addMark(); // the same frame again
+    EXPECT_EQ(snack(), QStringLiteral("Position already exist in marks"));
+    EXPECT_EQ(page->markTexts(), (QStringList{"  Seg 1", "  Seg 2"}));
+    page->tapMark(1);
+    page->tapMark(0);
+    EXPECT_EQ(page->markTexts(), (QStringList{"A Seg 1", "B Seg 2"}));
+    // The detail chart reads the window, the overview shows it and the A-B band.
+    EXPECT_EQ(detail->viewStart(), 6.0);
+    EXPECT_EQ(detail->viewEnd(), 7.0);
+    EXPECT_EQ(overview->windowStart(), 6.0);
+    EXPECT_EQ(overview->windowEnd(), 7.0);
+    EXPECT_EQ(overview->selectionStart(), 2.0);
+    EXPECT_EQ(overview->selectionEnd(), 6.0);
+
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
+    page->onMarkMenuSelected(0, 1);
+    EXPECT_EQ(page->markTexts(), (QStringList{"A Impact", "B Seg 2"}));
+
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Acoustic"))); });
+    page->chooseAnalysisMode();
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].mode, 2);
+    EXPECT_EQ(replays[0].record, record);
+    EXPECT_EQ(replays[0].start, 2000);
+    EXPECT_EQ(replays[0].end, 6000);
+    navigator.back();
+
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->onMarkMenuSelected(0, 2);
+    EXPECT_EQ(page->markTexts(), (QStringList{"B Seg 2"}));
+    EXPECT_EQ(overview->selectionStart(), -1.0);
+}
+
+TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
+{
+    RecordSpec spec;
+    spec.frames = 5000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    record->segments = {{"Seg 1", 1.0, 1000}, {"Seg 2", 3.0, 3000}};
+    record->markA = record->segments[0];
+    record->markB = record->segments[1];
+    RecordReviewPage* page = openReview(record);
+
+    onNextModal([](QWidget* dialog) {
+        EXPECT_TRUE(testing::findByText(dialog, QStringLiteral("From: Seg 1 (2024-03-05 10:15:31)")));
+        answerName(dialog, QStringLiteral("Cut"));
+    });
+    page->extractRecordRange();
+    EXPECT_EQ(snack(), QStringLiteral("Extract to Cut success"));
+    RecordsListState list(store);
+    list.loadRecordList();
+    ASSERT_EQ(list.records().size(), 2u);
+    const RecordInfoPtr cut = list.records()[0];
+    EXPECT_EQ(cut->name, "Cut");
+    EXPECT_EQ(dateTimeText(cut->start), "2024-03-05 10:15:31.000");
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(resolveRecordPath(cut->dataFile)));
+    EXPECT_EQ(reader.frameCount(), 2000);
+    reader.closeWav();
+
+    // The source is gone: the cut fails, says so and leaves no file.
+    fs::remove(recordsFolder() / "Run.wav");
+    const auto before = std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator());
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Lost")); });
+    page->extractRecordRange();
+    EXPECT_EQ(snack(), QStringLiteral("Extract to Lost failed"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
+    EXPECT_EQ(store.allRecords().size(), 2u);
+}
+
+TEST_F(RecordsPagesTest, ACutThatCannotBeListedIsNotReportedAsDone)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    record->segments = {{"Seg 1", 0.5, 500}};
+    record->markA = record->segments[0];
+    RecordReviewPage* page = openReview(record);
+    // The list cannot be saved: a folder stands where records.json goes.
+    fs::remove(folder.file("records.json"));
+    fs::create_directories(folder.file("records.json") / "in the way");
+    const auto before = std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator());
+
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Unlisted")); });
+    page->extractRecordRange();
+    EXPECT_EQ(snack().left(24), QStringLiteral("Extract to Unlisted fail"));
+    EXPECT_EQ(store.allRecords().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
+}
+
+TEST_F(RecordsPagesTest, RenameRefusesWithAMessageAndMovesTheFileOtherwise)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    RecordSpec other;
+    other.name = "Other";
+    addTestRecord(store, other);
+    RecordReviewPage* page = openReview(record);
+
+    const struct {
+        QString typed;
+        QString message;
+    } refused[] = {
+        {QStringLiteral("  "), QStringLiteral("The name must not be empty")},
+        {QStringLiteral(" Run"), QStringLiteral("The name is unchanged")},
+        {QStringLiteral("Other"), QStringLiteral("Another record has this name")},
+        {QStringLiteral("///"), QStringLiteral("This name cannot be used as a file name")},
+    };
+    for (const auto& c : refused) {
+        onNextModal([&](QWidget* dialog) { answerName(dialog, c.typed); });
+        page->renameReviewedRecord();
+        EXPECT_EQ(snack(), c.message) << c.typed.toStdString();
+        EXPECT_EQ(record->name, "Run");
+    }
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral(" Bearing test ")); });
+    page->renameReviewedRecord();
+    EXPECT_EQ(record->name, "Bearing test");
+    EXPECT_EQ(page->title(), QStringLiteral("Bearing test"));
+    EXPECT_EQ(record->dataFile, "Bearing test.wav");
+    EXPECT_TRUE(fs::exists(recordsFolder() / "Bearing test.wav"));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "Run.wav"));
+
+    // A long name stays whole on the record; its file name is cut to what the file system takes.
+    const std::string longName(300, 'x');
+    onNextModal([&](QWidget* dialog) { answerName(dialog, QString::fromStdString(longName)); });
+    page->renameReviewedRecord();
+    EXPECT_EQ(record->name, longName);
+    EXPECT_LE(record->dataFile.size(), 255u);
+    EXPECT_TRUE(fs::exists(resolveRecordPath(record->dataFile)));
+}
+
+TEST_F(RecordsPagesTest, ExportWritesBesideTheRecordAndShowsItsFolder)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    RecordReviewPage* page = openReview(record);
+    for (const char* format : {"csv", "uff"}) {
+        getPreferences().wavExportFormat = format;
+        page->exportRecord();
+        const fs::path expected = recordsFolder() / (std::string("Run.") + format);
+        EXPECT_EQ(page->exportPath(), expected);
+        EXPECT_TRUE(fs::exists(expected));
+        EXPECT_EQ(snack(), QStringLiteral("Export success"));
+        ASSERT_FALSE(fakes.folderOpener.shown.empty());
+        EXPECT_EQ(fakes.folderOpener.shown.back(), expected);
+    }
+    EXPECT_TRUE(fs::exists(recordsFolder() / "Run.wav"));
+
+    fakes.folderOpener.answer = false;
+    page->shareRecord();
+    EXPECT_EQ(snack(), QStringLiteral("Can't share this file on current platform"));
+    EXPECT_EQ(fakes.folderOpener.shown.back(), recordsFolder() / "Run.wav");
+}
+
+TEST_F(RecordsPagesTest, CancelledOrFailedExportSaysSoAndLeavesNoFile)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    spec.channels = 2;
+    spec.frames = 48000 * 60;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    RecordReviewPage* page = openReview(record);
+    getPreferences().wavExportFormat = "csv";
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->exportRecord();
+    EXPECT_EQ(snack(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "Run.csv"));
+    EXPECT_TRUE(page->exportPath().empty());
+    EXPECT_TRUE(fakes.folderOpener.shown.empty());
+
+    fs::remove(recordsFolder() / "Run.wav");
+    page->exportRecord();
+    EXPECT_EQ(snack().left(13), QStringLiteral("Export failed"));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "Run.csv"));
+}
+
+TEST_F(RecordsPagesTest, DeleteKeepsTheEntryWhenTheFileCannotGo)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    // A folder with content in place of the file: no plain file deletion removes it.
+    fs::remove(recordsFolder() / "Run.wav");
+    fs::create_directories(recordsFolder() / "Run.wav");
+    std::ofstream(recordsFolder() / "Run.wav" / "inside") << "x";
+    RecordReviewPage* page = openReview(record);
+
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->deleteRecord();
+    EXPECT_EQ(navigator.top(), page);
+
+    onNextModal([](QWidget* dialog) {
+        EXPECT_TRUE(testing::findByText(dialog, QStringLiteral("Delete \"Run\"?")));
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
+    });
+    page->deleteRecord();
+    EXPECT_EQ(snack().left(29), QStringLiteral("Cannot delete the record file"));
+    EXPECT_EQ(navigator.top(), page);
+    EXPECT_EQ(store.allRecords().size(), 1u);
+    RecordStore reread;
+    EXPECT_EQ(reread.allRecords().size(), 1u);
+}
+
+} // namespace
+} // namespace sonvarex::ui
