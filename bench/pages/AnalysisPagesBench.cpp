@@ -18,6 +18,7 @@
 #include "simulated/SimulatedDevicePlugin.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
+#include "support/BenchServices.h"
 #include "storage/PreferencesStore.h"
 #include "ui/AppSession.h"
 #include "ui/PageNavigator.h"
@@ -36,44 +37,6 @@ const char* accelerometerSet = R"({"devices": [{
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0},
                          {"kind": "noise", "rms": 0.1, "seed": 1}]}]}]})";
 
-class NoUrlLauncher : public UrlLauncher {
-public:
-    bool openUrl(std::string_view) override { return true; }
-};
-class NoWakeLock : public WakeLock {
-public:
-    void enable() override {}
-    void disable() override {}
-    bool enabled() const override { return false; }
-};
-class Granted : public PermissionService {
-public:
-    PermissionStatus status(Permission) override { return PermissionStatus::granted; }
-    PermissionStatus request(Permission) override { return PermissionStatus::granted; }
-};
-class NoDialog : public ExplanationDialog {
-public:
-    bool show(UiContext&, std::string_view, std::string_view, std::string_view, std::string_view) override
-    {
-        return true;
-    }
-};
-class NoVersion : public VersionService {
-public:
-    AppVersionInfo versionInfo() override { return {"0", "0"}; }
-};
-class NoHost : public HostInfoService {
-public:
-    ClientDescriptor describeHost() override { return {}; }
-};
-class NoFolderOpener : public FolderOpener {
-public:
-    bool showInFolder(const std::filesystem::path&) override { return true; }
-};
-class Root : public Page {
-public:
-    QString title() const override { return QStringLiteral("bench"); }
-};
 
 double threadSeconds()
 {
@@ -101,20 +64,14 @@ void measurePage(benchmark::State& state, int view)
     registerMessageChannel(sampleMessageChannelName, plugin);
     plugin->loadDeviceText(accelerometerSet, "bench");
     {
-        NoUrlLauncher urls;
-        NoWakeLock wakeLock;
-        Granted permissions;
-        NoDialog dialog;
-        NoVersion version;
-        NoHost host;
-        NoFolderOpener folderOpener;
-        AppServices services{scheduler, urls, wakeLock, permissions, dialog, version, host, MakerInfo{}, folderOpener};
+        bench::BenchServices fakes(scheduler);
+        AppServices& services = fakes.services;
         AppSession session(scheduler);
         runFor(50);
         const SensorPtr sensor = session.deviceMonitor.devicesToSensors().front();
         session.deviceMonitor.selectDevice(sensor);
         PageNavigator navigator(AppLocalizations::english());
-        navigator.setRoot(new Root);
+        navigator.setRoot(new bench::Root);
         navigator.resize(720, 1280);
         navigator.show();
         auto* page = new P(services, AnalysisPageLinks{}, session.recordStore, session.deviceMonitor, sensor);

@@ -29,6 +29,7 @@
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/measurement/RecordPlaybackBar.h"
 #include "storage/DataFolder.h"
+#include "support/BenchServices.h"
 #include "ui/PageNavigator.h"
 #include "ui/Theme.h"
 
@@ -235,40 +236,6 @@ void BM_DetailWindowStep(benchmark::State& state)
     state.counters["worst_step_ms"] = worstStep * 1e3;
 }
 
-class NoUrlLauncher : public UrlLauncher {
-public:
-    bool openUrl(std::string_view) override { return true; }
-};
-class NoWakeLock : public WakeLock {
-public:
-    void enable() override {}
-    void disable() override {}
-    bool enabled() const override { return false; }
-};
-class Granted : public PermissionService {
-public:
-    PermissionStatus status(Permission) override { return PermissionStatus::granted; }
-    PermissionStatus request(Permission) override { return PermissionStatus::granted; }
-};
-class NoDialog : public ExplanationDialog {
-public:
-    bool show(UiContext&, std::string_view, std::string_view, std::string_view, std::string_view) override
-    {
-        return true;
-    }
-};
-class NoVersion : public VersionService {
-public:
-    AppVersionInfo versionInfo() override { return {"0", "0"}; }
-};
-class NoHost : public HostInfoService {
-public:
-    ClientDescriptor describeHost() override { return {}; }
-};
-class Root : public Page {
-public:
-    QString title() const override { return QStringLiteral("bench"); }
-};
 
 // The vibration playback page (spectrum view) replaying the record from its 10th minute: 10 s measured after
 // 3 s to settle (the strip's own load of the whole hour runs then).
@@ -277,15 +244,10 @@ void BM_VibrationPlaybackReplay(benchmark::State& state)
     ensureRecord();
     warmPageCache();
     QtScheduler scheduler;
-    NoUrlLauncher urls;
-    NoWakeLock wakeLock;
-    Granted permissions;
-    NoDialog dialog;
-    NoVersion version;
-    NoHost host;
-    AppServices services{scheduler, urls, wakeLock, permissions, dialog, version, host, MakerInfo{}};
+    bench::BenchServices fakes(scheduler);
+    AppServices& services = fakes.services;
     PageNavigator navigator(AppLocalizations::english());
-    navigator.setRoot(new Root);
+    navigator.setRoot(new bench::Root);
     navigator.resize(720, 1280);
     navigator.show();
     auto playback = std::make_shared<RecordPlayback>(benchRecord(), std::int64_t{600} * benchRate, -1,
