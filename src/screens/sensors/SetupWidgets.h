@@ -9,19 +9,13 @@
 
 #include "model/AppLocalizations.h"
 #include "model/Enumerations.h"
+#include "forms/PageScroll.h"
 
 class QLabel;
-class QScrollArea;
 class QLineEdit;
 class QWidget;
 
 namespace sonvarex::ui {
-
-// A frameless vertical scroll area filling the page.
-QScrollArea* makePageScrollArea(QWidget* page);
-// Puts new content into the scroll area at the same scroll position; the old content goes later, since the
-// row whose handler asked for the rebuild lives in it.
-void replaceScrollContent(QScrollArea* scroll, QWidget* content);
 
 QAction* makeTitleAction(QObject* owner, const char* iconName, const QString& tooltip);
 

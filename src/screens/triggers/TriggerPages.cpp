@@ -12,6 +12,7 @@
 #include "forms/ConfirmDialog.h"
 #include "forms/FloatingActionButton.h"
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "forms/TappableRow.h"
 #include "model/EnumerationLabels.h"
 #include "model/NumberText.h"
@@ -24,32 +25,6 @@
 namespace sonvarex::ui {
 
 namespace {
-
-QScrollArea* fillWithScrollArea(QWidget* page)
-{
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(scroll);
-    return scroll;
-}
-
-// The old content goes later: the row whose handler asked for the rebuild lives in it.
-void swapContent(QScrollArea* scroll, QWidget* content)
-{
-    const int position = scroll->verticalScrollBar()->value();
-    if (QWidget* old = scroll->takeWidget()) {
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    scroll->setWidget(content);
-    content->layout()->activate();
-    scroll->verticalScrollBar()->setValue(position);
-}
 
 // One entry of the list: title over subtitle; a tap opens the editor.
 class TriggerRow : public TappableRow {
@@ -267,7 +242,7 @@ void TriggerEditPage::confirmDelete()
 
 TriggersPage::TriggersPage(TriggerList& triggers, QWidget* parent) : Page(parent), triggers(triggers)
 {
-    scroll = fillWithScrollArea(this);
+    scroll = makePageScrollArea(this);
 }
 
 QString TriggersPage::title() const
@@ -313,7 +288,7 @@ void TriggersPage::rebuild()
         layout->addWidget(new TriggerRow(content, item, [this, i] { editTrigger(i); }));
     }
     layout->addStretch();
-    swapContent(scroll, content);
+    replaceScrollContent(scroll, content);
 }
 
 void TriggersPage::addTrigger()
