@@ -74,10 +74,10 @@ void runShots(ShotContext& context, const SensorPtr& sensor)
     run->showView(1);
     settle(1500);
     context.grab("calibration-run-spectrum");
-    // The shots' sensor is not stored: "Save" says so and keeps the result.
+    // The shots' sensor was never stored: its first result stores it.
     context.grabWithDialog("calibration-run-save", [&] { run->saveShownInput(); }, true);
     settle(200);
-    context.grab("calibration-run-not-stored");
+    context.grab("calibration-run-saved");
     navigator.close(run);
     settle(100);
 }

@@ -391,7 +391,17 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
 {
     const AppLocalizations& l = texts();
     SensorStore store;
-    const SensorPtr stored = sensor_->databaseId != 0 ? store.findSensor(sensor_->databaseId) : nullptr;
+    // A sensor plugged in and never stored (id 0) is stored with its first result, as the sensor editor's first
+    // save would store it; the page's later saves find it under the id it got.
+    const std::int64_t id = sensor_->databaseId != 0 ? sensor_->databaseId : storedId_;
+    SensorPtr stored;
+    if (id != 0) {
+        stored = store.findSensor(id);
+    } else {
+        stored = std::make_shared<Sensor>();
+        resetSensor(*stored);
+        copySensor(*stored, *sensor_);
+    }
     if (!stored) {
         report(std::string(localized(l, "The sensor is not in the sensors file: the result was not saved.",
                                      "传感器文件中没有此传感器，校准结果未保存。")));
@@ -411,6 +421,8 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
         report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
         return false;
     }
+    if (id == 0)
+        storedId_ = stored->databaseId;
     return true;
 }
 

@@ -119,6 +119,7 @@ private:
     CalibrationSchedulePtr schedule_;
     std::vector<bool> inputs;
     std::vector<bool> saved_;
+    std::int64_t storedId_ = 0; // the id a never-stored sensor got when its first result stored it
     SensorPtr copy;
     std::unique_ptr<CalibrationAnalysis> analysis_;
     std::shared_ptr<SensorWatch> watch;

@@ -187,6 +187,7 @@ TEST_F(CalibrationRunStateTest, SavesThatCannotStoreTheResultSaySoAndLeaveTheInp
          [] {
              auto s = std::make_shared<Sensor>();
              s->deviceType = DeviceType::Sensor;
+             s->databaseId = 42;
              s->inputs.resize(2);
              s->inputs[0].sensitivity.vudorarov = {1000, 1.0, "g", nullptr};
              return s;
@@ -224,6 +225,31 @@ TEST_F(CalibrationRunStateTest, SavesThatCannotStoreTheResultSaySoAndLeaveTheInp
         EXPECT_FALSE(state->confirmLeave(questions));
         setDocumentsLookup([this]() -> std::optional<std::filesystem::path> { return folder.documents(); });
     }
+}
+
+TEST_F(CalibrationRunStateTest, ASensorNeverStoredIsStoredOnceWithItsResults)
+{
+    auto sensor = std::make_shared<Sensor>();
+    sensor->deviceType = DeviceType::Sensor;
+    sensor->sn = "777";
+    sensor->inputs.resize(2);
+    for (auto& input : sensor->inputs)
+        input.sensitivity.vudorarov = {1000, 1.0, "g", nullptr};
+    auto state = run(sensor, runSchedule({{159.2, 1.0, 0.0}}), {true, true});
+    ScriptedQuestions questions;
+    measure(*state, {1.1}, 0);
+    EXPECT_TRUE(state->saveResult(questions, 0));
+    measure(*state, {0.9}, 1);
+    EXPECT_TRUE(state->saveResult(questions, 1));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(sensor->databaseId, 0) << "the page's sensor is not changed";
+
+    SensorStore fresh;
+    const auto stored = fresh.getSensors();
+    ASSERT_EQ(stored.size(), 1u) << "the second result finds the sensor the first one stored";
+    EXPECT_EQ(stored[0]->sn, "777");
+    EXPECT_EQ(stored[0]->inputs[0].sensitivity.vudorarov.count, 1100);
+    EXPECT_EQ(stored[0]->inputs[1].sensitivity.vudorarov.count, 900);
 }
 
 TEST_F(CalibrationRunStateTest, ACancelledOrDismissedSensitivityDialogStoresNothing)
