@@ -58,7 +58,11 @@ void storeCatalogue(AppSession& session, const SensorPtr& current)
         Sensor accelerometer;
         resetSensor(accelerometer);
         copySensor(accelerometer, *current);
+        // The calibration shots may have stored it already: update that entry rather than list it twice.
         accelerometer.databaseId = 0;
+        for (const auto& stored : sensors.getSensors())
+            if (sensorKey(*stored) == sensorKey(*current) && stored->deviceType == current->deviceType)
+                accelerometer.databaseId = stored->databaseId;
         if (!accelerometer.inputs.empty()) {
             auto& own = accelerometer.inputs[0].sensitivity.vudorarov;
             own.calibrate = shotCalibration({static_cast<double>(own.count) / own.value, "", own.unit}, own.unit);

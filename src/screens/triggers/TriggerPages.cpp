@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -25,6 +27,27 @@
 namespace sonvarex::ui {
 
 namespace {
+
+// Paints its picture as large as its room allows, in the picture's proportions, whenever the room changes.
+class SvgPicture : public QWidget {
+public:
+    SvgPicture(const QString& path, QWidget* parent) : QWidget(parent), renderer(path, this) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!renderer.isValid())
+            return;
+        const QRectF room = contentsRect();
+        const QSizeF size = QSizeF(renderer.defaultSize()).scaled(room.size(), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(room.center() - QPointF(size.width(), size.height()) / 2.0, size));
+    }
+
+private:
+    QSvgRenderer renderer;
+};
 
 // One entry of the list: title over subtitle; a tap opens the editor.
 class TriggerRow : public TappableRow {
@@ -108,7 +131,6 @@ void TriggerEditPage::rebuild()
     body->setParent(nullptr);
     body->deleteLater();
     body = fresh;
-    picture = nullptr;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -130,9 +152,8 @@ void TriggerEditPage::rebuild()
     AppTextStyles::of(this).headlineStyle.applyTo(heading);
     column->addWidget(heading);
 
-    picture = new QLabel(body);
+    auto* picture = new SvgPicture(toQString(slopeImagePath(slope->slope, l)), body);
     picture->setObjectName(toQString(slopeImagePath(slope->slope, l)));
-    picture->setAlignment(Qt::AlignCenter);
     picture->setContentsMargins(16, 0, 16, 8);
     picture->setMinimumHeight(60);
     column->addWidget(picture, 2);
@@ -207,24 +228,6 @@ void TriggerEditPage::rebuild()
     list->addStretch();
     scroll->setWidget(rows);
     column->addWidget(scroll, 1);
-    placePicture();
-}
-
-void TriggerEditPage::resizeEvent(QResizeEvent* event)
-{
-    Page::resizeEvent(event);
-    placePicture();
-}
-
-void TriggerEditPage::placePicture()
-{
-    if (!picture || !slope || !navigator())
-        return;
-    body->layout()->activate();
-    const QSize room = picture->contentsRect().size();
-    if (room.width() <= 0 || room.height() <= 0)
-        return;
-    picture->setPixmap(svgPixmap(toQString(slopeImagePath(slope->slope, localizations())), room));
 }
 
 void TriggerEditPage::confirmDelete()

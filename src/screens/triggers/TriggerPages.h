@@ -22,18 +22,13 @@ public:
     bool editable() const { return slope != nullptr; }
     void confirmDelete();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void rebuild();
-    void placePicture();
 
     TriggerPtr trigger;
     SlopeTriggerPtr slope; // null for a trigger that cannot be edited here
     QAction* deleteAction = nullptr;
     QWidget* body = nullptr;
-    class QLabel* picture = nullptr;
 };
 
 class TriggersPage : public Page {
