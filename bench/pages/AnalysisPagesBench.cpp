@@ -37,22 +37,6 @@ const char* accelerometerSet = R"({"devices": [{
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0},
                          {"kind": "noise", "rms": 0.1, "seed": 1}]}]}]})";
 
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The event loop for a while, idle between events as the application's is.
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Opens the page (portrait, showing the view), lets it settle for 2 s, then measures 10 s of signal.
 template <class P>
 void measurePage(benchmark::State& state, int view)
@@ -67,7 +51,7 @@ void measurePage(benchmark::State& state, int view)
         bench::BenchServices fakes(scheduler);
         AppServices& services = fakes.services;
         AppSession session(scheduler);
-        runFor(50);
+        bench::runFor(50);
         const SensorPtr sensor = session.deviceMonitor.devicesToSensors().front();
         session.deviceMonitor.selectDevice(sensor);
         PageNavigator navigator(AppLocalizations::english());
@@ -76,15 +60,15 @@ void measurePage(benchmark::State& state, int view)
         navigator.show();
         auto* page = new P(services, AnalysisPageLinks{}, session.recordStore, session.deviceMonitor, sensor);
         navigator.push(page);
-        runFor(100);
+        bench::runFor(100);
         page->showView(view);
-        runFor(2000);
+        bench::runFor(2000);
         for (auto _ : state) {
-            const double cpu = threadSeconds();
+            const double cpu = bench::threadSeconds();
             const auto wall = std::chrono::steady_clock::now();
-            runFor(10000);
+            bench::runFor(10000);
             const double signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-            const double used = threadSeconds() - cpu;
+            const double used = bench::threadSeconds() - cpu;
             state.SetIterationTime(used);
             state.counters["ui_s_per_signal_s"] = used / signal;
         }
@@ -95,7 +79,7 @@ void measurePage(benchmark::State& state, int view)
         else if (const auto* a = dynamic_cast<const AcousticChain*>(&chain))
             state.counters["overall_level_db"] = a->soundLevel.level;
         navigator.close(page);
-        runFor(50);
+        bench::runFor(50);
     }
     resetDevicePlugin();
     clearPlatformChannels();

@@ -133,20 +133,6 @@ double residentMegabytes()
     return 0.0;
 }
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Serves the event loop until the chart has applied a load; the longest wait of a 5 ms probe timer meanwhile
 // (how long the event loop was held by one step) goes to worstDelay.
 bool waitForLoad(RecordWaveformChart& chart, double& worstDelay)
@@ -254,18 +240,18 @@ void BM_VibrationPlaybackReplay(benchmark::State& state)
                                                      AnalysisKind::vibration, scheduler);
     auto* page = new VibrationPlaybackPage(services, AnalysisPageLinks{}, playback);
     navigator.push(page);
-    runFor(100);
+    bench::runFor(100);
     page->showView(1);
-    runFor(100);
+    bench::runFor(100);
     page->playbackBar()->togglePlayback();
-    runFor(3000);
+    bench::runFor(3000);
     for (auto _ : state) {
         const std::int64_t from = playback->recordAnalysis()->currentFrame;
-        const double cpu = threadSeconds();
+        const double cpu = bench::threadSeconds();
         const auto wall = std::chrono::steady_clock::now();
-        runFor(10000);
+        bench::runFor(10000);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        const double used = threadSeconds() - cpu;
+        const double used = bench::threadSeconds() - cpu;
         const auto replayed = static_cast<double>(playback->recordAnalysis()->currentFrame - from) / benchRate;
         state.SetIterationTime(used);
         state.counters["ui_busy_fraction"] = used / elapsed;
@@ -276,7 +262,7 @@ void BM_VibrationPlaybackReplay(benchmark::State& state)
     state.counters["playing"] = playback->running() ? 1.0 : 0.0;
     page->playbackBar()->togglePlayback();
     navigator.close(page);
-    runFor(50);
+    bench::runFor(50);
 }
 
 } // namespace

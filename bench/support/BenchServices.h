@@ -1,8 +1,12 @@
 #pragma once
 // The platform services a page needs, answering as a quiet desktop would (links and folders "opened", the
-// display left alone, every permission granted), and a plain root page to push pages over.
+// display left alone, every permission granted), a plain root page to push pages over, and the clocks and event
+// loop the page benchmarks measure with.
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
+#include <ctime>
 
 #include "engine/record/FolderOpener.h"
 #include "ui/AppServices.h"
@@ -64,5 +68,21 @@ class Root : public ui::Page {
 public:
     QString title() const override { return QStringLiteral("bench"); }
 };
+
+// CPU time of the calling thread, in seconds.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The event loop for a while, idle between events as the application's is.
+inline void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace sonvarex::bench

@@ -18,7 +18,7 @@ NumberInputSpec scheduleFrequencySpec();
 NumberInputSpec scheduleReferenceSpec();
 
 // A typed item value: none for a text that is not a number, or a number not above 0 (those are refused);
-// else the number brought into the spec's range.
+// else the number brought into the given range.
 std::optional<double> acceptScheduleValue(const std::string& text, const NumberInputSpec& spec);
 
 // "Unit: g" and "Frequency (Hz): 10.0 - 1000.0" (or "? - ?" without items) of a list row.
