@@ -199,7 +199,9 @@ bool readPayload(std::FILE* file, std::int64_t offset, std::uint32_t size, std::
 
 // Walks the chunks from the first after "WAVE" to "data". A chunk is followed by its pad byte when its size
 // is odd; every chunk but "data" must leave room for another chunk header after it.
-bool parseFile(std::FILE* file, std::int64_t length, Parsed& out)
+// Unfinished: the data chunk is the last one and reaches to the end of the file, in whole frames, whatever its
+// size says (a recording whose process died after its last size update).
+bool parseFile(std::FILE* file, std::int64_t length, Parsed& out, bool unfinished)
 {
     if (length <= 44)
         return false;
@@ -220,6 +222,11 @@ bool parseFile(std::FILE* file, std::int64_t length, Parsed& out)
         const std::int64_t start = pos + 8;
         const std::int64_t next = start + size + (size & 1u);
         if (idIs(chunk, "data")) {
+            if (unfinished && haveFormat) {
+                out.dataOffset = start;
+                out.dataSize = (length - start) / out.format.blockAlign * out.format.blockAlign;
+                return true;
+            }
             if (!haveFormat || size == 0 || start + size > length)
                 return false;
             out.dataOffset = start;
@@ -290,6 +297,16 @@ void WavRecordReader::clearFields()
 
 bool WavRecordReader::openWav(const std::filesystem::path& path)
 {
+    return open(path, false);
+}
+
+bool WavRecordReader::openUnfinishedWav(const std::filesystem::path& path)
+{
+    return open(path, true);
+}
+
+bool WavRecordReader::open(const std::filesystem::path& path, bool unfinished)
+{
     closeWav();
     clearFields();
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -300,7 +317,7 @@ bool WavRecordReader::openWav(const std::filesystem::path& path)
     try {
         if (fseeko(file, 0, SEEK_END) == 0) {
             const off_t length = ftello(file);
-            valid = length >= 0 && parseFile(file, static_cast<std::int64_t>(length), parsed);
+            valid = length >= 0 && parseFile(file, static_cast<std::int64_t>(length), parsed, unfinished);
         }
     } catch (const std::exception&) {
         valid = false; // out of memory on a hostile size: not a record

@@ -51,6 +51,9 @@ public:
     // present, a data chunk within the file); the file then stays open. On false the file is closed and the
     // fields are empty. Texts that are not valid UTF-8 are kept with the bad bytes replaced by U+FFFD.
     bool openWav(const std::filesystem::path& path);
+    // As openWav, for a record file whose writer never finished it: the data chunk is taken to reach to the end
+    // of the file in whole frames, also with the size 0 its header may still give; 0 frames read as valid.
+    bool openUnfinishedWav(const std::filesystem::path& path);
     bool isOpen() const { return file_ != nullptr; }
     // Whole frames of the data chunk.
     std::int64_t frameCount() const;
@@ -75,6 +78,7 @@ public:
     void closeWav();
 
 private:
+    bool open(const std::filesystem::path& path, bool unfinished);
     void clearFields();
     // Frames that may be read from the start frame, cut at the end of the data chunk.
     std::int64_t framesAvailable(std::int64_t startFrame, std::int64_t count) const;

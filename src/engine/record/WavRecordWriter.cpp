@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "model/NumberText.h"
@@ -149,7 +150,7 @@ WavRecordWriter::WavRecordWriter(WavRecordWriter&& other) noexcept
       startTime(other.startTime), endTime(other.endTime), channels(other.channels), sampleRate(other.sampleRate),
       bitsPerSample(other.bitsPerSample), dataSize(other.dataSize), bytesWritten(other.bytesWritten),
       sensorModel(std::move(other.sensorModel)), descriptor(std::move(other.descriptor)),
-      calibrations(std::move(other.calibrations)), path(std::move(other.path)), fd(other.fd)
+      calibrations(std::move(other.calibrations)), path(std::move(other.path)), fd(other.fd), padded(other.padded)
 {
     other.fd = -1;
 }
@@ -173,6 +174,7 @@ WavRecordWriter& WavRecordWriter::operator=(WavRecordWriter&& other) noexcept
         calibrations = std::move(other.calibrations);
         path = std::move(other.path);
         fd = other.fd;
+        padded = other.padded;
         other.fd = -1;
     }
     return *this;
@@ -190,7 +192,8 @@ std::int64_t WavRecordWriter::headerSize() const
 
 std::int64_t WavRecordWriter::maxDataBytes() const
 {
-    const std::int64_t room = std::int64_t{0xFFFFFFFF} - (headerSize() - 8);
+    // Less one for the pad byte an odd data chunk takes.
+    const std::int64_t room = std::int64_t{0xFFFFFFFF} - (headerSize() - 8) - 1;
     const std::int64_t frame = std::int64_t{channels} * bytesPerSample();
     return frame > 0 ? room / frame * frame : room;
 }
@@ -211,7 +214,8 @@ std::vector<std::uint8_t> WavRecordWriter::headerBytes() const
     const auto rate = static_cast<std::uint32_t>(sampleRate);
 
     putText(out, 0, "RIFF");
-    putU32(out, 4, static_cast<std::uint32_t>(total - 8 + dataSize));
+    // A finished file's odd data chunk is followed by its pad byte, which the RIFF size counts.
+    putU32(out, 4, static_cast<std::uint32_t>(total - 8 + dataSize + (padded ? dataSize % 2 : 0)));
     putText(out, 8, "WAVE");
     putText(out, 12, "fmt ");
     putU32(out, 16, 16);
@@ -267,6 +271,11 @@ void WavRecordWriter::openForWriting(bool truncate)
     fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
         raiseFileError(truncate ? "Cannot create the record file" : "Cannot open the record file", path, errno);
+    // Tells the adoption of interrupted recordings, in this process or another, that the file is being written;
+    // a file system without locks only loses that hint.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Nothing to do: the writer works the same without it.
+    }
 }
 
 void WavRecordWriter::writeHeader()
@@ -280,11 +289,15 @@ bool WavRecordWriter::createWav(const std::filesystem::path& file)
 {
     closeWav();
     path = file;
+    padded = false;
     const std::vector<std::uint8_t> header = headerBytes(); // bad fields raise before the file is touched
     openForWriting(true);
     if (!writeAll(fd, header.data(), header.size(), 0)) {
         const int error = errno;
         closeWav();
+        // A start that fails (a full disk) leaves nothing that looks like a recording.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         raiseFileError("Cannot write the header of the record file", path, error);
     }
     return true;
@@ -340,6 +353,7 @@ void WavRecordWriter::truncateWavSamples(std::int64_t bytes)
 void WavRecordWriter::updateWavSizes()
 {
     dataSize = bytesWritten;
+    padded = false;
     openForWriting(false);
     writeHeader();
 }
@@ -347,8 +361,19 @@ void WavRecordWriter::updateWavSizes()
 bool WavRecordWriter::finishWav()
 {
     dataSize = bytesWritten;
+    padded = true;
     openForWriting(false);
     writeHeader();
+    // The pad byte after an odd data chunk, and nothing after it (a file adopted after a crash may hold part of
+    // a frame there).
+    const std::int64_t end = headerSize() + dataSize;
+    const std::uint8_t zero = 0;
+    if ((dataSize % 2 != 0 && !writeAll(fd, &zero, 1, static_cast<off_t>(end))) ||
+        ::ftruncate(fd, static_cast<off_t>(end + dataSize % 2)) != 0) {
+        const int error = errno;
+        closeWav();
+        raiseFileError("Cannot finish the record file", path, error);
+    }
     if (::fsync(fd) != 0) {
         const int error = errno;
         closeWav();
@@ -360,6 +385,16 @@ bool WavRecordWriter::finishWav()
     }
     fd = -1;
     return true;
+}
+
+bool isBeingWritten(const std::filesystem::path& file)
+{
+    const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(probe); // also lets go of the lock it may have taken
+    return held;
 }
 
 void WavRecordWriter::closeWav()

@@ -32,7 +32,8 @@ public:
     WavRecordWriter& operator=(const WavRecordWriter&) = delete;
 
     // Creates or truncates the file and writes the whole header with the current sizes and times. The file
-    // stays open for the appends. Raises WavWriteError.
+    // stays open (and locked, see isBeingWritten) for the appends. Raises WavWriteError, and removes the file
+    // when it could not write the header.
     bool createWav(const std::filesystem::path& file);
     // Appends the first count samples (frames x channels, interleaved), each cut to the sample width; 8-bit
     // samples are stored unsigned with the offset 128. On a failure the file is cut back to the samples
@@ -45,10 +46,11 @@ public:
     // Writes the RIFF and data sizes of the samples appended so far into the file, so that a process that
     // dies leaves a file that reads up to here. Raises WavWriteError.
     void updateWavSizes();
-    // The final header (data size = bytes written, the times as set now), flushed to the disk; the file is
-    // closed afterwards. Raises WavWriteError.
+    // The final header (data size = bytes written, the times as set now), a pad byte after an odd data size
+    // (counted in the RIFF size) and nothing after it, flushed to the disk; the file is closed afterwards. It
+    // also finishes an existing file whose header has this writer's length. Raises WavWriteError.
     bool finishWav();
-    // Closes the file without touching it (a file that is deleted afterwards).
+    // Closes the file without touching it (a file that is deleted afterwards, or left to a later adoption).
     void closeWav();
 
     // Bytes before the first sample: 172, plus the CAL1 and CALS chunks when they are written.
@@ -79,7 +81,11 @@ private:
     void writeHeader();
 
     int fd = -1;
+    bool padded = false; // the header describes the pad byte after an odd data chunk
 };
+
+// Whether a writer (of this process or another) holds the file open for appending.
+bool isBeingWritten(const std::filesystem::path& file);
 
 // The 8 characters of a CALS sensitivity: the first 8 characters of "%f" while those hold the whole integer
 // part and at least as many significant digits as an exponent form would ("1.000000", "12.50000",

@@ -391,6 +391,75 @@ TEST_F(WavRecordWriterTest, AFileBroughtUpToDateReadsUpToTheLastUpdate)
     writer.finishWav();
 }
 
+TEST_F(WavRecordWriterTest, AnOddDataChunkIsPaddedSoThatTheChunksAfterItAreFound)
+{
+    struct Case {
+        int bits;
+        std::int64_t frames;
+        std::size_t pad;
+    };
+    for (const Case& c : {Case{8, 5, 1}, Case{24, 3, 1}, Case{16, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.frames) + " frames");
+        WavRecordWriter writer;
+        writer.channels = 1;
+        writer.bitsPerSample = c.bits;
+        const auto path = file("odd.wav");
+        writer.createWav(path);
+        const std::vector<std::int32_t> samples(static_cast<std::size_t>(c.frames), -3);
+        writer.writeWavSamples(samples, c.frames);
+        writer.finishWav();
+        const std::size_t data = static_cast<std::size_t>(c.frames * c.bits / 8);
+        Bytes bytes = fileBytes(path);
+        ASSERT_EQ(bytes.size(), 172 + data + c.pad);
+        EXPECT_EQ(u32At(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(u32At(bytes, 168), data);
+        if (c.pad != 0) {
+            EXPECT_EQ(bytes.back(), 0u);
+        }
+
+        // A tool that appends a chunk after the data, as the RIFF rules have it; a reader that walks the chunks
+        // must land on it.
+        ByteBuilder list;
+        list.text("LIST").u32(4).text("INFO");
+        bytes.insert(bytes.end(), list.bytes.begin(), list.bytes.end());
+        const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::vector<std::string> ids;
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            ids.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+            const std::uint32_t size = u32At(bytes, at + 4);
+            at += 8 + size + (size & 1u);
+        }
+        EXPECT_THAT(ids, ::testing::ElementsAre("fmt ", "RMET", "data", "LIST"));
+        WavRecordReader reader;
+        ASSERT_TRUE(reader.openWav(path));
+        std::vector<std::int32_t> back(static_cast<std::size_t>(c.frames));
+        EXPECT_EQ(reader.readRawFrames(back, 0, c.frames), c.frames);
+        EXPECT_EQ(back, samples);
+    }
+}
+
+TEST_F(WavRecordWriterTest, ACreationThatCannotWriteItsHeaderLeavesNoFile)
+{
+    WavRecordWriter writer;
+    const auto path = file("full.wav");
+    // Room for less than the header, as on a full disk.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    EXPECT_THROW(writer.createWav(path), WavWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(WavRecordWriterTest, FileErrorsRaise)
 {
     WavRecordWriter writer;
