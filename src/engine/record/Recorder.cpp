@@ -44,9 +44,16 @@ int bitsOf(SampleFormat format)
     return 16;
 }
 
+// Rounded down, also for a frame before now: a start moved up by a fraction would shorten the listed length.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 std::int64_t epochMillisecondsOf(std::int64_t nowMs, std::int64_t frameOffset, int rate)
 {
-    return nowMs + frameOffset * 1000 / rate;
+    return nowMs + floorDiv(frameOffset * 1000, rate);
 }
 
 // A file name in the folder that no file has yet: base + ".wav", else base + "-2.wav", ...
@@ -119,6 +126,17 @@ std::int64_t triggerFrame(Trigger& trigger, int refInput, const DecodedBlock& li
             return frame;
     }
     return -1;
+}
+
+RecorderNotice writeFailedNotice(const std::string& cause)
+{
+    return {"The recording stopped because its file could not be written: " + cause + ".",
+            "录制已停止：记录文件无法写入：" + cause + "。"};
+}
+
+RecorderNotice cannotStartNotice(const std::string& cause)
+{
+    return {"The recording could not start: " + cause + ".", "无法开始录制：" + cause + "。"};
 }
 
 TriggerPtr ensureRunTrigger(TriggerPtr& runTrigger, const TriggerPtr& stored)
@@ -231,8 +249,14 @@ bool Recorder::startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int6
     }
     s.historyFrames = std::int64_t{spec.rate} * (reachBackMs + kProcessingLagMs) / 1000;
 
-    s.folderPath = recordsFolder();
-    fs::create_directories(s.folderPath);
+    lastNotice = {};
+    try {
+        s.folderPath = recordsFolder();
+        fs::create_directories(s.folderPath);
+    } catch (const std::exception& e) {
+        notify(cannotStartNotice(e.what()));
+        throw;
+    }
 
     const std::int64_t nowMs = epochMillisecondsNow();
     s.startEpochMs = nowMs;
@@ -272,7 +296,14 @@ bool Recorder::startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int6
     writer.sensorId = sensorKey(*sensor);
     writer.channels = static_cast<int>(channelCount);
     writer.sampleRate = spec.rate;
-    writer.createWav(s.tempPath);
+    // Provisional until the start frame is known; a run that dies before it leaves no frame to adopt anyway.
+    writer.startTime = s.startTime;
+    try {
+        writer.createWav(s.tempPath); // removes what it created when it fails
+    } catch (const std::exception& e) {
+        notify(cannotStartNotice(e.what()));
+        throw;
+    }
 
     s.writer = std::move(writer);
     s.store = std::move(store);
@@ -314,6 +345,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
     const std::int64_t F = frames;
     const std::int64_t origin = timing.firstFrame - B; // the processed streams' frame of recording frame 0
     const std::int64_t nowMs = epochMillisecondsNow();
+    bool headerChanged = false;
 
     if (startIndex < 0 && startCondition) {
         std::int64_t found = -1;
@@ -330,6 +362,8 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
             s.writtenUpTo = found;
             s.startEpochMs = epochMillisecondsOf(nowMs, startIndex - (B + F), rate);
             s.startTime = LocalDateTime::fromEpochMilliseconds(s.startEpochMs);
+            s.writer->startTime = s.startTime;
+            headerChanged = true;
         }
     }
     if (startIndex >= 0 && stopIndex < 0 && stopCondition) {
@@ -344,8 +378,19 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
         }
         if (found > startIndex) {
             stopIndex = found;
-            s.endEpochMs = epochMillisecondsOf(nowMs, stopIndex - (B + F), rate);
+            s.endEpochMs = s.startEpochMs + (stopIndex - startIndex) * 1000 / rate;
             s.endTime = LocalDateTime::fromEpochMilliseconds(s.endEpochMs);
+            s.writer->endTime = s.endTime;
+            headerChanged = true;
+        }
+    }
+    if (headerChanged) {
+        try {
+            s.writer->updateWavSizes();
+            s.sizesUpdatedAt = s.writer->bytesWritten;
+        } catch (const std::exception& e) {
+            stopItself(writeFailedNotice(e.what()));
+            return;
         }
     }
     currentIndex = B + F;
@@ -374,7 +419,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
         try {
             s.writer->truncateWavSamples(keep * channels * s.writer->bytesPerSample());
         } catch (const std::exception& e) {
-            stopItself(std::string("The recording stopped: ") + e.what());
+            stopItself(writeFailedNotice(e.what()));
             return;
         }
         samplesWritten = samplesQueued = keep * channels;
@@ -434,29 +479,44 @@ bool Recorder::writePiece(std::span<const std::int32_t> samples)
         }
     } catch (const std::exception& e) {
         samplesQueued = samplesWritten;
-        stopItself(std::string("The recording stopped because its file could not be written: ") + e.what());
+        stopItself(writeFailedNotice(e.what()));
         return false;
     }
     if (full) {
-        stopItself("The recording stopped at the largest size a WAV file can hold (4 GiB).");
+        stopItself({"The recording stopped at the largest size a WAV file can hold (4 GiB).",
+                    "录制已停止：已达到WAV文件所能容纳的最大大小（4 GiB）。"});
         return false;
     }
     return true;
 }
 
-void Recorder::stopItself(const std::string& why)
+void Recorder::notify(RecorderNotice notice)
+{
+    lastNotice = std::move(notice);
+    lastMessage = lastNotice.english;
+    consoleLine(lastMessage);
+    if (onNotice)
+        onNotice(lastNotice);
+}
+
+void Recorder::stopItself(const RecorderNotice& why)
 {
     State& s = *state_;
-    std::string message = why;
+    RecorderNotice message = why;
     try {
         stopRecorder(s.store.get(), s.sensor);
-        if (!s.lastRecordPath.empty())
-            message += " It was stored as \"" + s.recordName + "\".";
+        if (!s.lastRecordPath.empty()) {
+            message.english += " It was stored as \"" + s.recordName + "\".";
+            message.chinese += "已保存为“" + s.recordName + "”。";
+        }
+    } catch (const RecordListError&) {
+        message.english += " " + lastNotice.english;
+        message.chinese += lastNotice.chinese;
     } catch (const std::exception& e) {
-        message += std::string(" ") + e.what();
+        message.english += std::string(" ") + e.what();
+        message.chinese += e.what();
     }
-    lastMessage = message;
-    consoleLine(lastMessage);
+    notify(std::move(message));
 }
 
 void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg)
@@ -482,10 +542,14 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
         return;
     }
 
-    if (!s.endTime) {
-        s.endEpochMs = epochMillisecondsNow();
-        s.endTime = LocalDateTime::fromEpochMilliseconds(s.endEpochMs);
-    }
+    // The listed times follow the frames in the file: its first frame (later than the start index only when
+    // the history did not reach back that far) and its length.
+    const int rate = sampleSpec->rate;
+    if (s.firstWritten > startIndex && startIndex >= 0)
+        s.startEpochMs += floorDiv((s.firstWritten - startIndex) * 1000, rate);
+    s.endEpochMs = s.startEpochMs + samplesWritten / channels * 1000 / rate;
+    s.startTime = LocalDateTime::fromEpochMilliseconds(s.startEpochMs);
+    s.endTime = LocalDateTime::fromEpochMilliseconds(s.endEpochMs);
     writer->startTime = s.startTime;
     writer->endTime = s.endTime;
     // The list is loaded before the counter moves: a store with an empty list reads its file again, and that
@@ -539,9 +603,12 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
         }
     }
     if (!listed) {
-        lastMessage = "The record \"" + s.recordName + "\" was saved as \"" + finalPath.filename().string() +
-                      "\" in the records folder but could not be added to the records list (" + why +
-                      "); it can be imported from there.";
+        const std::string file = finalPath.filename().string();
+        notify({"The record \"" + s.recordName + "\" was saved as \"" + file +
+                    "\" in the records folder but could not be added to the records list (" + why +
+                    "); it will be listed at the next start.",
+                "记录“" + s.recordName + "”已保存为记录文件夹中的“" + file + "”，但未能加入记录列表（" + why +
+                    "）；下次启动时将列出。"});
         throw RecordListError(lastMessage);
     }
 }

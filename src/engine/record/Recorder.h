@@ -3,6 +3,7 @@
 // enough raw history before the start for a trigger with a negative delay, and stores the finished record.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,21 +29,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the user must know of a recording that stopped by itself, could not be listed or could not start, in
+// both languages (the causes the system gives, such as "No space left on device", stay as they are).
+struct RecorderNotice {
+    std::string english;
+    std::string chinese;
+    bool empty() const { return english.empty(); }
+};
+
 class Recorder : public LiveAnalysisRecorder {
 public:
     explicit Recorder(RecordAppMode appMode);
     ~Recorder() override;
 
     // True while a recording is open; a recorder already recording changes nothing. File errors (records
-    // folder, temporary file) pass to the caller.
+    // folder, temporary file) pass to the caller, with a notice, and leave no file behind. The header carries
+    // the record's texts and its start time from here on, so that a run that dies leaves a file to adopt.
     bool startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int64_t channels,
                        std::shared_ptr<RecordStore> store);
 
     // LiveAnalysisRecorder
     void selectRecordConditions(AnalysisSettings& settings) override;
     // Finishes the file, gives it its final name and lists it. When it cannot be listed (records.json
-    // unreadable or not written, no store) the file keeps its final name and RecordListError says so, its
-    // text also in lastMessage; other file errors pass as they are.
+    // unreadable or not written, no store) the file keeps its final name, to be adopted at the next start,
+    // and RecordListError says so, its text also in lastMessage and lastNotice; other file errors pass as
+    // they are. The listed start and end are those of the frames written: end = start + frames / rate.
     void stopRecorder(RecordStore* recordStore, const SensorPtr& sensor) override;
     // A block whose processed lists start where the previous ones ended, in step with the raw frames.
     void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
@@ -71,8 +82,13 @@ public:
     RecordStartConditionPtr startCondition;
     RecordStopConditionPtr stopCondition;
 
-    // Why the last recording ended on its own or could not be listed; empty when nothing went wrong.
+    // Why the last recording ended on its own, could not be listed or could not start; empty when nothing
+    // went wrong. lastMessage is the English text of lastNotice.
     std::string lastMessage;
+    RecorderNotice lastNotice;
+    // Called with every new notice, at the moment it is set (from inside the block processing for a recording
+    // that stops itself); the page may show it, but must not delete the recorder from inside the call.
+    std::function<void(const RecorderNotice&)> onNotice;
 
     // The most sample bytes of one record; 0 is the most a WAV file can describe. Tests set less.
     std::int64_t dataLimitBytes = 0;
@@ -84,7 +100,8 @@ private:
     // Appends whole frames, as many as the size limit leaves room for; false when the recording stopped.
     bool writePiece(std::span<const std::int32_t> samples);
     // Ends the recording from inside the block processing: stored, the reason in lastMessage, never raises.
-    void stopItself(const std::string& why);
+    void stopItself(const RecorderNotice& why);
+    void notify(RecorderNotice notice);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -84,7 +84,7 @@ protected:
     void start(SampleFormat format = SampleFormat::PCM32)
     {
         fed = 0;
-        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{format, kRate}, 2, store));
+        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{format, rate}, 2, store));
     }
 
     void feed(std::int64_t blocks, std::int64_t frames)
@@ -97,7 +97,7 @@ protected:
                 raw[static_cast<std::size_t>(2 * f + 1)] = static_cast<std::int32_t>(2 * (fed + f) + 1);
                 lists[0][static_cast<std::size_t>(f)] = signal(fed + f);
             }
-            recorder.writeTriggered(raw, 2, frames, lists, kRate);
+            recorder.writeTriggered(raw, 2, frames, lists, rate);
             fed += frames;
         }
     }
@@ -147,6 +147,7 @@ protected:
     Recorder recorder{RecordAppMode::Vibration};
     std::function<double(std::int64_t)> signal = [](std::int64_t) { return 0.0; };
     std::int64_t fed = 0;
+    int rate = kRate;
 };
 
 // A step from 0 to 1 at the frame.
@@ -201,6 +202,91 @@ TEST_F(RecorderTest, StartAndStopConditionsWriteExactlyTheirFrames)
             // The end is when the stop frame was sampled, not when the user stopped.
             EXPECT_NEAR(static_cast<double>(microsecondsBetween(record->start, record->stop)), 30e6, 0.5e6);
         }
+    }
+}
+
+TEST_F(RecorderTest, ListedTimesFollowTheFramesWrittenWhereBlocksDoNotDivideTheSecond)
+{
+    struct Case {
+        const char* what;
+        RecordStopConditionPtr stop;
+        std::int64_t blockFrames;
+        std::int64_t blocks;
+        std::int64_t frames;   // written
+        std::int64_t lengthMs; // frames / rate, whole milliseconds
+    };
+    rate = 11025;
+    const std::vector<Case> cases{
+        {"fixed length 5 s", fixedLength(5), 1102, 60, 55125, 5000},
+        {"fixed length 5 s, blocks of 1103", fixedLength(5), 1103, 51, 55125, 5000},
+        {"stopped by the user", newStopCondition(RecordStopConditionType::stopByUser), 1103, 7, 7721, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.stopCondition = c.stop;
+        start(SampleFormat::PCM16);
+        feed(c.blocks, c.blockFrames);
+        const RecordInfoPtr record = stop();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(fileOf(record).frames(), c.frames);
+        EXPECT_EQ(microsecondsBetween(record->start, record->stop), c.lengthMs * 1000);
+        // The file's name gives the same times, in milliseconds since the epoch.
+        const std::string name = record->dataFile;
+        const std::size_t dash = name.find('-');
+        ASSERT_NE(dash, std::string::npos) << name;
+        const std::int64_t startMs = std::stoll(name.substr(0, dash));
+        EXPECT_EQ(std::stoll(name.substr(dash + 1)) - startMs, c.lengthMs) << name;
+        EXPECT_EQ(LocalDateTime::fromEpochMilliseconds(startMs), record->start);
+        // The header's times are those of the list, to the second.
+        WavRecordReader reader;
+        ASSERT_TRUE(reader.openWav(resolveRecordPath(record->dataFile)));
+        ASSERT_TRUE(reader.startTime && reader.endTime);
+        LocalDateTime second = record->start;
+        second.millisecond = second.microsecond = 0;
+        EXPECT_EQ(*reader.startTime, second);
+        second = record->stop;
+        second.millisecond = second.microsecond = 0;
+        EXPECT_EQ(*reader.endTime, second);
+    }
+}
+
+TEST_F(RecorderTest, AStartThatFailsLeavesNoFileAndTellsWhyInBothLanguages)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        rlim_t fileSizeLimit; // 0: none
+    };
+    const std::vector<Case> cases{
+        {"a file where the records folder should be", [this] { folder.write("records", "x"); }, 0},
+        {"a disk with no room for the header", [this] { std::filesystem::create_directories(folder.data() / "records"); },
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.data());
+        std::filesystem::create_directories(folder.data());
+        c.prepare();
+        std::vector<RecorderNotice> told;
+        recorder.onNotice = [&told](const RecorderNotice& notice) { told.push_back(notice); };
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit > 0) {
+            struct rlimit limited = old;
+            limited.rlim_cur = c.fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        EXPECT_ANY_THROW(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 2, store));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(recorder.isRecording);
+        EXPECT_TRUE(wavFiles().empty());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].english.find("could not start"), std::string::npos) << told[0].english;
+        EXPECT_NE(told[0].chinese.find("无法开始录制"), std::string::npos) << told[0].chinese;
+        EXPECT_EQ(recorder.lastMessage, told[0].english);
     }
 }
 
@@ -332,6 +418,7 @@ TEST_F(RecorderTest, AFailedAppendStopsAndKeepsWhatWasWritten)
 
     EXPECT_FALSE(recorder.isRecording);
     EXPECT_NE(recorder.lastMessage.find("could not be written"), std::string::npos) << recorder.lastMessage;
+    EXPECT_NE(recorder.lastNotice.chinese.find("已保存为“Record 1”"), std::string::npos) << recorder.lastNotice.chinese;
     EXPECT_EQ(recorder.samplesWritten, 2 * 4800 * 7);
     ASSERT_EQ(store->records.size(), 1u);
     expectFrames(fileOf(store->records.back()), 0, 4800 * 7);
@@ -360,6 +447,8 @@ TEST_F(RecorderTest, ARecordThatCannotBeListedKeepsItsFinalFile)
         feed(3, 4800);
         EXPECT_THROW(recorder.stopRecorder(store.get(), sensor), RecordListError);
         EXPECT_NE(recorder.lastMessage.find("could not be added to the records list"), std::string::npos);
+        EXPECT_NE(recorder.lastMessage.find("listed at the next start"), std::string::npos);
+        EXPECT_NE(recorder.lastNotice.chinese.find("下次启动时将列出"), std::string::npos);
         const auto files = wavFiles();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d+-\d+(-\d+)?\.wav)")));
