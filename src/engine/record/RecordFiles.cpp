@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/file.h>
 #include <system_error>
 
 #include "engine/record/RecordPaths.h"
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An import copies at most this much per step.
-constexpr std::size_t importCopyBlock = std::size_t{8} << 20;
+// What a file counts in the progress besides its bytes: its check and its listing.
+constexpr double fileStepWeight = 4096;
 
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
@@ -80,6 +81,23 @@ LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds)
     return out;
 }
 
+RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, const LocalDateTime& start,
+                               const LocalDateTime& stop, std::string dataFile)
+{
+    auto record = std::make_shared<RecordInfo>();
+    std::vector<TransducerLink> links;
+    if (reader.calibrations) {
+        links = *reader.calibrations;
+    } else {
+        for (const DigitalSensitivity& s : reader.inputSensitivities)
+            links.push_back(TransducerLink{static_cast<double>(s.count) / s.value, "", s.unit, nullptr});
+    }
+    initRecordInfo(*record, std::move(name), start, stop, std::move(dataFile), reader.sensorName, reader.sensorId,
+                   reader.sampleRate, reader.channels, sampleFormatOfBits(reader.bitsPerSample).value_or(SampleFormat::PCM16),
+                   reader.inputSensitivities, std::move(links), {});
+    return record;
+}
+
 fs::path freeImportPath(const fs::path& folder, const fs::path& fileName)
 {
     fs::path candidate = folder / fileName;
@@ -112,7 +130,15 @@ struct ImportJob::Current {
 };
 
 ImportJob::ImportJob(RecordStore& store, std::vector<fs::path> sources) : store_(store), sources_(std::move(sources))
-{}
+{
+    for (const fs::path& source : sources_) {
+        std::error_code error;
+        const auto size = fs::file_size(source, error);
+        sizes_.push_back(error ? 0 : static_cast<std::int64_t>(size));
+        bytesToCopy_ += sizes_.back();
+        weightTotal_ += static_cast<double>(sizes_.back()) + fileStepWeight;
+    }
+}
 
 ImportJob::~ImportJob()
 {
@@ -126,12 +152,26 @@ bool ImportJob::finished() const
 
 double ImportJob::progress() const
 {
-    if (sources_.empty())
+    if (sources_.empty() || (finished() && !cancelled_))
         return 1.0;
-    double done = static_cast<double>(imported_.size() + skipped_.size());
-    if (current_ != nullptr && current_->size > 0)
-        done += 0.99 * static_cast<double>(current_->copied) / static_cast<double>(current_->size);
-    return std::min(1.0, done / static_cast<double>(sources_.size()));
+    double done = weightDone_;
+    if (current_ != nullptr) {
+        // Within the file's own weight, whatever its size turns out to be: the listing step is still to come.
+        const double weight = static_cast<double>(sizes_[next_ - 1]) + fileStepWeight;
+        const double part = current_->size > 0 ? static_cast<double>(current_->copied) / current_->size : 0.0;
+        done += weight * 0.99 * std::min(1.0, part);
+    }
+    return std::min(1.0, done / weightTotal_);
+}
+
+std::int64_t ImportJob::bytesCopied() const
+{
+    return bytesCopied_ + (current_ != nullptr ? current_->copied : 0);
+}
+
+void ImportJob::fileHandled()
+{
+    weightDone_ += static_cast<double>(sizes_[next_ - 1]) + fileStepWeight;
 }
 
 void ImportJob::cancel()
@@ -163,12 +203,14 @@ void ImportJob::dropCurrent()
         return;
     const fs::path target = current_->target;
     const fs::path source = current_->source;
+    bytesCopied_ += current_->copied;
     current_.reset(); // closes the files first
     if (!target.empty()) {
         std::error_code ignored;
         fs::remove(target, ignored);
     }
     skipped_.push_back(source);
+    fileHandled();
 }
 
 void ImportJob::beginFile()
@@ -177,6 +219,7 @@ void ImportJob::beginFile()
     auto skip = [&](const std::string& why) {
         consoleLine("Not imported: " + componentText(source) + (why.empty() ? "" : ": " + why));
         skipped_.push_back(source);
+        fileHandled();
     };
 
     WavRecordReader reader;
@@ -189,20 +232,11 @@ void ImportJob::beginFile()
         skip("");
         return;
     }
-    auto record = std::make_shared<RecordInfo>();
     const std::string name = reader.name.empty() ? componentText(source.stem()) : reader.name;
     const LocalDateTime start = reader.startTime.value_or(LocalDateTime::now());
     const LocalDateTime stop =
         reader.endTime.value_or(addMilliseconds(start, reader.frameCount() * 1000 / reader.sampleRate));
-    std::vector<TransducerLink> links;
-    if (reader.calibrations) {
-        links = *reader.calibrations;
-    } else {
-        for (const DigitalSensitivity& s : reader.inputSensitivities)
-            links.push_back(TransducerLink{static_cast<double>(s.count) / s.value, "", s.unit, nullptr});
-    }
-    initRecordInfo(*record, name, start, stop, "", reader.sensorName, reader.sensorId, reader.sampleRate,
-                   reader.channels, *format, reader.inputSensitivities, std::move(links), {});
+    RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, "");
     reader.closeWav();
 
     // The records folder is made by the first recording; an import may come before any.
@@ -238,6 +272,10 @@ void ImportJob::beginFile()
         return;
     }
     current->target = target;
+    // A copy under way is no interrupted recording, whatever its name.
+    if (::flock(fileno(current->out), LOCK_EX | LOCK_NB) != 0) {
+        // Without locks only that hint is lost.
+    }
     std::error_code sizeError;
     const auto size = fs::file_size(source, sizeError);
     current->size = sizeError ? 0 : static_cast<std::int64_t>(size);
@@ -248,7 +286,8 @@ void ImportJob::copyBlock()
 {
     Current& c = *current_;
     if (c.buffer.empty()) // no larger than the file needs: most imports are small
-        c.buffer.resize(std::clamp<std::size_t>(static_cast<std::size_t>(c.size) + 1, 65536, importCopyBlock));
+        c.buffer.resize(std::clamp<std::size_t>(static_cast<std::size_t>(c.size) + 1, 65536,
+                                                static_cast<std::size_t>(copyBlockBytes)));
     const std::size_t got = std::fread(c.buffer.data(), 1, c.buffer.size(), c.in);
     if (got > 0 && std::fwrite(c.buffer.data(), 1, got, c.out) != got) {
         consoleLine("Not imported: " + componentText(c.source) + ": " + errnoText());
@@ -291,6 +330,8 @@ void ImportJob::listFile()
         return;
     }
     imported_.push_back(c.record);
+    bytesCopied_ += c.copied;
+    fileHandled();
     current_.reset();
 }
 

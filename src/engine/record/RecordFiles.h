@@ -25,9 +25,13 @@ class WavRecordWriter;
 // Imports WAV files one after the other, each copied into the records folder under its own name (numbered
 // "-2", "-3"... before the extension when the name is taken) and added to the store. A file that is not a
 // record file, or whose copy or listing fails, is passed over and counted as not imported; no step throws on
-// what a file holds. A cancel between steps removes the partial copy of the file under way.
+// what a file holds. A cancel between steps removes the partial copy of the file under way. A copy moves at
+// most copyBlockBytes per step, and the progress follows the bytes copied, so that a large file moves it in
+// many small steps.
 class ImportJob {
 public:
+    static constexpr std::int64_t copyBlockBytes = std::int64_t{1} << 20;
+
     ImportJob(RecordStore& store, std::vector<std::filesystem::path> sources);
     ~ImportJob();
     ImportJob(const ImportJob&) = delete;
@@ -36,7 +40,12 @@ public:
     // One step: a file's check, or a block of its copy, or its listing. Returns the progress, 0 to 1.
     double step();
     bool finished() const;
+    // The bytes of the files handled and copied so far over those of all files (each weighed a little more, so
+    // that empty and missing files count too).
     double progress() const;
+    // The bytes copied so far, and the size of all the files as they were at the start.
+    std::int64_t bytesCopied() const;
+    std::int64_t bytesToCopy() const { return bytesToCopy_; }
     void cancel();
     bool cancelled() const { return cancelled_; }
 
@@ -50,9 +59,15 @@ private:
     void copyBlock();
     void listFile();
     void dropCurrent();
+    void fileHandled();
 
     RecordStore& store_;
     std::vector<std::filesystem::path> sources_;
+    std::vector<std::int64_t> sizes_; // of each source at the start
+    std::int64_t bytesToCopy_ = 0;
+    std::int64_t bytesCopied_ = 0; // by the files handled
+    double weightDone_ = 0;        // of the files handled
+    double weightTotal_ = 0;
     std::size_t next_ = 0; // the next source to begin
     std::unique_ptr<Current> current_;
     std::vector<RecordInfoPtr> imported_;
@@ -63,6 +78,11 @@ private:
 // One file, in one call; the record added, or none when the file was passed over. Only a data folder that
 // cannot be found raises.
 RecordInfoPtr importWavFile(RecordStore& store, const std::filesystem::path& source);
+
+// The record that lists a record file: the reader's texts, rate, channels, width, sensitivities and links (derived
+// from the identity's sensitivities when the file has no calibrations), with the name and times given.
+RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, const LocalDateTime& start,
+                               const LocalDateTime& stop, std::string dataFile);
 
 // The name a file takes in the folder: its own, or the first of "stem-2.ext", "stem-3.ext"... not taken.
 std::filesystem::path freeImportPath(const std::filesystem::path& folder, const std::filesystem::path& fileName);

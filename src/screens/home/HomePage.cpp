@@ -15,6 +15,7 @@
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 #include "engine/device/Permissions.h"
+#include "engine/record/RecordRecovery.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
@@ -129,6 +130,11 @@ void HomePage::started()
 {
     buildView();
     header_->start();
+    // Recordings that a run which died left behind are listed now, and the user hears of them once.
+    guard([this] {
+        if (const auto message = recoveredRecordingsMessage(localizations(), adoptInterruptedRecordings(recordStore())))
+            showMessage(context(), *message);
+    });
 }
 
 void HomePage::closing()

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
@@ -124,7 +125,12 @@ void RecordsListPage::started()
 {
     importButton->setToolTip(localizedText(localizations(), "Import wav file", "导入wav记录文件"));
     importButton->setText(importButton->toolTip());
-    guard([this] { reload(); });
+    guard([this] {
+        // A recording interrupted since the start (a live page whose run died) is listed before the list shows.
+        if (const auto message = recoveredRecordingsMessage(localizations(), adoptInterruptedRecordings(state_.store)))
+            showMessage(context(), *message);
+        reload();
+    });
 }
 
 void RecordsListPage::reload()

@@ -200,6 +200,51 @@ TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
     EXPECT_EQ(store.records.size(), 2u);
 }
 
+TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
+{
+    // A small file, then one of three and a half copy blocks.
+    const fs::path small = outside("small.wav", plainSecond());
+    const std::int64_t bigData = ImportJob::copyBlockBytes * 7 / 2 / 2 * 2;
+    const fs::path big = outside("big.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                                                     {"data", std::string(static_cast<std::size_t>(bigData), '\x02')}}));
+    const double smallSize = static_cast<double>(fs::file_size(small));
+    const double bigSize = static_cast<double>(fs::file_size(big));
+    ImportJob job(store, {small, big});
+    EXPECT_EQ(job.bytesToCopy(), static_cast<std::int64_t>(smallSize + bigSize));
+    std::vector<double> withinBig;
+    while (!job.finished()) {
+        const double p = job.step();
+        if (job.imported().size() == 1 && !job.finished())
+            withinBig.push_back(p);
+    }
+    ASSERT_EQ(job.imported().size(), 2u);
+    EXPECT_EQ(job.bytesCopied(), job.bytesToCopy());
+    // After the small file the bar stands near its share of the bytes, not at one file of two.
+    ASSERT_GE(withinBig.size(), 5u); // its check, four blocks of copy
+    EXPECT_LT(withinBig.front(), 0.1);
+    EXPECT_NEAR(withinBig.front(), smallSize / (smallSize + bigSize), 0.01);
+    // Every block of the copy moves it on.
+    for (std::size_t i = 2; i < withinBig.size(); ++i)
+        EXPECT_GT(withinBig[i], withinBig[i - 1]) << "step " << i;
+
+    // A cancel half way through the big file leaves the small one listed and no part of the big one.
+    fs::remove_all(recordsFolder());
+    fs::remove(folder.file("records.json"));
+    RecordStore other;
+    ImportJob cancelled(other, {small, big});
+    while (cancelled.imported().size() < 1)
+        cancelled.step();
+    cancelled.step(); // the big file's check
+    cancelled.step(); // its first block
+    EXPECT_GT(cancelled.bytesCopied(), static_cast<std::int64_t>(smallSize));
+    EXPECT_LT(cancelled.bytesCopied(), static_cast<std::int64_t>(smallSize + bigSize));
+    cancelled.cancel();
+    cancelled.step();
+    EXPECT_TRUE(cancelled.finished());
+    EXPECT_EQ(recordFiles(), (std::vector<std::string>{"small.wav"}));
+    EXPECT_EQ(other.records.size(), 1u);
+}
+
 TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)
 {
     ASSERT_FALSE(fs::exists(recordsFolder()));

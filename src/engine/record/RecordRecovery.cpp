@@ -1,0 +1,214 @@
+#include "engine/record/RecordRecovery.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <system_error>
+
+#include "engine/record/RecordFiles.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
+#include "engine/record/WavRecordWriter.h"
+#include "model/Console.h"
+#include "storage/DataFolder.h"
+#include "storage/RecordStore.h"
+
+namespace sonvarex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The pieces of a recorder file name: the start milliseconds, and whether the end is missing (a temporary file).
+struct RecorderName {
+    std::int64_t startMs = 0;
+    bool temporary = false;
+};
+
+std::optional<RecorderName> recorderName(const std::string& fileName)
+{
+    constexpr std::string_view extension = ".wav";
+    if (fileName.size() <= extension.size() || !fileName.ends_with(extension))
+        return std::nullopt;
+    const std::string_view stem = std::string_view(fileName).substr(0, fileName.size() - extension.size());
+    const std::size_t dash = stem.find('-');
+    if (dash == std::string_view::npos || !allDigits(stem.substr(0, dash)))
+        return std::nullopt;
+    std::string_view rest = stem.substr(dash + 1);
+    const std::size_t second = rest.find('-');
+    const std::string_view end = rest.substr(0, second);
+    if (!end.empty() && !allDigits(end))
+        return std::nullopt;
+    if (second != std::string_view::npos && !allDigits(rest.substr(second + 1)))
+        return std::nullopt;
+    RecorderName name;
+    name.temporary = end.empty();
+    const std::string_view start = stem.substr(0, dash);
+    if (std::from_chars(start.data(), start.data() + start.size(), name.startMs).ec != std::errc())
+        return std::nullopt;
+    return name;
+}
+
+// A name in the folder that no file has yet: base + ".wav", else base + "-2.wav", ... (as the recorder names).
+fs::path freeRecordName(const fs::path& folder, const std::string& base)
+{
+    std::error_code ec;
+    fs::path candidate = folder / (base + ".wav");
+    for (int n = 2; fs::exists(candidate, ec); ++n)
+        candidate = folder / (base + "-" + std::to_string(n) + ".wav");
+    return candidate;
+}
+
+void keepDamaged(RecordRecovery& result, const fs::path& file, const std::string& why)
+{
+    consoleLine("Kept the damaged recording " + file.string() + " in the records folder: " + why);
+    result.damaged.push_back(file);
+}
+
+void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fileName, RecordRecovery& result)
+{
+    WavRecordReader reader;
+    const bool opened = fileName.temporary ? reader.openUnfinishedWav(file) : reader.openWav(file);
+    if (!opened) {
+        keepDamaged(result, file, "not a record file");
+        return;
+    }
+    const std::int64_t frames = reader.frameCount();
+    if (frames == 0) {
+        // Killed before its first frame (waiting for its trigger): its stop would have removed it too.
+        reader.closeWav();
+        std::error_code ec;
+        fs::remove(file, ec);
+        consoleLine("Removed the interrupted recording " + file.string() + ", which holds no frame");
+        return;
+    }
+    // The start the header carries since the recording began (whole seconds), else the one of its name.
+    const LocalDateTime named = LocalDateTime::fromEpochMilliseconds(fileName.startMs);
+    const LocalDateTime start = reader.startTime.value_or(named);
+    const std::int64_t lengthMs = frames * 1000 / reader.sampleRate;
+    const LocalDateTime stop = addMilliseconds(start, lengthMs);
+    const std::string name = reader.name.empty() ? file.stem().string() : reader.name;
+
+    fs::path listedFile = file;
+    if (fileName.temporary) {
+        WavRecordWriter writer;
+        writer.name = reader.name;
+        writer.sensorName = reader.sensorName;
+        writer.sensorId = reader.sensorId;
+        writer.startTime = start;
+        writer.endTime = stop;
+        writer.channels = reader.channels;
+        writer.sampleRate = reader.sampleRate;
+        writer.bitsPerSample = reader.bitsPerSample;
+        writer.sensorModel = reader.sensorModel;
+        writer.descriptor = reader.descriptor;
+        writer.calibrations = reader.calibrations;
+        writer.path = file;
+        writer.bytesWritten = frames * reader.blockAlign;
+        if (writer.headerSize() != reader.dataOffset) {
+            keepDamaged(result, file, "its header is not one this program writes");
+            return;
+        }
+        reader.closeWav();
+        const std::int64_t startMs = fileName.startMs + microsecondsBetween(named, start) / 1000;
+        const fs::path finalPath =
+            freeRecordName(file.parent_path(), std::to_string(startMs) + "-" + std::to_string(startMs + lengthMs));
+        try {
+            writer.finishWav();
+            fs::rename(file, finalPath);
+        } catch (const std::exception& e) {
+            keepDamaged(result, file, std::string("it could not be finished: ") + e.what());
+            return;
+        }
+        listedFile = finalPath;
+    }
+    RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, listedFile.filename().string());
+    reader.closeWav();
+    store.records.push_back(record);
+    // The recorder counts a recording at its stop, which this one never reached.
+    store.incrementRecordCounter();
+    result.adopted.push_back(record);
+    consoleLine("Recovered the interrupted recording " + file.string() + " as \"" + name + "\"");
+}
+
+} // namespace
+
+bool isRecorderFileName(const std::string& fileName)
+{
+    return recorderName(fileName).has_value();
+}
+
+RecordRecovery adoptInterruptedRecordings(RecordStore& store)
+{
+    RecordRecovery result;
+    if (store.records.empty()) {
+        bool read = false;
+        try {
+            read = store.loadOrSaveRecords(true);
+        } catch (const DataFolderError&) {
+            throw;
+        } catch (const std::exception& e) {
+            consoleLine(std::string("Interrupted recordings not looked for: ") + e.what());
+            return result;
+        }
+        if (!read && store.damagedFile.isDamaged()) {
+            consoleLine("Interrupted recordings not looked for: records.json does not read");
+            return result;
+        }
+    }
+    const fs::path folder = recordsFolder();
+    std::set<fs::path> listed;
+    for (const RecordInfoPtr& record : store.records)
+        listed.insert(resolveRecordPath(record->dataFile).lexically_normal());
+
+    std::vector<std::pair<fs::path, RecorderName>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        const auto name = recorderName(it->path().filename().string());
+        if (name && listed.count(it->path().lexically_normal()) == 0)
+            found.emplace_back(it->path(), *name);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [file, name] : found) {
+        // The recording under way, here or in another process, is not interrupted.
+        if (isBeingWritten(file))
+            continue;
+        try {
+            adoptFile(store, file, name, result);
+        } catch (const std::exception& e) {
+            keepDamaged(result, file, e.what());
+        }
+    }
+    if (!result.adopted.empty()) {
+        try {
+            result.listSaved = store.loadOrSaveRecords(false);
+        } catch (const std::exception& e) {
+            consoleLine(std::string("records.json not written: ") + e.what());
+            result.listSaved = false;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> recoveredRecordingsMessage(const AppLocalizations& localizations,
+                                                      const RecordRecovery& recovery)
+{
+    const std::size_t n = recovery.adopted.size();
+    if (n == 0)
+        return std::nullopt;
+    const std::string count = std::to_string(n);
+    const std::string english =
+        n == 1 ? std::string("1 interrupted recording was recovered.") : count + " interrupted recordings were recovered.";
+    const std::string chinese = "已恢复 " + count + " 个中断的录制。";
+    return std::string(localized(localizations, english, chinese));
+}
+
+} // namespace sonvarex

@@ -1,0 +1,286 @@
+#include "engine/record/RecordRecovery.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/record/RecordFileBytes.h"
+#include "engine/record/RecordFiles.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/Recorder.h"
+#include "engine/record/WavRecordReader.h"
+#include "storage/RecordStore.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readRecordFileBytes;
+
+constexpr int kRate = 11025;
+constexpr std::int64_t kBlock = 1103;
+
+SensorPtr micSensor()
+{
+    auto sensor = std::make_shared<Sensor>();
+    sensor->name = "Bench mic";
+    sensor->deviceType = DeviceType::Mic;
+    sensor->inputs.resize(1);
+    sensor->inputs[0].sensitivity.vudorarov = {8388608, 1.0, "Pa", nullptr};
+    return sensor;
+}
+
+// Frame f of a recording holds the sample f % 30000, so that every adopted frame names itself.
+void feed(Recorder& recorder, std::int64_t& fed, std::int64_t blocks)
+{
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        std::vector<std::int32_t> raw(static_cast<std::size_t>(kBlock));
+        for (std::int64_t f = 0; f < kBlock; ++f)
+            raw[static_cast<std::size_t>(f)] = static_cast<std::int32_t>((fed + f) % 30000);
+        recorder.writeTriggered(raw, 1, kBlock, {std::vector<double>(static_cast<std::size_t>(kBlock), 0.0)}, kRate);
+        fed += kBlock;
+    }
+}
+
+class RecordRecoveryTest : public testing::DataFolderTest {
+protected:
+    std::vector<fs::path> recordFiles() const
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(recordsFolder(), ec))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // What the console said while the call ran.
+    template <class Call>
+    std::string consoleOf(Call call)
+    {
+        std::ostringstream console;
+        auto* previous = std::clog.rdbuf(console.rdbuf());
+        call();
+        std::clog.rdbuf(previous);
+        return console.str();
+    }
+
+    // The adopted record's file holds exactly the frames 0 ... frames - 1 and is finished.
+    static void expectWholeFile(const RecordInfo& record, std::int64_t frames)
+    {
+        const auto file = readRecordFileBytes(resolveRecordPath(record.dataFile));
+        ASSERT_EQ(file.frames(), frames);
+        EXPECT_EQ(file.riffSize, file.fileSize - 8);
+        EXPECT_EQ(file.dataOffset + file.dataSize + file.dataSize % 2, file.fileSize);
+        for (std::int64_t f = 0; f < frames; f += 97)
+            ASSERT_EQ(file.at(f, 0), f % 30000) << "frame " << f;
+    }
+
+    SensorPtr sensor = micSensor();
+};
+
+TEST_F(RecordRecoveryTest, AKilledRecordingIsListedWithItsStartAndTheLengthOfItsFramesOnce)
+{
+    folder.write("records.json", R"({"nextId":3,"records":[]})");
+    const LocalDateTime before = LocalDateTime::now();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        Recorder recorder(RecordAppMode::Acoustic);
+        auto store = std::make_shared<RecordStore>();
+        std::int64_t fed = 0;
+        if (!recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, store))
+            ::_exit(1);
+        for (int block = 0;; ++block) {
+            feed(recorder, fed, 1);
+            const char tick = 1;
+            if (::write(pipeFds[1], &tick, 1) != 1)
+                ::_exit(1);
+            if (block > 1000)
+                ::pause();
+        }
+    }
+    ::close(pipeFds[1]);
+    int blocks = 0;
+    char tick = 0;
+    while (blocks < 7 && ::read(pipeFds[0], &tick, 1) == 1)
+        ++blocks;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(blocks, 7);
+    const LocalDateTime after = LocalDateTime::now();
+
+    const std::vector<fs::path> left = recordFiles();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(left[0].filename().string().ends_with("-.wav")) << left[0];
+    // Under the half second between size updates: the header still says 0 sample bytes.
+    const auto killed = readRecordFileBytes(left[0]);
+    const std::int64_t frames = (killed.fileSize - killed.dataOffset) / 2;
+    ASSERT_GE(frames, 7 * kBlock);
+
+    RecordStore store;
+    const RecordRecovery recovery = adoptInterruptedRecordings(store);
+    ASSERT_EQ(recovery.adopted.size(), 1u);
+    EXPECT_TRUE(recovery.damaged.empty());
+    EXPECT_TRUE(recovery.listSaved);
+    const RecordInfo& record = *recovery.adopted[0];
+    EXPECT_EQ(record.name, "Record 3");
+    EXPECT_EQ(record.sensorName, "Bench mic");
+    EXPECT_EQ(record.freq, kRate);
+    // The start the header carried from the beginning, to its second; the length that of the frames.
+    // (A start by the user lies one block before the first block came.)
+    LocalDateTime firstSecond = addMilliseconds(before, -1000);
+    firstSecond.millisecond = firstSecond.microsecond = 0;
+    EXPECT_GE(record.start, firstSecond);
+    EXPECT_LE(record.start, after);
+    EXPECT_EQ(microsecondsBetween(record.start, record.stop), frames * 1000 / kRate * 1000);
+    EXPECT_TRUE(isRecorderFileName(record.dataFile));
+    EXPECT_FALSE(record.dataFile.ends_with("-.wav")) << record.dataFile;
+    expectWholeFile(record, frames);
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(resolveRecordPath(record.dataFile)));
+    EXPECT_TRUE(reader.endTime.has_value());
+    EXPECT_EQ(store.nextId, 4);
+
+    // Listed in the file, and only once.
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    EXPECT_EQ(reread.nextId, 4);
+    EXPECT_TRUE(adoptInterruptedRecordings(reread).adopted.empty());
+    EXPECT_EQ(reread.allRecords().size(), 1u);
+    EXPECT_FALSE(recoveredRecordingsMessage(AppLocalizations::english(), adoptInterruptedRecordings(reread)));
+}
+
+TEST_F(RecordRecoveryTest, TheRecordingUnderWayIsNeverAdoptedButAnAbandonedOneIs)
+{
+    auto store = std::make_shared<RecordStore>();
+    std::int64_t fed = 0;
+    std::optional<Recorder> recorder(RecordAppMode::Vibration);
+    ASSERT_TRUE(recorder->startRecorder(sensor, SampleSpec{SampleFormat::PCM24, kRate}, 1, store));
+    feed(*recorder, fed, 9); // an odd number of 24-bit frames: a pad byte at the end
+    EXPECT_TRUE(adoptInterruptedRecordings(*store).adopted.empty());
+    EXPECT_TRUE(recorder->isRecording);
+    EXPECT_EQ(recordFiles().size(), 1u);
+
+    // Dropped without a stop, as a page that died would leave it.
+    recorder.reset();
+    const RecordRecovery recovery = adoptInterruptedRecordings(*store);
+    ASSERT_EQ(recovery.adopted.size(), 1u);
+    EXPECT_EQ(microsecondsBetween(recovery.adopted[0]->start, recovery.adopted[0]->stop), 9 * kBlock * 1000 / kRate * 1000);
+    expectWholeFile(*recovery.adopted[0], 9 * kBlock);
+    EXPECT_EQ(store->records.size(), 1u);
+}
+
+TEST_F(RecordRecoveryTest, ARecordWhoseListingFailedIsListedAtTheNextStart)
+{
+    fs::create_directories(folder.file("records.json")); // the list can be neither read nor written
+    auto store = std::make_shared<RecordStore>();
+    Recorder recorder(RecordAppMode::Vibration);
+    std::int64_t fed = 0;
+    ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, store));
+    feed(recorder, fed, 20);
+    EXPECT_THROW(recorder.stopRecorder(store.get(), sensor), RecordListError);
+    const fs::path file = recorder.lastRecordPath();
+
+    fs::remove(folder.file("records.json"));
+    RecordStore next;
+    const RecordRecovery recovery = adoptInterruptedRecordings(next);
+    ASSERT_EQ(recovery.adopted.size(), 1u);
+    const RecordInfo& record = *recovery.adopted[0];
+    EXPECT_EQ(record.dataFile, file.filename().string()); // finished: it keeps its name
+    EXPECT_EQ(record.name, "Record 1");
+    EXPECT_EQ(microsecondsBetween(record.start, record.stop), 20 * kBlock * 1000 / kRate * 1000);
+    expectWholeFile(record, 20 * kBlock);
+    EXPECT_EQ(RecordStore().allRecords().size(), 1u);
+}
+
+TEST_F(RecordRecoveryTest, DamagedFilesAreKeptAndNamedEmptyOnesGoAndOthersAreLeftAlone)
+{
+    folder.write("records.json", R"({"nextId":1,"records":[]})");
+    fs::create_directories(recordsFolder());
+    const fs::path damaged = recordsFolder() / "1700000000000-.wav";
+    const fs::path finishedButCut = recordsFolder() / "1700000000000-1700000005000.wav";
+    const fs::path foreign = recordsFolder() / "shaft.wav";
+    for (const fs::path& f : {damaged, finishedButCut, foreign})
+        std::ofstream(f, std::ios::binary) << "RIFF and then nothing a record holds";
+    // A recording killed while it waited for its trigger: a header and no frame.
+    {
+        Recorder waiting(RecordAppMode::Vibration);
+        auto condition = std::make_shared<DelayedStartCondition>();
+        condition->delay = 60;
+        waiting.startCondition = condition;
+        ASSERT_TRUE(waiting.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, nullptr));
+        std::int64_t fed = 0;
+        feed(waiting, fed, 2);
+    }
+    ASSERT_EQ(recordFiles().size(), 4u);
+
+    RecordStore store;
+    RecordRecovery recovery;
+    const std::string console = consoleOf([&] { recovery = adoptInterruptedRecordings(store); });
+    EXPECT_TRUE(recovery.adopted.empty());
+    EXPECT_EQ(recovery.damaged, (std::vector<fs::path>{damaged, finishedButCut}));
+    for (const fs::path& f : {damaged, finishedButCut})
+        EXPECT_NE(console.find(f.string()), std::string::npos) << console;
+    EXPECT_EQ(recordFiles(), (std::vector<fs::path>{damaged, finishedButCut, foreign}));
+    EXPECT_EQ(folder.read("records.json"), R"({"nextId":1,"records":[]})");
+
+    // A second look changes nothing.
+    EXPECT_TRUE(adoptInterruptedRecordings(store).adopted.empty());
+    EXPECT_EQ(recordFiles().size(), 3u);
+}
+
+TEST_F(RecordRecoveryTest, NothingIsAdoptedWhileTheListDoesNotRead)
+{
+    {
+        Recorder recorder(RecordAppMode::Vibration);
+        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, nullptr));
+        std::int64_t fed = 0;
+        feed(recorder, fed, 3);
+    }
+    folder.write("records.json", "{ not json");
+    RecordStore store;
+    EXPECT_TRUE(adoptInterruptedRecordings(store).adopted.empty());
+    EXPECT_EQ(folder.read("records.json"), "{ not json");
+    ASSERT_EQ(recordFiles().size(), 1u);
+    EXPECT_TRUE(recordFiles()[0].filename().string().ends_with("-.wav"));
+}
+
+TEST(RecordRecovery, RecorderFileNamesAndTheMessageInBothLanguages)
+{
+    struct Case {
+        const char* name;
+        bool ours;
+    };
+    for (const Case& c : {Case{"1700000000000-.wav", true}, Case{"1700000000000--2.wav", true},
+                          Case{"1700000000000-1700000005000.wav", true}, Case{"1700000000000-1700000005000-3.wav", true},
+                          Case{"1700000000000.wav", false}, Case{"shaft.wav", false}, Case{"17-x.wav", false},
+                          Case{"1700000000000-.WAV", false}, Case{"-.wav", false}, Case{"1700000000000-.wav.bad", false}})
+        EXPECT_EQ(isRecorderFileName(c.name), c.ours) << c.name;
+
+    RecordRecovery recovery;
+    EXPECT_FALSE(recoveredRecordingsMessage(AppLocalizations::english(), recovery));
+    recovery.adopted.push_back(std::make_shared<RecordInfo>());
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
+              "1 interrupted recording was recovered.");
+    recovery.adopted.push_back(std::make_shared<RecordInfo>());
+    recovery.adopted.push_back(std::make_shared<RecordInfo>());
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
+              "3 interrupted recordings were recovered.");
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::chinese(), recovery), "已恢复 3 个中断的录制。");
+}
+
+} // namespace
+} // namespace sonvarex
