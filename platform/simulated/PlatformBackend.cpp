@@ -9,6 +9,8 @@ namespace sonvarex {
 std::shared_ptr<SimulatedDevicePlugin> registerPlatformChannels(Scheduler& scheduler)
 {
     auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
+    // The blocks keep pace with the time that passes, not with the ticks that a busy system lets through.
+    plugin->setClock(SimulatedDevicePlugin::steadyClock());
     const char* named = std::getenv(deviceFileVariable);
     if (named && *named)
         plugin->watchDeviceFile(named);

@@ -15,6 +15,10 @@ struct SimulatedDevicePlugin::Session {
     int rate = 48000;
     std::chrono::milliseconds block{100};
     std::int64_t carry = 0; // rate x milliseconds not yet given out as frames, in thousandths of a frame
+    Clock clock;
+    std::chrono::milliseconds started{0}; // the clock at the start
+    std::int64_t ticks = 0;
+    std::int64_t paced = 0; // blocks sent by the ticks
     std::vector<SignalGenerator> generators;
     std::vector<double> scales;
     std::vector<double> values;
@@ -246,6 +250,9 @@ bool SimulatedDevicePlugin::startSample(const ChannelValue& arguments)
     next->format = *sampleFormat;
     next->rate = static_cast<int>(frequency->asInt());
     next->block = blockLength;
+    next->clock = clock;
+    if (next->clock)
+        next->started = next->clock();
     for (const auto& input : next->device.inputs) {
         next->generators.emplace_back(input.signal, next->rate);
         next->scales.push_back(sampleScale(next->device, input, next->format, next->rate));
@@ -254,7 +261,7 @@ bool SimulatedDevicePlugin::startSample(const ChannelValue& arguments)
     ++sessionSerial;
     session->task = scheduler.schedulePeriodic(session->block, [this] {
         if (session)
-            sendBlock();
+            sendDueBlocks();
     });
     return true;
 }
@@ -271,6 +278,38 @@ void SimulatedDevicePlugin::stopSession()
 void SimulatedDevicePlugin::setBlockDuration(std::chrono::milliseconds duration)
 {
     blockLength = std::max(duration, std::chrono::milliseconds(1));
+}
+
+void SimulatedDevicePlugin::setClock(Clock next)
+{
+    clock = std::move(next);
+}
+
+SimulatedDevicePlugin::Clock SimulatedDevicePlugin::steadyClock()
+{
+    return [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+}
+
+void SimulatedDevicePlugin::sendDueBlocks()
+{
+    Session& s = *session;
+    ++s.ticks;
+    const std::chrono::milliseconds elapsed = s.clock ? s.clock() - s.started : s.ticks * s.block;
+    // Rounded to the nearest block: a timer that fires a little early still sends its block.
+    const std::int64_t due = (elapsed + s.block / 2) / s.block;
+    const std::int64_t most = std::max<std::int64_t>(1, maxCatchUp / s.block);
+    if (due - s.paced > most) {
+        consoleLine("Simulated devices: " + std::to_string(due - s.paced - most) + " blocks that fell due while "
+                    "the system did not run were dropped");
+        s.paced = due - most;
+    }
+    while (s.paced < due) {
+        ++s.paced;
+        if (!sendBlock())
+            return; // sampling stopped or started again: s is gone
+    }
 }
 
 std::int64_t SimulatedDevicePlugin::produceBlocks(std::int64_t n)

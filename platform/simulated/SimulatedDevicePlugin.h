@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,15 @@ public:
     // fractions carried over so that every second holds exactly rate frames).
     void setBlockDuration(std::chrono::milliseconds duration);
     std::chrono::milliseconds blockDuration() const { return blockLength; }
+    // A monotonic time in milliseconds that the blocks keep pace with: every tick sends all the blocks due since
+    // the start, so that ticks lost while the system was busy are made up, but never more than maxCatchUp of
+    // them (after a suspended process the rest is dropped, as a device's buffer would overrun). Unset, each tick
+    // counts as one block's length, as with a scheduler driven by hand. Takes effect from the next start.
+    using Clock = std::function<std::chrono::milliseconds()>;
+    void setClock(Clock clock);
+    // The steady clock of the system, for the application.
+    static Clock steadyClock();
+    static constexpr std::chrono::milliseconds maxCatchUp{2000};
     // Sends up to n blocks at once, besides the paced ones; returns how many went out (fewer when sampling
     // stops meanwhile, none when it does not run).
     std::int64_t produceBlocks(std::int64_t n);
@@ -69,6 +79,7 @@ private:
     bool startSample(const ChannelValue& arguments);
     void stopSession();
     bool sendBlock();
+    void sendDueBlocks();
     void replaceLoaded(std::vector<SimulatedDevice> next);
     static FileStamp stampOf(const std::filesystem::path& path);
     bool loadWatchedFile();
@@ -83,6 +94,7 @@ private:
     std::vector<SimulatedDevice> loaded;
     std::vector<SimulatedDevice> added;
     std::chrono::milliseconds blockLength{100};
+    Clock clock;
     std::unique_ptr<Session> session;
     std::uint64_t sessionSerial = 0; // changes with every start and stop
     std::filesystem::path watchedFile;

@@ -208,6 +208,44 @@ TEST_F(SimulatedDevicePluginTest, ShortBlocksCarryTheirFractionsSoEverySecondHol
     EXPECT_EQ(frames, 44100);
 }
 
+TEST_F(SimulatedDevicePluginTest, BlocksFollowTheClockWhenTicksAreLostAndCatchUpOnlySoFar)
+{
+    ASSERT_TRUE(plugin.loadDeviceText(setOf({micEntry}), "test"));
+    milliseconds now{5000};
+    plugin.setClock([&now] { return now; });
+    ASSERT_EQ(start("mic", 2, 44100, 1), ChannelValue(true));
+    const auto frames = [this] {
+        std::int64_t n = 0;
+        for (const auto& b : blocks)
+            n += b.find("countPerCh")->asInt();
+        return n;
+    };
+    // A busy system lets one tick in four through: 10 s of time pass in 25 ticks.
+    for (int tick = 0; tick < 25; ++tick) {
+        now += milliseconds(400);
+        scheduler.advance(milliseconds(100));
+    }
+    EXPECT_EQ(blocks.size(), 100u);
+    EXPECT_EQ(frames(), 10 * 44100) << "10 s of time hold 10 s of signal";
+
+    // A process suspended for a minute gets at most the catch-up's worth at once, then the pace again.
+    blocks.clear();
+    now += milliseconds(60000);
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(blocks.size(), static_cast<std::size_t>(SimulatedDevicePlugin::maxCatchUp / milliseconds(100)));
+    blocks.clear();
+    now += milliseconds(100);
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(blocks.size(), 1u);
+    // A tick that comes early sends nothing extra, and the one after it catches up.
+    blocks.clear();
+    now += milliseconds(30);
+    scheduler.advance(milliseconds(100));
+    now += milliseconds(170);
+    scheduler.advance(milliseconds(100));
+    EXPECT_EQ(blocks.size(), 2u);
+}
+
 TEST_F(SimulatedDevicePluginTest, FastProductionContinuesTheSignalAndStopsWhenTheSystemStops)
 {
     ASSERT_TRUE(plugin.loadDeviceText(setOf({micEntry}), "test"));
