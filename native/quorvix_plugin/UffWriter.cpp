@@ -10,8 +10,10 @@ namespace quorvix {
 namespace {
 
 constexpr std::uint64_t widestCount = 9'999'999'999ULL; // an I10 field
-constexpr int valuesPerLine = 6;
-constexpr int valueWidth = 13; // E13.5
+// Double precision ordinates (data type 4, 4E20.12): the 13 digits hold every float the data entry takes, where
+// E13.5 would cut a 24-bit sample's value at its sixth digit.
+constexpr int valuesPerLine = 4;
+constexpr int valueWidth = 20; // E20.12
 
 // The ordinate's specific data type and its length and force exponents, by the unit's quantity.
 struct Ordinate {
@@ -156,12 +158,12 @@ bool UffWriter::beginSignal(const UffSignal& signal)
     // Record 6: time response; the signal's number is its function id and response node.
     putLine(formatted("%5d%10d%5d%10d %s%10d%4d %s%10d%4d", 1, id, 0, 0, field(signal.name, 10).c_str(), id, 0,
                       field("", 10).c_str(), 0, 0));
-    // Record 7: real single precision, evenly spaced from 0 s; the count is rewritten at the end.
+    // Record 7: real double precision, evenly spaced from 0 s; the count is rewritten at the end.
     const long long record7 = ftello(file);
     if (record7 < 0)
         failed = true;
     countFieldOffset = record7 + 10;
-    putLine(formatted("%10d%10llu%10d%13.5E%13.5E%13.5E", 2, static_cast<unsigned long long>(signal.frameCount), 1,
+    putLine(formatted("%10d%10llu%10d%13.5E%13.5E%13.5E", 4, static_cast<unsigned long long>(signal.frameCount), 1,
                       0.0, 1.0 / signal.rate, 0.0));
     putLine(formatted("%10d%5d%5d%5d %s %s", 17, 0, 0, 0, field("Time", 20).c_str(), field("s", 20).c_str()));
     putLine(formatted("%10d%5d%5d%5d %s %s", ordinate.dataType, ordinate.lengthExponent, ordinate.forceExponent, 0,
@@ -185,7 +187,7 @@ std::int32_t UffWriter::writeValues(const float* values, std::int32_t count)
     char line[valuesPerLine * valueWidth + 2];
     std::size_t at = 0;
     for (std::int32_t i = 0; i < taken; ++i) {
-        std::snprintf(line + at, valueWidth + 1, "%13.5E", static_cast<double>(values[i]));
+        std::snprintf(line + at, valueWidth + 1, "%20.12E", static_cast<double>(values[i]));
         at += valueWidth;
         if (++valuesOnLine == valuesPerLine) {
             line[at++] = '\n';

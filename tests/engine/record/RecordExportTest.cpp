@@ -377,6 +377,7 @@ struct UffSignalRead {
     std::string name;
     std::string ordinateLine;
     long long count = 0;
+    int ordinateType = 0;
     double increment = 0;
     std::vector<double> values;
 };
@@ -392,13 +393,14 @@ std::vector<UffSignalRead> readUffSignals(const fs::path& path)
     while (at + 13 <= lines.size() && lines[at] == "    -1" && lines[at + 1] == "    58") {
         UffSignalRead s;
         s.name = lines[at + 2];
+        s.ordinateType = std::stoi(lines[at + 8].substr(0, 10));
         s.count = std::stoll(lines[at + 8].substr(10, 10));
         s.increment = std::stod(lines[at + 8].substr(43, 13));
         s.ordinateLine = lines[at + 10];
         at += 13;
         while (at < lines.size() && lines[at] != "    -1") {
-            for (std::size_t col = 0; col + 13 <= lines[at].size(); col += 13)
-                s.values.push_back(std::stod(lines[at].substr(col, 13)));
+            for (std::size_t col = 0; col + 20 <= lines[at].size(); col += 20) // 4E20.12
+                s.values.push_back(std::stod(lines[at].substr(col, 20)));
             ++at;
         }
         ++at;
@@ -422,10 +424,12 @@ TEST_F(RecordExportTest, UffReadsBackOneSignalPerChannelWithItsNameUnitAndSample
         EXPECT_EQ(s.name.rfind("Ch" + std::to_string(c + 1), 0), 0u) << s.name;
         EXPECT_NE(s.ordinateLine.find(" g "), std::string::npos) << s.ordinateLine;
         EXPECT_EQ(s.count, 20000);
+        EXPECT_EQ(s.ordinateType, 4) << "double precision";
         EXPECT_NEAR(s.increment, 1.0 / 48000.0, 1e-9);
         ASSERT_EQ(s.values.size(), 20000u);
         for (const std::int64_t frame : {0, 1, 16383, 16384, 19999})
-            EXPECT_NEAR(s.values[static_cast<std::size_t>(frame)], value(frame, c), 1e-5 * std::abs(value(frame, c)))
+            // The float the numerics library takes, read back within 1e-7 of the sample's value.
+            EXPECT_NEAR(s.values[static_cast<std::size_t>(frame)], value(frame, c), 1e-7 * std::abs(value(frame, c)))
                 << frame;
     }
     EXPECT_EQ(exporter.exporter, nullptr) << "closed";

@@ -74,13 +74,13 @@ public:
             throw std::runtime_error("not an integer: " + f);
         return value;
     }
-    double real(std::size_t width)
+    // An Ew.d field: a mantissa of one digit, a point and d digits, then E and a signed two-digit exponent.
+    double real(std::size_t width, std::size_t digits)
     {
         const std::string f = take(width);
-        // An E13.5 field: a mantissa of one digit, a point and five digits, then E and a signed exponent.
         const std::string t = trimmed(f);
-        if (t.size() < 11 || t[t.size() - 4] != 'E' || t[t.size() - 10] != '.')
-            throw std::runtime_error("not E13.5: [" + f + "]");
+        if (t.size() < digits + 6 || t[t.size() - 4] != 'E' || t[t.size() - 5 - digits] != '.')
+            throw std::runtime_error("not E" + std::to_string(width) + "." + std::to_string(digits) + ": [" + f + "]");
         return std::stod(t);
     }
     std::string text_(std::size_t width) { return take(width); }
@@ -157,20 +157,22 @@ std::vector<Dataset> readUff(const fs::path& path)
         d.ordinateType = static_cast<int>(r7.integer(10));
         d.count = r7.integer(10);
         d.evenSpacing = static_cast<int>(r7.integer(10));
-        d.abscissaMinimum = r7.real(13);
-        d.abscissaIncrement = r7.real(13);
-        d.zValue = r7.real(13);
+        d.abscissaMinimum = r7.real(13, 5);
+        d.abscissaIncrement = r7.real(13, 5);
+        d.zValue = r7.real(13, 5);
         d.abscissa = readAxis(next());
         d.ordinate = readAxis(next());
         d.denominator = readAxis(next());
         d.zAxis = readAxis(next());
-        // 6E13.5: full lines of six values, the last line holding the rest.
+        // Double precision (data type 4), 4E20.12: full lines of four values, the last line holding the rest.
+        if (d.ordinateType != 4)
+            throw std::runtime_error("ordinate data type " + std::to_string(d.ordinateType) + ", not 4");
         while (static_cast<long long>(d.values.size()) < d.count) {
             const long long left = d.count - static_cast<long long>(d.values.size());
-            const std::size_t onLine = static_cast<std::size_t>(std::min<long long>(left, 6));
-            Line values(next(), 13 * onLine);
+            const std::size_t onLine = static_cast<std::size_t>(std::min<long long>(left, 4));
+            Line values(next(), 20 * onLine);
             for (std::size_t i = 0; i < onLine; ++i)
-                d.values.push_back(values.real(13));
+                d.values.push_back(values.real(20, 12));
         }
         if (next() != "    -1")
             throw std::runtime_error("dataset not closed after its values");
@@ -202,6 +204,13 @@ protected:
 void expectWithinE135(double read, double written)
 {
     EXPECT_LE(std::abs(read - written), 5.000001e-6 * std::abs(written)) << read << " for " << written;
+}
+
+// What the exported values must hold: the float the data entry took, within 1e-7 of its value.
+void expectWithinFloat(double read, float written)
+{
+    EXPECT_LE(std::abs(read - static_cast<double>(written)), 1e-7 * std::abs(static_cast<double>(written)))
+        << read << " for " << written;
 }
 
 bool begin(void* context, double rate, std::uint64_t frames, const char* unit, const char* name)
@@ -270,7 +279,7 @@ TEST_F(UffExport, TwoSignalsReadBackFieldByField)
         EXPECT_EQ(d.referenceNode, 0);
         EXPECT_EQ(d.referenceDirection, 0);
 
-        EXPECT_EQ(d.ordinateType, 2);
+        EXPECT_EQ(d.ordinateType, 4);
         EXPECT_EQ(d.count, static_cast<long long>(e.values->size()));
         EXPECT_EQ(d.evenSpacing, 1);
         EXPECT_EQ(d.abscissaMinimum, 0.0);
@@ -298,7 +307,7 @@ TEST_F(UffExport, TwoSignalsReadBackFieldByField)
 
         ASSERT_EQ(d.values.size(), e.values->size());
         for (std::size_t i = 0; i < d.values.size(); ++i)
-            expectWithinE135(d.values[i], static_cast<double>((*e.values)[i]));
+            expectWithinFloat(d.values[i], (*e.values)[i]);
     }
 }
 
