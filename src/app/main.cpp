@@ -10,6 +10,7 @@
 #include "ui/AppLocalizationsDelegate.h"
 #include "app/AppServices.h"
 #include "app/DeviceBackends.h"
+#include "app/DataFolderInUseDialog.h"
 #include "app/DefaultScreenFactory.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
@@ -24,6 +25,7 @@
 #include "qt/HostInformation.h"
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
+#include "storage/DataFolderLock.h"
 
 using namespace sonvarex;
 using namespace sonvarex::ui;
@@ -42,6 +44,15 @@ int main(int argc, char** argv)
         qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
+
+    // One instance per data folder: a second one would record into the same list. It ends before it touches
+    // anything there.
+    DataFolderLock folderLock;
+    if (!folderLock.acquireDataFolder()) {
+        consoleLine("Sonvarex already runs on the data folder " + folderLock.folder().string());
+        showDataFolderInUseDialog(localizations, folderLock.folder());
+        return 1;
+    }
 
     QtScheduler scheduler;
     int status = 0;
