@@ -9,6 +9,7 @@
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
+#include "engine/record/Recorder.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -95,6 +96,34 @@ protected:
     std::vector<SensorPtr> openedFor;
     std::vector<bool> runInputs;
 };
+
+TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnce)
+{
+    {
+        // Dropped without a stop, as a run that died leaves it.
+        Recorder recorder(RecordAppMode::Vibration);
+        auto sensor = std::make_shared<Sensor>();
+        sensor->inputs.resize(1);
+        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 1, nullptr));
+        const std::vector<std::int32_t> raw(800, 5);
+        recorder.writeTriggered(raw, 1, 800, {std::vector<double>(800, 0.0)}, 8000);
+    }
+    AppSession next{fakes.scheduler};
+    PageNavigator chinese{AppLocalizations::chinese()};
+    chinese.setRoot(new HomePage(fakes.services, next, screens));
+    chinese.resize(800, 600);
+    processEventsFor(20);
+    EXPECT_EQ(chinese.snackBarText(), QStringLiteral("已恢复 1 个中断的录制。"));
+    ASSERT_EQ(next.recordStore.records.size(), 1u);
+    EXPECT_EQ(microsecondsBetween(next.recordStore.records[0]->start, next.recordStore.records[0]->stop), 100000);
+
+    AppSession again{fakes.scheduler};
+    PageNavigator english{AppLocalizations::english()};
+    english.setRoot(new HomePage(fakes.services, again, screens));
+    processEventsFor(20);
+    EXPECT_TRUE(english.snackBarText().isEmpty()) << english.snackBarText().toStdString();
+    EXPECT_EQ(again.recordStore.allRecords().size(), 1u);
+}
 
 TEST_F(HomePageTest, TheHeaderMakesTheOnlyDeviceCurrentWhenTheHomePageShows)
 {

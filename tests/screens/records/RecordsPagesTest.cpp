@@ -9,6 +9,7 @@
 #include "RecordsTestSupport.h"
 #include "charts/RecordWaveformChart.h"
 #include "screens/records/RecordReviewPage.h"
+#include "engine/record/Recorder.h"
 #include "screens/records/RecordsListPage.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -112,6 +113,23 @@ TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
     ASSERT_EQ(list->cardCount(), 1);
     EXPECT_TRUE(testing::findByText(list->cardAt(0), QStringLiteral("newer")));
     EXPECT_FALSE(fs::exists(recordsFolder() / "older.wav"));
+}
+
+TEST_F(RecordsPagesTest, TheListAdoptsARecordingInterruptedSinceTheStart)
+{
+    {
+        // A live page whose run ended without a stop.
+        Recorder recorder(RecordAppMode::Acoustic);
+        auto sensor = std::make_shared<Sensor>();
+        sensor->inputs.resize(1);
+        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 1, nullptr));
+        const std::vector<std::int32_t> raw(1600, 5);
+        recorder.writeTriggered(raw, 1, 1600, {std::vector<double>(1600, 0.0)}, 8000);
+    }
+    RecordsListPage* list = openList();
+    EXPECT_EQ(list->cardCount(), 1);
+    EXPECT_EQ(snack(), QStringLiteral("1 interrupted recording was recovered."));
+    EXPECT_EQ(store.records.size(), 1u);
 }
 
 TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailures)
