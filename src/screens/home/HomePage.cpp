@@ -129,12 +129,13 @@ QString HomePage::title() const
 void HomePage::started()
 {
     buildView();
-    header_->start();
-    // Recordings that a run which died left behind are listed now, and the user hears of them once.
+    // Recordings that a run which died left behind are listed now, and the user hears of them once (before the
+    // header may ask for a sensor in a dialog of its own).
     guard([this] {
         if (const auto message = recoveredRecordingsMessage(localizations(), adoptInterruptedRecordings(recordStore())))
             showMessage(context(), *message);
     });
+    header_->start();
 }
 
 void HomePage::closing()
