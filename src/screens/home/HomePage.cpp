@@ -17,6 +17,7 @@
 #include "engine/device/Permissions.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "storage/CatalogueAtStart.h"
 #include "storage/PreferencesStore.h"
 #include "storage/TransducerStore.h"
 
@@ -128,7 +129,23 @@ QString HomePage::title() const
 void HomePage::started()
 {
     buildView();
+    tellUnreadCatalogue();
     header_->start();
+}
+
+void HomePage::tellUnreadCatalogue()
+{
+    std::string message;
+    if (const auto folder = unwritableDataFolder()) {
+        message = unwritableFolderMessage(*folder, localizations());
+    } else {
+        std::vector<UnreadCatalogueFile> unread;
+        guard([&] { unread = readCatalogueAtStart(session.sensorStore); });
+        message = unreadFilesMessage(unread, localizations());
+    }
+    // Longer than a short message: the user has to find the copy afterwards.
+    if (!message.empty())
+        context().showSnackBar(message, std::chrono::seconds(12));
 }
 
 void HomePage::closing()
@@ -227,13 +244,23 @@ void HomePage::openTilePage(const HomeTile& tile)
     if (!navigator() || !state.beginAction())
         return;
     auto& context = this->context();
+    QPointer<HomePage> self(this);
+    if (tile.needs.sensor && !session.deviceMonitor.current && header_) {
+        // A choice dismissed at start is offered again; "plug in" is only for when nothing is connected.
+        const bool listed = header_->chooseSensor();
+        if (!self)
+            return;
+        if (listed && !session.deviceMonitor.current) {
+            state.endAction();
+            return;
+        }
+    }
     if (auto message = state.tileCheckMessage(tile.needs, localizations())) {
         state.endAction();
         showMessage(context, *message);
         return;
     }
     const SensorPtr checked = session.deviceMonitor.current;
-    QPointer<HomePage> self(this);
     if (tile.needs.permissions) {
         // The answer is not used: the pages check what they need themselves.
         guard([&] {

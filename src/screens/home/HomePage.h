@@ -69,6 +69,9 @@ public:
 
 private:
     void buildView();
+    // Says once whether the data folder cannot be written; else reads the catalogue files once and says
+    // which could not be read, and where each was kept.
+    void tellUnreadCatalogue();
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
     // Pushes a page for the pending action, which ends when the page closes and after has run, or at once
     // without a page.
