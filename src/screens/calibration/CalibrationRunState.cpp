@@ -236,7 +236,8 @@ std::string CalibrationRunState::inputSensitivityText(std::size_t inputIndex) co
         return "";
     if (hasStoredTransducer(inputIndex))
         return transducerSensitivityText(*sensor_->inputs[inputIndex].sensitivity.transducer->transducer);
-    return sensitivityText(effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity));
+    // The run's copy: an input read as a pressure shows the unit it is read in.
+    return sensitivityText(effectiveSensitivity(copy->inputs[inputIndex].sensitivity));
 }
 
 std::string CalibrationRunState::sensitivityUnitText(std::size_t inputIndex) const
@@ -247,7 +248,7 @@ std::string CalibrationRunState::sensitivityUnitText(std::size_t inputIndex) con
         const Transducer& t = *sensor_->inputs[inputIndex].sensitivity.transducer->transducer;
         return t.input + "/" + t.measure;
     }
-    const DigitalSensitivity own = effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity);
+    const DigitalSensitivity own = effectiveSensitivity(copy->inputs[inputIndex].sensitivity);
     return cformat("/%g %s", own.value, own.unit.c_str());
 }
 

@@ -78,6 +78,8 @@ protected:
         while (navigator.depth() > 1)
             navigator.close(navigator.top());
         processEventsFor(5);
+        // The closed pages go now: their views hold this test's scheduler.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         resetDevicePlugin();
         clearPlatformChannels();
     }

@@ -449,6 +449,7 @@ TEST_F(CalibrationRunStateTest, AnInputOfNoUnitIsReadAsAPressureInADecibelRun)
     schedule->specU = SpectrumUnit::rms;
     auto state = run(sensor, schedule);
     EXPECT_EQ(state->analysis().tracker(0).sensitivity->r, "Pa");
+    EXPECT_EQ(state->sensitivityUnitText(0), "/1 Pa");
     EXPECT_EQ(sensor->inputs[0].sensitivity.vudorarov.unit, "") << "only the run's copy reads so";
     schedule->unit = "g";
     auto other = run(sensor, schedule);
