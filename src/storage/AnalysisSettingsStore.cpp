@@ -31,8 +31,12 @@ AnalysisSettings& getAnalysisSettings()
     auto& settings = sharedSettings();
     if (!settings)
         settings = std::make_unique<AnalysisSettings>();
-    if (!settings->loaded)
-        settings->loaded = readAnalysisSettings(*settings);
+    // Once per start, as the preferences.
+    if (!settings->loaded) {
+        settings->loaded = true;
+        if (!readAnalysisSettings(*settings))
+            fileGuard().markDamaged();
+    }
     return *settings;
 }
 

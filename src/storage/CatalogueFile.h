@@ -2,6 +2,7 @@
 // The file of a store's catalogue, {"nextId": n, "<list>": [...]} in the data folder: read whole or not at
 // all, with the stores' one damaged-file policy, and rewritten as a whole.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,14 +43,19 @@ public:
     }
 
     // The whole catalogue; readEntry(element, log) makes one entry or raises. A complete read clears the
-    // guard's mark, or sets it when an entry passed something over; a failed one sets it for a file that is
-    // there, says so on the console ("<file> <failure>: <why>") and gives nothing.
+    // guard's mark. One that passed an entry over, or failed with the file there, keeps the file at once
+    // (DamagedFileGuard::keepNow) and says so on the console ("<file> <failure>: <why>") the first time these
+    // bytes are kept; a failed read gives nothing. Whatever part was read, the next id stays above every id
+    // the file's text still shows.
     template <class ReadEntry>
     std::optional<Content> read(DamagedFileGuard& guard, ReadEntry readEntry, std::string_view failure = "not read") const
     {
         const auto file = path();
+        guard.clearKept();
+        std::string text;
         try {
-            const Json root = decodeJson(readTextFile(file));
+            text = readTextFile(file);
+            const Json root = decodeJson(text);
             jsonObject(root, fileName);
             NextIdAfterLoad next(readInt64(root, "nextId"));
             ReadLog log;
@@ -60,19 +66,41 @@ public:
                 content.entries.push_back(std::move(entry));
             }
             content.nextId = next.value();
-            if (!guard.markIfLossy(log, fileName))
+            if (log.lossy()) {
+                content.nextId = std::max(content.nextId, nextIdAboveIdsIn(text));
+                const bool toldBefore = !keptCopyOf(file).empty();
+                if (!toldBefore)
+                    guard.markIfLossy(log, fileName);
+                guard.keepNow(file);
+            } else {
                 guard.clear();
+            }
             return content;
         } catch (const DataFolderError&) {
             throw;
         } catch (const std::exception& e) {
             std::error_code ec;
-            if (std::filesystem::exists(file, ec))
-                guard.markDamaged();
-            consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + e.what());
+            const bool there = std::filesystem::exists(file, ec);
+            const bool toldBefore = there && !keptCopyOf(file).empty();
+            if (!toldBefore)
+                consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + e.what());
+            if (there)
+                guard.keepNow(file);
             return std::nullopt;
         }
     }
+
+    // Above every "nextId" and every id (idKey) that the file's text shows, read as loosely as a damaged
+    // file needs; 1 when the file cannot be read at all.
+    std::int64_t nextIdAboveFile() const
+    {
+        const std::string text = textOrNothing();
+        return nextIdAboveIdsIn(text, idKey);
+    }
+    // Above every id under another key (the transducers that the texts of sensors.json embed).
+    std::int64_t nextIdAboveKeyInFile(std::string_view key) const { return nextIdAboveKey(textOrNothing(), key, 1); }
+
+    std::int64_t nextIdAboveIdsIn(const std::string& text) const { return nextIdAboveIdsIn(text, idKey); }
 
     // Whether the file was written (see rewriteJsonFile).
     template <class WriteEntry>
@@ -87,6 +115,21 @@ public:
     }
 
 private:
+    static std::int64_t nextIdAboveIdsIn(const std::string& text, std::string_view key)
+    {
+        return std::max(nextIdAboveKey(text, "nextId", 0), nextIdAboveKey(text, key, 1));
+    }
+
+    std::string textOrNothing() const
+    {
+        const auto file = path();
+        try {
+            return readTextFile(file);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
     std::filesystem::path path() const { return dataFilePath(fileName); }
 
     const char* fileName;

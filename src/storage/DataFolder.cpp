@@ -73,13 +73,21 @@ std::optional<fs::path> desktopDocumentsFolder()
     return *home / "Documents";
 }
 
-fs::path dataFolder()
+std::optional<fs::path> intendedDataFolder()
 {
     const auto& lookup = documentsLookup();
     const auto documents = lookup ? lookup() : desktopDocumentsFolder();
     if (!documents || documents->empty())
+        return std::nullopt;
+    return fs::path(documents->string() + "/sonvarex");
+}
+
+fs::path dataFolder()
+{
+    const auto intended = intendedDataFolder();
+    if (!intended)
         throw DataFolderError("Unable to get application documents directory");
-    const fs::path folder = documents->string() + "/sonvarex";
+    const fs::path folder = *intended;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);

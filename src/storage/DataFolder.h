@@ -26,6 +26,8 @@ std::optional<std::filesystem::path> desktopDocumentsFolder();
 // The data folder, created with its parents when missing. Raises DataFolderError with
 // "Unable to get application documents directory" or "Creation failed" and the path.
 std::filesystem::path dataFolder();
+// Where the data folder is meant to be, without creating it; none without a Documents folder.
+std::optional<std::filesystem::path> intendedDataFolder();
 
 // A file of the data folder, reached as every store reaches it: the shared preferences load first.
 std::filesystem::path dataFilePath(std::string_view fileName);

@@ -79,15 +79,57 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
     }
 }
 
-fs::path keepDamagedFile(const fs::path& path)
+namespace {
+
+std::string copyName(const std::string& base, int n)
+{
+    return n == 1 ? base + ".bad" : base + "-" + std::to_string(n) + ".bad";
+}
+
+bool sameBytes(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
+        return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::ostringstream x;
+    std::ostringstream y;
+    x << first.rdbuf();
+    y << second.rdbuf();
+    return x.str() == y.str();
+}
+
+} // namespace
+
+fs::path keptCopyOf(const fs::path& path)
 {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return {};
     const std::string base = path.filename().string();
     for (int n = 1; n < 10000; ++n) {
-        const std::string name = n == 1 ? base + ".bad" : base + "-" + std::to_string(n) + ".bad";
-        const fs::path copy = path.parent_path() / name;
+        const fs::path copy = path.parent_path() / copyName(base, n);
+        if (!fs::exists(copy, ec))
+            return {};
+        if (sameBytes(path, copy))
+            return copy;
+    }
+    return {};
+}
+
+fs::path keepDamagedFile(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return {};
+    if (auto copy = keptCopyOf(path); !copy.empty())
+        return copy;
+    const std::string base = path.filename().string();
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path copy = path.parent_path() / copyName(base, n);
         if (fs::exists(copy, ec))
             continue;
         if (!fs::copy_file(path, copy, fs::copy_options::none, ec)) {
@@ -134,6 +176,16 @@ void DamagedFileGuard::beforeRewrite(const fs::path& path)
     if (present && keepCopy(path).empty())
         throw FileError("Cannot keep the unreadable file, path = '" + path.string() + "'");
     damaged = false;
+}
+
+bool DamagedFileGuard::keepNow(const fs::path& path)
+{
+    damaged = true;
+    kept = keepCopy(path);
+    if (kept.empty())
+        return false;
+    damaged = false;
+    return true;
 }
 
 } // namespace sonvarex

@@ -31,8 +31,11 @@ class DamagedFileGuard;
 bool rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
 
 // Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
-// says so on the console and returns the copy's path; an empty path when nothing could be kept.
+// says so on the console and returns the copy's path; an empty path when nothing could be kept. A copy
+// that already holds these very bytes is the kept one: a file read again and again is kept once.
 std::filesystem::path keepDamagedFile(const std::filesystem::path& path);
+// The copy beside the file that holds its very bytes, or an empty path.
+std::filesystem::path keptCopyOf(const std::filesystem::path& path);
 
 // Remembers that a store's file exists but was not read completely, so that the next rewrite keeps the
 // original first: a user never loses a catalogue to one bad entry.
@@ -47,12 +50,20 @@ public:
     // Keeps the file once when it was marked damaged; call before each rewrite. Raises FileError, and stays
     // marked, when the file is there but no copy could be kept: the rewrite must not go ahead then.
     void beforeRewrite(const std::filesystem::path& path);
+    // Marks the file damaged and keeps it at once, before anything may replace it; whether it is kept now.
+    // The mark stays when no copy could be kept, so that the next rewrite tries again and holds back.
+    bool keepNow(const std::filesystem::path& path);
+    // Where the last read that did not read the file whole kept it; empty when it read whole or no copy
+    // could be kept.
+    const std::filesystem::path& keptAs() const { return kept; }
+    void clearKept() { kept.clear(); }
 
     // How the copy is kept (keepDamagedFile); tests put in one that fails as a full disk would.
     std::function<std::filesystem::path(const std::filesystem::path&)> keepCopy = keepDamagedFile;
 
 private:
     bool damaged = false;
+    std::filesystem::path kept;
 };
 
 } // namespace sonvarex

@@ -162,8 +162,13 @@ PreferencesStore& getPreferences()
     auto& store = sharedStore();
     if (!store)
         store = std::make_unique<PreferencesStore>();
-    if (!store->loaded)
-        store->loaded = readPreferences(*store);
+    // Once per start: a folder that cannot be reached is not asked again at every use (a chart asks many
+    // times a second). Its file, should it turn up, is kept before a save replaces it.
+    if (!store->loaded) {
+        store->loaded = true;
+        if (!readPreferences(*store))
+            store->damagedFile.markDamaged();
+    }
     return *store;
 }
 

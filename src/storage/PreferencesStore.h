@@ -50,7 +50,7 @@ public:
     bool supportReported = false;
     std::string wavExportFormat = "csv";
 
-    bool loaded = false;          // set once the shared instance has been read
+    bool loaded = false;          // set once the shared instance has tried its file, read or not
     DamagedFileGuard damagedFile; // set when "preference.json" existed but did not read completely
 
     // x formatted with numberFormat.
@@ -66,14 +66,14 @@ public:
     void readJson(const Json& object);
 };
 
-// The shared store, read from "preference.json" on the first call.
+// The shared store, read from "preference.json" on the first call only, also when the data folder could not be
+// reached then (the defaults stand, and a file found later is kept before a save replaces it).
 PreferencesStore& getPreferences();
 // Drops the shared store so that the next getPreferences starts from the defaults (tests).
 void resetSharedPreferences();
 
 // Fills the store from "preference.json"; never fails towards the caller. False when the data folder
-// could not be reached: the shared store then reads again at its next use instead of keeping defaults
-// that a later save would write over the user's file.
+// could not be reached.
 bool readPreferences(PreferencesStore& store);
 // Rewrites "preference.json"; returns whether the file was written. A missing data folder passes on
 // as DataFolderError.

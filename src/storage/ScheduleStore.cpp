@@ -63,7 +63,10 @@ bool ScheduleStore::readSchedules()
         schedules = std::move(content->entries);
         return true;
     }
+    // The built-in schedules keep their ids; a user's schedule of the unreadable file never lends its id.
+    const std::int64_t above = schedulesFile.nextIdAboveFile();
     defaultSchedules();
+    nextId = std::max(nextId, above);
     writeSchedules();
     return false;
 }

@@ -1,5 +1,6 @@
 #include "storage/SensorStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "storage/CatalogueFile.h"
@@ -60,19 +61,17 @@ bool SensorStore::readSensors()
     if (!sensorsFile.exists())
         return false;
     TransducerStore transducers;
-    bool linksKept = false;
     auto content = sensorsFile.read(damagedFile, [&](const Json& element, ReadLog& log) {
         auto sensor = std::make_shared<Sensor>();
         readSensor(*sensor, jsonText(element, "sensors"), &log);
-        // Links dropped because transducers.json is damaged are not the user's choice; keep them.
-        if (relinkTransducers(*sensor, transducers) && transducers.damagedFile.isDamaged() && !linksKept) {
-            log.skip("the transducer links of an unreadable transducers.json");
-            linksKept = true;
-        }
+        relinkTransducers(*sensor, transducers);
         return sensor;
     });
-    if (!content)
+    if (!content) {
+        // A file that did not read still names the ids it handed out: none of them is handed out again.
+        nextId = std::max(nextId, sensorsFile.nextIdAboveFile());
         return false;
+    }
     nextId = content->nextId;
     sensors = std::move(content->entries);
     return true;
@@ -96,8 +95,18 @@ bool relinkInputTransducer(InputSensitivity& sensitivity, TransducerStore& trans
     if (!sensitivity.transducer || !sensitivity.transducer->transducer)
         return false;
     TransducerLink& link = *sensitivity.transducer;
-    link.transducer = transducers.findTransducer(link.transducer->id);
-    return !link.transducer;
+    // A transducer the store lacks (deleted, or in a file that did not read) stays as it was saved with the
+    // input: its id is never handed to another, so the input never binds to a stranger.
+    if (TransducerPtr stored = transducers.findTransducer(link.transducer->id)) {
+        link.transducer = std::move(stored);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t nextIdAboveSensorsTransducers()
+{
+    return sensorsFile.nextIdAboveKeyInFile("id");
 }
 
 SensorsPageData loadSensorsPageData(SensorStore& sensorStore, TransducerStore& transducerStore)

@@ -29,16 +29,20 @@ public:
     // new sensor and gives both the next id; then writes the file and returns the outcome of the write.
     // Raises std::runtime_error "Not sensor source found while update" for a databaseId the store lacks.
     bool saveSensor(Sensor& sensor);
-    // True after a complete load; false, with the store unchanged, when the file is missing or unreadable.
+    // True after a complete load; false, with the list unchanged, when the file is missing or unreadable
+    // (nextId then rises above every id the unreadable file still shows).
     bool readSensors();
     // Whether the file was written.
     bool writeSensors();
 };
 
-// Replaces the transducer of each linked input by the store's object of the same id, or by none (the link is
-// bare from then on). Each returns whether a link lost its transducer.
+// Replaces the transducer of each linked input by the store's object of the same id; an input whose
+// transducer the store lacks keeps the one it was saved with. Each returns whether a transducer was lacking.
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers);
 bool relinkInputTransducer(InputSensitivity& sensitivity, TransducerStore& transducers);
+
+// Above every transducer id that the sensors of sensors.json embed, read loosely; 1 without the file.
+std::int64_t nextIdAboveSensorsTransducers();
 
 // What the sensors page shows: both lists, freshly loaded.
 struct SensorsPageData {

@@ -38,4 +38,9 @@ private:
     std::int64_t next;
 };
 
+// Above every value of the key in a text that may not decode as JSON: every `"key": n`, also escaped
+// inside a JSON text (`\"key\":n`), with offset 0 for a counter (n is the next id) and 1 for an id. At
+// least 1, and never at the top of the range.
+std::int64_t nextIdAboveKey(std::string_view text, std::string_view key, std::int64_t offset);
+
 } // namespace sonvarex

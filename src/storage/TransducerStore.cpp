@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "storage/CatalogueFile.h"
+#include "storage/SensorStore.h"
 
 namespace sonvarex {
 
@@ -70,15 +71,20 @@ bool TransducerStore::deleteTransducer(const TransducerPtr& transducer)
 
 bool TransducerStore::readTransducers()
 {
-    if (!transducersFile.exists())
+    if (!transducersFile.exists()) {
+        nextId = std::max(nextId, nextIdAboveSensorsTransducers());
         return false;
+    }
     auto content = transducersFile.read(damagedFile, [](const Json& element, ReadLog& log) {
         auto transducer = std::make_shared<Transducer>();
         readTransducer(*transducer, element, &log);
         return transducer;
     });
-    if (!content)
+    if (!content) {
+        // The sensors still carry the transducers they were saved with: a new one must not take their ids.
+        nextId = std::max({nextId, transducersFile.nextIdAboveFile(), nextIdAboveSensorsTransducers()});
         return false;
+    }
     nextId = content->nextId;
     transducers = std::move(content->entries);
     return true;

@@ -32,7 +32,8 @@ public:
     bool saveTransducers();
     // Removes the first entry that is this very object (nothing otherwise) and saves; the outcome of the save.
     bool deleteTransducer(const TransducerPtr& transducer);
-    // True after a complete load; false, with the store unchanged, when the file is missing or unreadable.
+    // True after a complete load; false, with the list unchanged, when the file is missing or unreadable;
+    // nextId then rises above every id the unreadable file shows and every transducer the sensors embed.
     bool readTransducers();
     // Whether the file was written.
     bool writeTransducers();

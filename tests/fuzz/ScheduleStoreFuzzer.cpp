@@ -12,12 +12,12 @@
 namespace sonvarex {
 namespace {
 
-std::string catalogueText(const ScheduleStore& store)
+std::string catalogueText(const ScheduleStore& store, bool withNextId = true)
 {
     Json list = Json::array();
     for (const auto& schedule : store.schedules)
         list.push_back(scheduleToJson(*schedule));
-    return encodeJson(Json{{"nextId", store.nextId}, {"schedules", std::move(list)}});
+    return encodeJson(Json{{"nextId", withNextId ? store.nextId : 0}, {"schedules", std::move(list)}});
 }
 
 const std::string& builtInText()
@@ -25,7 +25,7 @@ const std::string& builtInText()
     static const std::string text = [] {
         ScheduleStore store;
         store.defaultSchedules();
-        return catalogueText(store);
+        return catalogueText(store, false);
     }();
     return text;
 }
@@ -64,17 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         ScheduleStore store;
         if (!store.readSchedules()) {
-            fuzz::check(catalogueText(store) == builtInText(), "a failed read did not install the built-in schedules");
+            // Its next id may stand higher: the unreadable file's ids are not handed out again.
+            fuzz::check(catalogueText(store, false) == builtInText() && store.nextId >= 5,
+                        "a failed read did not install the built-in schedules");
             fuzz::check(fuzz::readDataFile("schedules.json.bad") == std::string(bytes),
                         "the original of a file that did not read was not kept");
             ScheduleStore again;
-            fuzz::check(again.readSchedules() && catalogueText(again) == builtInText(),
+            fuzz::check(again.readSchedules() && catalogueText(again, false) == builtInText(),
                         "the built-in schedules were not written in place of a file that did not read");
             return;
         }
         checkValues(store);
         const std::string loaded = catalogueText(store);
-        const bool lossy = store.damagedFile.isDamaged();
+        const bool lossy = fuzz::readInPart(store.damagedFile);
         fuzz::check(store.writeSchedules(), "the schedules read do not save");
         fuzz::checkKeptOriginal(lossy, "schedules.json", bytes);
 

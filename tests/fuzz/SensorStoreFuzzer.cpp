@@ -56,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         SensorStore store;
         if (!store.readSensors()) {
-            fuzz::check(store.sensors.empty() && store.nextId == 1, "a failed read changed the store");
+            fuzz::check(store.sensors.empty(), "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "sensors.json", bytes);
             return;
         }
         checkValues(store);
         const std::string loaded = catalogueText(store);
-        const bool lossy = store.damagedFile.isDamaged();
+        const bool lossy = fuzz::readInPart(store.damagedFile);
         fuzz::check(store.writeSensors(), "the sensors read do not save");
         fuzz::checkKeptOriginal(lossy, "sensors.json", bytes);
 

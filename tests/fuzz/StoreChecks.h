@@ -12,11 +12,19 @@
 
 namespace sonvarex::fuzz {
 
-// A read that failed leaves the file as it was and marks it, so that the next rewrite keeps it first.
+// A read that failed leaves the file as it was, and keeps it at once as "<file>.bad" or (a store that keeps
+// its file only before a rewrite) marks it, so that the next rewrite keeps it first.
 inline void checkFailedRead(const DamagedFileGuard& guard, std::string_view file, std::string_view bytes)
 {
-    check(guard.isDamaged(), "a file that did not read is not marked damaged", file);
+    check(guard.isDamaged() || readDataFile(std::string(file) + ".bad") == std::string(bytes),
+          "a file that did not read is neither kept nor marked damaged", file);
     check(readDataFile(file) == std::string(bytes), "a failed read changed the file", file);
+}
+
+// Whether the read passed something over: the file then is kept already, or marked to be kept.
+inline bool readInPart(const DamagedFileGuard& guard)
+{
+    return guard.isDamaged() || !guard.keptAs().empty();
 }
 
 // After the first rewrite of a file read in part, its original sits beside it as "<file>.bad"; a file read

@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         TransducerStore store;
         if (!store.readTransducers()) {
-            fuzz::check(store.transducers.empty() && store.nextId == 1, "a failed read changed the store");
+            fuzz::check(store.transducers.empty(), "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "transducers.json", bytes);
             return;
         }
         checkValues(store);
         const std::string loaded = catalogueText(store);
-        const bool lossy = store.damagedFile.isDamaged();
+        const bool lossy = fuzz::readInPart(store.damagedFile);
         fuzz::check(store.writeTransducers(), "the transducers read do not save");
         fuzz::checkKeptOriginal(lossy, "transducers.json", bytes);
 

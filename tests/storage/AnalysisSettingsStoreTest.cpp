@@ -202,7 +202,7 @@ TEST_F(AnalysisSettingsStoreTest, AFailedWriteReportsFalseAndLeavesTheFile)
     EXPECT_FALSE(saveAnalysisSettings(s)) << "a directory stands where the file goes";
 }
 
-TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderNeverFailsAndIsTriedAgain)
+TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderNeverFailsAndIsTriedOncePerStart)
 {
     folder.write("analysis.json", R"({"calLen":1.0,"scopeLen":2.0,"avgMode":0,"avgNum":3,"freq":0,"lines":1024,)"
                                   R"("calcu":0,"fftwin":0,"fftSpec":0,"fftSpecUnit":0,"fftMaxBack":6.0})");
@@ -214,8 +214,12 @@ TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderNeverFailsAndIsTriedAga
     EXPECT_FALSE(readAnalysisSettings(s));
 
     setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
-    EXPECT_EQ(getAnalysisSettings().calLen, 1.0) << "the file is read once the folder is there";
-    EXPECT_EQ(getAnalysisSettings().avgNum, 3);
+    EXPECT_EQ(getAnalysisSettings().calLen, 0.5) << "not asked again before the next start";
+    const std::string original = folder.read("analysis.json");
+    ASSERT_TRUE(saveAnalysisSettings(getAnalysisSettings()));
+    EXPECT_EQ(folder.read("analysis.json.bad"), original) << "the file it never read is kept";
+    EXPECT_TRUE(readAnalysisSettings(s));
+    EXPECT_EQ(s.calLen, 0.5);
 }
 
 } // namespace

@@ -48,6 +48,15 @@ TEST_F(FileIoTest, DamagedFilesAreKeptUnderANewNameEachTime)
     EXPECT_EQ(folder.read("x.json.bad"), "first");
     EXPECT_EQ(folder.read("x.json-2.bad"), "second");
     EXPECT_TRUE(keepDamagedFile(folder.file("absent.json")).empty());
+
+    // The same bytes again are kept already.
+    EXPECT_EQ(keepDamagedFile(folder.file("x.json")).filename(), "x.json-2.bad");
+    EXPECT_EQ(keptCopyOf(folder.file("x.json")).filename(), "x.json-2.bad");
+    folder.write("x.json", "first");
+    EXPECT_EQ(keepDamagedFile(folder.file("x.json")).filename(), "x.json.bad");
+    EXPECT_FALSE(folder.exists("x.json-3.bad"));
+    folder.write("x.json", "third");
+    EXPECT_TRUE(keptCopyOf(folder.file("x.json")).empty());
 }
 
 TEST_F(FileIoTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "storage/DataFolder.h"
 #include "support/TestSupport.h"
 
@@ -177,14 +180,26 @@ TEST_F(PreferencesStoreTest, PreferencesSavePassesOnAMissingDocumentsFolder)
     EXPECT_THROW(savePreferences(p), DataFolderError);
 }
 
-TEST_F(PreferencesStoreTest, PreferencesReadAgainOnceTheDocumentsFolderIsBack)
+// A chart asks for the preferences many times a second: an unreachable folder is tried once, and said once.
+TEST_F(PreferencesStoreTest, PreferencesAreTriedOncePerStartAndAFileFoundLaterIsKeptBeforeASave)
 {
     folder.write("preference.json", R"({"digits":7})");
     const auto documents = folder.documents();
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
-    EXPECT_EQ(getPreferences().digits, 4) << "the read swallows the error and keeps the defaults";
+    std::ostringstream console;
+    auto* before = std::clog.rdbuf(console.rdbuf());
+    for (int tick = 0; tick < 16; ++tick)
+        EXPECT_EQ(getPreferences().digits, 4) << "the read swallows the error and keeps the defaults";
+    std::clog.rdbuf(before);
+    EXPECT_EQ(console.str(), "preference.json not read: Unable to get application documents directory\n");
+
     setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
-    EXPECT_EQ(getPreferences().digits, 7);
+    EXPECT_EQ(getPreferences().digits, 4) << "not read again before the next start";
+    getPreferences().setDigits(5);
+    ASSERT_TRUE(savePreferences(getPreferences()));
+    EXPECT_EQ(folder.read("preference.json.bad"), R"({"digits":7})") << "the file it never read is kept";
+    resetSharedPreferences();
+    EXPECT_EQ(getPreferences().digits, 5);
 }
 
 TEST_F(PreferencesStoreTest, FftAxesAreSavedIntoTheSharedPreferences)

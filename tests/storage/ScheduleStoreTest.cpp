@@ -97,7 +97,7 @@ TEST_F(ScheduleStoreTest, AFileWithASkippedItemLoadsAndIsKeptBeforeItIsRewritten
     store.ensureSchedulesLoaded();
     ASSERT_EQ(store.schedules.size(), 1u);
     EXPECT_EQ(store.schedules[0]->items.size(), 1u);
-    EXPECT_FALSE(folder.exists("schedules.json.bad"));
+    EXPECT_EQ(folder.read("schedules.json.bad"), text) << "kept at once";
     EXPECT_TRUE(store.writeSchedules());
     EXPECT_EQ(folder.read("schedules.json.bad"), text);
     // Kept once: a second rewrite does not pile up copies.
@@ -118,19 +118,21 @@ TEST_F(ScheduleStoreTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced)
     EXPECT_EQ(folder.read("schedules.json"), "not json at all");
 }
 
-TEST_F(ScheduleStoreTest, ACleanReadClearsTheDamagedMarkOfAnEarlierOne)
+TEST_F(ScheduleStoreTest, ACleanReadForgetsWhatAnEarlierOneKept)
 {
     const std::string lossy =
         R"({"nextId":3,"schedules":[{"name":"Two points","id":2,"items":[{"freq":1000.0},{"freq":250.0,"amp":1.0}]}]})";
     folder.write("schedules.json", lossy);
     ScheduleStore store;
     EXPECT_TRUE(store.readSchedules());
-    EXPECT_TRUE(store.damagedFile.isDamaged());
+    EXPECT_EQ(store.damagedFile.keptAs().filename(), "schedules.json.bad");
     folder.write("schedules.json", twoSchedules);
     EXPECT_TRUE(store.readSchedules());
+    EXPECT_TRUE(store.damagedFile.keptAs().empty());
     EXPECT_FALSE(store.damagedFile.isDamaged());
     EXPECT_TRUE(store.writeSchedules());
-    EXPECT_FALSE(folder.exists("schedules.json.bad")) << "a good file is not kept as damaged";
+    EXPECT_FALSE(folder.exists("schedules.json-2.bad")) << "a good file is not kept as damaged";
+    EXPECT_EQ(folder.read("schedules.json.bad"), lossy);
 }
 
 TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)

@@ -129,7 +129,7 @@ TEST_F(SensorStoreTest, KeepsTheStoreWhenOneSensorLacksItsSerialNumber)
     writeSensors(9, {sensorObject(3, "003"), noSn});
     EXPECT_FALSE(store.readSensors());
     EXPECT_EQ(store.sensors, before);
-    EXPECT_EQ(store.nextId, 3);
+    EXPECT_EQ(store.nextId, 9) << "no id the unreadable file shows is handed out";
 }
 
 TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
@@ -155,8 +155,58 @@ TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
         SensorStore store;
         EXPECT_FALSE(store.readSensors()) << c.what;
         EXPECT_TRUE(store.sensors.empty()) << c.what;
-        EXPECT_EQ(store.nextId, 1) << c.what;
-        EXPECT_TRUE(store.damagedFile.isDamaged()) << c.what;
+        EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what << ": kept at once, nothing left to keep";
+        EXPECT_EQ(folder.read("sensors.json.bad"), c.text) << c.what;
+        std::filesystem::remove(folder.file("sensors.json.bad"));
+    }
+}
+
+TEST_F(SensorStoreTest, AnUnreadableFileIsKeptAtOnceAndOnceWhateverReadsIt)
+{
+    const std::string damaged = sensorsFile(4, {sensorObject(3, "003")}).substr(0, 60);
+    folder.write("sensors.json", damaged);
+    SensorStore store;
+    EXPECT_TRUE(store.getSensors().empty());
+    EXPECT_EQ(store.damagedFile.keptAs().filename(), "sensors.json.bad");
+    EXPECT_EQ(folder.read("sensors.json.bad"), damaged);
+    // The store tries again whenever its list is empty; the same bytes are not kept a second time.
+    EXPECT_TRUE(store.getSensors().empty());
+    SensorStore other;
+    other.getSensors();
+    EXPECT_FALSE(folder.exists("sensors.json-2.bad"));
+    EXPECT_EQ(other.damagedFile.keptAs().filename(), "sensors.json.bad");
+
+    Sensor s = newSensor("new");
+    ASSERT_TRUE(store.saveSensor(s));
+    ASSERT_TRUE(store.saveSensor(s));
+    EXPECT_EQ(folder.read("sensors.json.bad"), damaged) << "a later save never touches the kept copy";
+    EXPECT_FALSE(folder.exists("sensors.json-2.bad"));
+    SensorStore fresh;
+    fresh.getSensors();
+    EXPECT_TRUE(fresh.damagedFile.keptAs().empty()) << "the saved file reads whole";
+}
+
+TEST_F(SensorStoreTest, AnUnreadableFileLendsNoneOfItsIdsToANewSensor)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int64_t newId;
+    };
+    const std::string whole = sensorsFile(4, {sensorObject(3, "003"), sensorObject(1, "001")});
+    const auto cut = [](const std::string& text) { return text.substr(0, text.size() - 2); };
+    const Case cases[] = {
+        {"cut after its counter", whole.substr(0, 30), 4},
+        {"a counter below a stored id", cut(sensorsFile(2, {sensorObject(7, "007")})), 8},
+        {"nothing left of any id", "{\"nextId\":", 1},
+    };
+    for (const auto& c : cases) {
+        folder.write("sensors.json", c.text);
+        std::filesystem::remove(folder.file("sensors.json.bad"));
+        SensorStore store;
+        Sensor s = newSensor("new");
+        ASSERT_TRUE(store.saveSensor(s)) << c.what;
+        EXPECT_EQ(s.databaseId, c.newId) << c.what;
     }
 }
 
@@ -262,12 +312,11 @@ TEST_F(SensorStoreTest, LinksEveryInputToTheStoredTransducerOfItsId)
     EXPECT_EQ(a->transducer->name, "first");
     EXPECT_EQ(a->transducer->sensitivity, 100.0);
 
+    // A transducer that is no longer stored stays the one the input was saved with.
     const auto& c = sensors[2]->inputs[0].sensitivity.transducer;
-    ASSERT_TRUE(c);
-    EXPECT_FALSE(c->transducer);
-    EXPECT_EQ(c->sens, 1.0);
-    EXPECT_EQ(c->left, "V");
-    EXPECT_EQ(c->right, "V");
+    ASSERT_TRUE(c && c->transducer);
+    EXPECT_EQ(c->transducer->id, 9);
+    EXPECT_EQ(c->transducer->name, "stale");
 
     // A transducer that is no longer stored is not damage.
     EXPECT_FALSE(store.damagedFile.isDamaged());
@@ -291,12 +340,13 @@ TEST_F(SensorStoreTest, RelinkingAnInputUsesTheGivenStore)
     EXPECT_FALSE(relinkInputTransducer(bare, transducers));
     EXPECT_EQ(bare.transducer->sens, 0.5);
 
-    InputSensitivity lost;
-    lost.transducer = TransducerLink{};
-    lost.transducer->transducer = std::make_shared<Transducer>();
-    lost.transducer->transducer->id = 3;
-    EXPECT_TRUE(relinkInputTransducer(lost, transducers));
-    EXPECT_FALSE(lost.transducer->transducer);
+    InputSensitivity lacking;
+    lacking.transducer = TransducerLink{};
+    const auto saved = std::make_shared<Transducer>();
+    saved->id = 3;
+    lacking.transducer->transducer = saved;
+    EXPECT_TRUE(relinkInputTransducer(lacking, transducers));
+    EXPECT_EQ(lacking.transducer->transducer, saved);
 }
 
 TEST_F(SensorStoreTest, KeepsADamagedFileBeforeANewSensorIsSaved)
@@ -346,16 +396,38 @@ TEST_F(SensorStoreTest, KeepsTheOriginalOfAFileWithADroppedCalibration)
     EXPECT_EQ(folder.read("sensors.json.bad"), original);
 }
 
-TEST_F(SensorStoreTest, KeepsTheLinksThatADamagedTransducersFileCouldNotResolve)
+TEST_F(SensorStoreTest, ADamagedTransducersFileNeverRelinksAnInputToANewTransducer)
 {
-    folder.write("transducers.json", "{");
-    writeSensors(2, {sensorObject(1, "001", 7)});
-    const std::string original = folder.read("sensors.json");
+    // Input 0 was saved linked to transducer 1, the 100 mV one, of a transducers.json that no longer reads.
+    Json sensor = sensorObject(1, "001");
+    sensor["inputs"][0]["sensitivity"]["transducer"] = Json{{"transducer", transducerObject(1, "Old", 100.0)}};
+    writeSensors(2, {sensor});
+    folder.write("transducers.json", "{\"nextId\":2,\"transducers\":[{\"name\":");
+
+    TransducerStore transducers;
+    auto blank = std::make_shared<Transducer>();
+    blank->name = "New";
+    ASSERT_TRUE(transducers.addTransducer(blank));
+    EXPECT_EQ(blank->id, 2) << "above the ids the sensors embed";
+
     SensorStore store;
     ASSERT_EQ(store.getSensors().size(), 1u);
-    EXPECT_FALSE(store.sensors[0]->inputs[0].sensitivity.transducer->transducer);
+    const auto& link = store.sensors[0]->inputs[0].sensitivity.transducer;
+    ASSERT_TRUE(link && link->transducer);
+    EXPECT_EQ(link->transducer->name, "Old");
+    EXPECT_EQ(link->transducer->sensitivity, 100.0);
     ASSERT_TRUE(store.saveSensor(*store.sensors[0]));
-    EXPECT_EQ(folder.read("sensors.json.bad"), original);
+    const auto again = storedSensors();
+    EXPECT_EQ(again[0]->inputs[0].sensitivity.transducer->transducer->name, "Old");
+}
+
+TEST_F(SensorStoreTest, AMissingTransducersFileLendsNoneOfTheEmbeddedIds)
+{
+    writeSensors(3, {sensorObject(1, "001", 4), sensorObject(2, "002", 2)});
+    TransducerStore transducers;
+    auto added = std::make_shared<Transducer>();
+    ASSERT_TRUE(transducers.addTransducer(added));
+    EXPECT_EQ(added->id, 5);
 }
 
 TEST_F(SensorStoreTest, SaveReportsAFailedWrite)

@@ -42,5 +42,33 @@ TEST(NextIdAfterLoad, RefusesWhatWouldPutTheCounterAtTheTop)
     }
 }
 
+// A file that no longer decodes still shows the ids it handed out.
+TEST(NextIdAboveKey, FindsEveryIdOfTheKeyInTextThatDoesNotDecode)
+{
+    struct Case {
+        const char* text;
+        std::int64_t offset;
+        std::int64_t next;
+    };
+    const Case cases[] = {
+        {R"({"nextId":4,"transducers":[{"id":2},{"id": 9},{"na)", 1, 10},
+        {R"({"nextId" : 4, "x)", 0, 4},
+        {R"(["{\"databaseId\":7,\"devId\":\"a\"}","{\"data)", 1, 8},
+        // Another key that ends the same way, a key that only begins so, and a value that is no number.
+        {R"({"devId":50,"identity":60,"id":"70","id":3})", 1, 4},
+        {R"({"id":-5})", 1, 1},
+        {R"({"id":9223372036854775806})", 1, 1},
+        {R"({"id":99999999999999999999})", 1, 1},
+        {"", 1, 1},
+        {R"({"id)", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string_view key = std::string_view(c.text).find("databaseId") != std::string_view::npos
+                                         ? "databaseId"
+                                         : (c.offset == 0 ? "nextId" : "id");
+        EXPECT_EQ(nextIdAboveKey(c.text, key, c.offset), c.next) << c.text;
+    }
+}
+
 } // namespace
 } // namespace sonvarex

@@ -69,7 +69,7 @@ TEST_F(TransducerStoreTest, KeepsWhatItHadWhenAReadFails)
     writeFile(9, {transducer(1, "a"), bad});
     EXPECT_FALSE(store.readTransducers());
     EXPECT_EQ(store.transducers, before);
-    EXPECT_EQ(store.nextId, 3);
+    EXPECT_EQ(store.nextId, 9) << "no id the unreadable file shows is handed out";
 }
 
 TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
@@ -100,11 +100,12 @@ TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
     };
     for (const auto& c : cases) {
         folder.write("transducers.json", c.text);
+        std::filesystem::remove(folder.file("transducers.json.bad"));
         TransducerStore store;
         EXPECT_FALSE(store.readTransducers()) << c.what;
         EXPECT_TRUE(store.transducers.empty()) << c.what;
-        EXPECT_EQ(store.nextId, 1) << c.what;
-        EXPECT_TRUE(store.damagedFile.isDamaged()) << c.what;
+        EXPECT_EQ(folder.read("transducers.json.bad"), c.text) << c.what << ": kept at once";
+        EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what;
     }
 }
 
@@ -200,7 +201,7 @@ TEST_F(TransducerStoreTest, KeepsADamagedFileBeforeRewritingIt)
     ASSERT_TRUE(store.addTransducer(std::make_shared<Transducer>()));
     EXPECT_EQ(folder.read("transducers.json.bad"), damaged);
     EXPECT_EQ(fileJson()["transducers"].size(), 1u);
-    EXPECT_EQ(fileJson()["transducers"][0]["id"], 1);
+    EXPECT_EQ(fileJson()["transducers"][0]["id"], 3) << "the unreadable file's ids are not handed out again";
     ASSERT_TRUE(store.saveTransducers());
     EXPECT_FALSE(folder.exists("transducers.json-2.bad"));
 }

@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +209,33 @@ int main(int argc, char** argv)
                     family(context);
                     failures += context.failures;
                     context.failures = 0;
+                }
+
+                // A start over a sensors.json that cannot be read: it is kept beside itself and the user is told.
+                {
+                    const std::filesystem::path sensorsFile =
+                        std::filesystem::path(documentsPath) / "sonvarex" / "sensors.json";
+                    const bool existed = std::filesystem::exists(sensorsFile);
+                    std::string original;
+                    {
+                        std::ifstream in(sensorsFile, std::ios::binary);
+                        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                    }
+                    { std::ofstream(sensorsFile, std::ios::binary) << R"({"nextId":3,"sensors":["{)"; }
+                    {
+                        RootApp damaged(*localizations, services, defaultScreenFactory(services));
+                        damaged.resize(size);
+                        damaged.show();
+                        settle(300);
+                        failures += !grab(damaged, size, name("home-unreadable-catalogue"));
+                        damaged.hide();
+                    }
+                    if (existed)
+                        std::ofstream(sensorsFile, std::ios::binary) << original;
+                    else
+                        std::filesystem::remove(sensorsFile);
+                    std::filesystem::remove(std::filesystem::path(sensorsFile).concat(".bad"));
+                    settle(100);
                 }
 
                 // The sensor header's other states. A new device set is seen by the re-scan a second after its

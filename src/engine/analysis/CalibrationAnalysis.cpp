@@ -1,9 +1,35 @@
 #include "engine/analysis/CalibrationAnalysis.h"
 
+#include "model/UnitRegistry.h"
+
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace sonvarex {
+
+namespace {
+
+// The unit an input's samples arrive in.
+std::string inputUnit(const InputSensitivity& input)
+{
+    return LiveAnalysis::hasStoredTransducer(input) ? input.transducer->transducer->measure : input.vudorarov.unit;
+}
+
+} // namespace
+
+bool readsUnitlessAsPressure(const CalibrationSchedule& schedule, const InputSensitivity& input)
+{
+    return schedule.unit == "dB" && !LiveAnalysis::hasStoredTransducer(input) && input.vudorarov.unit.empty();
+}
+
+bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitivity& input)
+{
+    if (schedule.unit != "dB" || readsUnitlessAsPressure(schedule, input))
+        return true;
+    const auto unit = unitByName(unitRegistry(), inputUnit(input));
+    return unit && unit->quantity == "pressure";
+}
 
 CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSchedule& schedule, Scheduler& scheduler,
                                          ChainFactory chainFactory)
@@ -15,6 +41,9 @@ CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSche
         if (!chain)
             throw std::invalid_argument("CalibrationAnalysis needs a calibration chain per input");
         chain->spectrumUnit = schedule.specU;
+        DigitalSensitivity& own = this->sensor->inputs[j].sensitivity.vudorarov;
+        if (readsUnitlessAsPressure(schedule, this->sensor->inputs[j].sensitivity))
+            own.unit = unitlessPressureUnit;
         chain->tracker.schedule = copySchedule(schedule);
         chain->tracker.sensitivity = calibrationOrigin(this->sensor->inputs[j].sensitivity);
     }

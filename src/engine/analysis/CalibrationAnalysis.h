@@ -10,10 +10,22 @@
 
 namespace sonvarex {
 
+// A microphone's input has no unit (its full scale reads 1.0). A calibration against a level in dB reads such an
+// input as a pressure whose full scale is 1 Pa, so that the result is a count per pascal; the input is stored
+// with this unit from then on.
+inline constexpr const char* unitlessPressureUnit = "Pa";
+// Whether the run reads this input as that pressure: a schedule in dB, and an input of no unit and no stored
+// transducer.
+bool readsUnitlessAsPressure(const CalibrationSchedule& schedule, const InputSensitivity& input);
+// Whether a calibration against the schedule can work for the input: any schedule but one in dB, and for
+// that one an input that reads a pressure (or is read as one, as above).
+bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitivity& input);
+
 class CalibrationAnalysis : public LiveAnalysis {
 public:
     // initCalibrationAnalysis: at the device rate, without calculus, no recorder and no record store. The
-    // factory must make calibration chains (std::invalid_argument otherwise).
+    // factory must make calibration chains (std::invalid_argument otherwise). The sensor is the run's own: an
+    // input read as a pressure (readsUnitlessAsPressure) takes the unit in it.
     CalibrationAnalysis(SensorPtr sensor, const CalibrationSchedule& schedule, Scheduler& scheduler,
                         ChainFactory chainFactory = {});
 

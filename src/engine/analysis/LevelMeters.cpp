@@ -39,6 +39,14 @@ LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& prefer
     return scale;
 }
 
+std::string soundLevelUnit(const std::string& signalUnit, AcousticWeightingMode weighting)
+{
+    const std::string unit = weightedLevelUnit(weighting);
+    if (unitByName(unitRegistry(), signalUnit))
+        return unit;
+    return "dBFS" + unit.substr(2);
+}
+
 void VibrationLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, const PreferencesStore& given)
 {
     preferences = &given;
@@ -59,8 +67,7 @@ void SoundLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, cons
     preferences = &given;
     scale = levelScaleFor(source.signal.unit, given);
     valid = false;
-    const AcousticWeightingMode weighting = source.settings.cpbWeight;
-    label = weightedLevelUnit(weighting);
+    label = soundLevelUnit(source.signal.unit, source.settings.cpbWeight);
 }
 
 void SoundLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime&)

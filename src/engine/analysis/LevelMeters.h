@@ -23,6 +23,10 @@ struct LevelScale {
 
 LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& preferences);
 
+// The unit of a sound level of a signal in that unit: "dB" re the pressure reference ("dB(A)" ... weighted),
+// or "dBFS" ("dBFS(A)" ...) re full scale for a signal of no known unit, as a microphone not yet calibrated.
+std::string soundLevelUnit(const std::string& signalUnit, AcousticWeightingMode weighting);
+
 // The RMS value of the chain's RmsMeter as a level.
 class VibrationLevelMeter : public Analyzer {
 public:

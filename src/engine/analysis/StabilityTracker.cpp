@@ -210,13 +210,15 @@ std::string newSensitivityText(const PreferencesStore* preferences, const Stabil
     return preferences ? preferences->formatValue(value) : realText(value);
 }
 
-void setSensitivityCount(DigitalSensitivity& sensitivity, double x)
+void setSensitivityCount(DigitalSensitivity& sensitivity, double x, const AppLocalizations& localizations)
 {
     const double whole = std::trunc(x);
     // The upper bound keeps the conversion defined; no device counts that high.
     if (!(whole >= 1) || whole >= 9.2e18)
-        throw CalibrationError("The new sensitivity " + realText(x) +
-                               " is not a whole count of at least 1; the sensitivity was not changed.");
+        throw CalibrationError(
+            std::string(localized(localizations, "The new sensitivity ", "新灵敏度 ")) + realText(x) +
+            std::string(localized(localizations, " is not a whole count of at least 1; the sensitivity was not changed.",
+                                  " 不是不小于1的整数计数，灵敏度未更改。")));
     sensitivity.count = static_cast<std::int64_t>(whole);
     sensitivity.value = 1.0;
 }

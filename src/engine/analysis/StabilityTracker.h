@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/AnalysisSettings.h"
+#include "model/AppLocalizations.h"
 #include "model/CalibrationRecord.h"
 #include "model/CalibrationSchedule.h"
 #include "model/Sensor.h"
@@ -76,8 +77,9 @@ std::optional<SensitivityValue> calibrationOrigin(const InputSensitivity& input)
 std::string newSensitivityText(const PreferencesStore* preferences, const StabilityTracker& tracker,
                                const ScheduleItem& item);
 
-// count = x truncated toward zero, value = 1.0, unit and calibration unchanged. Raises CalibrationError, leaving
-// the sensitivity as it was, for an x that does not give a whole count of at least 1.
-void setSensitivityCount(DigitalSensitivity& sensitivity, double x);
+// count = x truncated toward zero, value = 1.0, unit and calibration unchanged. Raises CalibrationError in the
+// given language, leaving the sensitivity as it was, for an x that does not give a whole count of at least 1.
+void setSensitivityCount(DigitalSensitivity& sensitivity, double x,
+                         const AppLocalizations& localizations = AppLocalizations::english());
 
 } // namespace sonvarex

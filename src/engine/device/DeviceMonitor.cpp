@@ -142,11 +142,16 @@ void DeviceMonitor::rescan()
             disconnected = false;
             tellListeners([](DeviceMonitorListener& listener) { listener.onSensorConnected(); });
         }
-    } else if (!current || nonMicrophones) {
+    } else if (!current) {
         tellListeners([](DeviceMonitorListener& listener) { listener.onDevicesChanged(); });
-    } else if (!disconnected) {
-        disconnected = true;
-        tellListeners([](DeviceMonitorListener& listener) { listener.onSensorLost(); });
+    } else {
+        // Gone is gone, whatever else stays: a running page must stop before anything is offered in its place.
+        if (!disconnected) {
+            disconnected = true;
+            tellListeners([](DeviceMonitorListener& listener) { listener.onSensorLost(); });
+        }
+        if (nonMicrophones)
+            tellListeners([](DeviceMonitorListener& listener) { listener.onDevicesChanged(); });
     }
     if (rescanAgain) {
         rescanAgain = false;

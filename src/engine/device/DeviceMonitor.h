@@ -24,6 +24,8 @@ public:
     SensorStore& sensorStore;
     SensorPtr current;                                           // none at start
     std::vector<std::shared_ptr<DeviceMonitorListener>> listeners; // told in this order
+    // True at start and once the current sensor is no longer listed, whatever else is: its listeners are
+    // told onSensorLost, then onDevicesChanged when other sensors than microphones remain.
     bool disconnected = true;
 
     // One new sensor per listed device, in the plugin's order, merged with its stored record.

@@ -31,17 +31,8 @@ public:
     }
     void onDevicesChanged() override
     {
-        if (state.monitor.current != state.sensor_) {
+        if (state.monitor.current != state.sensor_)
             state.stopForLostSensor(true);
-            return;
-        }
-        // The monitor says "changed" rather than "lost" while other devices remain: look for ours.
-        const std::string key = sensorKey(*state.sensor_);
-        const auto devices = state.monitor.devicesToSensors();
-        const bool present = std::any_of(devices.begin(), devices.end(),
-                                         [&key](const SensorPtr& s) { return sensorKey(*s) == key; });
-        if (!present)
-            state.stopForLostSensor(false);
     }
 
 private:
@@ -245,7 +236,8 @@ std::string CalibrationRunState::inputSensitivityText(std::size_t inputIndex) co
         return "";
     if (hasStoredTransducer(inputIndex))
         return transducerSensitivityText(*sensor_->inputs[inputIndex].sensitivity.transducer->transducer);
-    return sensitivityText(effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity));
+    // The run's copy: an input read as a pressure shows the unit it is read in.
+    return sensitivityText(effectiveSensitivity(copy->inputs[inputIndex].sensitivity));
 }
 
 std::string CalibrationRunState::sensitivityUnitText(std::size_t inputIndex) const
@@ -256,7 +248,7 @@ std::string CalibrationRunState::sensitivityUnitText(std::size_t inputIndex) con
         const Transducer& t = *sensor_->inputs[inputIndex].sensitivity.transducer->transducer;
         return t.input + "/" + t.measure;
     }
-    const DigitalSensitivity own = effectiveSensitivity(sensor_->inputs[inputIndex].sensitivity);
+    const DigitalSensitivity own = effectiveSensitivity(copy->inputs[inputIndex].sensitivity);
     return cformat("/%g %s", own.value, own.unit.c_str());
 }
 
@@ -335,7 +327,8 @@ std::vector<SensitivityChoice> CalibrationRunState::sensitivityChoices(std::size
             if (const auto back = parseDecimalText(cformat("%g", s)))
                 s = *back;
         } else {
-            s = std::trunc(s);
+            // The nearest count: one cut down would lower a perfect sensor's count at every calibration.
+            s = std::round(s);
         }
         choices.push_back({s, record->points[i].f});
     }
@@ -415,7 +408,11 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
         return false;
     }
     DigitalSensitivity& target = stored->inputs[inputIndex].sensitivity.vudorarov;
-    setSensitivityCount(target, sensitivity); // refuses a count below 1 before anything changes
+    // Read as a pressure during the run, so the count is one per pascal from now on.
+    const bool asPressure = readsUnitlessAsPressure(*schedule_, stored->inputs[inputIndex].sensitivity);
+    setSensitivityCount(target, sensitivity, l); // refuses a count below 1 before anything changes
+    if (asPressure)
+        target.unit = unitlessPressureUnit;
     target.calibrate = record;
     if (!store.saveSensor(*stored)) {
         report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));

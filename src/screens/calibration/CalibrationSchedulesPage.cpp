@@ -3,9 +3,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "screens/calibration/ScheduleEditorPage.h"
 #include "screens/calibration/ScheduleEditorState.h"
 #include "storage/ScheduleStore.h"
@@ -16,12 +18,12 @@ namespace sonvarex::ui {
 
 CalibrationSchedulesPage::CalibrationSchedulesPage(QWidget* parent) : Page(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    list = new QWidget(this);
+    // However many schedules there are, the list scrolls inside the page rather than growing the window.
+    QScrollArea* scroll = makePageScrollArea(this);
+    list = new QWidget(scroll);
     rows = new QVBoxLayout(list);
     rows->setContentsMargins(16, 16, 16, 16);
-    outer->addWidget(list, 1);
+    scroll->setWidget(list);
 }
 
 QString CalibrationSchedulesPage::title() const

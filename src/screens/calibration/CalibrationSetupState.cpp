@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/analysis/CalibrationAnalysis.h"
 #include "storage/ScheduleStore.h"
 
 namespace sonvarex::ui {
@@ -55,6 +56,12 @@ std::string CalibrationSetupState::hint(const AppLocalizations& l) const
         return std::string(localized(l, "The schedule has no item to calibrate.", "此校准方案没有校准项目。"));
     if (std::none_of(checks.begin(), checks.end(), [](bool c) { return c; }))
         return std::string(localized(l, "Please select one input at least.", "请至少选择一个校准通道"));
+    // Refused before the run rather than after it: a level in dB compares only with a pressure.
+    for (std::size_t j = 0; j < checks.size() && j < sensor_->inputs.size(); ++j)
+        if (checks[j] && !calibrationCanWork(*schedule, sensor_->inputs[j].sensitivity))
+            return std::string(localized(l, "Input ", "输入 ")) + std::to_string(j + 1) +
+                   std::string(localized(l, " does not measure a pressure: it cannot be calibrated in dB.",
+                                         " 测量的不是压力，无法以dB校准。"));
     return "";
 }
 

@@ -18,6 +18,7 @@
 #include "engine/record/RecordRecovery.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "storage/CatalogueAtStart.h"
 #include "storage/PreferencesStore.h"
 #include "storage/TransducerStore.h"
 
@@ -131,11 +132,33 @@ void HomePage::started()
     buildView();
     // Recordings that a run which died left behind are listed now, and the user hears of them once (before the
     // header may ask for a sensor in a dialog of its own).
-    guard([this] {
+    std::string recovered;
+    guard([&] {
         if (const auto message = recoveredRecordingsMessage(localizations(), adoptInterruptedRecordings(recordStore())))
-            showMessage(context(), *message);
+            recovered = *message;
     });
+    tellAtStart(recovered);
     header_->start();
+}
+
+void HomePage::tellAtStart(const std::string& recovered)
+{
+    std::string catalogue;
+    if (const auto folder = unwritableDataFolder()) {
+        catalogue = unwritableFolderMessage(*folder, localizations());
+    } else {
+        std::vector<UnreadCatalogueFile> unread;
+        guard([&] { unread = readCatalogueAtStart(session.sensorStore); });
+        catalogue = unreadFilesMessage(unread, localizations());
+    }
+    // One snack bar for both, since a second would replace the first; longer than a short message when a file
+    // was kept, as the user has to find the copy afterwards.
+    if (catalogue.empty()) {
+        if (!recovered.empty())
+            showMessage(context(), recovered);
+        return;
+    }
+    context().showSnackBar(recovered.empty() ? catalogue : recovered + "\n" + catalogue, std::chrono::seconds(12));
 }
 
 void HomePage::closing()
@@ -234,13 +257,23 @@ void HomePage::openTilePage(const HomeTile& tile)
     if (!navigator() || !state.beginAction())
         return;
     auto& context = this->context();
+    QPointer<HomePage> self(this);
+    if (tile.needs.sensor && !session.deviceMonitor.current && header_) {
+        // A choice dismissed at start is offered again; "plug in" is only for when nothing is connected.
+        const bool listed = header_->chooseSensor();
+        if (!self)
+            return;
+        if (listed && !session.deviceMonitor.current) {
+            state.endAction();
+            return;
+        }
+    }
     if (auto message = state.tileCheckMessage(tile.needs, localizations())) {
         state.endAction();
         showMessage(context, *message);
         return;
     }
     const SensorPtr checked = session.deviceMonitor.current;
-    QPointer<HomePage> self(this);
     if (tile.needs.permissions) {
         // The answer is not used: the pages check what they need themselves.
         guard([&] {

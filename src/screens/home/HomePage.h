@@ -69,6 +69,9 @@ public:
 
 private:
     void buildView();
+    // Says once what the start found: the recordings it recovered, and whether the data folder cannot be
+    // written, or else which catalogue files could not be read and where each was kept.
+    void tellAtStart(const std::string& recovered);
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
     // Pushes a page for the pending action, which ends when the page closes and after has run, or at once
     // without a page.

@@ -2,6 +2,36 @@
 
 namespace sonvarex::ui {
 
+std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations)
+{
+    const std::string where = folder.empty() ? std::string(localized(localizations, "(no Documents folder)", "（无文档文件夹）"))
+                                             : folder.string();
+    return std::string(localized(localizations, "The data folder ", "数据文件夹 ")) + where +
+           std::string(localized(localizations,
+                                 " cannot be written: sensors, calibrations, settings and records will not be kept.",
+                                 " 无法写入：传感器、校准、设置和记录都不会被保存。"));
+}
+
+std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, const AppLocalizations& localizations)
+{
+    std::string message;
+    for (const auto& file : unread) {
+        if (!message.empty())
+            message += "\n";
+        const std::string copy = file.keptAs.filename().string();
+        if (copy.empty())
+            message += file.fileName + std::string(localized(localizations,
+                                                             " could not be read, and no copy of it could be kept; "
+                                                             "it is left as it is",
+                                                             " 无法读取，也无法保存副本；该文件保持原样"));
+        else
+            message += file.fileName + std::string(localized(localizations, " could not be read; it was kept as ",
+                                                             " 无法读取，已另存为 "))
+                       + copy;
+    }
+    return message;
+}
+
 std::optional<std::string> HomePageState::tileCheckMessage(const TileNeeds& needs,
                                                            const AppLocalizations& localizations) const
 {

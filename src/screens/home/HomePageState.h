@@ -7,6 +7,7 @@
 
 #include "engine/device/DeviceMonitor.h"
 #include "model/AppLocalizations.h"
+#include "storage/CatalogueAtStart.h"
 
 namespace sonvarex::ui {
 
@@ -16,6 +17,14 @@ struct TileNeeds {
     bool permissions = false; // storage and microphone asked for first
     bool connection = false;  // the current sensor connected
 };
+
+// What the user is told at start of the catalogue files that could not be read: one line per file, naming
+// it and its copy; empty when every file read.
+std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, const AppLocalizations& localizations);
+
+// What the user is told at start of a data folder that cannot be made or written (path empty: no Documents
+// folder at all).
+std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations);
 
 class HomePageState {
 public:

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -31,6 +32,11 @@ void SensorStatusListener::onDevicesChanged()
 {
     if (!header || header->choosing_ || prompting)
         return;
+    // A page over the home page runs on the sensor it was opened for: the question waits until the user is back.
+    if (!header->onTop()) {
+        header->askWhenBack = true;
+        return;
+    }
     prompting = true;
     const bool use = header->askUseSensorsFound();
     prompting = false;
@@ -99,19 +105,19 @@ void SensorStatusHeader::stop()
     listener_.reset();
 }
 
-void SensorStatusHeader::chooseSensor()
+bool SensorStatusHeader::chooseSensor()
 {
     QPointer<SensorStatusHeader> self(this);
     std::vector<SensorPtr> sensors;
     if (!page.guard([&] { sensors = monitor.devicesToSensors(); }))
-        return;
+        return false;
     const SensorChoice choice = chooseSensorAmong(sensors);
     if (choice.select) {
         monitor.selectDevice(choice.select);
-        return;
+        return true;
     }
     if (choice.offer.empty())
-        return;
+        return false;
     QStringList names;
     for (const auto& candidate : choice.offer)
         names.push_back(toQString(displayName(*candidate)));
@@ -119,10 +125,29 @@ void SensorStatusHeader::chooseSensor()
     const auto position = showChoiceDialog(
         this, localizedText(page.localizations(), "Please select a sensor: ", "请选择传感器:"), names, {});
     if (!self)
-        return;
+        return true;
     choosing_ = false;
     if (position && *position >= 0 && static_cast<std::size_t>(*position) < choice.offer.size())
         monitor.selectDevice(choice.offer[static_cast<std::size_t>(*position)]);
+    return true;
+}
+
+bool SensorStatusHeader::onTop() const
+{
+    return !page.navigator() || page.navigator()->top() == &page;
+}
+
+void SensorStatusHeader::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!askWhenBack)
+        return;
+    askWhenBack = false;
+    // After the show has finished: the question is a dialog of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (listener_)
+            listener_->onDevicesChanged();
+    });
 }
 
 void SensorStatusHeader::openEditor()
@@ -172,16 +197,20 @@ QStringList SensorStatusHeader::lines() const
     return texts;
 }
 
-bool SensorStatusHeader::tappable() const
+void SensorStatusHeader::tap()
 {
-    return sensor_ != nullptr;
+    // Without a current sensor the tap offers the choice again, as at start.
+    if (monitor.current)
+        openEditor();
+    else if (!choosing_)
+        chooseSensor();
 }
 
 void SensorStatusHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && tappable() && rect().contains(event->position().toPoint()))
-        openEditor();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
 }
 
 void SensorStatusHeader::rebuild()
@@ -248,7 +277,7 @@ void SensorStatusHeader::rebuild()
         }
         content->addWidget(row);
     }
-    setCursor(sensor_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(Qt::PointingHandCursor);
 }
 
 } // namespace sonvarex::ui

@@ -47,9 +47,12 @@ public:
     // Removes the listener; nothing when it was never added.
     void stop();
 
-    // Lists the devices and selects one, asking the user when several could be meant.
-    void chooseSensor();
-    // The tap: opens the sensor editor for the current sensor, then reloads and re-applies the stored sensors.
+    // Lists the devices and selects one, asking the user when several could be meant; false when no device
+    // is listed.
+    bool chooseSensor();
+    // The tap: the sensor editor for the current sensor, or the choice again when there is none.
+    void tap();
+    // Opens the sensor editor for the current sensor, then reloads and re-applies the stored sensors.
     void openEditor();
 
     const SensorPtr& sensor() const { return sensor_; }
@@ -60,11 +63,13 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class SensorStatusListener;
     void rebuild();
-    bool tappable() const;
+    // Whether the header's page is the one the user sees (no page over it).
+    bool onTop() const;
     // "Sensors found": true for OK.
     bool askUseSensorsFound();
 
@@ -77,6 +82,7 @@ private:
     std::shared_ptr<SensorStatusListener> listener_;
     bool choosing_ = false;
     bool editing = false;
+    bool askWhenBack = false; // devices changed while a page was over the header's page
     QVBoxLayout* content = nullptr;
 };
 

@@ -246,7 +246,7 @@ ValueList buildCpbValueList(const ValueListSource& source)
             if (!chain)
                 return missing();
             const CpbAnalyzer& cpb = chain->cpb;
-            const std::string unit = weightedLevelUnit(cpb.settings.cpbWeight);
+            const std::string unit = soundLevelUnit(cpb.signal.unit, cpb.settings.cpbWeight);
             if (!cpb.result || !cpb.bandLevel)
                 return missing(unit);
             const int band = nearestBandIndex(cpb.result->centres, x);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSvgRenderer>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -124,6 +126,10 @@ void TriggerEditPage::rebuild()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
+    // The rows stay where the user scrolled them: the row just changed is the one in sight.
+    int position = 0;
+    if (auto* old = body->findChild<QScrollArea*>(QStringLiteral("triggerRows")))
+        position = old->verticalScrollBar()->value();
     // A fresh body each time: the row whose handler asked for the rebuild lives in the old one.
     auto* fresh = new QWidget(this);
     delete layout()->replaceWidget(body, fresh);
@@ -160,8 +166,10 @@ void TriggerEditPage::rebuild()
     column->addSpacing(8);
 
     auto* scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("triggerRows"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
     auto* list = new QVBoxLayout(rows);
     list->setContentsMargins(0, 0, 0, 0);
@@ -228,6 +236,16 @@ void TriggerEditPage::rebuild()
     list->addStretch();
     scroll->setWidget(rows);
     column->addWidget(scroll, 1);
+    // The new scroll area has its range once it has its size: lay the page out now, and again once queued
+    // layout requests have run.
+    layout()->activate();
+    column->activate();
+    scroll->verticalScrollBar()->setValue(position);
+    QPointer<QScrollArea> placed(scroll);
+    QTimer::singleShot(0, scroll, [placed, position] {
+        if (placed)
+            placed->verticalScrollBar()->setValue(position);
+    });
 }
 
 void TriggerEditPage::confirmDelete()

@@ -316,6 +316,23 @@ TEST(SetSensitivityCount, StoresTheTruncatedCountAndRefusesLessThanOne)
     }
 }
 
+TEST(SetSensitivityCount, RefusesInTheLanguageOfThePage)
+{
+    DigitalSensitivity sensitivity{417, 0.5, "g", nullptr};
+    const auto refusal = [&](const AppLocalizations& localizations) {
+        try {
+            setSensitivityCount(sensitivity, 0.25, localizations);
+        } catch (const CalibrationError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal(AppLocalizations::english()),
+              "The new sensitivity 0.25 is not a whole count of at least 1; the sensitivity was not changed.");
+    EXPECT_EQ(refusal(AppLocalizations::chinese()), "新灵敏度 0.25 不是不小于1的整数计数，灵敏度未更改。");
+    EXPECT_EQ(sensitivity.count, 417);
+}
+
 TEST(CalibrationOrigin, StoredTransducerElseTheDevicesOwnSensitivity)
 {
     auto transducer = std::make_shared<Transducer>();

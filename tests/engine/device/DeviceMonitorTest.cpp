@@ -223,12 +223,32 @@ TEST_F(DeviceMonitorTest, UnpluggingTheOnlySensorLosesItOnceAndPluggingItBackCon
     EXPECT_EQ(monitor.current, current);                             // a re-scan never changes it
 }
 
-TEST_F(DeviceMonitorTest, UnpluggingTheCurrentSensorWhileAnotherStaysOffersTheOthers)
+// A pulled sensor is lost whatever else stays connected; what stays is offered after that.
+TEST_F(DeviceMonitorTest, UnpluggingTheCurrentSensorWhileAnotherStaysLosesItThenOffersTheOthers)
 {
-    selectListed({accelerometer(), otherAccelerometer()}, 0);
-    EXPECT_EQ(eventWith({otherAccelerometer()}, "deviceRemoved"),
-              (std::vector<std::string>{"1:devicesChanged", "2:devicesChanged"}));
-    EXPECT_FALSE(monitor.disconnected);
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"another accelerometer", {accelerometer(), otherAccelerometer()}, {otherAccelerometer()}},
+        {"the conditioner", {accelerometer(), conditioner()}, {conditioner()}},
+        {"the conditioner and a microphone", {accelerometer(), conditioner(), microphone()},
+         {microphone(), conditioner()}},
+    };
+    for (const auto& c : cases) {
+        selectListed(c.before, 0);
+        EXPECT_EQ(eventWith(c.after, "deviceRemoved"),
+                  (std::vector<std::string>{"1:lost", "2:lost", "1:devicesChanged", "2:devicesChanged"}))
+            << c.what;
+        EXPECT_TRUE(monitor.disconnected) << c.what;
+        // Lost once; what stays is offered again at the next event.
+        EXPECT_EQ(eventWith(c.after), (std::vector<std::string>{"1:devicesChanged", "2:devicesChanged"})) << c.what;
+        EXPECT_TRUE(monitor.disconnected) << c.what;
+        EXPECT_EQ(eventWith(c.before), (std::vector<std::string>{"1:connected", "2:connected"})) << c.what;
+        EXPECT_FALSE(monitor.disconnected) << c.what;
+    }
 }
 
 TEST_F(DeviceMonitorTest, WithAMicrophoneCurrentPluggingInASensorOffersIt)

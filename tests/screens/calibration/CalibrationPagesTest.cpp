@@ -11,11 +11,17 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/analysis/AcousticLiveAnalysis.h"
+#include "engine/analysis/Chains.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
 #include "screens/calibration/CalibrationPointsTable.h"
 #include "screens/calibration/CalibrationSchedulesPage.h"
 #include "screens/calibration/CalibrationSetupPage.h"
+#include "screens/calibration/CalibrationSetupState.h"
 #include "screens/calibration/CalibrationTestSupport.h"
 #include "screens/calibration/CalibrationToggle.h"
 #include "screens/calibration/ScheduleEditorPage.h"
@@ -72,6 +78,8 @@ protected:
         while (navigator.depth() > 1)
             navigator.close(navigator.top());
         processEventsFor(5);
+        // The closed pages go now: their views hold this test's scheduler.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         resetDevicePlugin();
         clearPlatformChannels();
     }
@@ -180,19 +188,86 @@ TEST_F(CalibrationPagesTest, TheAccelerometerIsCalibratedAt1gAndTheNewCountReadB
     EXPECT_FALSE(fakes.wakeLock.on);
 }
 
-TEST_F(CalibrationPagesTest, AMicrophoneIsCalibratedAgainst94dB)
+// The plain microphone as it is plugged in: no unit, full scale 1.0 (standing for 2 Pa), a 94 dB tone.
+TEST_F(CalibrationPagesTest, AMicrophoneCalibratedAgainst94dBReadsSoundPressureLevels)
 {
-    // A microphone whose input is read in pascals: full scale 1 Pa, though the device's full scale is 2 Pa.
-    const SensorPtr sensor = current("sim-microphone-m0001", [](Sensor& s) { s.inputs[0].sensitivity.vudorarov.unit = "Pa"; });
+    const auto soundLevels = [this](const SensorPtr& sensor) {
+        AcousticLiveAnalysis live(sensor, nullptr, ChainKind::Acoustic, nullptr, fakes.scheduler);
+        EXPECT_TRUE(live.startAcquisition());
+        run(2500ms);
+        const auto* chain = dynamic_cast<const AcousticChain*>(live.chains.at(0).get());
+        std::pair<double, double> levels{0.0, 0.0};
+        std::string unit;
+        if (chain && chain->soundLevel.valid && chain->cpb.result && chain->cpb.bandLevel) {
+            const auto& centres = chain->cpb.result->centres;
+            const auto band = std::min_element(centres.begin(), centres.end(), [](double a, double b) {
+                return std::abs(a - 1000.0) < std::abs(b - 1000.0);
+            });
+            levels = {chain->soundLevel.level,
+                      chain->cpb.bandLevel(chain->cpb.result->values.at(static_cast<std::size_t>(band - centres.begin())))};
+            unit = chain->soundLevel.label;
+        }
+        live.stopAcquisition();
+        return std::make_pair(levels, unit);
+    };
+    const SensorPtr sensor = current("sim-microphone-m0001");
     ASSERT_NE(sensor, nullptr);
+    ASSERT_EQ(sensor->inputs.at(0).sensitivity.vudorarov.unit, "");
+    EXPECT_EQ(soundLevels(sensor).second, "dBFS") << "levels re full scale until calibrated";
+
     auto* page = openRun(sensor, builtInSchedule("Acoustic 94dB @ 1kHz"), {true});
     ASSERT_TRUE(calibrate(*page));
+    // Read as 1 Pa at full scale: the tone's 0.5012 of full scale is 88.0 dB.
+    EXPECT_NEAR(page->state().analysis().tracker(0).schedule->items.at(0).measured, 87.98, 0.05);
     saveFirstChoice(*page);
+    EXPECT_TRUE(page->state().saved().at(0));
     SensorStore fresh;
     const SensorPtr stored = fresh.findSensor(sensor->databaseId);
     ASSERT_NE(stored, nullptr);
-    // 94 dB is 1.0024 Pa rms, the device's 0.5012 of full scale: 8388607 counts stand for 2 Pa.
-    EXPECT_NEAR(static_cast<double>(stored->inputs[0].sensitivity.vudorarov.count), 8388607 / 2.0, 0.005 * 8388607 / 2.0);
+    const DigitalSensitivity& own = stored->inputs.at(0).sensitivity.vudorarov;
+    EXPECT_EQ(own.unit, "Pa");
+    EXPECT_EQ(own.value, 1.0);
+    // 8388607 counts stand for 2 Pa.
+    EXPECT_NEAR(static_cast<double>(own.count), 8388607 / 2.0, 0.005 * 8388607 / 2.0);
+    navigator.close(page);
+    processEventsFor(5);
+
+    session.sensorStore.reloadSensors();
+    SensorPtr calibrated;
+    for (const SensorPtr& s : session.deviceMonitor.devicesToSensors())
+        if (s->devId == "sim-microphone-m0001")
+            calibrated = s;
+    ASSERT_NE(calibrated, nullptr);
+    const auto [levels, unit] = soundLevels(calibrated);
+    EXPECT_EQ(unit.substr(0, 2), "dB");
+    EXPECT_EQ(unit.find("FS"), std::string::npos) << unit;
+    EXPECT_NEAR(levels.first, 94.0, 0.1) << "overall";
+    EXPECT_NEAR(levels.second, 94.0, 0.1) << "the 1 kHz band";
+}
+
+TEST_F(CalibrationPagesTest, ASetUpInDecibelsIsRefusedOnlyForAnInputThatReadsNoPressure)
+{
+    struct Case {
+        const char* id;
+        const char* hint; // "" when OK is enabled
+    };
+    const Case cases[] = {
+        {"sim-microphone-m0001", ""},
+        {"sim-accelerometer-240517", "Input 1 does not measure a pressure: it cannot be calibrated in dB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const SensorPtr sensor = current(c.id);
+        ASSERT_NE(sensor, nullptr);
+        CalibrationSetupState state(sensor);
+        state.load();
+        state.chooseSchedule(builtInSchedule("Acoustic 94dB @ 1kHz"));
+        EXPECT_EQ(state.hint(AppLocalizations::english()), c.hint);
+        EXPECT_EQ(state.canConfirm(), std::string(c.hint).empty());
+        if (!std::string(c.hint).empty()) {
+            EXPECT_EQ(state.hint(AppLocalizations::chinese()), "输入 1 测量的不是压力，无法以dB校准。");
+        }
+    }
 }
 
 TEST_F(CalibrationPagesTest, ATransducerOnTheConditionerIsCalibratedInTheTransducersFile)
@@ -238,7 +313,7 @@ TEST_F(CalibrationPagesTest, TheSensorUnpluggedDuringARunStopsItAndTheToggleWith
     page->toggle()->button()->click();
     run(500ms);
     ASSERT_TRUE(page->toggle()->ticking());
-    // Only the accelerometer goes; the others stay, so the monitor reports a change rather than a loss.
+    // Only the accelerometer goes; the conditioner and the microphone stay.
     ASSERT_TRUE(plugin->removeDevice("sim-accelerometer-240517"));
     run(1500ms);
     EXPECT_EQ(page->bannerText(), "Sensor lost");

@@ -115,13 +115,13 @@ TEST_F(CalibrationRunStateTest, SavingStoresTheWholeCountAndTheRecordIntoTheStor
     questions.pick = 1;
     EXPECT_TRUE(state->saveResult(questions, 0));
     ASSERT_EQ(questions.offered.size(), 2u);
-    // Whole counts without a transducer: 1100 and 1200.9 cut to 1200.
+    // Whole counts without a transducer: 1100 and 1200.9 to the nearest, 1201.
     EXPECT_EQ(questions.offered[0].sensitivity, 1100.0);
-    EXPECT_EQ(questions.offered[1].sensitivity, 1200.0);
-    EXPECT_EQ(sensitivityChoiceText(questions.offered[1]), "1200 @ 159.2 Hz");
+    EXPECT_EQ(questions.offered[1].sensitivity, 1201.0);
+    EXPECT_EQ(sensitivityChoiceText(questions.offered[1]), "1201 @ 159.2 Hz");
 
     const DigitalSensitivity stored = storedInput(sensor->databaseId);
-    EXPECT_EQ(stored.count, 1200);
+    EXPECT_EQ(stored.count, 1201);
     EXPECT_EQ(stored.value, 1.0);
     EXPECT_EQ(stored.unit, "g");
     ASSERT_NE(stored.calibrate, nullptr);
@@ -171,6 +171,28 @@ TEST_F(CalibrationRunStateTest, MeasuredValuesThatAreNoMeasurementOfferNoSensiti
     EXPECT_EQ(storedInput(sensor->databaseId).count, 1000);
 }
 
+// A perfect sensor calibrated again and again keeps its count: a reading a hair below the reference is no
+// reason to lose a count each time.
+TEST_F(CalibrationRunStateTest, TheProposedCountIsTheNearestWholeCount)
+{
+    struct Case {
+        double measured;
+        double proposed;
+    };
+    const Case cases[] = {{0.99999999, 40960.0}, {1.00000001, 40960.0}, {1.0000122, 40960.0}, {1.0000123, 40961.0},
+                          {0.9999877, 40959.0}};
+    for (const Case& c : cases) {
+        const SensorPtr sensor = storedSensor(DeviceType::Sensor, 40960, 1.0, "g");
+        auto state = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));
+        measure(*state, {c.measured});
+        ScriptedQuestions questions;
+        EXPECT_TRUE(state->saveResult(questions, 0)) << c.measured;
+        ASSERT_EQ(questions.offered.size(), 1u);
+        EXPECT_EQ(questions.offered[0].sensitivity, c.proposed) << c.measured;
+        EXPECT_EQ(storedInput(sensor->databaseId).count, static_cast<std::int64_t>(c.proposed)) << c.measured;
+    }
+}
+
 TEST_F(CalibrationRunStateTest, SavesThatCannotStoreTheResultSaySoAndLeaveTheInputUnsaved)
 {
     struct Case {
@@ -181,7 +203,7 @@ TEST_F(CalibrationRunStateTest, SavesThatCannotStoreTheResultSaySoAndLeaveTheInp
         const char* message;
     };
     const std::vector<Case> cases{
-        {"a count below 1", [this] { return storedSensor(DeviceType::Sensor, 1, 1.0, "g"); }, 0.5, false,
+        {"a count below 1", [this] { return storedSensor(DeviceType::Sensor, 1, 1.0, "g"); }, 0.4, false,
          "is not a whole count of at least 1"},
         {"a sensor the file lacks",
          [] {
@@ -404,7 +426,7 @@ namespace {
 
 TEST_F(CalibrationRunStateTest, ALevelInDecibelsIsNotComparedWithAnAmplitudeOfNoPressureUnit)
 {
-    const SensorPtr sensor = storedSensor(DeviceType::Mic, 8388607, 1.0, "");
+    const SensorPtr sensor = storedSensor(DeviceType::Sensor, 8388607, 1.0, "g");
     auto schedule = runSchedule({{1000.0, 94.0, 0.0}});
     schedule->unit = "dB";
     auto state = run(sensor, schedule);
@@ -416,6 +438,22 @@ TEST_F(CalibrationRunStateTest, ALevelInDecibelsIsNotComparedWithAnAmplitudeOfNo
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].find("cannot be compared"), std::string::npos);
     EXPECT_EQ(storedInput(sensor->databaseId).count, 8388607);
+}
+
+// A microphone has no unit: the run reads it as a pressure, full scale 1 Pa, and its result is a count per pascal.
+TEST_F(CalibrationRunStateTest, AnInputOfNoUnitIsReadAsAPressureInADecibelRun)
+{
+    const SensorPtr sensor = storedSensor(DeviceType::Mic, 8388607, 1.0, "");
+    auto schedule = runSchedule({{1000.0, 94.0, 0.0}});
+    schedule->unit = "dB";
+    schedule->specU = SpectrumUnit::rms;
+    auto state = run(sensor, schedule);
+    EXPECT_EQ(state->analysis().tracker(0).sensitivity->r, "Pa");
+    EXPECT_EQ(state->sensitivityUnitText(0), "/1 Pa");
+    EXPECT_EQ(sensor->inputs[0].sensitivity.vudorarov.unit, "") << "only the run's copy reads so";
+    schedule->unit = "g";
+    auto other = run(sensor, schedule);
+    EXPECT_EQ(other->analysis().tracker(0).sensitivity->r, "") << "only against a level in dB";
 }
 
 } // namespace

@@ -1,11 +1,19 @@
 #include "screens/home/HomePage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
 #include "screens/home/HomeDrawer.h"
+#include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
@@ -139,7 +147,14 @@ TEST_F(HomePageTest, SensorTilesCheckTheCurrentSensorAndTheRecordsTileNeedsNone)
         const char* message; // nullptr: the page opens
     };
     const std::vector<Case> cases{
-        {"no sensor", [](DeviceMonitor& m) { m.current = nullptr; }, "Please plugin sensor"},
+        {"no sensor and nothing connected",
+         [this](DeviceMonitor& m) {
+             m.current = nullptr;
+             platform->connect({});
+         },
+         "Please plugin sensor"},
+        // The only device is made current at the tap, as at start.
+        {"no sensor, one connected", [](DeviceMonitor& m) { m.current = nullptr; }, nullptr},
         {"all inputs disabled",
          [](DeviceMonitor& m) {
              for (auto& input : m.current->inputs)
@@ -152,6 +167,7 @@ TEST_F(HomePageTest, SensorTilesCheckTheCurrentSensorAndTheRecordsTileNeedsNone)
     for (const auto& c : cases) {
         for (const char* label : {"Vibration", "Acoustic", "Calibration"}) {
             SCOPED_TRACE(std::string(c.name) + " / " + label);
+            platform->connect({accelerometer()});
             home->deviceMonitor().selectDevice(home->deviceMonitor().devicesToSensors().front());
             home->deviceMonitor().disconnected = false;
             c.arrange(home->deviceMonitor());
@@ -171,6 +187,115 @@ TEST_F(HomePageTest, SensorTilesCheckTheCurrentSensorAndTheRecordsTileNeedsNone)
         EXPECT_EQ(opened, std::vector<std::string>{"records"});
         closeTop();
     }
+}
+
+TEST_F(HomePageTest, ASensorChoiceDismissedAtStartIsOfferedAgainByATileAndByTheHeader)
+{
+    DeviceMonitor& monitor = home->deviceMonitor();
+    platform->connect({accelerometer(), testing::otherAccelerometer()});
+    monitor.current = nullptr;
+    int offered = 0;
+    const auto dismiss = [&](QWidget* dialog) {
+        ++offered;
+        static_cast<QDialog*>(dialog)->reject();
+    };
+    testing::onNextModal(dismiss);
+    home->openTilePage(tile("Vibration"));
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(navigator.snackBarText(), "") << "nothing asks to plug in what is plugged in";
+    EXPECT_FALSE(home->actionPending());
+
+    testing::onNextModal(dismiss);
+    home->header()->tap();
+    EXPECT_EQ(offered, 2);
+    EXPECT_FALSE(monitor.current);
+
+    testing::onNextModal([](QWidget* dialog) { dialog->findChildren<QAbstractButton*>().at(1)->click(); });
+    home->openTilePage(tile("Acoustic"));
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "acc2");
+    EXPECT_EQ(opened, std::vector<std::string>{"acoustic"});
+    EXPECT_EQ(openedFor.back(), monitor.current);
+}
+
+// Each catalogue file damaged in its own way, and the application started over it.
+TEST_F(HomePageTest, ACatalogueFileThatCannotBeReadIsKeptAtStartAndToldOnceOnScreenAndConsole)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data"},
+        {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,"},
+        {"schedules.json", "not JSON"},
+    };
+    for (const auto& c : cases) {
+        for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+            SCOPED_TRACE(std::string(c.file) + (language == &AppLocalizations::english() ? " en" : " zh"));
+            std::filesystem::remove_all(folder.data());
+            folder.write(c.file, c.text);
+            std::ostringstream console;
+            auto* before = std::clog.rdbuf(console.rdbuf());
+            {
+                AppSession started{fakes.scheduler};
+                PageNavigator window{*language};
+                window.setRoot(new HomePage(fakes.services, started, screens));
+                processEventsFor(20);
+                const std::string told = language == &AppLocalizations::english()
+                                             ? std::string(c.file) + " could not be read; it was kept as " + c.file + ".bad"
+                                             : std::string(c.file) + " 无法读取，已另存为 " + c.file + ".bad";
+                EXPECT_EQ(window.snackBarText().toStdString(), told);
+            }
+            std::clog.rdbuf(before);
+            EXPECT_EQ(folder.read(std::string(c.file) + ".bad"), c.text);
+            EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
+            const std::string lines = console.str();
+            std::size_t told = 0;
+            for (auto at = lines.find(std::string(c.file) + " not read"); at != std::string::npos;
+                 at = lines.find(std::string(c.file) + " not read", at + 1))
+                ++told;
+            EXPECT_EQ(told, 1u) << lines;
+        }
+    }
+}
+
+TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
+{
+    // The Documents "folder" is a file: no data folder can be made in it.
+    const std::filesystem::path blocked = folder.documents().parent_path() / "blocked";
+    std::filesystem::create_directories(blocked.parent_path());
+    { std::ofstream(blocked) << "a file"; }
+    setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
+    resetSharedPreferences();
+    std::ostringstream console;
+    auto* before = std::clog.rdbuf(console.rdbuf());
+    for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        AppSession started{fakes.scheduler};
+        PageNavigator window{*language};
+        window.setRoot(new HomePage(fakes.services, started, screens));
+        processEventsFor(20);
+        for (int tick = 0; tick < 16; ++tick)
+            getPreferences();
+        const std::string where = (blocked / "sonvarex").string();
+        EXPECT_EQ(window.snackBarText().toStdString(),
+                  language == &AppLocalizations::english()
+                      ? "The data folder " + where +
+                            " cannot be written: sensors, calibrations, settings and records will not be kept."
+                      : "数据文件夹 " + where + " 无法写入：传感器、校准、设置和记录都不会被保存。");
+    }
+    std::clog.rdbuf(before);
+    const std::string lines = console.str();
+    std::size_t said = 0;
+    for (auto at = lines.find("cannot be written"); at != std::string::npos; at = lines.find("cannot be written", at + 1))
+        ++said;
+    EXPECT_EQ(said, 2u) << "once a start: " << lines;
+    std::size_t preferences = 0;
+    for (auto at = lines.find("preference.json not read"); at != std::string::npos;
+         at = lines.find("preference.json not read", at + 1))
+        ++preferences;
+    EXPECT_EQ(preferences, 1u) << "the shared preferences try once: " << lines;
 }
 
 TEST_F(HomePageTest, RefusedPermissionsStillOpenTheLivePageAfterTheExplanation)

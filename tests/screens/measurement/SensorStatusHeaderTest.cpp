@@ -161,6 +161,37 @@ TEST_F(SensorStatusHeaderTest, SensorsFoundPromptChoosesOnOkOnly)
     EXPECT_EQ(monitor.current->devId, "acc");
 }
 
+TEST_F(SensorStatusHeaderTest, APulledSensorShowsDisconnectedAndTheQuestionWaitsForThePageOverTheHeader)
+{
+    navigator.resize(640, 480);
+    navigator.show();
+    platform->connect({accelerometer()});
+    header->start();
+    ASSERT_TRUE(monitor.current);
+    const QString name = QString::fromStdString(displayName(*monitor.current));
+    auto* over = new HostPage;
+    navigator.push(over);
+    testing::processEventsFor(5);
+
+    // The accelerometer goes, another sensor stays.
+    int asked = 0;
+    testing::onNextModal([&](QWidget* dialog) {
+        ++asked;
+        testing::clickButton(dialog, QStringLiteral("Cancel"));
+    });
+    platform->connect({otherAccelerometer()});
+    platform->callSystem("deviceRemoved", "usb");
+    scheduler.advance(1000ms);
+    EXPECT_EQ(header->lines().front(), name + QStringLiteral(" (Disconnected)"));
+    EXPECT_EQ(asked, 0) << "nothing is asked over a running page";
+
+    navigator.close(over);
+    testing::processEventsFor(20);
+    EXPECT_EQ(asked, 1) << "asked once the user is back";
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+    EXPECT_TRUE(monitor.disconnected) << "Cancel leaves the lost sensor current";
+}
+
 TEST_F(SensorStatusHeaderTest, ShowsTheStateOfTheCurrentSensor)
 {
     platform->connect({});

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "forms/TappableRow.h"
@@ -181,6 +183,26 @@ TEST_F(TriggersPageTest, TheEditorChangesTheTriggerInPlaceWithItsBounds)
     // The list shows the edits once the editor is back.
     EXPECT_TRUE(findByText(page, QStringLiteral("Positive Slope, Threshold: 2.5, Hysteresis: 0.2, Delay: -4000 ms, "
                                                 "Holding: 0 ms")));
+}
+
+TEST_F(TriggersPageTest, AnEditKeepsTheEditorScrolledWhereItWas)
+{
+    navigator.resize(480, 360);
+    page->addTrigger();
+    TriggerEditPage* open = editor();
+    ASSERT_TRUE(open);
+    QApplication::processEvents();
+    auto* rows = open->findChild<QScrollArea*>(QStringLiteral("triggerRows"));
+    ASSERT_TRUE(rows);
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 0) << "the rows outgrow this window";
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    const int scrolled = rows->verticalScrollBar()->value();
+    enter(QStringLiteral("Holding (ms)"), QStringLiteral("250"));
+    QApplication::processEvents();
+    rows = editor()->findChild<QScrollArea*>(QStringLiteral("triggerRows"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), scrolled);
+    EXPECT_LE(navigator.height(), 360) << "the editor never grows the window";
 }
 
 TEST_F(TriggersPageTest, AStoredTriggerOfAnotherKindOpensReadOnly)

@@ -1,0 +1,61 @@
+#include "storage/CatalogueAtStart.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "model/Console.h"
+#include "storage/DataFolder.h"
+#include "storage/ScheduleStore.h"
+#include "storage/TransducerStore.h"
+
+namespace sonvarex {
+
+namespace {
+
+void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, const DamagedFileGuard& guard)
+{
+    if (!guard.keptAs().empty() || guard.isDamaged())
+        unread.push_back({fileName, guard.keptAs()});
+}
+
+} // namespace
+
+std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
+{
+    std::vector<UnreadCatalogueFile> unread;
+    sensors.reloadSensors();
+    noteUnread(unread, "sensors.json", sensors.damagedFile);
+    TransducerStore transducers;
+    transducers.reloadTransducers();
+    noteUnread(unread, "transducers.json", transducers.damagedFile);
+    ScheduleStore schedules;
+    schedules.ensureSchedulesLoaded();
+    noteUnread(unread, "schedules.json", schedules.damagedFile);
+    return unread;
+}
+
+std::optional<std::filesystem::path> unwritableDataFolder()
+{
+    std::string why;
+    std::filesystem::path folder;
+    try {
+        folder = dataFolder();
+        // A file made and removed again: the only sure answer, whoever the user is.
+        std::string pattern = (folder / ".write-test-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            return std::nullopt;
+        }
+        why = std::strerror(errno);
+    } catch (const DataFolderError& e) {
+        folder = intendedDataFolder().value_or(std::filesystem::path());
+        why = e.what();
+    }
+    consoleLine("The data folder " + folder.string() + " cannot be written, nothing will be kept: " + why);
+    return folder;
+}
+
+} // namespace sonvarex
