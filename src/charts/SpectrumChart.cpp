@@ -364,9 +364,14 @@ void SpectrumChart::automaticAxes()
         return;
     view.xAxis.autoScale = true;
     view.yAxis.autoScale = true;
-    // The automatic ranges follow from the series: rebuilt from the results at hand.
+    // The automatic ranges follow from the series: rebuilt from the results at hand. No failure crosses the
+    // event loop: without the stores the ranges follow at the next refresh.
     view.results.clear();
-    refresh();
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Spectrum not refreshed: ") + e.what());
+    }
     draw();
     saveAxes();
 }
