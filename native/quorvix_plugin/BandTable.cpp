@@ -9,7 +9,9 @@ namespace {
 
 // Octave ratio of the base-ten system, kept as a power of ten so that 1 kHz stays exact.
 constexpr double octaveDecades = 0.3;
-constexpr double highestEdgeFraction = 0.45;
+// A band is analysed while its upper edge lies below the Nyquist frequency: the filters of the top bands run at a
+// multiple of the rate, so the band keeps its shape up to there.
+constexpr double highestEdgeFraction = 0.5;
 
 int referenceIndex(BandMode mode) { return mode == BandMode::octave ? 10 : 42; }
 
@@ -43,7 +45,7 @@ BandRange clampBandRange(BandMode mode, double rate, int first, int last)
     BandRange range;
     range.first = std::max(first, 0);
     range.last = last < 0 ? highest : std::min(last, highest);
-    while (range.last >= 0 && bandUpperEdge(mode, range.last) > highestEdgeFraction * rate)
+    while (range.last >= 0 && bandUpperEdge(mode, range.last) >= highestEdgeFraction * rate)
         --range.last;
     return range;
 }

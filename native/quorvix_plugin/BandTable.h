@@ -19,8 +19,8 @@ double bandMidFrequency(BandMode mode, int index);
 double bandLowerEdge(BandMode mode, int index);
 double bandUpperEdge(BandMode mode, int index);
 
-// Negative first means the lowest band, negative last the highest; last drops every band whose upper edge lies
-// above 0.45 x rate, where no filter can be shaped any more.
+// Negative first means the lowest band, negative last the highest; last drops every band whose upper edge does
+// not lie below the Nyquist frequency (20k at 48 kHz, 16k at 44.1 kHz).
 BandRange clampBandRange(BandMode mode, double rate, int first, int last);
 
 } // namespace quorvix

@@ -1,28 +1,54 @@
 #include "app/RootApp.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QSettings>
 
-#include "ui/AppLocalizationsDelegate.h"
+#include "app/WindowPlacement.h"
 #include "screens/home/HomePage.h"
+#include "ui/AppLocalizationsDelegate.h"
 #include "ui/PageNavigator.h"
 
 namespace sonvarex::ui {
 
 RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactory screens, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<AppSession>(services.scheduler))
+    : QMainWindow(parent), localizations(localizations), session_(std::make_unique<AppSession>(services.scheduler))
 {
     setWindowTitle(appTitle(localizations));
+    setWindowIcon(QIcon(QStringLiteral(":/images/sonvarex.svg")));
     navigator_ = new PageNavigator(localizations, this);
     setCentralWidget(navigator_);
+    connect(navigator_, &PageNavigator::topChanged, this, &RootApp::followTopPage);
     home_ = new HomePage(services, *session_, std::move(screens));
     navigator_->setRoot(home_);
-    resize(1024, 720);
+
+    // Ctrl+Q leaves as the window's close button does, through every page's leave question.
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
+
+    const auto settings = openWindowSettings();
+    if (!restoreWindowPlacement(*this, *settings)) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        setGeometry(shown ? firstWindowGeometry(shown->availableGeometry()) : QRect(0, 0, 1024, 720));
+    }
 }
 
 RootApp::~RootApp()
 {
     // The pages go before the session they work on; the window's own clean-up of children comes too late.
     delete navigator_;
+}
+
+void RootApp::followTopPage()
+{
+    const Page* page = navigator_->depth() > 1 ? navigator_->top() : nullptr;
+    setWindowTitle(page ? appTitle(localizations) + QStringLiteral(" - ") + page->title() : appTitle(localizations));
 }
 
 void RootApp::closeEvent(QCloseEvent* event)
@@ -34,6 +60,7 @@ void RootApp::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    saveWindowPlacement(*this, *openWindowSettings());
     event->accept();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The application window: its title per locale, the session of the run, the page navigator and the home page
-// at its root.
+// The application window: its title per locale and page, its icon, its size and place kept from run to run,
+// Ctrl+Q, the session of the run, the page navigator and the home page at its root.
 
 #include <QMainWindow>
 #include <memory>
@@ -29,6 +29,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void followTopPage();
+
+    const AppLocalizations& localizations;
     // Made before the pages and gone after them, so no page or listener outlives it.
     std::unique_ptr<AppSession> session_;
     PageNavigator* navigator_ = nullptr;

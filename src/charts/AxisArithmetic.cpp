@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace sonvarex::ui {
 
@@ -60,7 +61,7 @@ std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double le
 
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta)
 {
-    if (axis.autoScale || !(length > 0.0) || !std::isfinite(length) || !std::isfinite(delta) || delta == 0.0)
+    if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(delta) || delta == 0.0)
         return std::nullopt;
     const auto [lo, hi] = chartSpan(axis.min, axis.max, axis.mode);
     const double span = hi - lo;
@@ -157,6 +158,47 @@ std::optional<double> timeStep(double maxX)
     return step;
 }
 
+std::vector<double> logAxisTicks(double lo, double hi)
+{
+    // Beyond the axis limits nothing is drawn; the clamp also bounds the loops below.
+    lo = std::max(lo, logAxisFloor - 1.0);
+    hi = std::min(hi, logAxisCeiling + 1.0);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo))
+        return {};
+    const double tolerance = 1e-9 * (hi - lo);
+    std::vector<double> ticks;
+    const auto keep = [&](double e) {
+        if (e > lo + tolerance && e < hi - tolerance)
+            ticks.push_back(e);
+    };
+    const auto multiples = [&](std::initializer_list<int> factors) {
+        ticks.clear();
+        for (double d = std::floor(lo); d <= std::floor(hi); d += 1.0)
+            for (const int k : factors)
+                keep(d + std::log10(static_cast<double>(k)));
+    };
+    multiples({1});
+    if (hi - lo < 2.0 || ticks.size() < 3)
+        multiples({1, 2, 5});
+    if (ticks.size() < 3)
+        multiples({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    // Inside one multiple's step: the multiples of 5, 2 and 1 times ever smaller powers of ten, the first that
+    // gives three; each step is at most two and a half times finer than the last, so a handful of labels.
+    for (double m = std::floor(lo) - 1.0; ticks.size() < 3 && m > lo - 12.0; m -= 1.0) {
+        for (const double k : {5.0, 2.0, 1.0}) {
+            ticks.clear();
+            const double step = k * pow10(m);
+            const double first = std::ceil(pow10(lo) / step);
+            const double last = std::floor(pow10(hi) / step);
+            for (double n = first; n <= last && ticks.size() < 100; n += 1.0)
+                keep(std::log10(n * step));
+            if (ticks.size() >= 3)
+                break;
+        }
+    }
+    return ticks;
+}
+
 AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,
                          const std::vector<std::function<double(double)>>& levels)
 {
@@ -191,6 +233,8 @@ AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,
             range.max = std::max(range.max, top);
         }
     }
+    // Bands that hold almost nothing would otherwise squeeze the ones that matter into the top of the chart.
+    range.min = std::max(range.min, range.max - bandLevelSpan);
     return range;
 }
 

@@ -24,9 +24,9 @@ inline constexpr double leastRelativeSpan = 1e-9;
 // not a positive finite number) or when the result would leave the axis limits.
 std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double length, double position, double factor);
 
-// The range of a manual axis moved by delta pixels (towards the high end) along an axis length pixels long,
-// the span kept; the content follows the pointer. None for an automatic axis or when nothing moves. A log axis
-// stops at its limits.
+// The range of an axis moved by delta pixels (towards the high end) along an axis length pixels long, from the
+// range it shows (an automatic one too: the chart makes it manual there), the span kept; the content follows the
+// pointer. None when nothing moves. A log axis stops at its limits.
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
 
 // |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.
@@ -48,9 +48,16 @@ AxisRange paddedTimeRange(double lo, double hi);
 // a window that is not finite.
 std::optional<double> timeStep(double maxX);
 
+// The labelled ticks of a log axis from exponent lo to hi, as exponents strictly inside the range (the ends
+// carry no label): the whole decades; under two decades also the 2x and 5x ticks; and while fewer than three
+// remain, every whole multiple 1x..9x of the decade, then of the decades below, so a zoom keeps three labels.
+std::vector<double> logAxisTicks(double lo, double hi);
+
 // The band chart's level range: per result, floor(level(min(1, least non-zero value))) - 10 to
-// ceil(level(max(1e-7, largest value))) + 10, over all results; 80 to 100 without band values. levels[l]
+// ceil(level(max(1e-7, largest value))) + 10, over all results, its bottom at most bandLevelSpan below its top;
+// 80 to 100 without band values. levels[l]
 // converts result l's band values to dB (none: the value itself).
+inline constexpr double bandLevelSpan = 120.0;
 AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,
                          const std::vector<std::function<double(double)>>& levels);
 

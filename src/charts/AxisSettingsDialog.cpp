@@ -1,9 +1,11 @@
 #include "charts/AxisSettingsDialog.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "charts/AxisArithmetic.h"
+#include "charts/ChartSeries.h"
 #include "forms/ChoiceRow.h"
 #include "forms/FormDialog.h"
 #include "forms/FormRows.h"
@@ -33,6 +35,11 @@ void AxisSettingsEditor::rebuild()
         }
         delete item;
     }
+    // The dialog takes the height of its new rows once they are laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* dialog = window(); dialog && dialog != this)
+            dialog->adjustSize();
+    });
     const auto text = [this](std::string_view english, std::string_view chinese) {
         return localizedText(localizations, english, chinese);
     };
@@ -67,9 +74,10 @@ void AxisSettingsEditor::rebuild()
             }
         };
     };
-    rows->addWidget(new TextValueRow(localizations, text("Max", "最大"), toQString(realText(edited.max)),
+    // The numbers as the chart's labels write them.
+    rows->addWidget(new TextValueRow(localizations, text("Max", "最大"), toQString(formatNumber(edited.max)),
                                      number(&setAxisMax), decimal, this));
-    rows->addWidget(new TextValueRow(localizations, text("Min", "最小"), toQString(realText(edited.min)),
+    rows->addWidget(new TextValueRow(localizations, text("Min", "最小"), toQString(formatNumber(edited.min)),
                                      number(&setAxisMin), decimal, this));
 }
 

@@ -195,7 +195,7 @@ void BandChart::draw()
             const auto at = static_cast<std::int64_t>(std::llround(g));
             if (at < 0 || at >= points || at % step != 0)
                 return QString();
-            return toQString(formatNumber(firstPoints[static_cast<std::size_t>(at)].x));
+            return toQString(formatNumber(nominalMidbandFrequency(firstPoints[static_cast<std::size_t>(at)].x)));
         },
         QCPAxisTickerFixed::ssNone));
     chart->xAxis->grid()->setVisible(false);
@@ -221,7 +221,7 @@ QString BandChart::barTooltip(int group, int bar) const
     const std::string unit = d < view.yUnits.size() ? view.yUnits[d] : std::string();
     const std::string xUnit = d < view.xUnits.size() ? view.xUnits[d] : std::string();
     return toQString(getPreferences().formatValue(level) + " " + unit + " @ " +
-                     cformat("%g", view.series[d].points[j].x) + " " + xUnit);
+                     formatNumber(nominalMidbandFrequency(view.series[d].points[j].x)) + " " + xUnit);
 }
 
 void BandChart::hover(QPointF position)

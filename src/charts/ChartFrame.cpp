@@ -45,7 +45,9 @@ ChartFrame::ChartFrame(Scheduler& scheduler, const AppLocalizations& localizatio
     column->addLayout(titleRow);
 
     auto* plotRow = new QHBoxLayout;
-    plotRow->setContentsMargins(plotInsetLeft, 0, plotInsetRight, 0);
+    // The right inset lies inside the plot widget, as margin of its axis rectangle: the library draws no tick
+    // label that would cross the widget's edge, so the label at the right end of an axis needs the room.
+    plotRow->setContentsMargins(plotInsetLeft, 0, 0, 0);
     plot_ = new QCustomPlot(this);
     plot_->setMinimumHeight(120);
     plot_->setMouseTracking(true);
@@ -53,7 +55,7 @@ ChartFrame::ChartFrame(Scheduler& scheduler, const AppLocalizations& localizatio
     plot_->setAntialiasedElements(QCP::aeNone);
     plot_->setPlottingHint(QCP::phFastPolylines, true);
     plot_->axisRect()->setAutoMargins(QCP::msBottom | QCP::msTop);
-    plot_->axisRect()->setMargins(QMargins(labelColumn, 8, 1, 0));
+    plot_->axisRect()->setMargins(QMargins(labelColumn, 8, plotInsetRight + 1, 0));
     // A border on all four sides, without ticks or labels on the top and right.
     plot_->xAxis2->setVisible(true);
     plot_->yAxis2->setVisible(true);

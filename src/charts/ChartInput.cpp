@@ -56,8 +56,12 @@ bool ChartInput::eventFilter(QObject* watched, QEvent* event)
         emit hovered(mouse->position());
         return true;
     }
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            emit doubleClicked(mouse->position());
         return true;
+    }
     case QEvent::Wheel:
         wheel(static_cast<QWheelEvent*>(event));
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 // One input mapping for every chart area, onto the gestures of a touch screen: left-drag or one finger is the
 // pan; the mouse wheel is a pinch about the pointer (alone the x axis, with Shift the y axis, with Ctrl both)
-// that ends 300 ms after its last step; two fingers are the pinch itself; hovering asks what a touch shows.
+// that ends 300 ms after its last step; two fingers are the pinch itself; hovering asks what a touch shows; a
+// double click is the chart's way back to automatic axes.
 
 #include <QObject>
 #include <QPointF>
@@ -38,6 +39,8 @@ signals:
     void pinchUpdated(QPointF focal, double xFactor, double yFactor);
     // The button was released, the fingers lifted or the wheel stood still: the chart saves its axes.
     void gestureEnded();
+    // A double click of the left button.
+    void doubleClicked(QPointF position);
     // The pointer rests over the area (what a touch shows), or has left it.
     void hovered(QPointF position);
     void hoverLeft();

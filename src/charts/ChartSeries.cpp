@@ -308,6 +308,19 @@ std::string formatNumber(double x)
     return engineering;
 }
 
+double nominalMidbandFrequency(double exact)
+{
+    if (!(exact > 0.0) || !std::isfinite(exact))
+        return exact;
+    static constexpr double hundredths[10] = {100, 125, 160, 200, 250, 315, 400, 500, 630, 800};
+    const double n = std::round(10.0 * std::log10(exact));
+    const double decade = std::floor(n / 10.0);
+    const auto k = static_cast<int>(n - 10.0 * decade);
+    // Whole hundredths scaled by an exact power of ten: 12.5K is 12500, never 12500.000000000002.
+    const double e = decade - 2.0;
+    return e >= 0.0 ? hundredths[k] * std::pow(10.0, e) : hundredths[k] / std::pow(10.0, -e);
+}
+
 std::optional<double> gridInterval(double min, double max)
 {
     const double d = (max - min) / 5.0;

@@ -125,6 +125,12 @@ std::string formatEngineering(double x);
 // "0" near 0; else the shorter of "%g" and formatEngineering, the engineering text on equal lengths.
 std::string formatNumber(double x);
 
+// The nominal mid-band frequency of a fractional-octave band from its exact base-ten one (10^(n/10) Hz): the
+// band standard's 1, 1.25, 1.6, 2, 2.5, 3.15, 4, 5, 6.3, 8 times the decade (octave bands are every third of
+// these). What the band labels show; the analysis keeps the exact frequency. A value that is no positive finite
+// number comes back unchanged.
+double nominalMidbandFrequency(double exact);
+
 // The grid step of the time chart's value axis: a fifth of the range rounded up to a quarter, a half or a whole
 // power of ten (at least 1e-4); none for a non-finite or too large range.
 std::optional<double> gridInterval(double min, double max);

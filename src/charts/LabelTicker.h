@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "charts/AxisArithmetic.h"
+
 namespace sonvarex::ui {
 
 using TickLabel = std::function<QString(double value)>;
@@ -37,6 +39,25 @@ fixedTicker(double step, TickLabel label, QCPAxisTickerFixed::ScaleStrategy stra
     ticker->setTickStep(step);
     ticker->setScaleStrategy(strategy);
     return QSharedPointer<QCPAxisTicker>(ticker);
+}
+
+// Ticks, and so grid lines, where logAxisTicks labels a log axis (the chart's coordinates are exponents).
+class LogAxisTicker : public LabelTicker<QCPAxisTicker> {
+public:
+    using LabelTicker::LabelTicker;
+
+protected:
+    QVector<double> createTickVector(double, const QCPRange& range) override
+    {
+        const auto ticks = logAxisTicks(range.lower, range.upper);
+        return QVector<double>(ticks.begin(), ticks.end());
+    }
+    QVector<double> createSubTickVector(int, const QVector<double>&) override { return {}; }
+};
+
+inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label)
+{
+    return QSharedPointer<QCPAxisTicker>(new LogAxisTicker(std::move(label)));
 }
 
 // Whether a tick sits on the axis's end (within rounding of the range).

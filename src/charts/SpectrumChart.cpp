@@ -101,6 +101,7 @@ SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& local
     connect(input(), &ChartInput::gestureEnded, this, &SpectrumChart::endGesture);
     connect(input(), &ChartInput::hovered, this, &SpectrumChart::hover);
     connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
+    connect(input(), &ChartInput::doubleClicked, this, &SpectrumChart::automaticAxes);
 
     // The axes as the user left them last time.
     try {
@@ -282,16 +283,16 @@ void SpectrumChart::draw()
     chart->yAxis->setRange(yRange);
     chart->xAxis2->setRange(xRange);
     chart->yAxis2->setRange(yRange);
-    const auto bottomLabel = [xRange](double v) {
-        return isAtAxisEnd(v, xRange.lower, xRange.upper) ? QString() : toQString(formatNumber(v));
+    // A log axis is labelled with the values its exponents stand for.
+    const auto bottomLabel = [xRange, logX](double v) {
+        return isAtAxisEnd(v, xRange.lower, xRange.upper) ? QString() : toQString(formatNumber(logX ? pow10(v) : v));
     };
-    const auto leftLabel = [yRange](double v) {
-        const std::string text = formatNumber(v);
+    const auto leftLabel = [yRange, logY](double v) {
+        const std::string text = formatNumber(logY ? pow10(v) : v);
         return text.size() > 6 || isAtAxisEnd(v, yRange.lower, yRange.upper) ? QString() : toQString(text);
     };
-    // On a log axis the grid falls on whole decades.
-    chart->xAxis->setTicker(logX ? fixedTicker(1.0, bottomLabel) : labelTicker(bottomLabel));
-    chart->yAxis->setTicker(logY ? fixedTicker(1.0, leftLabel) : labelTicker(leftLabel));
+    chart->xAxis->setTicker(logX ? logTicker(bottomLabel) : labelTicker(bottomLabel));
+    chart->yAxis->setTicker(logY ? logTicker(leftLabel) : labelTicker(leftLabel));
     chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -348,16 +349,31 @@ void SpectrumChart::pan(QPointF position)
     const auto y = panAxisRange(view.yAxis, rect.height(), focal->y() - position.y());
     if (!x && !y)
         return;
-    if (x) {
-        view.xAxis.min = x->min;
-        view.xAxis.max = x->max;
-    }
-    if (y) {
-        view.yAxis.min = y->min;
-        view.yAxis.max = y->max;
-    }
+    // An automatic axis that moves stays where the drag leaves it.
+    if (x)
+        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
+    if (y)
+        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
     focal = position;
     draw();
+}
+
+void SpectrumChart::automaticAxes()
+{
+    if (view.xAxis.autoScale && view.yAxis.autoScale)
+        return;
+    view.xAxis.autoScale = true;
+    view.yAxis.autoScale = true;
+    // The automatic ranges follow from the series: rebuilt from the results at hand. No failure crosses the
+    // event loop: without the stores the ranges follow at the next refresh.
+    view.results.clear();
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Spectrum not refreshed: ") + e.what());
+    }
+    draw();
+    saveAxes();
 }
 
 void SpectrumChart::startPinch(QPointF position)

@@ -1,7 +1,8 @@
 #pragma once
 // The FFT spectrum view of the vibration and calibration pages: one line per FFT analyser, refreshed every
 // 250 ms, log or linear axes with automatic or manual ranges kept in the preferences, cursors as vertical
-// lines with a dot, tooltips, and pan and zoom of each axis.
+// lines with a dot, tooltips, pan and zoom of each axis (a drag takes an automatic axis over where it shows),
+// and a double click back to automatic axes.
 
 #include <QPointF>
 #include <functional>
@@ -71,6 +72,7 @@ private:
     void pinch(QPointF focal, double xFactor, double yFactor);
     void endGesture();
     void hover(QPointF position);
+    void automaticAxes();
 
     SpectrumChartState view;
     std::vector<const FftAnalyzer*> analyzers;

@@ -53,8 +53,12 @@ PageNavigator::PageNavigator(const AppLocalizations& localizations, QWidget* par
     barLayout->addWidget(titleLabel, 1);
     actionsBar = new QToolBar(titleBar);
     actionsBar->setIconSize(QSize(24, 24));
+    // The hover shade of the leading button: the style's own light panel would hide a white icon.
     actionsBar->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; } "
-                                             "QToolButton { color: white; }"));
+                                             "QToolButton { color: white; border: none; background: transparent; "
+                                             "padding: 6px; } "
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 40); "
+                                             "border-radius: 18px; }"));
     barLayout->addWidget(actionsBar);
     layout->addWidget(titleBar);
 
@@ -240,6 +244,7 @@ void PageNavigator::refreshTitleBar()
     actionsBar->clear();
     for (QAction* action : page->titleActions())
         actionsBar->addAction(action);
+    emit topChanged();
 }
 
 void PageNavigator::placeSnackBar()

@@ -49,6 +49,10 @@ public:
     // The snack bar's text while one shows, else "" (tests and screenshots).
     QString snackBarText() const;
 
+signals:
+    // Another page came on top, or the top page's title or actions changed.
+    void topChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace sonvarex::ui {
 namespace {
@@ -90,7 +92,7 @@ TEST(ZoomAxisRange, ComputesFromTheStartRangeSoStepsDoNotCompound)
     EXPECT_EQ(first->max, 75.0);
 }
 
-TEST(PanAxisRange, MovesAManualRangeWithThePointerKeepingItsSpan)
+TEST(PanAxisRange, MovesTheShownRangeWithThePointerKeepingItsSpan)
 {
     struct Case {
         const char* name;
@@ -100,7 +102,7 @@ TEST(PanAxisRange, MovesAManualRangeWithThePointerKeepingItsSpan)
         std::optional<AxisRange> expected;
     };
     const Case cases[] = {
-        {"automatic axis does not pan", {0, 10, AxisMode::linear, true}, 100, 10, std::nullopt},
+        {"automatic axis from its shown range", {0, 10, AxisMode::linear, true}, 100, 10, AxisRange{-1, 9}},
         {"linear", {0, 10, AxisMode::linear, false}, 100, 10, AxisRange{-1, 9}},
         {"linear the other way", {0, 10, AxisMode::linear, false}, 200, -40, AxisRange{2, 12}},
         {"log", {1, 1000, AxisMode::log, false}, 300, 100, AxisRange{0.1, 100}},
@@ -237,6 +239,70 @@ TEST(BandLevelRange, TenDecibelsBeyondTheLevelsOfAllResults)
     // A level the conversion cannot give leaves the range to the others.
     const std::vector<std::function<double(double)>> broken{[](double) { return axisNan; }, db};
     EXPECT_EQ(bandLevelRange({{1e-3}, {1e-2}}, broken).min, -30.0);
+}
+
+TEST(BandLevelRange, ReachesAtMostAHundredAndTwentyDecibelsBelowItsTop)
+{
+    // Sound pressure levels re 20 uPa: a 94 dB band beside bands that hold almost nothing.
+    const auto spl = [](double p) { return 20.0 * std::log10(p / 2e-5); };
+    const std::vector<std::function<double(double)>> levels{spl, spl};
+    const AxisRange tone = bandLevelRange({{1e-12, 1e-9, 1.0}}, levels);
+    EXPECT_EQ(tone.max, 104.0);
+    EXPECT_EQ(tone.min, -16.0);
+    // The second result's top raises the bottom with it.
+    const AxisRange two = bandLevelRange({{1e-12, 1.0}, {1e-9, 10.0}}, levels);
+    EXPECT_EQ(two.max, 124.0);
+    EXPECT_EQ(two.min, 4.0);
+    // A range already narrower keeps its bottom.
+    EXPECT_EQ(bandLevelRange({{0.01, 1.0}}, levels).min, 43.0);
+}
+
+std::vector<std::string> logTickTexts(double lo, double hi)
+{
+    std::vector<std::string> texts;
+    for (const double e : logAxisTicks(lo, hi))
+        texts.push_back(formatNumber(pow10(e)));
+    return texts;
+}
+
+TEST(LogAxisTicks, DecadesThenTwoAndFiveThenEveryMultipleSoThatThreeLabelsRemain)
+{
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        double lo;
+        double hi;
+        Texts expected;
+    };
+    const double l = std::log10(2.0);
+    const Case cases[] = {
+        {"default spectrum, 1 Hz to 24 kHz", 0.0, std::log10(24000.0), {"10", "100", "1K", "10K"}},
+        {"values 1e-7 to 1", -7.0, 0.0, {"1u", "10u", "100u", "1m", "10m", "0.1"}},
+        {"two decades or more: decades only", 0.9, 3.1, {"10", "100", "1K"}},
+        {"three decades, two inside: also 2x and 5x", 1.0, 4.0, {"20", "50", "100", "200", "500", "1K", "2K", "5K"}},
+        {"under two decades: also 2x and 5x", 1.5, 3.2, {"50", "100", "200", "500", "1K"}},
+        {"inside one decade: every multiple", 2.0 + l, 2.95, {"300", "400", "500", "600", "700", "800"}},
+        {"across a decade boundary", std::log10(700.0) - 1e-9, std::log10(3000.0) + 1e-9,
+         {"700", "800", "900", "1K", "2K", "3K"}},
+        {"inside one multiple's step: 5x of the decade below", std::log10(150.0), std::log10(180.0),
+         {"155", "160", "165", "170", "175"}},
+        {"narrower still: 2x", std::log10(151.0), std::log10(152.5),
+         {"151.2", "151.4", "151.6", "151.8", "152", "152.2", "152.4"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logTickTexts(c.lo, c.hi), c.expected) << c.name;
+}
+
+TEST(LogAxisTicks, NothingForAnEmptyOrNonFiniteRangeAndNoneAtTheEnds)
+{
+    EXPECT_TRUE(logAxisTicks(2.0, 2.0).empty());
+    EXPECT_TRUE(logAxisTicks(3.0, 2.0).empty());
+    EXPECT_TRUE(logAxisTicks(axisNan, 2.0).empty());
+    EXPECT_TRUE(logAxisTicks(-axisInf, axisInf).size() <= 30u);
+    for (const double e : logAxisTicks(1.0, 4.0)) {
+        EXPECT_GT(e, 1.0);
+        EXPECT_LT(e, 4.0);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <string>
 
 #include "engine/analysis/Chains.h"
 
@@ -411,6 +412,31 @@ TEST(NumberTexts, ShorterOfPlainAndEngineering)
         EXPECT_EQ(formatNumber(c.x), c.number) << c.x;
         EXPECT_EQ(formatEngineering(c.x), c.engineering) << c.x;
     }
+}
+
+TEST(NominalMidbandFrequency, TheStandardsNominalFrequenciesOfTheExactBaseTenBands)
+{
+    // The nominal one-third-octave mid-band frequencies from 20 Hz to 20 kHz; the exact ones are 10^(n/10) Hz
+    // for n = 13 .. 43, and the octave bands are every third of them.
+    const std::vector<std::string> nominal{"20",   "25",   "31.5", "40",   "50",   "63",   "80",    "100",
+                                           "125",  "160",  "200",  "250",  "315",  "400",  "500",   "630",
+                                           "800",  "1K",   "1250", "1.6K", "2K",   "2.5K", "3150",  "4K",
+                                           "5K",   "6.3K", "8K",   "10K",  "12.5K", "16K", "20K"};
+    for (int n = 13; n <= 43; ++n) {
+        const double exact = std::pow(10.0, n / 10.0);
+        EXPECT_EQ(formatNumber(nominalMidbandFrequency(exact)), nominal[static_cast<std::size_t>(n - 13)]) << exact;
+    }
+    // Exact values as a band table computes them, a little off the power of ten; and the decades below.
+    EXPECT_EQ(nominalMidbandFrequency(158.489), 160.0);
+    EXPECT_EQ(nominalMidbandFrequency(12589.3), 12500.0);
+    EXPECT_EQ(nominalMidbandFrequency(19.9526), 20.0);
+    EXPECT_EQ(nominalMidbandFrequency(1995.262), 2000.0);
+    EXPECT_EQ(nominalMidbandFrequency(0.0794328), 0.08);
+    EXPECT_EQ(nominalMidbandFrequency(3.16228), 3.15);
+    // Nothing to name: unchanged.
+    EXPECT_EQ(nominalMidbandFrequency(0.0), 0.0);
+    EXPECT_EQ(nominalMidbandFrequency(-5.0), -5.0);
+    EXPECT_TRUE(std::isnan(nominalMidbandFrequency(std::nan(""))));
 }
 
 TEST(GridInterval, AFifthRoundedUpToAQuarterHalfOrWholeDecade)

@@ -160,6 +160,78 @@ TEST_F(SpectrumChartInput, DragMovesTheContentWithThePointerWithoutAJumpAtItsSta
     EXPECT_DOUBLE_EQ(getPreferences().fftAxisY.max, chart->state().yAxis.max);
 }
 
+TEST_F(SpectrumChartInput, DragTakesAnAutomaticAxisOverWhereItShowsAndADoubleClickGivesBothBack)
+{
+    auto& preferences = getPreferences();
+    preferences.fftAxisX = {10.0, 10000.0, AxisMode::log, true};
+    preferences.fftAxisY = {1e-3, 1.0, AxisMode::log, true};
+    chart = std::make_unique<SpectrumChart>(scheduler, AppLocalizations::english());
+    chart->setAnalyzers(chains, {fft});
+    chart->resize(640, 420);
+    chart->show();
+    chart->refresh();
+    plot = chart->plot();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    rect = plot->axisRect()->rect();
+    const AxisSettings shownX = chart->state().xAxis;
+    const AxisSettings shownY = chart->state().yAxis;
+    ASSERT_TRUE(shownX.autoScale && shownY.autoScale);
+
+    // Along x only: x becomes manual and moves with the pointer, y stays automatic.
+    const QPointF press(rect.left() + 300, rect.top() + 150);
+    const QPointF grabbed = valueUnder(press);
+    sendMouse(plot, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    const QPointF end = press + QPointF(-120, 0);
+    sendMouse(plot, QEvent::MouseMove, end, Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    EXPECT_FALSE(chart->state().xAxis.autoScale);
+    EXPECT_TRUE(chart->state().yAxis.autoScale);
+    EXPECT_NEAR(valueUnder(end).x(), grabbed.x(), 1e-9);
+    EXPECT_NEAR(std::log10(chart->state().xAxis.max / chart->state().xAxis.min),
+                std::log10(shownX.max / shownX.min), 1e-9);
+    EXPECT_FALSE(getPreferences().fftAxisX.autoScale);
+
+    // A drag along y takes y over too; a double click gives both back, at the ranges the data give.
+    sendMouse(plot, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseMove, press + QPointF(0, 40), Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseButtonRelease, press + QPointF(0, 40), Qt::NoButton);
+    EXPECT_FALSE(chart->state().yAxis.autoScale);
+    QSignalSpy saved(chart.get(), &SpectrumChart::axesSaved);
+    sendMouse(plot, QEvent::MouseButtonDblClick, press, Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(chart->state().xAxis.autoScale);
+    EXPECT_TRUE(chart->state().yAxis.autoScale);
+    EXPECT_DOUBLE_EQ(chart->state().xAxis.min, shownX.min);
+    EXPECT_DOUBLE_EQ(chart->state().xAxis.max, shownX.max);
+    EXPECT_DOUBLE_EQ(chart->state().yAxis.max, shownY.max);
+    EXPECT_TRUE(getPreferences().fftAxisX.autoScale);
+    EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
+}
+
+TEST_F(SpectrumChartInput, LogAxesAreLabelledWithTheirValues)
+{
+    // The fixture's x axis shows 10 Hz to 10 kHz, its end labels left out; zoomed into 150 to 180 Hz it keeps at least three labels.
+    const auto labels = [this](QCPAxis* axis) {
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QStringList shown;
+        for (const QString& label : axis->tickVectorLabels())
+            if (!label.isEmpty())
+                shown.push_back(label);
+        return shown;
+    };
+    EXPECT_EQ(labels(plot->xAxis), (QStringList{"20", "50", "100", "200", "500", "1K", "2K", "5K"}));
+    getPreferences().fftAxisX = {150.0, 180.0, AxisMode::log, false};
+    getPreferences().fftAxisY = {1e-5, 1.0, AxisMode::log, false};
+    chart = std::make_unique<SpectrumChart>(scheduler, AppLocalizations::english());
+    chart->resize(640, 420);
+    chart->show();
+    plot = chart->plot();
+    EXPECT_EQ(labels(plot->xAxis), (QStringList{"155", "160", "165", "170", "175"}));
+    EXPECT_EQ(labels(plot->yAxis), (QStringList{"100u", "1m", "10m", "0.1"}));
+    // The grid lines fall on the labelled ticks.
+    EXPECT_EQ(plot->yAxis->tickVector().size(), 4);
+}
+
 TEST_F(SpectrumChartInput, TwoFingerPinchZoomsTheAxisItSpreadsAlongAboutItsFocalPoint)
 {
     static QPointingDevice* screen = QTest::createTouchDevice();
@@ -287,7 +359,7 @@ TEST(AxisSettingsDialog, CancelKeepsTheSettingsAndOkHandsBackEveryEdit)
         onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
         QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
         // Max and Min show at once; Min on the maximum moves one below it.
-        ASSERT_NE(sonvarex::testing::findByText(dialog, "10.0"), nullptr);
+        ASSERT_NE(sonvarex::testing::findByText(dialog, "10"), nullptr);
         onNextModal([](QWidget* input) {
             auto* field = input->findChild<QLineEdit*>();
             field->setText("10");
@@ -303,6 +375,32 @@ TEST(AxisSettingsDialog, CancelKeepsTheSettingsAndOkHandsBackEveryEdit)
     EXPECT_EQ(edited->min, 9.0);
     EXPECT_EQ(edited->max, 10.0);
     EXPECT_TRUE(original.autoScale);
+}
+
+TEST(AxisSettingsDialog, ShowsNumbersAsTheChartWritesThemAndFitsItsRows)
+{
+    const AxisSettings original{736.7688684950142, 2697.852827599206, AxisMode::linear, false};
+    bool checked = false;
+    onNextModal([&checked](QWidget* dialog) {
+        EXPECT_NE(sonvarex::testing::findByText(dialog, "2697.85"), nullptr);
+        EXPECT_NE(sonvarex::testing::findByText(dialog, "736.769"), nullptr);
+        processEventsFor(20);
+        const int manual = dialog->height();
+        onNextModal([](QWidget* choice) { clickButton(choice, "Auto"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        processEventsFor(20);
+        // Without the Max and Min rows the dialog is lower, as high as its rows need.
+        EXPECT_LT(dialog->height(), manual);
+        EXPECT_EQ(dialog->height(), dialog->sizeHint().height());
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        processEventsFor(20);
+        EXPECT_EQ(dialog->height(), manual);
+        checked = true;
+        clickButton(dialog, "Cancel");
+    });
+    showAxisSettingsDialog(nullptr, AppLocalizations::english(), "Y Axis", original, true);
+    EXPECT_TRUE(checked);
 }
 
 class BandChartBars : public ::testing::Test {
@@ -351,7 +449,7 @@ TEST_F(BandChartBars, AShorterSecondSeriesHasNoBarsOrTooltipsPastItsEnd)
     EXPECT_TRUE(chart.barTooltip(0, 2).isEmpty());
     EXPECT_EQ(
         chart.barTooltip(2, 0),
-        QString::fromStdString(getPreferences().formatValue(10.0 * std::log10(1e-2 / 4e-10)) + " dB(A) @ 1000 Hz"));
+        QString::fromStdString(getPreferences().formatValue(10.0 * std::log10(1e-2 / 4e-10)) + " dB(A) @ 1K Hz"));
     // Levels of 1e-5 .. 1e-2 and 1 over 4e-10: floor(44) - 10 .. ceil(74) + 10 (the 1 of the low end wins).
     EXPECT_EQ(chart.state().yAxis.min, std::floor(10.0 * std::log10(1e-5 / 4e-10)) - 10.0);
     EXPECT_EQ(chart.state().yAxis.max, std::ceil(10.0 * std::log10(1e-2 / 4e-10)) + 10.0);
@@ -363,6 +461,26 @@ TEST_F(BandChartBars, AShorterSecondSeriesHasNoBarsOrTooltipsPastItsEnd)
     EXPECT_FALSE(chart.hasData());
     scheduler.advance(BandChart::refreshPeriod);
     EXPECT_TRUE(chart.hasData()); // the stored results were dropped with the old analysers
+}
+
+TEST_F(BandChartBars, BandsAreLabelledWithTheirNominalFrequenciesAndKeepTheExactOnes)
+{
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {analyzers[0]});
+    chart.resize(640, 360);
+    chart.show();
+    // Exact base-ten mid-band frequencies, as the band analysis gives them.
+    give(0, {125.893, 158.489, 199.526, 12589.3}, {1e-3, 1e-2, 1e-3, 1e-4});
+    scheduler.advance(BandChart::refreshPeriod);
+    chart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    QStringList labels;
+    for (const QString& label : chart.plot()->xAxis->tickVectorLabels())
+        if (!label.isEmpty())
+            labels.push_back(label);
+    EXPECT_EQ(labels, (QStringList{"125", "160", "200", "12.5K"}));
+    EXPECT_TRUE(chart.barTooltip(1, 0).endsWith(QStringLiteral(" dB(A) @ 160 Hz"))) << chart.barTooltip(1, 0).toStdString();
+    EXPECT_TRUE(chart.barTooltip(3, 0).endsWith(QStringLiteral(" @ 12.5K Hz")));
+    EXPECT_EQ(chart.state().series[0].points[1].x, 158.489);
 }
 
 TEST_F(BandChartBars, ManualFrequencyRangeKeepsTheBandsInside)
@@ -422,6 +540,35 @@ TEST(TimeChartWindow, NoInputShowsTheEmptyTitleAndRange)
     EXPECT_DOUBLE_EQ(chart.state().minY, -1.4);
     EXPECT_DOUBLE_EQ(chart.state().maxY, 1.4);
     EXPECT_EQ(chart.state().maxX, 1.0);
+}
+
+// Whether the picture holds dark (text) pixels in the rectangle.
+bool inksIn(const QImage& image, const QRect& rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST(TimeChartWindow, DrawsTheLabelsAtBothEndsOfTheWindow)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    TimeChart chart(scheduler, AppLocalizations::english());
+    chart.resize(640, 360);
+    chart.show();
+    scheduler.advance(TimeChart::refreshPeriod);
+    auto* plot = chart.plot();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_EQ(chart.state().maxX, 1.0);
+    const QImage image = plot->toPixmap().toImage();
+    const QRect rect = plot->axisRect()->rect();
+    // Under the axis, centred on each end: "0" and "1".
+    const int top = rect.bottom() + 4;
+    EXPECT_TRUE(inksIn(image, QRect(rect.left() - 6, top, 12, 14)));
+    EXPECT_TRUE(inksIn(image, QRect(rect.right() - 6, top, 12, 14)));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "ui/PageNavigator.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/gui/GuiTestSupport.h"
+#include "ui/Icons.h"
 
 namespace sonvarex::ui {
 namespace {
@@ -49,6 +53,49 @@ protected:
     std::vector<std::string> log;
     PageNavigator navigator{AppLocalizations::english()};
 };
+
+// A page whose title action carries a white icon, as the analysis pages' Triggers and Options do.
+class ActionPage : public Page {
+public:
+    explicit ActionPage(QAction* action) : action(action) {}
+    QString title() const override { return QStringLiteral("actions"); }
+    QList<QAction*> titleActions() override { return {action}; }
+    QAction* action;
+};
+
+TEST_F(PageNavigatorTest, ATitleActionKeepsItsPictureUnderThePointer)
+{
+    QAction action;
+    action.setIcon(QIcon(svgPixmap(QStringLiteral(":/images/trigger.svg"), QSize(24, 24), Qt::white)));
+    navigator.push(new ActionPage(&action));
+    navigator.resize(400, 300);
+    navigator.show();
+    processEventsFor(10);
+    QToolButton* button = nullptr;
+    for (auto* candidate : navigator.findChildren<QToolButton*>())
+        if (candidate->defaultAction() == &action)
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    auto* bar = navigator.findChild<QWidget*>(QStringLiteral("titleBar"));
+    ASSERT_NE(bar, nullptr);
+    // The white picture on the hover shade: both its white strokes and a darker ground show.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    const QImage image = bar->grab().toImage();
+    const QRect area(button->mapTo(bar, QPoint(0, 0)), button->size());
+    int white = 0;
+    int ground = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int gray = qGray(image.pixel(x, y));
+            white += gray > 240;
+            ground += gray < 200;
+        }
+    const int pixels = area.width() * area.height();
+    EXPECT_GT(white, 20);
+    EXPECT_GT(ground, pixels / 2);
+}
 
 TEST_F(PageNavigatorTest, APageStartsOnceAfterThePushAndHandsItsResultToTheOpener)
 {

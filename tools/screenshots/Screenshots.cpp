@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <clocale>
@@ -34,6 +35,8 @@
 #include "ui/PageNavigator.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
+#include "app/WindowPlacement.h"
+#include "charts/SpectrumChart.h"
 #include "ui/Theme.h"
 #include "ShotSupport.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
@@ -100,6 +103,8 @@ int main(int argc, char** argv)
     QTemporaryDir documents;
     const std::string documentsPath = documents.path().toStdString();
     setDocumentsLookup([documentsPath] { return std::filesystem::path(documentsPath); });
+    // The window's kept place too: the run neither reads nor changes the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, documents.path());
 
     QtScheduler scheduler;
     int failures = 0;
@@ -182,6 +187,30 @@ int main(int argc, char** argv)
                         page->showView(1);
                         settle(2500);
                         failures += !grab(window, size, name(qPrintable(kind + "-spectrum")));
+                        if (page->spectrumChart()) {
+                            // Zoomed into a decade around the 159.2 Hz peak: the log axes keep labelled values.
+                            auto& preferences = getPreferences();
+                            const AxisSettings x = preferences.fftAxisX;
+                            const AxisSettings y = preferences.fftAxisY;
+                            preferences.fftAxisX = {110.0, 230.0, AxisMode::log, false};
+                            preferences.fftAxisY = {1e-4, 3.0, AxisMode::log, false};
+                            page->showView(0);
+                            page->showView(1);
+                            settle(1500);
+                            failures += !grab(window, size, name(qPrintable(kind + "-spectrum-zoomed")));
+                            preferences.fftAxisX = x;
+                            preferences.fftAxisY = y;
+                            page->showView(0);
+                            page->showView(1);
+                            settle(300);
+                        }
+                        if (std::string_view(orientation) == "landscape") {
+                            // At the size a first run opens on a 1920 x 1080 screen.
+                            const QSize first = firstWindowGeometry(QRect(0, 0, 1920, 1050)).size();
+                            failures += !grab(window, first,
+                                              QDir(outDir).filePath(
+                                                  QStringLiteral("%1-first-run-%2.png").arg(kind, language)));
+                        }
                         failures += !grabWithDialog(window, size, name(qPrintable(kind + "-add-cursor")),
                                                     [&] { page->addCursor(); });
                         if (page->recordPanel() && page->recordPanel()->startSummaryButton()) {

@@ -156,6 +156,11 @@ bool AnalysisPageState::isPageBusy() const
     return playback_->running();
 }
 
+bool AnalysisPageState::isAnalysisRunning() const
+{
+    return live_ ? live_->running : playback_ && playback_->running();
+}
+
 std::string AnalysisPageState::leaveQuestion() const
 {
     const AppLocalizations& l = texts();

@@ -112,6 +112,8 @@ public:
     std::vector<int> shownInputs() const;
     std::string pageName() const;
     bool isPageBusy() const;
+    // Whether the live analysis or the replay runs.
+    bool isAnalysisRunning() const;
     std::string leaveQuestion() const;
     std::string pageMessage() const;
     std::vector<TransducerPtr> legendTransducers() const;

@@ -88,9 +88,7 @@ QString AnalysisPage::title() const
 
 QList<QAction*> AnalysisPage::titleActions()
 {
-    // The landscape layout has no app bar actions.
-    if (landscape_)
-        return {};
+    // Both layouts: the window keeps its title bar when it is wider than high.
     const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
     optionsAction->setToolTip(localizedText(l, "Options", "参数设置"));
     QList<QAction*> actions;
@@ -229,6 +227,32 @@ QWidget* AnalysisPage::buildRecordControl(QWidget* parent)
     return playbackBar_;
 }
 
+void AnalysisPage::buildHeader(QVBoxLayout* column)
+{
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 0, 12, 0);
+    nameLabel = new QLabel(body);
+    nameLabel->setObjectName(QStringLiteral("pageName"));
+    header->addWidget(nameLabel);
+    header->addStretch(1);
+    inputTabs = new QTabBar(body);
+    inputTabs->setObjectName(QStringLiteral("inputTabs"));
+    inputTabs->setExpanding(false);
+    inputTabs->setDrawBase(false);
+    inputTabs->setFixedHeight(32);
+    connect(inputTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0)
+            state_->setSelectedTab(tab);
+    });
+    header->addWidget(inputTabs);
+    column->addLayout(header);
+    legend = new QLabel(body);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setTextFormat(Qt::RichText);
+    legend->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(legend);
+}
+
 QWidget* AnalysisPage::buildCaptionLine(QWidget* parent)
 {
     caption = new QLabel(parent);
@@ -268,6 +292,7 @@ void AnalysisPage::layOut()
     body = new QWidget(this);
     layout()->addWidget(body);
     panel_ = new MeasurementPanel(services.scheduler, l, body);
+    panel_->setRunning([this] { return state_->isAnalysisRunning(); });
 
     if (!landscape_) {
         auto* column = new QVBoxLayout(body);
@@ -275,28 +300,7 @@ void AnalysisPage::layOut()
         column->setSpacing(4);
         column->addWidget(buildMessageLine(body));
         column->addWidget(buildCaptionLine(body));
-        auto* header = new QHBoxLayout;
-        header->setContentsMargins(12, 0, 12, 0);
-        nameLabel = new QLabel(body);
-        nameLabel->setObjectName(QStringLiteral("pageName"));
-        header->addWidget(nameLabel);
-        header->addStretch(1);
-        inputTabs = new QTabBar(body);
-        inputTabs->setObjectName(QStringLiteral("inputTabs"));
-        inputTabs->setExpanding(false);
-        inputTabs->setDrawBase(false);
-        inputTabs->setFixedHeight(32);
-        connect(inputTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-            if (tab >= 0)
-                state_->setSelectedTab(tab);
-        });
-        header->addWidget(inputTabs);
-        column->addLayout(header);
-        legend = new QLabel(body);
-        legend->setObjectName(QStringLiteral("legend"));
-        legend->setTextFormat(Qt::RichText);
-        legend->setContentsMargins(12, 0, 12, 0);
-        column->addWidget(legend);
+        buildHeader(column);
         column->addWidget(panel_);
         charts = nullptr;
         column->addWidget(buildChartArea(body), 1);
@@ -340,6 +344,8 @@ void AnalysisPage::layOut()
         column->setSpacing(4);
         column->addWidget(buildMessageLine(body));
         column->addWidget(buildCaptionLine(body));
+        // The input tabs and the legend, as the portrait layout has them: without them only one input shows.
+        buildHeader(column);
         column->addWidget(panel_);
         column->addWidget(buildChartArea(body), 1);
         row->addLayout(column, 1);

@@ -15,6 +15,7 @@
 class QLabel;
 class QStackedWidget;
 class QTabBar;
+class QVBoxLayout;
 class QPushButton;
 
 namespace sonvarex::ui {
@@ -44,7 +45,7 @@ public:
     void started() override;
     void closing() override;
 
-    // The app bar actions (portrait only).
+    // The app bar actions.
     void openAnalysisOptions();
     void openTriggers();
     // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart.
@@ -83,6 +84,8 @@ private:
     QWidget* buildChartArea(QWidget* parent);
     QWidget* buildMessageLine(QWidget* parent);
     QWidget* buildCaptionLine(QWidget* parent);
+    // The name, the input tabs and the legend above the value panel.
+    void buildHeader(QVBoxLayout* column);
     QWidget* buildRecordControl(QWidget* parent);
 
     AppServices& services;

@@ -71,7 +71,7 @@ void MeasurementPanel::setContent(ValueList* items, const ChainList* chains, int
     this->noInput = noInput;
     this->columns = columns < 1 ? 1 : columns;
     if (items && chains)
-        refreshPanelValues(*items, *chains, selectedInput, noInput);
+        refreshPanelValues(*items, *chains, selectedInput, noInput, !running || running());
     rebuildCards();
 }
 
@@ -86,7 +86,7 @@ void MeasurementPanel::refresh()
         return;
     getPreferences();
     preferencesLoaded = true;
-    refreshPanelValues(*items, *chains, selectedInput, noInput);
+    refreshPanelValues(*items, *chains, selectedInput, noInput, !running || running());
     std::vector<std::size_t> cells;
     for (const ValueItem& item : *items)
         cells.push_back(item.cells.size());

@@ -27,6 +27,8 @@ public:
     void setContent(ValueList* items, const ChainList* chains, int selectedInput, bool noInput, int columns);
     // One refresh as the timer runs it.
     void refresh();
+    // Whether the analysis runs (none: always); a stopped one keeps the values last shown.
+    void setRunning(std::function<bool()> check) { running = std::move(check); }
 
     // The card titles and their value texts as shown, row by row (tests and screenshots).
     QStringList cardTexts() const;
@@ -46,6 +48,7 @@ private:
     int selectedInput = -1;
     bool noInput = false;
     int columns = 1;
+    std::function<bool()> running;
     bool preferencesLoaded = false;
     bool builtCompact = true;
     std::size_t builtItems = 0;

@@ -18,9 +18,25 @@ std::vector<const ProcessingChain*> panelChains(const ChainList& chains, int sel
     return chosen;
 }
 
-void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedInput, bool noInput)
+void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedInput, bool noInput, bool running)
 {
     const auto chosen = panelChains(chains, selectedInput, noInput);
+    std::vector<int> inputs;
+    for (const ProcessingChain* chain : chosen) {
+        const auto found =
+            std::find_if(chains.begin(), chains.end(), [chain](const auto& c) { return c.get() == chain; });
+        inputs.push_back(found == chains.end() ? -1 : static_cast<int>(found - chains.begin()));
+    }
+    // Kept only when every row shows these inputs, so no row is newer than another.
+    bool kept = !running && !items.empty();
+    for (const ValueItem& item : items) {
+        std::vector<int> shown;
+        for (const ValueCell& cell : item.cells)
+            shown.push_back(cell.inputIndex);
+        kept = kept && !shown.empty() && shown == inputs;
+    }
+    if (kept)
+        return;
     for (ValueItem& item : items) {
         std::vector<ValueCell> cells;
         cells.reserve(chosen.size());
@@ -28,14 +44,12 @@ void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedI
             ValueCell cell;
             if (item.valueFunction) {
                 const ValueLabel label = item.valueFunction(*chain);
-                cell.text = label.value;
+                cell.text = running ? label.value : std::string("--");
                 cell.unit = label.unit;
             } else {
                 cell.text = "--";
             }
-            const auto found = std::find_if(chains.begin(), chains.end(),
-                                            [chain](const auto& c) { return c.get() == chain; });
-            cell.inputIndex = found == chains.end() ? -1 : static_cast<int>(found - chains.begin());
+            cell.inputIndex = inputs[cells.size()];
             cells.push_back(std::move(cell));
         }
         item.cells = std::move(cells);

@@ -12,8 +12,12 @@ namespace sonvarex::ui {
 // order. With noInput (a page that shows no input) none.
 std::vector<const ProcessingChain*> panelChains(const ChainList& chains, int selectedInput, bool noInput = false);
 
-// Evaluates every row for every chosen chain and stores the cells into the rows.
-void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedInput, bool noInput = false);
+// Evaluates every row for every chosen chain and stores the cells into the rows. While the analysis does not
+// run its meters hold no live values (some reset when it stops, others keep theirs): a row keeps the cells it
+// last showed for the same inputs, and a row without them shows "--" for each, so a stopped page shows all its
+// last values or none.
+void refreshPanelValues(ValueList& items, const ChainList& chains, int selectedInput, bool noInput = false,
+                        bool running = true);
 
 // The units of the row's cells joined with ", ", empty units skipped only while nothing is collected.
 std::string cardUnits(const ValueItem& item);

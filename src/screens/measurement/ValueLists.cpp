@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "charts/ChartSeries.h"
 #include "engine/analysis/Chains.h"
 #include "model/EnumerationLabels.h"
 #include "model/NumberText.h"
@@ -240,7 +241,8 @@ ValueList buildCpbValueList(const ValueListSource& source)
         }
         const double x = cursor.x;
         ValueItem item;
-        item.label = cursorLabel(*preferences, x);
+        // Named by its band's nominal frequency; the cursor keeps the exact one.
+        item.label = "@" + formatNumber(nominalMidbandFrequency(x)) + " Hz";
         item.valueFunction = [x, preferences](const ProcessingChain& c) {
             const auto* chain = as<AcousticChain>(c);
             if (!chain)

@@ -118,8 +118,9 @@ std::vector<double> centresOf(const Bands& bands)
 
 TEST(CpbContext, ClampsTheBandRangeToTheLabelListAndToWhatTheRateCarries)
 {
-    // A band stays while its upper edge is at most 0.45 x rate: the 20k third-octave band reaches 22.39 kHz, the
-    // 16k one 17.78 kHz, the 16k octave band 22.39 kHz, the 3.15k third-octave band 3.548 kHz (4k: 4.467 kHz).
+    // A band stays while its upper edge lies below the Nyquist frequency: the 20k third-octave band reaches
+    // 22.39 kHz (below 24 kHz, above 22.05 kHz), the 16k one 17.78 kHz, the 16k octave band 22.39 kHz, the 3.15k
+    // third-octave band 3.548 kHz (4k: 4.467 kHz, above 4 kHz).
     struct Case {
         double rate;
         BandMode mode;
@@ -127,12 +128,14 @@ TEST(CpbContext, ClampsTheBandRangeToTheLabelListAndToWhatTheRateCarries)
         int expectedFirst, expectedLast;
     };
     const Case cases[] = {
-        {48000, BandMode::thirdOctave, 25, 55, 25, 54},  {44100, BandMode::thirdOctave, 25, 55, 25, 54},
+        {48000, BandMode::thirdOctave, 25, 55, 25, 55},  {44100, BandMode::thirdOctave, 25, 55, 25, 54},
         {96000, BandMode::thirdOctave, 25, 55, 25, 55},  {8000, BandMode::thirdOctave, 21, 55, 21, 47},
-        {48000, BandMode::octave, 3, 14, 3, 13},         {96000, BandMode::octave, 3, 14, 3, 14},
-        {48000, BandMode::thirdOctave, -1, 30, 0, 30},   {48000, BandMode::thirdOctave, 25, 80, 25, 54},
+        {48000, BandMode::octave, 3, 14, 3, 14},         {44100, BandMode::octave, 3, 14, 3, 13},
+        {96000, BandMode::octave, 3, 14, 3, 14},         {48000, BandMode::thirdOctave, -1, 30, 0, 30},
+        {48000, BandMode::thirdOctave, 25, 80, 25, 55},
         // A last label that is not in the list means no upper bound but the rate's.
-        {48000, BandMode::thirdOctave, 25, -1, 25, 54},  {48000, BandMode::octave, -1, -1, 0, 13},
+        {48000, BandMode::thirdOctave, 25, -1, 25, 55},  {44100, BandMode::thirdOctave, 25, -1, 25, 54},
+        {48000, BandMode::octave, -1, -1, 0, 14},
         // A range given upside down stays empty.
         {48000, BandMode::thirdOctave, 30, 28, 30, 28},
     };
@@ -159,10 +162,12 @@ TEST(CpbContext, CentresAreTheExactBaseTenMidBandsFromIndexZero)
     {
         Bands bands(48000, BandMode::thirdOctave, -1, -1);
         const auto centres = centresOf(bands);
-        ASSERT_EQ(centres.size(), 55u);
+        // Every label from "62.5m" to "20k": the 20k band ends at 22.39 kHz, below the Nyquist frequency.
+        ASSERT_EQ(centres.size(), 56u);
         EXPECT_EQ(centres[42], 1000.0);
         EXPECT_NEAR(centres[0], 0.0630957, 1e-7); // "62.5m" is nominal only
-        for (int i = 0; i < 55; ++i)
+        EXPECT_NEAR(centres[55], 19952.6, 0.1);
+        for (int i = 0; i < 56; ++i)
             EXPECT_NEAR(centres[static_cast<std::size_t>(i)], midBand(BandMode::thirdOctave, i),
                         2e-7 * midBand(BandMode::thirdOctave, i));
     }
@@ -438,6 +443,7 @@ TEST(CpbContextBandLevels, StayWithinTheClass1LimitsAroundTheBand)
         int index;
     };
     const Case cases[] = {
+        {48000, BandMode::thirdOctave, 55}, {48000, BandMode::octave, 14},
         {48000, BandMode::thirdOctave, 54}, {48000, BandMode::thirdOctave, 52}, {48000, BandMode::thirdOctave, 51},
         {48000, BandMode::thirdOctave, 48}, {48000, BandMode::thirdOctave, 42}, {44100, BandMode::thirdOctave, 54},
         {44100, BandMode::thirdOctave, 48}, {48000, BandMode::octave, 13},      {48000, BandMode::octave, 12},

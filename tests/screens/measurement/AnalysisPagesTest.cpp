@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 #include "charts/SpectrumChart.h"
@@ -320,12 +321,18 @@ TEST_F(AnalysisPagesTest, ARecordingStartedAndStoppedFromThePanelBecomesARecordI
     EXPECT_NE(panel->elapsedText(), "00:00:00");
 }
 
-TEST_F(AnalysisPagesTest, LandscapeHasTheClockAndNoAppBarActions)
+TEST_F(AnalysisPagesTest, LandscapeHasTheClockAndKeepsTheActionsAndInputTabsOfThePortraitLayout)
 {
     navigator.resize(1280, 720);
     auto* page = open<VibrationLivePage>();
     EXPECT_TRUE(page->landscape());
-    EXPECT_TRUE(page->titleActions().isEmpty());
+    // Triggers and Options in the title bar, the input tabs above the panel: input 2 is in reach.
+    EXPECT_EQ(page->titleActions().size(), 2);
+    EXPECT_EQ(page->inputTabTexts(), (QStringList{"Input 1", "Input 2"}));
+    auto* tabs = page->findChild<QTabBar*>(QStringLiteral("inputTabs"));
+    ASSERT_TRUE(tabs);
+    emit tabs->tabBarClicked(1);
+    EXPECT_EQ(page->state().selectedInputIndex(), 1);
     ASSERT_TRUE(page->clock());
     EXPECT_EQ(page->clock()->text(), "");
     navigator.resize(720, 1280);

@@ -149,18 +149,20 @@ TEST_F(ValueListTest, BandCursorsMoveOntoTheNearestEnabledCentre)
         const char* name;
         double x;
         double placed;
+        const char* label; // the band's nominal frequency as the charts write it
     };
     const std::vector<Case> cases{
-        {"between 1000 and 1250", 1050.0, 1000.0},
-        {"nearer the upper centre", 1200.0, 1250.0},
-        {"far beyond every band", 500000.0, 500000.0},
+        {"between 1000 and 1250", 1050.0, 1000.0, "@1K Hz"},
+        {"nearer the upper centre", 1200.0, 1250.0, "@1250 Hz"},
+        {"an exact mid-band frequency", 158.489, 160.0, "@160 Hz"},
+        {"far beyond every band", 500000.0, 500000.0, "@500K Hz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings.cpbCursors = {ChartCursor{c.x, "", -1}};
         const ValueList list = buildCpbValueList(source);
         EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, c.placed);
-        EXPECT_EQ(list.back().label, "@" + preferences.formatValue(c.placed) + " Hz");
+        EXPECT_EQ(list.back().label, c.label);
     }
     EXPECT_EQ(settings.cpbCursors[0].index, -1);
     EXPECT_EQ(nearestBandIndex({1000.0, 1250.0}, 1125.0), 0);
@@ -207,6 +209,42 @@ TEST(PanelValues, CellsFollowTheSelectedInputAndCarryTheInputPosition)
     EXPECT_EQ(cardUnits(items[0]), "g");
     items[0].cells = {{"--", "g", 0}, {"--", "", 1}};
     EXPECT_EQ(cardUnits(items[0]), "g, ");
+}
+
+TEST(PanelValues, AStoppedAnalysisKeepsAllTheValuesLastShownOrShowsNone)
+{
+    ChainList chains = vibrationChains(2);
+    // One meter that keeps its value when the analysis stops and one that resets.
+    std::string rms = "0.71";
+    std::string peak = "1.00";
+    ValueList items(2);
+    items[0].valueFunction = [&rms](const ProcessingChain&) { return ValueLabel{rms, "g"}; };
+    items[1].valueFunction = [&peak](const ProcessingChain&) { return ValueLabel{peak, "g"}; };
+    const auto texts = [&items] {
+        std::vector<std::string> shown;
+        for (const auto& item : items)
+            for (const auto& cell : item.cells)
+                shown.push_back(cell.text + " " + cell.unit);
+        return shown;
+    };
+    refreshPanelValues(items, chains, 0, false, true);
+    peak = "--";
+    refreshPanelValues(items, chains, 0, false, false);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0.71 g", "1.00 g"}));
+    // Another input than the one last shown: none of its values are live, so none show.
+    refreshPanelValues(items, chains, 1, false, false);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-- g", "-- g"}));
+    refreshPanelValues(items, chains, 0, false, false);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"-- g", "-- g"}));
+    // A list built while stopped (a new cursor) shows none either.
+    ValueList fresh(1);
+    fresh[0].valueFunction = items[0].valueFunction;
+    refreshPanelValues(fresh, chains, 0, false, false);
+    EXPECT_EQ(fresh[0].cells.at(0).text, "--");
+    // Running again: the values are live.
+    peak = "0.98";
+    refreshPanelValues(items, chains, 0, false, true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0.71 g", "0.98 g"}));
 }
 
 TEST(PanelValues, LandscapeCardsPerRow)
@@ -573,7 +611,7 @@ TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)
     state->addCursor("1100");
     ASSERT_EQ(settings.cpbCursors.size(), 1u);
     EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, 1000.0);
-    EXPECT_EQ(labelsOf(state->valueList).back(), "@1000 Hz");
+    EXPECT_EQ(labelsOf(state->valueList).back(), "@1K Hz");
     EXPECT_TRUE(folder.exists("analysis.json"));
 }
 

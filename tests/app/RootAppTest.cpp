@@ -1,0 +1,113 @@
+// The application window: its title follows the page, its icon, Ctrl+Q through the pages' leave questions, and
+// the size and place it keeps from one run to the next.
+#include "app/RootApp.h"
+
+#include <QFile>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/DefaultScreenFactory.h"
+#include "app/WindowPlacement.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "ui/PageNavigator.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using sonvarex::testing::processEventsFor;
+
+// A page with the title an analysis page has, whose leave question the test answers (the answers outlive it).
+struct LeaveAnswers {
+    bool leaves = false;
+    int asked = 0;
+};
+
+class GuardedPage : public Page {
+public:
+    GuardedPage(QString text, LeaveAnswers& answers) : text(std::move(text)), answers(answers) {}
+    QString title() const override { return text; }
+    bool mayLeave() override
+    {
+        ++answers.asked;
+        return answers.leaves;
+    }
+
+private:
+    QString text;
+    LeaveAnswers& answers;
+};
+
+class RootAppTest : public sonvarex::testing::DataFolderTest {
+protected:
+    RootAppTest() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path()); }
+
+    QTemporaryDir settingsFolder;
+    sonvarex::testing::FakeServices fakes;
+};
+
+TEST_F(RootAppTest, TheTitleNamesThePageAndCtrlQLeavesThroughItsQuestion)
+{
+    struct Case {
+        const AppLocalizations* localizations;
+        QString page;
+        QString home;
+        QString shown;
+    };
+    const Case cases[] = {
+        {&AppLocalizations::english(), QStringLiteral("Vibration"), QStringLiteral("Sonvarex"),
+         QStringLiteral("Sonvarex - Vibration")},
+        {&AppLocalizations::chinese(), QStringLiteral("振动分析"), QStringLiteral("Quorvix"),
+         QStringLiteral("Quorvix - 振动分析")},
+    };
+    for (const auto& c : cases) {
+        RootApp window(*c.localizations, fakes.services, defaultScreenFactory(fakes.services));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_FALSE(window.windowIcon().isNull());
+        EXPECT_EQ(window.windowTitle(), c.home);
+        LeaveAnswers answers;
+        window.navigator().push(new GuardedPage(c.page, answers));
+        processEventsFor(10);
+        EXPECT_EQ(window.windowTitle(), c.shown);
+
+        // Kept: the page said no, the window stays.
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        processEventsFor(10);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_TRUE(window.isVisible());
+        answers.leaves = true;
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        processEventsFor(10);
+        EXPECT_EQ(answers.asked, 2);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.windowTitle(), c.home);
+    }
+}
+
+TEST_F(RootAppTest, OpensAtTheFirstSizeThenWhereItWasClosed)
+{
+    QRect left;
+    {
+        RootApp window(AppLocalizations::english(), fakes.services, defaultScreenFactory(fakes.services));
+        const QRect available = window.screen()->availableGeometry();
+        EXPECT_EQ(window.geometry(), firstWindowGeometry(available));
+        window.show();
+        window.setGeometry(QRect(available.topLeft() + QPoint(30, 40), QSize(500, 420)));
+        processEventsFor(10);
+        left = window.geometry();
+        window.close();
+    }
+    RootApp again(AppLocalizations::english(), fakes.services, defaultScreenFactory(fakes.services));
+    EXPECT_EQ(again.geometry(), left);
+    // Kept among the desktop's settings, not in the data folder.
+    EXPECT_TRUE(QFile::exists(settingsFolder.filePath(QStringLiteral("Sonvarex/Sonvarex.conf"))));
+    EXPECT_FALSE(folder.exists("Sonvarex.conf"));
+}
+
+} // namespace
+} // namespace sonvarex::ui
