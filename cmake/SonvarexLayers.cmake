@@ -21,11 +21,22 @@ set(SONVAREX_PCH_core <algorithm> <functional> <map> <memory> <optional> <stdexc
     <nlohmann/json.hpp>)
 set(SONVAREX_PCH_qt ${SONVAREX_PCH_core} <QBoxLayout> <QDialog> <QLabel> <QPainter> <QPointer> <QPushButton>
     <QString> <QWidget>)
+# Qt's position-independent code makes a precompiled header of its own, even for the core headers alone.
+set(SONVAREX_PCH_qtcore ${SONVAREX_PCH_core})
 set(SONVAREX_PCH_test ${SONVAREX_PCH_core} <gmock/gmock.h> <gtest/gtest.h>)
 set(SONVAREX_PCH_guitest ${SONVAREX_PCH_qt} <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+# The first target of a kind compiles its header; the later ones reuse it, since a precompiled Qt header costs as
+# much as a dozen of our sources and every target of a kind is compiled with the same flags.
 function(sonvarex_precompile target kind)
-  if(SONVAREX_PCH)
+  if(NOT SONVAREX_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY SONVAREX_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
     target_precompile_headers(${target} PRIVATE ${SONVAREX_PCH_${kind}})
+    set_property(GLOBAL PROPERTY SONVAREX_PCH_OWNER_${kind} ${target})
   endif()
 endfunction()
 

@@ -160,13 +160,13 @@ void ExportJob::finish(ExportStatus status, std::string message)
 void ExportJob::writeCsvBlock()
 {
     const std::int64_t block = std::min(blockFrames, frames - done);
-    std::vector<std::vector<double>> lists(static_cast<std::size_t>(channels));
+    blockLists.resize(static_cast<std::size_t>(channels));
     for (int j = 0; j < channels; ++j) {
-        auto& list = lists[static_cast<std::size_t>(j)];
+        auto& list = blockLists[static_cast<std::size_t>(j)];
         list.assign(static_cast<std::size_t>(block), 0.0);
         reader->readChannelBlock(j, list, done, block, links);
     }
-    exporter->write(lists, done);
+    exporter->write(blockLists, done);
     done += block;
     progress = static_cast<double>(done) / static_cast<double>(frames);
     if (done >= frames) {
@@ -188,9 +188,10 @@ void ExportJob::writeUffBlock()
     }
     if (done < frames) {
         const std::int64_t block = std::min(blockFrames, frames - done);
-        std::vector<std::vector<double>> lists(1, std::vector<double>(static_cast<std::size_t>(block), 0.0));
-        reader->readChannelBlock(channel, lists.front(), done, block, links);
-        exporter->write(lists, done);
+        blockLists.resize(1);
+        blockLists.front().assign(static_cast<std::size_t>(block), 0.0);
+        reader->readChannelBlock(channel, blockLists.front(), done, block, links);
+        exporter->write(blockLists, done);
         progress = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
         done += block;
     }

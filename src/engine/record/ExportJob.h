@@ -63,6 +63,9 @@ private:
     RecordExporter* exporter = nullptr;
     std::filesystem::path output;
     std::vector<TransducerLink> links;
+    // Kept from block to block: a fresh pair of block-sized vectors each time made glibc grow and trim its heap
+    // once per block.
+    std::vector<std::vector<double>> blockLists;
     std::int64_t frames = 0;
     std::int64_t done = 0;
     int channels = 0;
