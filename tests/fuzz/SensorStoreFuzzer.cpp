@@ -10,7 +10,7 @@
 namespace sonvarex {
 namespace {
 
-// Links to id 7 find it; links to any other id lose their transducer.
+// Links to id 7 find it; links to any other id keep the transducer they were saved with.
 constexpr const char* transducers =
     R"({"nextId":8,"transducers":[{"name":"T","manu":"PZ","model":"A10","sn":"55","mark":"","sensitivity":10.2,)"
     R"("input":"mV","measure":"m/s^2","id":7,"calibrate":null}]})";
@@ -35,8 +35,10 @@ void checkValues(const SensorStore& store)
         fuzz::check(sensorToJson(again) == text, "a read sensor does not read back as itself", text);
         for (const auto& input : sensor->inputs) {
             const auto& link = input.sensitivity.transducer;
-            if (link && link->transducer)
-                fuzz::check(link->transducer->id == 7, "an input links to a transducer the catalogue lacks");
+            // The catalogue's one transducer is the one its id finds, whatever the sensor embedded.
+            if (link && link->transducer && link->transducer->id == 7)
+                fuzz::check(link->transducer->name == "T" && link->transducer->sensitivity == 10.2,
+                            "an input of id 7 is not linked to the catalogue's transducer");
         }
     }
     fuzz::checkNextId(store.nextId, ids);

@@ -240,7 +240,23 @@ int main(int argc, char** argv)
                     context.failures = 0;
                 }
 
+                // The sensor header's other states. A new device set is seen by the re-scan a second after its
+                // plug events: another sensor brings the "Sensors found" prompt, whose OK makes it current.
+                plugin->loadDeviceText(oneConditioner, "screenshots");
+                failures += !grabWithDialog(
+                    window, size, name("header-sensors-found"), [] { settle(1500); }, true);
+                failures += !grab(window, size, name("header-conditioner"));
+                // The current sensor stays listed, so this set brings no prompt, and a choice shows both.
+                plugin->loadDeviceText(twoSensors, "screenshots");
+                settle(1500);
+                failures += !grabWithDialog(window, size, name("header-sensor-choice"),
+                                            [&] { home.header()->chooseSensor(); });
+
                 // A start over a sensors.json that cannot be read: it is kept beside itself and the user is told.
+                // This window's header leaves first, so that the device set of that start asks it nothing.
+                home.header()->stop();
+                plugin->loadDeviceText(oneAccelerometer, "screenshots");
+                settle(1500);
                 {
                     const std::filesystem::path sensorsFile =
                         std::filesystem::path(documentsPath) / "sonvarex" / "sensors.json";
@@ -266,18 +282,6 @@ int main(int argc, char** argv)
                     std::filesystem::remove(std::filesystem::path(sensorsFile).concat(".bad"));
                     settle(100);
                 }
-
-                // The sensor header's other states. A new device set is seen by the re-scan a second after its
-                // plug events: another sensor brings the "Sensors found" prompt, whose OK makes it current.
-                plugin->loadDeviceText(oneConditioner, "screenshots");
-                failures += !grabWithDialog(
-                    window, size, name("header-sensors-found"), [] { settle(1500); }, true);
-                failures += !grab(window, size, name("header-conditioner"));
-                // The current sensor stays listed, so this set brings no prompt, and a choice shows both.
-                plugin->loadDeviceText(twoSensors, "screenshots");
-                settle(1500);
-                failures += !grabWithDialog(window, size, name("header-sensor-choice"),
-                                            [&] { home.header()->chooseSensor(); });
             }
         }
         clearPlatformChannels();

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -377,6 +379,29 @@ TEST_F(CalibrationPagesTest, TheSetupWarningKeepsThePageUnlessContinued)
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(setup->schedule->name, "Vibration 1g @ 159.2Hz");
     EXPECT_EQ(setup->inputs, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CalibrationPagesTest, ALongListOfSchedulesScrollsAndNeverGrowsTheWindow)
+{
+    {
+        ScheduleStore store;
+        store.ensureSchedulesLoaded();
+        for (int n = 0; n < 12; ++n)
+            ASSERT_TRUE(store.addSchedule(store.newSchedule()));
+    }
+    navigator.resize(1024, 720);
+    processEventsFor(5);
+    auto* list = new CalibrationSchedulesPage;
+    navigator.push(list);
+    processEventsFor(20);
+    EXPECT_EQ(list->schedules().size(), 16u);
+    EXPECT_EQ(navigator.size(), QSize(1024, 720));
+    auto* scroll = list->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rows run past the page and scroll";
+    navigator.close(list);
+    processEventsFor(5);
+    EXPECT_EQ(navigator.size(), QSize(1024, 720)) << "and the window keeps its size";
 }
 
 TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
