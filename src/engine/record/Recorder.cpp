@@ -374,7 +374,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
         try {
             s.writer->truncateWavSamples(keep * channels * s.writer->bytesPerSample());
         } catch (const std::exception& e) {
-            stopItself(std::string("The recording stopped: ") + e.what());
+            stopItself(SelfStop::Cause::fileError, e.what());
             return;
         }
         samplesWritten = samplesQueued = keep * channels;
@@ -434,28 +434,49 @@ bool Recorder::writePiece(std::span<const std::int32_t> samples)
         }
     } catch (const std::exception& e) {
         samplesQueued = samplesWritten;
-        stopItself(std::string("The recording stopped because its file could not be written: ") + e.what());
+        stopItself(SelfStop::Cause::writeFailed, e.what());
         return false;
     }
     if (full) {
-        stopItself("The recording stopped at the largest size a WAV file can hold (4 GiB).");
+        stopItself(SelfStop::Cause::sizeLimit, {});
         return false;
     }
     return true;
 }
 
-void Recorder::stopItself(const std::string& why)
+void Recorder::stopItself(SelfStop::Cause cause, const std::string& error)
 {
     State& s = *state_;
-    std::string message = why;
+    SelfStop stop;
+    stop.cause = cause;
+    stop.error = error;
+    stop.count = selfStop.count + 1;
+    std::string message;
+    switch (cause) {
+    case SelfStop::Cause::writeFailed:
+        message = "The recording stopped because its file could not be written: " + error;
+        break;
+    case SelfStop::Cause::fileError:
+        message = "The recording stopped: " + error;
+        break;
+    case SelfStop::Cause::sizeLimit:
+        message = "The recording stopped at the largest size a WAV file can hold (4 GiB).";
+        break;
+    }
     try {
         stopRecorder(s.store.get(), s.sensor);
-        if (!s.lastRecordPath.empty())
+        if (!s.lastRecordPath.empty()) {
             message += " It was stored as \"" + s.recordName + "\".";
+            stop.storedAs = s.recordName;
+        }
+    } catch (const RecordListError& e) {
+        message += std::string(" ") + e.what();
+        stop.keptFile = s.lastRecordPath.filename().string();
     } catch (const std::exception& e) {
         message += std::string(" ") + e.what();
     }
     lastMessage = message;
+    selfStop = std::move(stop);
     consoleLine(lastMessage);
 }
 

@@ -74,6 +74,18 @@ public:
     // Why the last recording ended on its own or could not be listed; empty when nothing went wrong.
     std::string lastMessage;
 
+    // How the last recording that ended on its own ended, for the pages to say in the user's language
+    // (lastMessage says the same in English). count grows by one at every such end.
+    struct SelfStop {
+        enum class Cause { writeFailed, fileError, sizeLimit };
+        Cause cause = Cause::writeFailed;
+        std::string error;    // the failure's text (writeFailed, fileError)
+        std::string storedAs; // the record's name when it was stored and listed
+        std::string keptFile; // the file's name when it was kept but not listed
+        std::int64_t count = 0;
+    };
+    SelfStop selfStop;
+
     // The most sample bytes of one record; 0 is the most a WAV file can describe. Tests set less.
     std::int64_t dataLimitBytes = 0;
     // The file of the running recording (empty when none), and the final file of the last stored one.
@@ -84,7 +96,7 @@ private:
     // Appends whole frames, as many as the size limit leaves room for; false when the recording stopped.
     bool writePiece(std::span<const std::int32_t> samples);
     // Ends the recording from inside the block processing: stored, the reason in lastMessage, never raises.
-    void stopItself(const std::string& why);
+    void stopItself(SelfStop::Cause cause, const std::string& error);
 
     struct State;
     std::unique_ptr<State> state_;

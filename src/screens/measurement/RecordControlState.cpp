@@ -1,6 +1,7 @@
 #include "screens/measurement/RecordControlState.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "model/EnumerationLabels.h"
 
@@ -100,6 +101,9 @@ RecordControlState::RecordControlState(LiveAnalysis& analysis, Scheduler& schedu
         this->start = [](LiveAnalysis& a) { return startRecording(a); };
     if (!this->stop)
         this->stop = [](LiveAnalysis& a) { a.stopRecording(); };
+    // An end before this panel was made is not this panel's to tell.
+    if (const Recorder* r = recorder())
+        seenSelfStops = r->selfStop.count;
     // A panel made anew during a recording (another layout) resumes the refresh.
     if (const Recorder* r = recorder(); r && r->isRecording) {
         startRefresh();
@@ -143,12 +147,43 @@ void RecordControlState::toggleRecording(UiContext& context)
         }
     } release{*this};
     if (!r->isRecording) {
-        if (start(analysis))
+        bool started = false;
+        try {
+            started = start(analysis);
+        } catch (const std::exception& e) {
+            tell({RecorderNotice::Kind::cannotStart, {}, e.what()});
+            return;
+        }
+        if (started)
             startRefresh();
+        else
+            tell({RecorderNotice::Kind::cannotStart, {}, {}});
     } else {
         stopRefresh();
-        stop(analysis);
+        try {
+            stop(analysis);
+        } catch (const RecordListError&) {
+            tell({RecorderNotice::Kind::notListed, {}, std::filesystem::path(r->lastRecordPath()).filename().string()});
+        }
     }
+}
+
+void RecordControlState::tick()
+{
+    updateElapsed();
+    if (const Recorder* r = recorder(); r && r->selfStop.count != seenSelfStops) {
+        seenSelfStops = r->selfStop.count;
+        // The recording is over: the button shows start again, and the refresh has nothing left to follow.
+        if (!r->isRecording)
+            stopRefresh();
+        tell({RecorderNotice::Kind::stoppedItself, r->selfStop, {}});
+    }
+}
+
+void RecordControlState::tell(RecorderNotice notice)
+{
+    notice.serial = notice_ ? notice_->serial + 1 : 1;
+    notice_ = std::move(notice);
 }
 
 void RecordControlState::updateElapsed()
@@ -222,7 +257,7 @@ void RecordControlState::startRefresh()
     if (refreshTask != 0)
         return;
     refreshTask = scheduler.schedulePeriodic(std::chrono::milliseconds(250), [this] {
-        updateElapsed();
+        tick();
         if (changed)
             changed();
     });
@@ -234,6 +269,47 @@ void RecordControlState::stopRefresh()
         return;
     scheduler.cancel(refreshTask);
     refreshTask = 0;
+}
+
+std::string recorderNoticeText(const AppLocalizations& l, const RecorderNotice& notice)
+{
+    auto text = [&](std::string_view english, std::string_view chinese) { return std::string(localized(l, english, chinese)); };
+    const auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
+    switch (notice.kind) {
+    case RecorderNotice::Kind::cannotStart:
+        return notice.detail.empty() ? text("The recording could not start.", "无法开始记录。")
+                                     : text("The recording could not start: ", "无法开始记录：") + notice.detail;
+    case RecorderNotice::Kind::notListed:
+        return text("The record was saved as ", "记录已保存为记录文件夹中的") + quoted(notice.detail) +
+               text(" in the records folder but could not be added to the records list; it can be imported from there.",
+                    "，但无法加入记录列表；可以从记录文件夹导入。");
+    case RecorderNotice::Kind::stoppedItself:
+        break;
+    }
+    const Recorder::SelfStop& stop = notice.selfStop;
+    std::string told;
+    switch (stop.cause) {
+    case Recorder::SelfStop::Cause::writeFailed:
+        told = text("The recording stopped because its file could not be written: ", "记录已停止，因为无法写入记录文件：") +
+               stop.error;
+        break;
+    case Recorder::SelfStop::Cause::fileError:
+        told = text("The recording stopped: ", "记录已停止：") + stop.error;
+        break;
+    case Recorder::SelfStop::Cause::sizeLimit:
+        told = text("The recording stopped at the largest size a WAV file can hold (4 GiB).",
+                    "记录已达到WAV文件可容纳的最大大小（4 GiB），已停止。");
+        break;
+    }
+    if (stop.cause != Recorder::SelfStop::Cause::sizeLimit && !stop.error.empty() && stop.error.back() != '.')
+        told += text(".", "。");
+    if (!stop.storedAs.empty())
+        told += text(" It was stored as ", "已保存为") + quoted(stop.storedAs) + text(".", "。");
+    else if (!stop.keptFile.empty())
+        told += text(" It was saved as ", "已保存为记录文件夹中的") + quoted(stop.keptFile) +
+                text(" in the records folder but could not be added to the records list; it can be imported from there.",
+                     "，但无法加入记录列表；可以从记录文件夹导入。");
+    return told;
 }
 
 ClockFace recordingClockFace(const AppLocalizations& localizations, const Recorder* recorder,
