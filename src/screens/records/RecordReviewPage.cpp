@@ -590,7 +590,12 @@ void RecordReviewPage::exportRecord()
     }
     exportPath_ = job->result().path;
     // The written file is named, and a folder the platform cannot show is added to it rather than replacing it.
-    std::string told = std::string(localized(l, "Export success", "导出成功")) + ": " + exportPath_.string();
+    // The folder and the file's name each cut to a line of the message, where the message wraps.
+    const auto line = [this](const std::string& text) {
+        return toStdString(fontMetrics().elidedText(toQString(text), Qt::ElideMiddle, 560));
+    };
+    std::string told = std::string(localized(l, "Export success", "导出成功")) + ": " +
+                       line(exportPath_.parent_path().string()) + "/" + line(exportPath_.filename().string());
     if (links.services) {
         const ShareResult shared = shareRecordFile(links.services->folderOpener, exportPath_, state_.record->name);
         if (shared.status != ShareFileRFlag::Success)
