@@ -72,9 +72,14 @@ QStringList shownMarkTiles(QWidget* page)
 void chooseFromMarkMenu(QWidget* page, int row, const QString& entry)
 {
     QList<QToolButton*> buttons;
-    for (auto* button : page->findChildren<QToolButton*>(QStringLiteral("markMenu")))
-        if (button->isVisibleTo(page))
-            buttons.push_back(button);
+    // The rows are made by a queued rebuild and shown by their layout after it.
+    waitUntil([&] {
+        buttons.clear();
+        for (auto* button : page->findChildren<QToolButton*>(QStringLiteral("markMenu")))
+            if (button->isVisibleTo(page))
+                buttons.push_back(button);
+        return row < buttons.size();
+    });
     ASSERT_LT(row, buttons.size());
     bool clicked = false;
     auto* poll = new QTimer;
@@ -95,7 +100,14 @@ void chooseFromMarkMenu(QWidget* page, int row, const QString& entry)
     buttons[row]->showMenu();
     delete poll;
     EXPECT_TRUE(clicked) << entry.toStdString();
-    testing::processEventsFor(10); // the rows' queued rebuild
+}
+
+// Waits for the mark rows to show these tiles.
+bool tilesBecome(QWidget* page, const QStringList& expected)
+{
+    const bool shown = waitUntil([&] { return shownMarkTiles(page) == expected; });
+    EXPECT_EQ(shownMarkTiles(page), expected);
+    return shown;
 }
 
 class RecordsPagesTest : public ::testing::Test {
@@ -183,12 +195,12 @@ TEST_F(RecordsPagesTest, ALongNameIsCutInTheTitleTheCardsAndTheDialogsAndWidensN
     const QString whole = QString::fromStdString(spec.name);
 
     RecordsListPage* list = openList();
-    testing::processEventsFor(20); // the cards' layout
     ASSERT_EQ(list->cardCount(), 1);
     QWidget* card = list->cardAt(0);
-    EXPECT_LE(navigator.minimumSizeHint().width(), 480);
     auto* name = card->findChild<QLabel*>(QStringLiteral("recordName"));
     ASSERT_TRUE(name);
+    waitUntil([&] { return name->toolTip() == whole; }); // once the cards are laid out
+    EXPECT_LE(navigator.minimumSizeHint().width(), 480);
     EXPECT_NE(name->text(), whole);
     EXPECT_EQ(name->toolTip(), whole);
     // The length stays inside the card.
@@ -381,14 +393,13 @@ TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
         onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
         page->addMark();
     }
-    testing::processEventsFor(10);
-    EXPECT_EQ(shownMarkTiles(page), (QStringList{"[ ]  Seg 1", "[ ]  Seg 2"}));
+    tilesBecome(page, {"[ ]  Seg 1", "[ ]  Seg 2"});
 
     // The row that holds the menu is rebuilt while the menu is still handling the click.
     onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
     chooseFromMarkMenu(page, 1, QStringLiteral("Rename"));
     EXPECT_EQ(page->markTexts(), (QStringList{"  Seg 1", "  Impact"}));
-    EXPECT_EQ(shownMarkTiles(page), (QStringList{"[ ]  Seg 1", "[ ]  Impact"}));
+    tilesBecome(page, {"[ ]  Seg 1", "[ ]  Impact"});
 
     onNextModal([](QWidget* dialog) {
         EXPECT_TRUE(testing::findByText(dialog, QStringLiteral("Delete \"Seg 1\"?")));
@@ -396,7 +407,7 @@ TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
     });
     chooseFromMarkMenu(page, 0, QStringLiteral("Delete"));
     EXPECT_EQ(page->markTexts(), (QStringList{"  Impact"}));
-    EXPECT_EQ(shownMarkTiles(page), (QStringList{"[ ]  Impact"}));
+    tilesBecome(page, {"[ ]  Impact"});
     RecordStore reread;
     ASSERT_EQ(reread.allRecords().size(), 1u);
     ASSERT_EQ(reread.allRecords()[0]->segments.size(), 1u);
@@ -407,8 +418,7 @@ TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
     for (auto* tile : tiles)
         if (tile->isVisibleTo(page) && tile->text() == QStringLiteral("[ ]  Impact"))
             QTest::mouseClick(tile, Qt::LeftButton);
-    testing::processEventsFor(10);
-    EXPECT_EQ(shownMarkTiles(page), (QStringList{"[A]  Impact"}));
+    tilesBecome(page, {"[A]  Impact"});
 }
 
 TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
