@@ -68,7 +68,7 @@ QStringList shownMarkTiles(QWidget* page)
 }
 
 // Opens the menu of a mark row and clicks its entry as a user does, so that the entry's action runs inside
-// the menu's own mouse handling (the menu's exec loop).
+// the menu's own mouse handling, inside the menu's exec loop.
 void chooseFromMarkMenu(QWidget* page, int row, const QString& entry)
 {
     QList<QToolButton*> buttons;
@@ -91,13 +91,17 @@ void chooseFromMarkMenu(QWidget* page, int row, const QString& entry)
         for (QAction* action : menu->actions())
             if (action->text() == entry) {
                 clicked = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                // Through the window, as the platform delivers a click: the popup's own handling runs.
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }
         menu->close();
     });
     poll->start(5);
-    buttons[row]->showMenu();
+    // A press on the row's button opens its menu and waits in it, as a user's press does.
+    QToolButton* button = buttons[row];
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
     delete poll;
     EXPECT_TRUE(clicked) << entry.toStdString();
 }
