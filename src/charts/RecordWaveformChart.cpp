@@ -29,6 +29,8 @@ constexpr ChartColor stripLine{158, 158, 158};
 constexpr ChartColor selectionYellow{255, 235, 59};
 constexpr ChartColor markBlue{33, 150, 243};
 constexpr ChartColor windowRed{244, 67, 54};
+// The value labels' band of 50 and the axis's ticks beside it.
+constexpr int leastValueBand = 56;
 
 std::string rangeText(double a, double b)
 {
@@ -454,12 +456,28 @@ std::vector<WaveformBand> RecordWaveformChart::bands() const
         const double a = selectionStart_ < 0.0 ? 0.0 : selectionStart_;
         const double b = selectionEnd_ < 0.0 ? duration : selectionEnd_;
         bands.push_back({a - offset, b - offset, selectionYellow});
+    }
+    bands.push_back({windowStart_ - offset, windowEnd_ - offset, windowRed});
+    // Above the window band: a mark under it stays in sight.
+    if (setup.showMarks) {
         const double markWidth = std::floor(duration) / 250.0;
         for (const RecordSegment& mark : record->segments)
             bands.push_back({mark.time - offset, mark.time + markWidth - offset, markBlue});
     }
-    bands.push_back({windowStart_ - offset, windowEnd_ - offset, windowRed});
     return bands;
+}
+
+WaveformBand visibleBand(WaveformBand band, double secondsPerPixel, double stripLength, double leastPixels)
+{
+    const double least = secondsPerPixel * leastPixels;
+    if (!(least > 0.0) || !std::isfinite(least) || band.to - band.from >= least)
+        return band;
+    band.to = band.from + least;
+    if (stripLength > 0.0 && band.to > stripLength && band.from < stripLength) {
+        band.to = stripLength;
+        band.from = std::max(0.0, stripLength - least);
+    }
+    return band;
 }
 
 QString RecordWaveformChart::statusText() const
@@ -538,9 +556,10 @@ void RecordWaveformChart::drawDetail()
         labelTicker([x0, x1](double v) { return endCheckedLabel(QString::number(v, 'g', 6), v, x0, x1); }));
     plot_->yAxis->setTicker(
         labelTicker([minY, maxY](double v) { return endCheckedLabel(toQString(formatReal("%g", v)), v, minY, maxY); }));
-    // The value labels keep a band 50 wide, right-aligned against the axis.
-    plot_->axisRect()->setAutoMargins(QCP::msTop | QCP::msRight | QCP::msBottom);
-    plot_->axisRect()->setMargins(QMargins(56, 0, 0, 0));
+    // The value labels keep a band at least 50 wide, right-aligned against the axis, and as wide as the
+    // widest of them needs: a label clipped at its left loses its sign.
+    plot_->axisRect()->setAutoMargins(QCP::msAll);
+    plot_->axisRect()->setMinimumMargins(QMargins(leastValueBand, 0, 0, 0));
 }
 
 void RecordWaveformChart::drawStrip()
@@ -575,7 +594,10 @@ void RecordWaveformChart::drawStrip()
     plot_->xAxis->setRange(0.0, length);
     plot_->yAxis->setRange(minY, maxY);
     plot_->clearItems();
-    for (const WaveformBand& band : bands()) {
+    // The plot fills the strip: no margins.
+    const double secondsPerPixel = length / std::max(1, width());
+    for (const WaveformBand& logical : bands()) {
+        const WaveformBand band = visibleBand(logical, secondsPerPixel, length);
         auto* rect = new QCPItemRect(plot_);
         rect->setLayer(QStringLiteral("grid"));
         rect->setClipToAxisRect(true);

@@ -115,6 +115,11 @@ struct WaveformBand {
     bool operator==(const WaveformBand&) const = default;
 };
 
+// The band as drawn on a strip of stripLength seconds whose pixel covers secondsPerPixel: at least leastPixels
+// wide, grown from its start and kept inside the strip, so that a window or a mark never vanishes on a long
+// record.
+WaveformBand visibleBand(WaveformBand band, double secondsPerPixel, double stripLength, double leastPixels = 2.0);
+
 class RecordWaveformChart : public QWidget {
     Q_OBJECT
 public:
@@ -155,7 +160,8 @@ public:
     const ChannelPoints& channelPoints() const { return points_; }
     // The line shown: the shown channel's points (none without an entry).
     const std::vector<ChartPoint>* shownPoints() const;
-    // The strip's bands in drawing order; none in the detail style.
+    // The strip's bands in drawing order (the A-B band, the window, the marks above them); none in the detail
+    // style.
     std::vector<WaveformBand> bands() const;
     // The record's duration from its start and stop times, in seconds (0 when stop is before start).
     double recordDuration() const;

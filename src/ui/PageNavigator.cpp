@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
@@ -44,7 +45,7 @@ PageNavigator::PageNavigator(const AppLocalizations& localizations, QWidget* par
                                                 "QToolButton:hover { background: rgba(255, 255, 255, 40); "
                                                 "border-radius: 24px; }"));
     barLayout->addWidget(leadingButton);
-    titleLabel = new QLabel(titleBar);
+    titleLabel = new ElidedLabel(QString(), titleBar);
     titleLabel->setObjectName(QStringLiteral("pageTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
@@ -229,7 +230,7 @@ void PageNavigator::refreshTitleBar()
     Page* page = top();
     if (!page)
         return;
-    titleLabel->setText(page->title());
+    titleLabel->setFullText(page->title());
     if (QAction* leading = page->leadingAction()) {
         leadingButton->setIcon(leading->icon());
         leadingButton->setToolTip(leading->text());

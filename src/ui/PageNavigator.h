@@ -20,6 +20,8 @@ class QToolButton;
 
 namespace sonvarex::ui {
 
+class ElidedLabel;
+
 class PageNavigator : public QWidget, public UiContext {
     Q_OBJECT
 public:
@@ -71,7 +73,7 @@ private:
     std::vector<Entry> stack;
     QWidget* titleBar = nullptr;
     QToolButton* leadingButton = nullptr;
-    QLabel* titleLabel = nullptr;
+    ElidedLabel* titleLabel = nullptr;
     QToolBar* actionsBar = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* snackBar = nullptr;

@@ -333,11 +333,12 @@ TEST_F(RecordWaveformChartTest, StripBandsFollowTheSelectionTheMarksAndTheWindow
         const auto bands = chart.bands();
         ASSERT_EQ(bands.size(), 4u);
         EXPECT_EQ(bands[0], c.selection);
-        EXPECT_EQ(bands[1].color, blue);
-        EXPECT_DOUBLE_EQ(bands[1].from, 10.0);
-        EXPECT_DOUBLE_EQ(bands[1].to, 10.4);
-        EXPECT_DOUBLE_EQ(bands[2].from, 50.0);
-        EXPECT_EQ(bands[3], (WaveformBand{20.0, 30.0, red}));
+        EXPECT_EQ(bands[1], (WaveformBand{20.0, 30.0, red}));
+        // The marks come last, drawn over the window band.
+        EXPECT_EQ(bands[2].color, blue);
+        EXPECT_DOUBLE_EQ(bands[2].from, 10.0);
+        EXPECT_DOUBLE_EQ(bands[2].to, 10.4);
+        EXPECT_DOUBLE_EQ(bands[3].from, 50.0);
     }
 
     // The playback strip: the window band alone, placed from the range start.
@@ -360,6 +361,106 @@ TEST_F(RecordWaveformChartTest, StripBandsFollowTheSelectionTheMarksAndTheWindow
     EXPECT_DOUBLE_EQ(bar.viewEnd(), 30.0);
     ASSERT_NE(bar.shownPoints(), nullptr);
     EXPECT_NEAR(bar.shownPoints()->back().x, 27.999, 1e-9) << "the points read first stay";
+}
+
+TEST(VisibleBand, ANarrowBandGrowsToTwoPixelsInsideTheStrip)
+{
+    const ChartColor red{244, 67, 54};
+    struct Case {
+        const char* name;
+        WaveformBand band;
+        double secondsPerPixel;
+        WaveformBand expected;
+    };
+    // A 1-hour strip 600 pixels wide: 6 s a pixel, a 1 s window is a sixth of one.
+    const Case cases[] = {
+        {"a window of 1 s", {100.0, 101.0, red}, 6.0, {100.0, 112.0, red}},
+        {"wide enough already", {100.0, 200.0, red}, 6.0, {100.0, 200.0, red}},
+        {"at the strip's end", {3599.5, 3600.0, red}, 6.0, {3588.0, 3600.0, red}},
+        {"past the end stays where it is", {3700.0, 3701.0, red}, 6.0, {3700.0, 3712.0, red}},
+        {"a zero-width mark", {50.0, 50.0, red}, 0.5, {50.0, 51.0, red}},
+        {"no width known", {50.0, 50.0, red}, 0.0, {50.0, 50.0, red}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaveformBand shown = visibleBand(c.band, c.secondsPerPixel, 3600.0);
+        EXPECT_DOUBLE_EQ(shown.from, c.expected.from);
+        EXPECT_DOUBLE_EQ(shown.to, c.expected.to);
+    }
+}
+
+TEST_F(RecordWaveformChartTest, AnHourLongOverviewDrawsTheWindowAndAMarkUnderItVisibly)
+{
+    // The file is short; the record's times say one hour, which is what the overview spans.
+    auto record = makeRecord("hour.wav", 100, 1000, 1);
+    record->stop = record->start;
+    record->stop.hour += 1;
+    record->segments = {RecordSegment{"Seg 1", 100.2, 10020}};
+    ManualScheduler scheduler;
+    RecordWaveformSetup overview;
+    overview.viewStart = 0.0;
+    overview.viewEnd = -1.0;
+    RecordWaveformChart chart(scheduler, texts, record, overview);
+    chart.resize(600, 60);
+    chart.show();
+    scheduler.runDue();
+    ASSERT_TRUE(chart.loaded());
+    chart.setWindow(100.0, 101.0);
+    chart.plot()->replot();
+    auto* plot = chart.plot();
+    std::vector<std::pair<double, QColor>> drawn; // pixel width, colour, in drawing order
+    for (int i = 0; i < plot->itemCount(); ++i)
+        if (auto* rect = qobject_cast<QCPItemRect*>(plot->item(i)))
+            drawn.push_back({rect->bottomRight->pixelPosition().x() - rect->topLeft->pixelPosition().x(),
+                             rect->brush().color()});
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[1].second, QColor(244, 67, 54));
+    EXPECT_GE(drawn[1].first, 2.0 - 1e-9) << "the window band";
+    EXPECT_EQ(drawn[2].second, QColor(33, 150, 243)) << "the mark is drawn last, over the window";
+    EXPECT_GE(drawn[2].first, 2.0 - 1e-9);
+}
+
+TEST_F(RecordWaveformChartTest, TheDetailValueLabelsFitTheirBandWithTheirSign)
+{
+    // A 24-bit record without calibrations reads its counts: a ramp from -7.5e+06 up to +7.5e+06.
+    auto record = makeRecord("wide.wav", 1000, 10, 1);
+    {
+        WavRecordWriter writer;
+        writer.channels = 1;
+        writer.sampleRate = 1000;
+        writer.bitsPerSample = 24;
+        writer.createWav(resolveRecordPath("wide24.wav"));
+        std::vector<std::int32_t> samples;
+        for (int i = 0; i <= 1000; ++i)
+            samples.push_back(-7'500'000 + i * 15'000);
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        writer.finishWav();
+    }
+    record->dataFile = "wide24.wav";
+    record->format = SampleFormat::PCM24;
+    ManualScheduler scheduler;
+    RecordWaveformChart chart(scheduler, texts, record, detailSetup(0.0, 1.0));
+    chart.resize(800, 200);
+    chart.show();
+    scheduler.runDue();
+    ASSERT_TRUE(chart.loaded());
+    ASSERT_FALSE(chart.loadFailed());
+    chart.plot()->replot();
+    QCPAxis* axis = chart.plot()->yAxis;
+    ASSERT_LT(axis->range().lower, -1e6);
+    const QFontMetrics metrics(axis->tickLabelFont());
+    int widest = 0;
+    bool negative = false;
+    for (const QString& label : axis->tickVectorLabels()) {
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+        if (label.startsWith(QLatin1Char('-'))) {
+            negative = true;
+            EXPECT_TRUE(label.contains(QStringLiteral("e+06"))) << label.toStdString() << ": printf %g";
+        }
+    }
+    EXPECT_TRUE(negative);
+    EXPECT_GE(chart.plot()->axisRect()->margins().left(), widest + axis->tickLabelPadding());
+    EXPECT_GE(chart.plot()->axisRect()->margins().left(), 56);
 }
 
 TEST_F(RecordWaveformChartTest, TheDetailTooltipShowsTheTouchedValue)

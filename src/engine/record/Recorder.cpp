@@ -493,6 +493,7 @@ bool Recorder::writePiece(std::span<const std::int32_t> samples)
 void Recorder::notify(RecorderNotice notice)
 {
     lastNotice = std::move(notice);
+    ++noticeCount;
     lastMessage = lastNotice.english;
     consoleLine(lastMessage);
     if (onNotice)

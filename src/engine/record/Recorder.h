@@ -86,6 +86,8 @@ public:
     // went wrong. lastMessage is the English text of lastNotice.
     std::string lastMessage;
     RecorderNotice lastNotice;
+    // Grows by one with every notice, so that a page polling the recorder tells each one once.
+    std::int64_t noticeCount = 0;
     // Called with every new notice, at the moment it is set (from inside the block processing for a recording
     // that stops itself); the page may show it, but must not delete the recorder from inside the call.
     std::function<void(const RecorderNotice&)> onNotice;

@@ -420,6 +420,9 @@ void AnalysisPage::refreshView()
 
     if (playbackBar_)
         playbackBar_->setChannel(std::max(0, selected.value_or(0)));
+    // The start of the acquisition hands the stored conditions to the recorder after the panel was built.
+    if (recordPanel_)
+        recordPanel_->refreshView();
 
     const std::size_t items = s.valueList.size();
     const int columns = landscape_ ? landscapeColumns(inputs.size(), together, items) : portraitColumns(items);

@@ -173,6 +173,13 @@ void RecordControlPanel::toggleRecording()
 void RecordControlPanel::refreshView()
 {
     const AppLocalizations& l = page.navigator() ? page.localizations() : AppLocalizations::english();
+    if (const auto& notice = state_->notice(); notice && notice->serial != toldNotice) {
+        // Said once, long enough to be read: the user's next press depends on it.
+        toldNotice = notice->serial;
+        toldText = toQString(recorderNoticeText(l, *notice));
+        if (page.navigator())
+            page.context().showSnackBar(toStdString(toldText), std::chrono::milliseconds(8000));
+    }
     const RecordButtonLook look = state_->buttonLook(l);
     button_->setMark(look.mark);
     button_->setEnabled(look.enabled);

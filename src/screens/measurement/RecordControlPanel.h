@@ -70,9 +70,13 @@ public:
     QPushButton* stopSummaryButton() const { return stopButton; }
     QString statusText() const;
     QString elapsedText() const;
+    // The last notice of the recorder the panel told the user, empty before one.
+    QString noticeText() const { return toldText; }
+
+    // Shows the recorder as it is now: its state, time and conditions.
+    void refreshView();
 
 private:
-    void refreshView();
 
     Page& page;
     RecordAppMode appMode;
@@ -84,6 +88,8 @@ private:
     BlinkingDot* dot = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
+    int toldNotice = 0;
+    QString toldText;
 };
 
 class RecordingClock : public QWidget {

@@ -1,6 +1,7 @@
 #include "screens/measurement/RecordControlState.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "model/EnumerationLabels.h"
 
@@ -100,6 +101,9 @@ RecordControlState::RecordControlState(LiveAnalysis& analysis, Scheduler& schedu
         this->start = [](LiveAnalysis& a) { return startRecording(a); };
     if (!this->stop)
         this->stop = [](LiveAnalysis& a) { a.stopRecording(); };
+    // A notice from before this panel was made is not this panel's to tell.
+    if (const Recorder* r = recorder())
+        seenNotices = r->noticeCount;
     // A panel made anew during a recording (another layout) resumes the refresh.
     if (const Recorder* r = recorder(); r && r->isRecording) {
         startRefresh();
@@ -143,12 +147,54 @@ void RecordControlState::toggleRecording(UiContext& context)
         }
     } release{*this};
     if (!r->isRecording) {
-        if (start(analysis))
+        bool started = false;
+        try {
+            started = start(analysis);
+        } catch (const std::exception& e) {
+            tellRecorderNotice({std::string("The recording could not start: ") + e.what(),
+                                std::string("无法开始录制：") + e.what()});
+            return;
+        }
+        if (started)
             startRefresh();
+        else
+            tellRecorderNotice({"The recording could not start.", "无法开始录制。"});
     } else {
         stopRefresh();
-        stop(analysis);
+        try {
+            stop(analysis);
+        } catch (const RecordListError& e) {
+            tellRecorderNotice({e.what(), e.what()});
+        }
     }
+}
+
+void RecordControlState::tick()
+{
+    updateElapsed();
+    if (const Recorder* r = recorder(); r && r->noticeCount != seenNotices) {
+        // The recording is over: the button shows start again, and the refresh has nothing left to follow.
+        if (!r->isRecording)
+            stopRefresh();
+        tellRecorderNotice();
+    }
+}
+
+void RecordControlState::tellRecorderNotice(const RecorderNotice& fallback)
+{
+    const Recorder* r = recorder();
+    if (r && r->noticeCount != seenNotices) {
+        seenNotices = r->noticeCount;
+        tell(r->lastNotice);
+    } else if (!fallback.empty()) {
+        tell(fallback);
+    }
+}
+
+void RecordControlState::tell(RecorderNotice notice)
+{
+    const int serial = notice_ ? notice_->serial + 1 : 1;
+    notice_ = PanelNotice{std::move(notice), serial};
 }
 
 void RecordControlState::updateElapsed()
@@ -222,7 +268,7 @@ void RecordControlState::startRefresh()
     if (refreshTask != 0)
         return;
     refreshTask = scheduler.schedulePeriodic(std::chrono::milliseconds(250), [this] {
-        updateElapsed();
+        tick();
         if (changed)
             changed();
     });
@@ -234,6 +280,11 @@ void RecordControlState::stopRefresh()
         return;
     scheduler.cancel(refreshTask);
     refreshTask = 0;
+}
+
+std::string recorderNoticeText(const AppLocalizations& localizations, const PanelNotice& notice)
+{
+    return std::string(localized(localizations, notice.text.english, notice.text.chinese));
 }
 
 ClockFace recordingClockFace(const AppLocalizations& localizations, const Recorder* recorder,

@@ -42,6 +42,14 @@ struct RecordButtonLook {
     bool operator==(const RecordButtonLook&) const = default;
 };
 
+// What the user must be told of the recorder (it stopped on its own, its record was kept but not listed, or it
+// did not start), in both languages; serial tells one notice from the next.
+struct PanelNotice {
+    RecorderNotice text;
+    int serial = 0;
+};
+std::string recorderNoticeText(const AppLocalizations& localizations, const PanelNotice& notice);
+
 // The state of one record control panel over a live analysis.
 class RecordControlState {
 public:
@@ -60,9 +68,12 @@ public:
     void initRecordPermissions(PermissionService& permissions);
 
     // The record button. Reports "Sensor status error." when the analysis does not run. A tap while an
-    // earlier start or stop is still under way does nothing. Errors of the recorder pass to the caller, with
-    // the panel's refresh in the state the recorder is in.
+    // earlier start or stop is still under way does nothing. A start that fails and a record that could not
+    // be listed become the notice; other errors of the recorder pass to the caller, with the panel's refresh
+    // in the state the recorder is in.
     void toggleRecording(UiContext& context);
+    // The last thing the user must be told, none before it.
+    const std::optional<PanelNotice>& notice() const { return notice_; }
     bool toggling() const { return busy; }
 
     void updateElapsed();
@@ -87,6 +98,10 @@ public:
 private:
     void startRefresh();
     void stopRefresh();
+    void tick();
+    // Tells the recorder's newest notice, or fallback when the recorder told none.
+    void tellRecorderNotice(const RecorderNotice& fallback = {});
+    void tell(RecorderNotice notice);
 
     Scheduler& scheduler;
     std::function<void()> changed;
@@ -96,6 +111,8 @@ private:
     std::int64_t samples = 0;
     Scheduler::TaskId refreshTask = 0;
     bool busy = false;
+    std::optional<PanelNotice> notice_;
+    std::int64_t seenNotices = 0;
 };
 
 // What the recording clock of the landscape layout shows.

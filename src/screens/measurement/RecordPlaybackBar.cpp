@@ -128,7 +128,16 @@ RecordPlaybackBar::RecordPlaybackBar(RecordAnalysis& analysis, bool landscape, i
         row->addStretch(1);
         column->addLayout(row);
     }
+    // A bar made anew during a replay (another view or layout) takes the refresh over.
+    followReplay();
     rebuild();
+}
+
+void RecordPlaybackBar::followReplay()
+{
+    // The refresh keeps running after the replay ends by itself, so the band and the button follow.
+    if (analysis.running && !refreshTimer)
+        refreshTimer = scheduler.schedulePeriodic(refreshPeriod, [this] { rebuild(); });
 }
 
 RecordPlaybackBar::~RecordPlaybackBar()
@@ -150,14 +159,15 @@ void RecordPlaybackBar::setChannel(int channel)
 {
     channel_ = std::max(channel, 0);
     chart_->setChannel(channel_);
+    // The page refreshes the bar after it started the replay itself.
+    followReplay();
 }
 
 void RecordPlaybackBar::togglePlayback()
 {
     if (!analysis.running) {
-        // The refresh keeps running after the replay ends by itself, so the band and the button follow.
-        if (analysis.startPlayback() && !refreshTimer)
-            refreshTimer = scheduler.schedulePeriodic(refreshPeriod, [this] { rebuild(); });
+        if (analysis.startPlayback())
+            followReplay();
     } else {
         analysis.stopPlayback();
         if (refreshTimer) {

@@ -71,6 +71,9 @@ public:
     bool refreshing() const { return refreshTimer.has_value(); }
 
 private:
+    // Starts the refresh while the analysis replays; one at most.
+    void followReplay();
+
     RecordAnalysis& analysis;
     int channel_;
     Scheduler& scheduler;

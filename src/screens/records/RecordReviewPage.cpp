@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "model/UiContext.h"
 #include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
+#include "ui/ElidedLabel.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 
@@ -43,9 +45,26 @@ namespace {
 // The sliders count in milliseconds.
 constexpr int sliderSteps = 1000;
 
-QString quotedQuestion(const AppLocalizations& l, const std::string& name)
+// A message with a path in it: long enough to be read.
+constexpr std::chrono::milliseconds longMessageDuration{8000};
+
+std::string shareFailureText(const AppLocalizations& l, const ShareResult& shared)
 {
-    return localizedText(l, "Delete", "删除") + QStringLiteral(" \"") + toQString(name) + QStringLiteral("\"?");
+    return shared.status == ShareFileRFlag::PlatformUnsupport
+               ? std::string(localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件"))
+               : shared.message;
+}
+
+// A name cut to a width a dialog can hold: a dialog's size follows its texts.
+QString dialogName(const QWidget* near, const std::string& name)
+{
+    return near->fontMetrics().elidedText(toQString(name), Qt::ElideRight, 360);
+}
+
+QString quotedQuestion(const QWidget* near, const AppLocalizations& l, const std::string& name)
+{
+    return localizedText(l, "Delete", "删除") + QStringLiteral(" \"") + dialogName(near, name) +
+           QStringLiteral("\"?");
 }
 
 // A modal dialog with one text field; the field's text at "OK", or none.
@@ -54,7 +73,7 @@ std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const
 {
     FormDialog dialog(parent, title);
     for (const QString& line : lines)
-        dialog.body()->addWidget(new QLabel(line, dialog.widget()));
+        dialog.body()->addWidget(new ElidedLabel(line, dialog.widget()));
     if (!fieldLabel.isEmpty())
         dialog.body()->addWidget(new QLabel(fieldLabel, dialog.widget()));
     auto* field = new QLineEdit(initial, dialog.widget());
@@ -238,12 +257,41 @@ void RecordReviewPage::refresh()
     }
 }
 
+void RecordReviewPage::scheduleMarksRebuild()
+{
+    // The rows' buttons and menus run the actions that change the marks: the rows go once those have returned,
+    // never from a dialog's event loop inside one of them.
+    marksRebuildPending = true;
+    if (marksRebuildQueued || markActions > 0)
+        return;
+    marksRebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        marksRebuildQueued = false;
+        if (markActions > 0 || !marksRebuildPending)
+            return;
+        marksRebuildPending = false;
+        rebuildMarks();
+    });
+}
+
+void RecordReviewPage::runMarkAction(const std::function<void()>& action)
+{
+    ++markActions;
+    guard(action);
+    --markActions;
+    if (markActions == 0 && marksRebuildPending)
+        scheduleMarksRebuild();
+}
+
 void RecordReviewPage::rebuildMarks()
 {
     if (!marksLayout)
         return;
     while (QLayoutItem* item = marksLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
         delete item;
     }
     const AppLocalizations& l = localizations();
@@ -258,18 +306,21 @@ void RecordReviewPage::rebuildMarks()
         auto* tile = new QPushButton(row);
         tile->setFlat(true);
         tile->setStyleSheet(QStringLiteral("text-align: left;"));
-        tile->setText(
-            QStringLiteral("[%1]  %2").arg(badge.isEmpty() ? QStringLiteral(" ") : badge, toQString(segments[i].name)));
-        connect(tile, &QPushButton::clicked, this, [this, i] { guard([&] { tapMark(i); }); });
+        const QString name = dialogName(this, segments[i].name);
+        tile->setText(QStringLiteral("[%1]  %2").arg(badge.isEmpty() ? QStringLiteral(" ") : badge, name));
+        if (name != toQString(segments[i].name))
+            tile->setToolTip(toQString(segments[i].name));
+        connect(tile, &QPushButton::clicked, this, [this, i] { runMarkAction([&] { tapMark(i); }); });
         layout->addWidget(tile, 1);
         auto* menuButton = new QToolButton(row);
+        menuButton->setObjectName(QStringLiteral("markMenu"));
         menuButton->setText(QStringLiteral("⋮"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(menuButton);
         connect(menu->addAction(localizedText(l, "Rename", "重命名")), &QAction::triggered, this,
-                [this, i] { guard([&] { onMarkMenuSelected(i, 1); }); });
+                [this, i] { runMarkAction([&] { onMarkMenuSelected(i, 1); }); });
         connect(menu->addAction(localizedText(l, "Delete", "删除")), &QAction::triggered, this,
-                [this, i] { guard([&] { onMarkMenuSelected(i, 2); }); });
+                [this, i] { runMarkAction([&] { onMarkMenuSelected(i, 2); }); });
         menuButton->setMenu(menu);
         layout->addWidget(menuButton);
         marksLayout->addWidget(row);
@@ -321,7 +372,7 @@ void RecordReviewPage::addMark(std::optional<std::size_t> segment)
         message(localized(l, "Position already exist in marks", "当前位置已经被设置为标记"));
         return;
     }
-    rebuildMarks();
+    scheduleMarksRebuild();
     if (overviewChart) // the new mark's line
         overviewChart->setSelection(state_.markATime(), state_.markBTime());
 }
@@ -329,7 +380,7 @@ void RecordReviewPage::addMark(std::optional<std::size_t> segment)
 void RecordReviewPage::tapMark(std::size_t segment)
 {
     state_.toggleMarkAB(segment);
-    rebuildMarks();
+    scheduleMarksRebuild();
 }
 
 void RecordReviewPage::onMarkMenuSelected(std::size_t segment, int value)
@@ -342,12 +393,12 @@ void RecordReviewPage::onMarkMenuSelected(std::size_t segment, int value)
     } else if (value == 2) {
         QPointer<RecordReviewPage> self(this);
         const auto answer = showConfirmDialog(this, localizedText(l, "Delete Mark", "删除标记"),
-                                              quotedQuestion(l, state_.record->segments[segment].name),
+                                              quotedQuestion(this, l, state_.record->segments[segment].name),
                                               localizedText(l, "Cancel", "取消"), okText(l));
         if (!self || answer != true)
             return;
         state_.deleteMark(segment);
-        rebuildMarks();
+        scheduleMarksRebuild();
     }
 }
 
@@ -409,8 +460,12 @@ void RecordReviewPage::extractRecordRange()
         return !job.finished();
     };
     work.progress = [&job] { return job.progress(); };
-    work.cancel = [&job] { job.cancel(); };
-    const bool ran = runProgressDialog(this, context(), localizedText(l, "Extract this record", "提取记录数据"), work);
+    bool cancelRequested = false;
+    work.cancel = [&job, &cancelRequested] {
+        cancelRequested = true;
+        job.cancel();
+    };
+    runProgressDialog(this, context(), localizedText(l, "Extract this record", "提取记录数据"), work);
     // A job stopped on the way still has to remove what it wrote.
     if (!job.finished()) {
         job.cancel();
@@ -421,10 +476,11 @@ void RecordReviewPage::extractRecordRange()
         return;
     const std::string extractTo = std::string(localized(l, "Extract to", "提取至")) + " " + newName + " ";
     if (!job.succeeded()) {
-        if (ran || !job.error().empty())
-            message(extractTo + std::string(localized(l, "failed", "失败")));
+        // A cancelled job ends with an error too ("cancelled"): the request decides what the user is told.
+        if (cancelRequested)
+            message(localized(l, "Extraction cancelled", "提取已取消"));
         else
-            message(localized(l, "Cancelled", "已取消"));
+            message(extractTo + std::string(localized(l, "failed", "失败")));
         return;
     }
     const RecordInfoPtr cut = state_.extractedRecord(*range, newName, destination.filename().string());
@@ -533,14 +589,20 @@ void RecordReviewPage::exportRecord()
         return;
     }
     exportPath_ = job->result().path;
-    message(localized(l, "Export success", "导出成功"));
+    // The written file is named, and a folder the platform cannot show is added to it rather than replacing it.
+    // The folder and the file's name each cut to a line of the message, where the message wraps.
+    const auto line = [this](const std::string& text) {
+        return toStdString(fontMetrics().elidedText(toQString(text), Qt::ElideMiddle, 560));
+    };
+    std::string told = std::string(localized(l, "Export success", "导出成功")) + ": " +
+                       line(exportPath_.parent_path().string()) + "/" + line(exportPath_.filename().string());
     if (links.services) {
         const ShareResult shared = shareRecordFile(links.services->folderOpener, exportPath_, state_.record->name);
         if (shared.status != ShareFileRFlag::Success)
-            message(shared.status == ShareFileRFlag::PlatformUnsupport
-                        ? localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件")
-                        : std::string_view(shared.message));
+            told += "\n" + shareFailureText(l, shared);
     }
+    if (navigator())
+        context().showSnackBar(told, longMessageDuration);
 }
 
 void RecordReviewPage::shareRecord()
@@ -552,9 +614,7 @@ void RecordReviewPage::shareRecord()
         shareRecordFile(links.services->folderOpener, state_.recordFilePath(), state_.record->name);
     if (shared.status == ShareFileRFlag::Success)
         return;
-    message(shared.status == ShareFileRFlag::PlatformUnsupport
-                ? localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件")
-                : std::string_view(shared.message));
+    message(shareFailureText(l, shared));
 }
 
 void RecordReviewPage::deleteRecord()
@@ -564,7 +624,7 @@ void RecordReviewPage::deleteRecord()
     const AppLocalizations& l = localizations();
     QPointer<RecordReviewPage> self(this);
     const auto answer =
-        showConfirmDialog(this, localizedText(l, "Confirm", "确认"), quotedQuestion(l, state_.record->name),
+        showConfirmDialog(this, localizedText(l, "Confirm", "确认"), quotedQuestion(this, l, state_.record->name),
                           localizedText(l, "Cancel", "取消"), okText(l));
     if (!self || answer != true)
         return;
@@ -592,15 +652,19 @@ void RecordReviewPage::showRecordDetails()
 {
     if (!navigator())
         return;
-    FormDialog dialog(this, toQString(state_.record->name));
+    FormDialog dialog(this, dialogName(this, state_.record->name));
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     int row = 0;
     for (const auto& [label, value] : state_.detailRows(localizations())) {
         grid->addWidget(new QLabel(toQString(label), dialog.widget()), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(new QLabel(toQString(value), dialog.widget()), row, 1, Qt::AlignLeft | Qt::AlignTop);
+        // Names are one line each and cut to the dialog; the dates hold two lines.
+        QLabel* shown = value.find('\n') == std::string::npos ? new ElidedLabel(toQString(value), dialog.widget())
+                                                               : new QLabel(toQString(value), dialog.widget());
+        grid->addWidget(shown, row, 1, Qt::AlignTop);
         ++row;
     }
+    grid->setColumnStretch(1, 1);
     dialog.body()->addLayout(grid);
     dialog.body()->addSpacing(24);
     dialog.addButton(okText(localizations()), {}, true);

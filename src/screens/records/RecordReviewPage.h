@@ -77,6 +77,9 @@ public:
 private:
     void refresh();
     void rebuildMarks();
+    void scheduleMarksRebuild();
+    // Runs an action of a mark row; a rebuild it asks for waits until it has returned.
+    void runMarkAction(const std::function<void()>& action);
     void message(std::string_view text);
 
     RecordReviewState state_;
@@ -95,6 +98,9 @@ private:
     QSlider* pageSizeSlider = nullptr;
     QWidget* marks = nullptr;
     QVBoxLayout* marksLayout = nullptr;
+    bool marksRebuildQueued = false;
+    bool marksRebuildPending = false;
+    int markActions = 0;
     QList<QWidget*> localizedButtons;
 };
 

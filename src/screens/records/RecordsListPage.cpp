@@ -7,20 +7,26 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
+#include "ui/ElidedLabel.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
+#include "ui/Theme.h"
 
 namespace sonvarex::ui {
 
@@ -36,7 +42,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 8);
-        auto* name = new QLabel(toQString(record.name), this);
+        // A long name is cut, so the start time and the length stay in sight.
+        auto* name = new ElidedLabel(toQString(record.name), this);
         name->setObjectName(QStringLiteral("recordName"));
         QFont font = name->font();
         font.setBold(true);
@@ -59,6 +66,69 @@ protected:
 
 private:
     std::function<void()> onTap;
+};
+
+// The import's mark, painted so that it shows with any font: a turning arc while files are imported, a green
+// tick when all are done, a red cross after a cancel.
+class ImportMark : public QWidget {
+public:
+    explicit ImportMark(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("importMark"));
+        setFixedSize(40, 40);
+        turn = new QVariantAnimation(this);
+        turn->setStartValue(0);
+        turn->setEndValue(360);
+        turn->setDuration(1000);
+        turn->setLoopCount(-1);
+        connect(turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        turn->start();
+    }
+    void setStatus(WavsLoadStatus status)
+    {
+        if (status == shown)
+            return;
+        shown = status;
+        const bool busy = status == WavsLoadStatus::loading || status == WavsLoadStatus::cancelling;
+        if (busy)
+            turn->start();
+        else
+            turn->stop();
+        update();
+    }
+    WavsLoadStatus status() const { return shown; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
+        switch (shown) {
+        case WavsLoadStatus::loading:
+        case WavsLoadStatus::cancelling:
+            painter.setPen(QPen(primaryColor, 4, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(box, -turn->currentValue().toInt() * 16, 270 * 16);
+            break;
+        case WavsLoadStatus::finished: {
+            painter.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF tick[] = {{box.left() + 3, box.center().y()},
+                                    {box.center().x() - 3, box.bottom() - 5},
+                                    {box.right() - 2, box.top() + 4}};
+            painter.drawPolyline(tick, 3);
+            break;
+        }
+        case WavsLoadStatus::cancelled:
+            painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 4, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(box.topLeft() + QPointF(4, 4), box.bottomRight() - QPointF(4, 4));
+            painter.drawLine(box.topRight() + QPointF(-4, 4), box.bottomLeft() + QPointF(4, -4));
+            break;
+        }
+    }
+
+private:
+    QVariantAnimation* turn = nullptr;
+    WavsLoadStatus shown = WavsLoadStatus::loading;
 };
 
 } // namespace
@@ -216,26 +286,24 @@ void RecordsListPage::importWavFiles(const QStringList& paths)
     QDialog* window = dialog.widget();
     window->setObjectName(QStringLiteral("importDialog"));
     window->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    auto* mark = new QLabel(window);
-    mark->setObjectName(QStringLiteral("importMark"));
+    auto* mark = new ImportMark(window);
     auto* status = new QLabel(window);
     status->setObjectName(QStringLiteral("importStatus"));
+    // Moves within a file as its copy goes on: a large file is not a still "Loading...".
+    auto* progress = new QProgressBar(window);
+    progress->setObjectName(QStringLiteral("importProgress"));
+    progress->setRange(0, 100);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(6);
     dialog.body()->addWidget(mark, 0, Qt::AlignHCenter);
     dialog.body()->addWidget(status, 0, Qt::AlignHCenter);
+    dialog.body()->addWidget(progress);
     QPushButton* cancel = dialog.addButton(localizedText(l, "Cancel", "取消"), [run] { run->cancel(); });
-    auto redraw = [run, mark, status, cancel, &l] {
+    auto redraw = [run, mark, status, progress, cancel, &l] {
         status->setText(toQString(run->statusText(l)));
         cancel->setEnabled(run->status() == WavsLoadStatus::loading);
-        switch (run->status()) {
-        case WavsLoadStatus::finished:
-            mark->setText(QStringLiteral("<span style='color:#2e7d32;font-size:28px'>&#10004;</span>"));
-            break;
-        case WavsLoadStatus::cancelled:
-            mark->setText(QStringLiteral("<span style='color:#c62828;font-size:28px'>&#10006;</span>"));
-            break;
-        default:
-            mark->setText(QStringLiteral("<span style='font-size:28px'>&#8987;</span>"));
-        }
+        mark->setStatus(run->status());
+        progress->setValue(static_cast<int>(std::floor(run->progress() * 100.0)));
     };
     // Escape must not leave the import running: the dialog closes only when it has ended.
     class Filter : public QObject {
@@ -252,8 +320,10 @@ void RecordsListPage::importWavFiles(const QStringList& paths)
     QObject::connect(ticker, &QTimer::timeout, window, [run, ticker, redraw, window] {
         const int before = run->count();
         const WavsLoadStatus was = run->status();
+        const int percent = static_cast<int>(std::floor(run->progress() * 100.0));
         const bool more = run->step();
-        if (run->count() != before || run->status() != was)
+        if (run->count() != before || run->status() != was ||
+            static_cast<int>(std::floor(run->progress() * 100.0)) != percent)
             redraw();
         if (!more) {
             ticker->stop();

@@ -57,6 +57,8 @@ public:
     WavsLoadStatus status() const { return status_; }
     // The files handled so far, imported or not.
     int count() const;
+    // 0 to 1 over all the files, moving within a file as its copy goes on.
+    double progress() const { return job.progress(); }
     int fileCount() const { return static_cast<int>(files.size()); }
     int importedCount() const { return static_cast<int>(job.imported().size()); }
     const std::vector<RecordInfoPtr>& imported() const { return job.imported(); }

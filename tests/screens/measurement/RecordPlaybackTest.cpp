@@ -250,6 +250,41 @@ TEST_F(RecordPlaybackTest, TheBarStartsStopsAndResumesAndItsBandFollowsFromTheRa
     bar.togglePlayback();
 }
 
+TEST_F(RecordPlaybackTest, EveryBarOfARebuiltPageFollowsTheReplayToItsEnd)
+{
+    auto record = writeRecord("rebuilt.wav", 8000, 8000 * 4);
+    auto playback = playbackOf(record);
+    auto* page = new VibrationPlaybackPage(fakes.services, links, playback);
+    navigator.push(page);
+    processEventsFor(10);
+    ASSERT_TRUE(page->playbackBar());
+    page->playbackBar()->button()->click();
+    ASSERT_TRUE(playback->running());
+    run(500ms);
+
+    // Another view, then another orientation: each lays the page out anew with a new bar.
+    const std::function<void()> rebuilds[] = {[&] { page->showView(1); },
+                                              [&] { navigator.resize(1280, 720); }};
+    for (const auto& rebuild : rebuilds) {
+        const int layouts = page->layoutCount();
+        rebuild();
+        processEventsFor(10);
+        ASSERT_GT(page->layoutCount(), layouts);
+        RecordPlaybackBar* bar = page->playbackBar();
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->refreshing());
+        EXPECT_TRUE(bar->button()->playing());
+        const double before = bar->chart()->windowStart();
+        run(1000ms);
+        EXPECT_GT(bar->chart()->windowStart(), before + 0.5) << "the band moves";
+    }
+    run(2000ms);
+    ASSERT_FALSE(playback->running());
+    RecordPlaybackBar* bar = page->playbackBar();
+    EXPECT_FALSE(bar->button()->playing()) << "the end shows the play mark";
+    EXPECT_DOUBLE_EQ(bar->chart()->windowStart(), 0.0) << "the band returns to the start";
+}
+
 TEST_F(RecordPlaybackTest, ARecordWhoseFileIsGoneNeitherPlaysNorHidesTheFailure)
 {
     auto record = writeRecord("gone.wav", 8000, 8000);

@@ -2,7 +2,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -38,6 +43,76 @@ void answerName(QWidget* dialog, const QString& text)
     ASSERT_TRUE(field);
     field->setText(text);
     ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
+}
+
+// Whether the image holds a pixel of about this colour.
+bool holdsColour(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+                std::abs(c.blue() - colour.blue()) < 24)
+                return true;
+        }
+    return false;
+}
+
+// The mark rows on screen: the tile texts, and the menu buttons in row order.
+QStringList shownMarkTiles(QWidget* page)
+{
+    QStringList texts;
+    for (auto* tile : page->findChildren<QPushButton*>())
+        if (tile->isVisibleTo(page) && tile->text().startsWith(QLatin1Char('[')))
+            texts.push_back(tile->text());
+    return texts;
+}
+
+// Opens the menu of a mark row and clicks its entry as a user does, so that the entry's action runs inside
+// the menu's own mouse handling, inside the menu's exec loop.
+void chooseFromMarkMenu(QWidget* page, int row, const QString& entry)
+{
+    QList<QToolButton*> buttons;
+    // The rows are made by a queued rebuild and shown by their layout after it.
+    waitUntil([&] {
+        buttons.clear();
+        for (auto* button : page->findChildren<QToolButton*>(QStringLiteral("markMenu")))
+            if (button->isVisibleTo(page))
+                buttons.push_back(button);
+        return row < buttons.size();
+    });
+    ASSERT_LT(row, buttons.size());
+    bool clicked = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, entry, &clicked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        for (QAction* action : menu->actions())
+            if (action->text() == entry) {
+                clicked = true;
+                // Through the window, as the platform delivers a click: the popup's own handling runs.
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    poll->start(5);
+    // A press on the row's button opens its menu and waits in it, as a user's press does.
+    QToolButton* button = buttons[row];
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+    delete poll;
+    EXPECT_TRUE(clicked) << entry.toStdString();
+}
+
+// Waits for the mark rows to show these tiles.
+bool tilesBecome(QWidget* page, const QStringList& expected)
+{
+    const bool shown = waitUntil([&] { return shownMarkTiles(page) == expected; });
+    EXPECT_EQ(shownMarkTiles(page), expected);
+    return shown;
 }
 
 class RecordsPagesTest : public ::testing::Test {
@@ -132,6 +207,62 @@ TEST_F(RecordsPagesTest, TheListAdoptsARecordingInterruptedSinceTheStart)
     EXPECT_EQ(store.records.size(), 1u);
 }
 
+TEST_F(RecordsPagesTest, ALongNameIsCutInTheTitleTheCardsAndTheDialogsAndWidensNothing)
+{
+    RecordSpec spec;
+    spec.name = std::string(200, 'W');
+    spec.frames = 3000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    record->segments = {{std::string(120, 'M'), 1.0, 1000}};
+    const QString whole = QString::fromStdString(spec.name);
+
+    RecordsListPage* list = openList();
+    ASSERT_EQ(list->cardCount(), 1);
+    QWidget* card = list->cardAt(0);
+    auto* name = card->findChild<QLabel*>(QStringLiteral("recordName"));
+    ASSERT_TRUE(name);
+    waitUntil([&] { return name->toolTip() == whole; }); // once the cards are laid out
+    EXPECT_LE(navigator.minimumSizeHint().width(), 480);
+    EXPECT_NE(name->text(), whole);
+    EXPECT_EQ(name->toolTip(), whole);
+    // The length stays inside the card.
+    QLabel* length = nullptr;
+    for (auto* label : card->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("00:00:03"))
+            length = label;
+    ASSERT_TRUE(length);
+    EXPECT_LE(length->mapTo(card, QPoint(length->width(), 0)).x(), card->width());
+
+    list->openRecord(0);
+    QApplication::processEvents();
+    auto* review = dynamic_cast<RecordReviewPage*>(navigator.top());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->title(), whole);
+    EXPECT_LE(review->minimumSizeHint().width(), 480);
+    EXPECT_LE(navigator.minimumSizeHint().width(), 480);
+    EXPECT_LE(navigator.width(), 480);
+    auto* title = navigator.findChild<QLabel*>(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->toolTip(), whole);
+    for (const QString& entry : {QStringLiteral("Show detail")}) {
+        onNextModal([&](QWidget* dialog) {
+            EXPECT_LE(dialog->sizeHint().width(), 800) << entry.toStdString();
+            dialog->close();
+        });
+        review->showRecordDetails();
+    }
+    onNextModal([](QWidget* dialog) {
+        EXPECT_LE(dialog->sizeHint().width(), 800);
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel")));
+    });
+    review->deleteRecord();
+    onNextModal([](QWidget* dialog) {
+        EXPECT_LE(dialog->sizeHint().width(), 800);
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel")));
+    });
+    review->onMarkMenuSelected(0, 2);
+}
+
 TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailures)
 {
     addTestRecord(store, RecordSpec{});
@@ -170,6 +301,49 @@ TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailure
     EXPECT_EQ(snack(), QString::fromStdString(list->lastImportMessage()));
     EXPECT_EQ(list->cardCount(), 2); // every record, though the field still holds its text
     EXPECT_TRUE(fs::exists(recordsFolder() / "picked.wav"));
+}
+
+TEST_F(RecordsPagesTest, ImportShowsHowFarTheCopyOfAFileHasComeUnderASpinnerThatRenders)
+{
+    // A file of three copy blocks: its progress shows before it is done.
+    RecordStore elsewhere;
+    RecordSpec large;
+    large.name = "large";
+    large.rate = 48000;
+    large.channels = 2;
+    large.frames = 48000 * 60;
+    addTestRecord(elsewhere, large);
+    const fs::path picked = folder.documents() / "large.wav";
+    fs::rename(recordsFolder() / "large.wav", picked);
+    RecordsListPage* list = openList();
+
+    std::vector<int> shownWhileLoading;
+    bool spinnerDrawn = false;
+    bool tickDrawn = false;
+    int atTheEnd = 0;
+    onNextModal([&](QWidget* dialog) {
+        auto* status = dialog->findChild<QLabel*>(QStringLiteral("importStatus"));
+        auto* progress = dialog->findChild<QProgressBar*>(QStringLiteral("importProgress"));
+        QWidget* mark = dialog->findChild<QWidget*>(QStringLiteral("importMark"));
+        ASSERT_TRUE(status && progress && mark);
+        ASSERT_FALSE(qobject_cast<QLabel*>(mark)) << "painted, not a glyph of the font";
+        spinnerDrawn = holdsColour(mark->grab().toImage(), QColor(0x21, 0x96, 0xF3));
+        EXPECT_TRUE(waitUntil([&] {
+            if (status->text() == QStringLiteral("Loading..."))
+                shownWhileLoading.push_back(progress->value());
+            return status->text() == QStringLiteral("Finished");
+        }));
+        atTheEnd = progress->value();
+        tickDrawn = holdsColour(mark->grab().toImage(), QColor(0x2e, 0x7d, 0x32));
+    });
+    list->importWavFiles({QString::fromStdString(picked.string())});
+    EXPECT_TRUE(std::any_of(shownWhileLoading.begin(), shownWhileLoading.end(),
+                            [](int percent) { return percent > 0 && percent < 100; }))
+        << "no progress within the file";
+    EXPECT_TRUE(spinnerDrawn);
+    EXPECT_TRUE(tickDrawn);
+    EXPECT_EQ(atTheEnd, 100);
+    EXPECT_TRUE(fs::exists(recordsFolder() / "large.wav"));
 }
 
 TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
@@ -230,6 +404,45 @@ TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
     EXPECT_EQ(overview->selectionStart(), -1.0);
 }
 
+TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
+{
+    RecordSpec spec;
+    spec.frames = 10'000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    RecordReviewPage* page = openReview(record);
+    for (double at : {1.0, 4.0}) {
+        page->setPosition(at);
+        onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+        page->addMark();
+    }
+    tilesBecome(page, {"[ ]  Seg 1", "[ ]  Seg 2"});
+
+    // The row that holds the menu is rebuilt while the menu is still handling the click.
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
+    chooseFromMarkMenu(page, 1, QStringLiteral("Rename"));
+    EXPECT_EQ(page->markTexts(), (QStringList{"  Seg 1", "  Impact"}));
+    tilesBecome(page, {"[ ]  Seg 1", "[ ]  Impact"});
+
+    onNextModal([](QWidget* dialog) {
+        EXPECT_TRUE(testing::findByText(dialog, QStringLiteral("Delete \"Seg 1\"?")));
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
+    });
+    chooseFromMarkMenu(page, 0, QStringLiteral("Delete"));
+    EXPECT_EQ(page->markTexts(), (QStringList{"  Impact"}));
+    tilesBecome(page, {"[ ]  Impact"});
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    ASSERT_EQ(reread.allRecords()[0]->segments.size(), 1u);
+    EXPECT_EQ(reread.allRecords()[0]->segments[0].name, "Impact");
+
+    // A tap on a tile rebuilds the row it sits in, after the click.
+    auto tiles = page->findChildren<QPushButton*>();
+    for (auto* tile : tiles)
+        if (tile->isVisibleTo(page) && tile->text() == QStringLiteral("[ ]  Impact"))
+            QTest::mouseClick(tile, Qt::LeftButton);
+    tilesBecome(page, {"[A]  Impact"});
+}
+
 TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
 {
     RecordSpec spec;
@@ -265,6 +478,26 @@ TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
     EXPECT_EQ(snack(), QStringLiteral("Extract to Lost failed"));
     EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
     EXPECT_EQ(store.allRecords().size(), 2u);
+}
+
+TEST_F(RecordsPagesTest, ACancelledCutSaysCancelledAndLeavesNothing)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    spec.channels = 2;
+    spec.frames = 48000 * 60;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    record->segments = {{"Seg 1", 1.0, 48000}};
+    record->markA = record->segments[0];
+    RecordReviewPage* page = openReview(record);
+    const auto before = std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator());
+
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Cut")); });
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->extractRecordRange();
+    EXPECT_EQ(snack(), QStringLiteral("Extraction cancelled"));
+    EXPECT_EQ(store.allRecords().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
 }
 
 TEST_F(RecordsPagesTest, ACutThatCannotBeListedIsNotReportedAsDone)
@@ -335,11 +568,20 @@ TEST_F(RecordsPagesTest, ExportWritesBesideTheRecordAndShowsItsFolder)
         const fs::path expected = recordsFolder() / (std::string("Run.") + format);
         EXPECT_EQ(page->exportPath(), expected);
         EXPECT_TRUE(fs::exists(expected));
-        EXPECT_EQ(snack(), QStringLiteral("Export success"));
+        EXPECT_EQ(snack(), QStringLiteral("Export success: ") + QString::fromStdString(expected.string()));
         ASSERT_FALSE(fakes.folderOpener.shown.empty());
         EXPECT_EQ(fakes.folderOpener.shown.back(), expected);
     }
     EXPECT_TRUE(fs::exists(recordsFolder() / "Run.wav"));
+
+    // No file manager answers: the success and where the file went stay, the share failure is added.
+    fakes.folderOpener.answer = false;
+    getPreferences().wavExportFormat = "csv";
+    page->exportRecord();
+    EXPECT_EQ(snack(), QStringLiteral("Export success: ") +
+                           QString::fromStdString((recordsFolder() / "Run.csv").string()) +
+                           QStringLiteral("\nCan't share this file on current platform"));
+    fakes.folderOpener.answer = true;
 
     fakes.folderOpener.answer = false;
     page->shareRecord();

@@ -1,0 +1,180 @@
+// The record control panel of a live page on the simulated accelerometer: the stored conditions it shows
+// from the start, and what it tells when the recorder stops on its own or cannot start.
+#include <QAbstractButton>
+#include <QApplication>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "engine/device/DevicePlugin.h"
+#include "engine/device/PlatformChannels.h"
+#include "engine/record/RecordPaths.h"
+#include "screens/measurement/AnalysisPages.h"
+#include "screens/measurement/RecordControlPanel.h"
+#include "simulated/SimulatedDevicePlugin.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "ui/AppSession.h"
+#include "ui/PageNavigator.h"
+
+namespace sonvarex::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::processEventsFor;
+
+const char* panelAccelerometer = R"({"devices": [{
+  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
+
+class PanelTestStandIn : public Page {
+public:
+    QString title() const override { return QStringLiteral("stand-in"); }
+};
+
+class RecordControlPanelTest : public testing::DataFolderTest {
+protected:
+    RecordControlPanelTest()
+    {
+        resetDevicePlugin();
+        registerMethodChannel(deviceMethodChannelName, plugin);
+        registerMessageChannel(sampleMessageChannelName, plugin);
+        plugin->loadDeviceText(panelAccelerometer, "test");
+        fakes.scheduler.runDue();
+        sensor = session.deviceMonitor.devicesToSensors().front();
+        session.deviceMonitor.selectDevice(sensor);
+        links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
+            if (duringOptions)
+                duringOptions();
+            return new PanelTestStandIn;
+        };
+        navigator.setRoot(new PanelTestStandIn);
+        navigator.resize(720, 1280);
+        navigator.show();
+    }
+    ~RecordControlPanelTest() override
+    {
+        navigator.hide();
+        while (navigator.depth() > 1)
+            navigator.close(navigator.top());
+        processEventsFor(5);
+        resetDevicePlugin();
+        clearPlatformChannels();
+    }
+    VibrationLivePage* openPage()
+    {
+        auto* page = new VibrationLivePage(fakes.services, links, session.recordStore, session.deviceMonitor, sensor);
+        navigator.push(page);
+        processEventsFor(10);
+        return page;
+    }
+    void run(std::chrono::milliseconds time)
+    {
+        for (auto t = 0ms; t < time; t += 50ms) {
+            fakes.scheduler.advance(50ms);
+            QApplication::processEvents();
+        }
+    }
+
+    testing::FakeServices fakes;
+    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(fakes.scheduler);
+    AppSession session{fakes.scheduler};
+    PageNavigator navigator{AppLocalizations::english()};
+    AnalysisPageLinks links;
+    SensorPtr sensor;
+    std::function<void()> duringOptions;
+};
+
+TEST_F(RecordControlPanelTest, ShowsTheStoredConditionsFromTheStartAndAfterEveryChange)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.recStartVib = newStartCondition(RecordStartConditionType::startAfterSeconds);
+    auto length = std::make_shared<LengthStopCondition>();
+    length->len = 5;
+    settings.recStopVib = length;
+    auto* page = openPage();
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    const Recorder* recorder = page->state().recorder();
+    ASSERT_TRUE(recorder && recorder->startCondition && recorder->stopCondition);
+    EXPECT_EQ(recorder->startCondition->kind(), RecordStartConditionType::startAfterSeconds);
+    EXPECT_EQ(panel->startSummaryButton()->text(), "Delay: 6 s");
+    EXPECT_EQ(recorder->stopCondition->kind(), RecordStopConditionType::fixedLength);
+    EXPECT_EQ(panel->stopSummaryButton()->text(), "Fix Length: 5 s");
+
+    // Options may change the stored conditions; the recorder and the panel follow.
+    duringOptions = [] { getAnalysisSettings().recStopVib = newStopCondition(RecordStopConditionType::stopByUser); };
+    page->openAnalysisOptions();
+    processEventsFor(10);
+    navigator.top()->finish();
+    processEventsFor(10);
+    panel = page->recordPanel();
+    EXPECT_EQ(page->state().recorder()->stopCondition->kind(), RecordStopConditionType::stopByUser);
+    EXPECT_EQ(panel->stopSummaryButton()->text(), "Stop by User");
+    EXPECT_EQ(panel->startSummaryButton()->text(), "Delay: 6 s");
+}
+
+TEST_F(RecordControlPanelTest, TellsASelfStopAndAFailedStartAndTheButtonDoesWhatItShows)
+{
+    auto* page = openPage();
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    Recorder* recorder = page->state().recorder();
+    run(300ms);
+    panel->button()->click();
+    ASSERT_TRUE(recorder->isRecording);
+    run(1000ms);
+    const fs::path file = recorder->tempPath();
+    ASSERT_FALSE(file.empty());
+
+    // A file size limit just past what the file holds, as a full disk would be.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(fs::file_size(file) + 1000);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    run(1000ms);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(recorder->isRecording);
+    EXPECT_EQ(panel->statusText(), "Ready");
+    EXPECT_EQ(panel->button()->mark(), RecordButtonLook::Mark::idle);
+    EXPECT_FALSE(panel->state().refreshing());
+    const QString told = navigator.snackBarText();
+    EXPECT_TRUE(told.startsWith("The recording stopped because its file could not be written: ")) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(" It was stored as \"Record 1\".")) << told.toStdString();
+    EXPECT_EQ(panel->noticeText(), told);
+    ASSERT_EQ(session.recordStore.searchRecords("").size(), 1u);
+
+    // A start that fails says so and leaves the panel ready: a file stands where the records folder goes.
+    const fs::path folder = recordsFolder();
+    fs::rename(folder, folder.string() + ".aside");
+    { std::ofstream(folder) << "in the way"; }
+    panel->button()->click();
+    EXPECT_FALSE(recorder->isRecording);
+    EXPECT_EQ(panel->statusText(), "Ready");
+    EXPECT_TRUE(navigator.snackBarText().startsWith("The recording could not start: "))
+        << navigator.snackBarText().toStdString();
+
+    // The button shows start, and a press starts.
+    fs::remove(folder);
+    fs::rename(folder.string() + ".aside", folder);
+    panel->button()->click();
+    EXPECT_TRUE(recorder->isRecording);
+    run(500ms);
+    panel->button()->click();
+    EXPECT_FALSE(recorder->isRecording);
+    EXPECT_EQ(session.recordStore.searchRecords("").size(), 2u);
+}
+
+} // namespace
+} // namespace sonvarex::ui
