@@ -398,7 +398,9 @@ TEST_F(CalibrationPagesTest, ALongListOfSchedulesScrollsAndNeverGrowsTheWindow)
     EXPECT_EQ(navigator.size(), QSize(1024, 720));
     auto* scroll = list->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rows run past the page and scroll";
+    // The scroll range follows the rows' layout, which a slow build settles late.
+    EXPECT_TRUE(testing::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }))
+        << "the rows run past the page and scroll";
     navigator.close(list);
     processEventsFor(5);
     EXPECT_EQ(navigator.size(), QSize(1024, 720)) << "and the window keeps its size";
