@@ -102,9 +102,11 @@ bool RecordStore::readRecords(const fs::path& path)
     try {
         root = decodeJson(readTextFile(path));
     } catch (const FileError& e) {
+        // No list yet is how a new data folder starts, not a fault to report.
         std::error_code ec;
-        if (fs::exists(path, ec))
-            damagedFile.markDamaged();
+        if (!fs::exists(path, ec))
+            return false;
+        damagedFile.markDamaged();
         consoleLine(std::string(fileName) + " not read: " + e.what());
         return false;
     } catch (const JsonFormatError& e) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 #include "storage/DataFolder.h"
 #include "support/TestSupport.h"
@@ -144,12 +146,18 @@ TEST_F(RecordStoreTest, AFileThatCannotBeReadOrIsNotJsonGivesFalseAndLeavesTheLi
     store.records = {newRecord("In memory")};
     const auto path = folder.file("records.json");
     std::filesystem::create_directories(folder.data());
+    std::ostringstream console;
+    auto* before = std::clog.rdbuf(console.rdbuf());
     EXPECT_FALSE(store.readRecords(path));
     EXPECT_EQ(names(store.records), std::vector<std::string>{"In memory"});
     EXPECT_FALSE(store.damagedFile.isDamaged());
+    // No list yet is how every new data folder starts: nothing to report.
+    EXPECT_EQ(console.str(), "");
 
     folder.write("records.json", "{\"nextId\":1,\"records\":[");
     EXPECT_FALSE(store.readRecords(path));
+    std::clog.rdbuf(before);
+    EXPECT_NE(console.str().find("records.json not read"), std::string::npos) << console.str();
     EXPECT_EQ(names(store.records), std::vector<std::string>{"In memory"});
     EXPECT_TRUE(store.saveRecords());
     EXPECT_EQ(folder.read("records.json.bad"), "{\"nextId\":1,\"records\":[");
