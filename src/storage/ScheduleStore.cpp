@@ -90,8 +90,9 @@ bool ScheduleStore::updateSchedule(const CalibrationSchedulePtr& schedule)
     if (std::find(schedules.begin(), schedules.end(), schedule) == schedules.end()) {
         const auto same = std::find_if(schedules.begin(), schedules.end(),
                                        [&](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
-        if (same != schedules.end())
-            *same = std::make_shared<CalibrationSchedule>(copySchedule(*schedule));
+        if (same == schedules.end())
+            return false;
+        *same = std::make_shared<CalibrationSchedule>(copySchedule(*schedule));
     }
     return writeSchedules();
 }

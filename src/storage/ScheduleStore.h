@@ -31,7 +31,8 @@ public:
     // Gives the schedule the next id, appends this very object and saves; the outcome of the save.
     bool addSchedule(const CalibrationSchedulePtr& schedule);
     // Nothing to replace when the list holds this very object; otherwise the first schedule of the same id
-    // is replaced by a copy. Saves either way; the outcome of the save.
+    // is replaced by a copy, and the list saved; the outcome of the save. False, with nothing written, when
+    // the list holds neither.
     bool updateSchedule(const CalibrationSchedulePtr& schedule);
     // Removes this very object, else the first schedule of the same id, and saves; the outcome of the save.
     bool deleteSchedule(const CalibrationSchedulePtr& schedule);

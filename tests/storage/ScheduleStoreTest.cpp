@@ -224,17 +224,17 @@ TEST_F(ScheduleStoreTest, UpdateOfAStoredObjectKeepsItAndSavesTheChange)
     EXPECT_EQ(reread.schedules[0]->items[0].freq, 80.0);
 }
 
-TEST_F(ScheduleStoreTest, UpdateAndDeleteOfAnUnknownIdChangeNothingButRewriteTheFile)
+TEST_F(ScheduleStoreTest, UpdateOfAnUnknownIdFailsAndDeleteOfOneChangesNothingButRewritesTheFile)
 {
     ScheduleStore store;
     store.ensureSchedulesLoaded();
     auto stranger = std::make_shared<CalibrationSchedule>();
     stranger->id = 99;
     std::filesystem::remove(folder.file("schedules.json"));
-    EXPECT_TRUE(store.updateSchedule(stranger));
+    // Nothing was saved, so success would be a lie to the editor that asked.
+    EXPECT_FALSE(store.updateSchedule(stranger));
     expectBuiltIn(store);
-    EXPECT_EQ(folder.read("schedules.json"), builtInFile);
-    std::filesystem::remove(folder.file("schedules.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("schedules.json")));
     EXPECT_TRUE(store.deleteSchedule(stranger));
     expectBuiltIn(store);
     EXPECT_EQ(folder.read("schedules.json"), builtInFile);
