@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <chrono>
 #include <clocale>
 #include <exception>
 
@@ -26,6 +27,7 @@
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
 #include "storage/DataFolderLock.h"
+#include "storage/FileIo.h"
 
 using namespace sonvarex;
 using namespace sonvarex::ui;
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
         showDataFolderInUseDialog(localizations, folderLock.folder());
         return 1;
     }
+    // Only with the folder's lock held: a save of another instance would still be under way.
+    removeStaleTemporaries(folderLock.folder(), std::chrono::minutes(1));
 
     QtScheduler scheduler;
     int status = 0;

@@ -124,9 +124,12 @@ RecordStopConditionPtr readStopCondition(const Json& object)
         if (hasKey(object, "len"))
             length->len = readNonNegative(object, "len");
     } else if (auto* byTrigger = dynamic_cast<TriggerStopCondition*>(condition.get())) {
-        // Without a trigger the stored refInput is not read.
+        // A trigger needs its reference input; without one the stored input is still the user's choice, kept
+        // for the trigger chosen later.
         if (hasValue(object, "trigger")) {
             byTrigger->trigger = readTrigger(object.at("trigger"));
+            byTrigger->refInput = readNonNegative(object, "refInput");
+        } else if (hasKey(object, "refInput")) {
             byTrigger->refInput = readNonNegative(object, "refInput");
         }
     }

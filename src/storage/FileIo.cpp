@@ -1,5 +1,6 @@
 #include "storage/FileIo.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -77,6 +78,48 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
         ::unlink(temporary.c_str());
         throw FileError(systemError("Cannot rename file", path, error));
     }
+}
+
+namespace {
+
+// The six characters mkstemp put in place of "XXXXXX": letters and digits.
+bool isTemporaryName(const std::string& name)
+{
+    static constexpr std::string_view marker = ".tmp-";
+    if (name.size() < 1 + marker.size() + 6 || name.front() != '.')
+        return false;
+    const std::size_t at = name.size() - 6 - marker.size();
+    if (name.compare(at, marker.size(), marker) != 0 || at < 2)
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int removeStaleTemporaries(const fs::path& folder, fs::file_time_type::duration age)
+{
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    if (ec)
+        return 0;
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!isTemporaryName(name) || !entry.is_regular_file(ec) || ec)
+            continue;
+        const auto written = entry.last_write_time(ec);
+        if (ec || now - written < age)
+            continue;
+        if (fs::remove(entry.path(), ec)) {
+            ++removed;
+            consoleLine("Removed " + entry.path().string() + ", left by a save that did not finish");
+        }
+    }
+    return removed;
 }
 
 namespace {

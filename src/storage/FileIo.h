@@ -23,6 +23,11 @@ std::string readTextFile(const std::filesystem::path& path);
 // Replaces the file's content in one step; raises FileError and leaves the old file when it fails.
 void writeTextFileAtomic(const std::filesystem::path& path, std::string_view text);
 
+// Removes the temporaries that writeTextFileAtomic left in the folder (".<name>.tmp-XXXXXX") when a process
+// died between their creation and their rename, once they are older than the given age; a write under way is
+// younger. How many were removed; a folder that cannot be read removes none.
+int removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem::file_time_type::duration age);
+
 class DamagedFileGuard;
 
 // Encodes the document and rewrites a store's file with it, keeping a damaged original first. Whether the

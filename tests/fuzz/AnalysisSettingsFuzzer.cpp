@@ -44,19 +44,6 @@ void checkLinks(const AnalysisSettings& settings)
     checkConditionTrigger<TriggerStopCondition>(settings, settings.recStopAc, "recStopAc");
 }
 
-// The form the saved settings read back in. A stop condition whose trigger left the list keeps its refInput
-// in memory, but the reader takes refInput only with a trigger (RecordConditions.cpp), so it reads back as 0.
-std::string readBackForm(const AnalysisSettings& settings)
-{
-    Json form = analysisSettingsToJson(settings);
-    for (const char* key : {"recStopVib", "recStopAc"}) {
-        Json& stop = form[key];
-        if (stop.is_object() && stop.contains("trigger") && stop["trigger"].is_null())
-            stop["refInput"] = 0;
-    }
-    return encodeJson(form);
-}
-
 } // namespace
 } // namespace sonvarex
 
@@ -73,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(saveAnalysisSettings(settings), "the settings read do not save");
         fuzz::checkKeptOriginal(!readsWhole(bytes), "analysis.json", bytes);
         checkLinks(settings);
-        const std::string saved = readBackForm(settings);
+        const std::string saved = encodeJson(analysisSettingsToJson(settings));
 
         // What was saved passes every check of the reader.
         const auto written = fuzz::readDataFile("analysis.json");

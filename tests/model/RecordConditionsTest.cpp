@@ -55,13 +55,16 @@ TEST(RecordConditions, WritesEachKindInItsForm)
         << "the run trigger is never written";
 }
 
-TEST(RecordConditions, ATriggerlessStopConditionDoesNotReadItsRefInput)
+TEST(RecordConditions, ATriggerlessConditionKeepsItsRefInputAndTheStopOneReadsItBack)
 {
     const Json object = decodeJson(R"({"type":2,"trigger":null,"refInput":1})");
     const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(readStopCondition(object));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->trigger, nullptr);
-    EXPECT_EQ(stop->refInput, 0);
+    EXPECT_EQ(stop->refInput, 1);
+    const auto again = std::dynamic_pointer_cast<TriggerStopCondition>(readStopCondition(stopConditionToJson(*stop)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->refInput, 1);
 
     Json asStart = object;
     asStart["type"] = 1;

@@ -1,5 +1,6 @@
 #include "storage/FileIo.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,35 @@ TEST_F(FileIoTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.data()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(FileIoTest, OnlyOurOwnTemporariesOlderThanTheAgeAreRemoved)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.data());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        std::string name;
+        bool aged;
+        bool removed;
+    } cases[] = {
+        {".sensors.json.tmp-a1B2c3", true, true},
+        {".records.json.tmp-ZZZZZZ", true, true},
+        {".sensors.json.tmp-d4E5f6", false, false}, // a save under way
+        {"sensors.json", true, false},
+        {".sensors.json.tmp-abc", true, false},     // not mkstemp's six characters
+        {".sensors.json.tmp-ab_de!", true, false},
+        {".tmp-a1B2c3", true, false},               // no file name before the marker
+    };
+    for (const auto& c : cases) {
+        folder.write(c.name, "x");
+        if (c.aged)
+            fs::last_write_time(folder.file(c.name), old);
+    }
+    EXPECT_EQ(removeStaleTemporaries(folder.data(), std::chrono::minutes(1)), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder.file(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(removeStaleTemporaries(folder.data() / "missing", std::chrono::minutes(1)), 0);
 }
 
 TEST_F(FileIoTest, FailedWriteRaisesAndKeepsTheOldFile)
