@@ -70,14 +70,14 @@ bool RootApp::eventFilter(QObject* watched, QEvent* event)
 
 void RootApp::closeEvent(QCloseEvent* event)
 {
-    // An open dialog is answered as dismissed first; the window closes once the dialog's loop has handed control
-    // back to its opener, so that no page goes from under a dialog it still waits on.
+    // An open dialog is answered as dismissed first. The window closes once that dialog is gone: its opener has
+    // then had the answer and left its own frames, so no page goes from under a dialog it still waits on.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         event->ignore();
         dialog->reject();
         if (!dialog->isVisible())
-            QMetaObject::invokeMethod(
-                this, [this] { close(); }, Qt::QueuedConnection);
+            connect(
+                dialog, &QObject::destroyed, this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
     // Closing the window is leaving every open page: each one's guard has its say, top first.

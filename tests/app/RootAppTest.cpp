@@ -117,10 +117,12 @@ TEST_F(RootAppTest, ACloseRequestDismissesAnOpenDialogThenLeavesThroughThePages)
         processEventsFor(10);
 
         bool openAfterRequest = false;
+        int askedWhileOpen = -1;
         sonvarex::testing::onNextModal([&](QWidget* dialog) {
             c.request(window, *dialog);
             processEventsFor(20);
             openAfterRequest = dialog->isVisible();
+            askedWhileOpen = answers.asked;
             // Let a failing run end rather than wait on the dialog forever.
             if (openAfterRequest)
                 static_cast<QDialog*>(dialog)->reject();
@@ -130,6 +132,7 @@ TEST_F(RootAppTest, ACloseRequestDismissesAnOpenDialogThenLeavesThroughThePages)
         processEventsFor(20);
         EXPECT_FALSE(openAfterRequest) << "the dialog goes at the request";
         EXPECT_EQ(chosen, std::nullopt);
+        EXPECT_EQ(askedWhileOpen, 0) << "no page goes while its dialog's loop still runs";
         EXPECT_EQ(answers.asked, 1) << "the page had its say";
         EXPECT_FALSE(window.isVisible());
     }
