@@ -1,9 +1,12 @@
 #include "app/RootApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
 
@@ -31,6 +34,8 @@ RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, S
     quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     addAction(quit);
+    // A modal dialog holds the window's shortcuts back; Ctrl+Q still has to reach the close path.
+    qApp->installEventFilter(this);
 
     const auto settings = openWindowSettings();
     if (!restoreWindowPlacement(*this, *settings)) {
@@ -51,8 +56,30 @@ void RootApp::followTopPage()
     setWindowTitle(page ? appTitle(localizations) + QStringLiteral(" - ") + page->title() : appTitle(localizations));
 }
 
+bool RootApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && QApplication::activeModalWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+            close();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void RootApp::closeEvent(QCloseEvent* event)
 {
+    // An open dialog is answered as dismissed first. The window closes once that dialog is gone: its opener has
+    // then had the answer and left its own frames, so no page goes from under a dialog it still waits on.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        event->ignore();
+        dialog->reject();
+        if (!dialog->isVisible())
+            connect(
+                dialog, &QObject::destroyed, this, [this] { close(); }, Qt::QueuedConnection);
+        return;
+    }
     // Closing the window is leaving every open page: each one's guard has its say, top first.
     while (navigator_->depth() > 1) {
         if (!navigator_->back()) {

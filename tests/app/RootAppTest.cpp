@@ -2,6 +2,8 @@
 // the size and place it keeps from one run to the next.
 #include "app/RootApp.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
@@ -11,6 +13,7 @@
 
 #include "app/DefaultScreenFactory.h"
 #include "app/WindowPlacement.h"
+#include "forms/ChoiceDialog.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/PageNavigator.h"
@@ -86,6 +89,52 @@ TEST_F(RootAppTest, TheTitleNamesThePageAndCtrlQLeavesThroughItsQuestion)
         EXPECT_EQ(answers.asked, 2);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.windowTitle(), c.home);
+    }
+}
+
+// A close request while a dialog of ours is open (Ctrl+Q pressed in the dialog, or a close sent to the window)
+// dismisses the dialog and then leaves through the pages' questions.
+TEST_F(RootAppTest, ACloseRequestDismissesAnOpenDialogThenLeavesThroughThePages)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RootApp&, QWidget& dialog)> request;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q in the dialog",
+         [](RootApp&, QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier); }},
+        {"a close sent to the window",
+         [](RootApp& window, QWidget&) { QCoreApplication::postEvent(&window, new QCloseEvent); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootApp window(AppLocalizations::english(), fakes.services, defaultScreenFactory(fakes.services));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        LeaveAnswers answers{.leaves = true};
+        window.navigator().push(new GuardedPage(QStringLiteral("Vibration"), answers));
+        processEventsFor(10);
+
+        bool openAfterRequest = false;
+        int askedWhileOpen = -1;
+        sonvarex::testing::onNextModal([&](QWidget* dialog) {
+            c.request(window, *dialog);
+            processEventsFor(20);
+            openAfterRequest = dialog->isVisible();
+            askedWhileOpen = answers.asked;
+            // Let a failing run end rather than wait on the dialog forever.
+            if (openAfterRequest)
+                static_cast<QDialog*>(dialog)->reject();
+        });
+        const auto chosen = showChoiceDialog(window.navigator().top(), QStringLiteral("Please select a sensor: "),
+                                             {QStringLiteral("A"), QStringLiteral("B")}, {});
+        processEventsFor(20);
+        EXPECT_FALSE(openAfterRequest) << "the dialog goes at the request";
+        EXPECT_EQ(chosen, std::nullopt);
+        EXPECT_EQ(askedWhileOpen, 0) << "no page goes while its dialog's loop still runs";
+        EXPECT_EQ(answers.asked, 1) << "the page had its say";
+        EXPECT_FALSE(window.isVisible());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ using testing::clickButton;
 using testing::dismissNextModal;
 using testing::findByText;
 using testing::onNextModal;
+using testing::processEventsFor;
 using testing::sampleCalibration;
 using testing::sampleConditioner;
 using testing::sampleTransducer;
@@ -140,6 +142,42 @@ TEST_F(SensorsPagesTest, ATransducerSaveTellsItsRealOutcome)
     EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed"));
     EXPECT_TRUE(page->state().modified());
     EXPECT_EQ(rowValue(page, QStringLiteral("Sensitivity")), QStringLiteral("0.25"));
+}
+
+// At the window's first size Save lies below the rows; scrolled to, it shows whole inside the window, in both
+// languages (the Chinese rows are taller).
+TEST_F(SensorsPagesTest, TheTransducerSaveCanBeScrolledIntoSightAtTheFirstWindowSize)
+{
+    struct Case {
+        const AppLocalizations* localizations;
+        QString save;
+    };
+    const Case cases[] = {
+        {&AppLocalizations::english(), QStringLiteral("Save")},
+        {&AppLocalizations::chinese(), QStringLiteral("保存")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save.toStdString());
+        PageNavigator window{*c.localizations};
+        window.resize(1024, 720);
+        window.setRoot(new SensorsRootPage);
+        window.show();
+        auto* page = new TransducerEditPage(nullptr, std::make_shared<TransducerStore>());
+        window.push(page);
+        processEventsFor(20);
+        auto* save = qobject_cast<QPushButton*>(findByText(page, c.save));
+        ASSERT_TRUE(save);
+        auto* scroll = page->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        ASSERT_TRUE(scroll->isAncestorOf(save));
+        scroll->ensureWidgetVisible(save);
+        processEventsFor(10);
+        EXPECT_EQ(window.size(), QSize(1024, 720)) << "the page never grows the window";
+        const QRect viewport(scroll->viewport()->mapTo(&window, QPoint(0, 0)), scroll->viewport()->size());
+        EXPECT_TRUE(window.rect().contains(viewport)) << "the scrolled area lies inside the window";
+        const QRect shown(save->mapTo(scroll->viewport(), QPoint(0, 0)), save->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "Save shows whole";
+    }
 }
 
 TEST_F(SensorsPagesTest, LeavingAnEditedTransducerAsksAndOnlyAFailedSaveKeepsThePageOpen)
