@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 
@@ -32,7 +33,7 @@ RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, S
     auto* quit = new QAction(this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    connect(quit, &QAction::triggered, this, &RootApp::requestClose);
     addAction(quit);
     // A modal dialog holds the window's shortcuts back; Ctrl+Q still has to reach the close path.
     qApp->installEventFilter(this);
@@ -61,15 +62,23 @@ bool RootApp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && QApplication::activeModalWidget()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
-            close();
+            requestClose();
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
+void RootApp::requestClose()
+{
+    if (closesUnderWay == 0)
+        close();
+}
+
 void RootApp::closeEvent(QCloseEvent* event)
 {
+    ++closesUnderWay;
+    const auto done = qScopeGuard([this] { --closesUnderWay; });
     // An open dialog is answered as dismissed first. The window closes once that dialog is gone: its opener has
     // then had the answer and left its own frames, so no page goes from under a dialog it still waits on.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -77,7 +86,7 @@ void RootApp::closeEvent(QCloseEvent* event)
         dialog->reject();
         if (!dialog->isVisible())
             connect(
-                dialog, &QObject::destroyed, this, [this] { close(); }, Qt::QueuedConnection);
+                dialog, &QObject::destroyed, this, [this] { requestClose(); }, Qt::QueuedConnection);
         return;
     }
     // Closing the window is leaving every open page: each one's guard has its say, top first.

@@ -24,6 +24,9 @@ public:
     PageNavigator& navigator() const { return *navigator_; }
     HomePage& home() const { return *home_; }
     AppSession& session() const { return *session_; }
+    // Ctrl+Q and the desktop's close requests: close as the window's close button does, unless a close is already
+    // asking its questions (a second close would take the window from under them).
+    void requestClose();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,6 +40,7 @@ private:
     std::unique_ptr<AppSession> session_;
     PageNavigator* navigator_ = nullptr;
     HomePage* home_ = nullptr;
+    int closesUnderWay = 0;
 };
 
 } // namespace sonvarex::ui

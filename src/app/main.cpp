@@ -20,6 +20,7 @@
 #include "engine/device/PlatformChannels.h"
 #include "model/Console.h"
 #include "qt/AppVersion.h"
+#include "qt/BlockedCloseRequests.h"
 #include "qt/DesktopFolderOpener.h"
 #include "qt/DesktopPermissionService.h"
 #include "qt/DesktopUrlLauncher.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
             RootApp window(localizations, services, defaultScreenFactory(services));
             explanationDialog.setParentWidget(&window);
             window.show();
+            const auto closeRequests = watchBlockedCloseRequests(*window.windowHandle(), [&window] { window.requestClose(); });
             try {
                 status = QApplication::exec();
             } catch (const std::exception& e) {

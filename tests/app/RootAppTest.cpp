@@ -27,6 +27,7 @@ using sonvarex::testing::processEventsFor;
 struct LeaveAnswers {
     bool leaves = false;
     int asked = 0;
+    std::function<void()> whileAsked; // runs while the page is asked, as a user's second request would
 };
 
 class GuardedPage : public Page {
@@ -36,6 +37,8 @@ public:
     bool mayLeave() override
     {
         ++answers.asked;
+        if (answers.whileAsked)
+            answers.whileAsked();
         return answers.leaves;
     }
 
@@ -112,7 +115,7 @@ TEST_F(RootAppTest, ACloseRequestDismissesAnOpenDialogThenLeavesThroughThePages)
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        LeaveAnswers answers{.leaves = true};
+        LeaveAnswers answers{.leaves = true, .asked = 0, .whileAsked = {}};
         window.navigator().push(new GuardedPage(QStringLiteral("Vibration"), answers));
         processEventsFor(10);
 
@@ -135,6 +138,33 @@ TEST_F(RootAppTest, ACloseRequestDismissesAnOpenDialogThenLeavesThroughThePages)
         EXPECT_EQ(askedWhileOpen, 0) << "no page goes while its dialog's loop still runs";
         EXPECT_EQ(answers.asked, 1) << "the page had its say";
         EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// A second request (Ctrl+Q, or the desktop's close button that Qt held back behind the question) while the
+// pages are still asked waits for their answer: it neither asks again nor takes the window from under them.
+TEST_F(RootAppTest, ASecondCloseRequestWhileThePagesAreAskedWaitsForTheirAnswer)
+{
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the page lets go" : "the page stays");
+        RootApp window(AppLocalizations::english(), fakes.services, defaultScreenFactory(fakes.services));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        LeaveAnswers answers{.leaves = leaves, .asked = 0, .whileAsked = {}};
+        answers.whileAsked = [&] {
+            if (answers.asked == 1)
+                window.requestClose();
+        };
+        window.navigator().push(new GuardedPage(QStringLiteral("Vibration"), answers));
+        processEventsFor(10);
+
+        QCoreApplication::postEvent(&window, new QCloseEvent);
+        processEventsFor(20);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_EQ(window.navigator().depth(), leaves ? 1 : 2);
+        if (!leaves) {
+            EXPECT_TRUE(window.isVisible());
+        }
     }
 }
 
