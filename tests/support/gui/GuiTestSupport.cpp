@@ -84,6 +84,11 @@ int pendingModalActions()
     return static_cast<int>(queue().size());
 }
 
+void flushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void processEventsFor(int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);

@@ -106,8 +106,17 @@ public:
     ClientDescriptor descriptor;
 };
 
+// Deletes what waits for deletion (deleteLater) now: a test's widgets go before the fixture they work on.
+void flushDeferredDeletes();
+
 // Every service faked, over a ManualScheduler.
 struct FakeServices {
+    FakeServices() = default;
+    FakeServices(const FakeServices&) = delete;
+    FakeServices& operator=(const FakeServices&) = delete;
+    // Widgets deleted later still cancel their timers on this scheduler: they go first.
+    ~FakeServices() { flushDeferredDeletes(); }
+
     ManualScheduler scheduler;
     FakeUrlLauncher urlLauncher;
     FakeWakeLock wakeLock;
