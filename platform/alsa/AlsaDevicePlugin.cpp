@@ -6,9 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "engine/device/DeviceInfo.h"
 #include "model/Console.h"
-#include "model/JsonText.h"
 
 namespace sonvarex {
 
@@ -90,38 +88,24 @@ AlsaDevicePlugin::~AlsaDevicePlugin()
     stopSession();
 }
 
-ChannelValue AlsaDevicePlugin::invokeMethod(const std::string& method, const ChannelValue& arguments)
+std::string AlsaDevicePlugin::platformVersion()
 {
-    if (method == "getPlatformVersion") {
-        struct utsname host {};
-        const std::string kernel = uname(&host) == 0 ? std::string(host.sysname) + " " + host.release : "Linux";
-        return kernel + "; ALSA library " + alsaLibraryVersion();
-    }
-    if (method == "getQuorvixDevice") {
-        ChannelValue::List texts;
-        for (const auto& device : listDevices().devices)
-            texts.emplace_back(descriptionText(device));
-        return texts;
-    }
-    if (method == "startSample")
-        return startSample(arguments);
-    if (method == "stopSample") {
-        stopSession();
-        return {};
-    }
-    if (method == "getAllAudioInputAndUsbDevices")
-        return deviceListText();
-    throw ChannelError("not implemented");
+    struct utsname host {};
+    const std::string kernel = uname(&host) == 0 ? std::string(host.sysname) + " " + host.release : "Linux";
+    return kernel + "; ALSA library " + alsaLibraryVersion();
 }
 
-void AlsaDevicePlugin::setMethodCallHandler(MethodChannel::Handler handler)
+std::vector<std::string> AlsaDevicePlugin::deviceDescriptions()
 {
-    methodHandler = std::move(handler);
+    std::vector<std::string> texts;
+    for (const auto& device : listDevices().devices)
+        texts.push_back(deviceDescriptionText(device, device.caps.rates, device.caps.formats, device.caps.channels));
+    return texts;
 }
 
-void AlsaDevicePlugin::setMessageHandler(MessageChannel::Handler handler)
+void AlsaDevicePlugin::stopSample()
 {
-    messageHandler = std::move(handler);
+    stopSession();
 }
 
 std::vector<int> AlsaDevicePlugin::watchedFds() const
@@ -151,7 +135,7 @@ void AlsaDevicePlugin::deliverCaptured()
             continue;
         switch (event.kind) {
         case CaptureEvent::Kind::block: {
-            const auto handler = messageHandler;
+            const auto handler = messageHandler();
             if (!handler)
                 break;
             ChannelValue::Map block;
@@ -309,65 +293,18 @@ AlsaListing AlsaDevicePlugin::listDevices()
     return listing;
 }
 
-std::string AlsaDevicePlugin::descriptionText(const AlsaDevice& device)
+void AlsaDevicePlugin::refuseStart(const std::string& reason)
 {
-    Json descriptors = Json::array();
-    for (const auto& d : device.descriptors)
-        descriptors.push_back(d);
-    const Json description = {
-        {"id", device.id},
-        {"name", device.name},
-        {"manu", device.manu},
-        {"prod", device.prod},
-        {"sn", device.sn},
-        {"type", device.type},
-        {"descriptors", descriptors},
-        {"addr", device.addr},
-        {"usbId", device.usbId},
-        {"freqs", device.caps.rates},
-        {"formats", device.caps.formats},
-        {"chs", device.caps.channels},
-    };
-    // Texts hold no quote or control character (descriptionSafeText), so the only escape in the dump is the
-    // doubled backslash, which the system's reader doubles itself: it goes out single.
-    const std::string escaped = description.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::string text;
-    text.reserve(escaped.size());
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        text.push_back(escaped[i]);
-        if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\')
-            ++i;
-    }
-    return text;
+    consoleLine("ALSA: " + reason);
 }
 
-bool AlsaDevicePlugin::startSample(const ChannelValue& arguments)
+bool AlsaDevicePlugin::startSample(const SampleRequest& request)
 {
-    const auto* format = arguments.find("format");
-    const auto* frequency = arguments.find("frequency");
-    const auto* chs = arguments.find("chs");
-    const auto* id = arguments.find("id");
-    if (!format || !frequency || !chs || !id || !format->isInt() || !frequency->isInt() || !chs->isInt() ||
-        !id->isText()) {
-        consoleLine("ALSA: startSample without a format, frequency, chs and id");
-        return false;
-    }
-    const auto sampleFormat = enumFromIndex<SampleFormat>(format->asInt());
-    if (!sampleFormat) {
-        consoleLine("ALSA: startSample: no sample format " + std::to_string(format->asInt()));
-        return false;
-    }
-    if (frequency->asInt() <= 0 || frequency->asInt() > 1000000 || chs->asInt() <= 0 ||
-        chs->asInt() > maxDescribedInputs) {
-        consoleLine("ALSA: startSample: no rate " + std::to_string(frequency->asInt()) + " Hz with " +
-                    std::to_string(chs->asInt()) + " channels");
-        return false;
-    }
     std::vector<std::string> notes;
     auto found = candidates(notes);
-    const auto it = std::find_if(found.begin(), found.end(), [&](const AlsaDevice& d) { return d.id == id->asText(); });
+    const auto it = std::find_if(found.begin(), found.end(), [&](const AlsaDevice& d) { return d.id == request.id; });
     if (it == found.end()) {
-        consoleLine("ALSA: startSample: no device \"" + id->asText() + "\" now (unplugged since it was listed?)");
+        consoleLine("ALSA: startSample: no device \"" + request.id + "\" now (unplugged since it was listed?)");
         return false;
     }
     AlsaDevice device = *it;
@@ -380,17 +317,18 @@ bool AlsaDevicePlugin::startSample(const ChannelValue& arguments)
         device.caps = last->second;
 
     stopSession();
-    const int rate = static_cast<int>(frequency->asInt());
-    const int channels = static_cast<int>(chs->asInt());
+    const SampleFormat format = request.spec.format;
+    const int rate = request.spec.rate;
+    const int channels = request.chs;
     std::string reason;
-    auto pcm = options.open(device.pcm, *sampleFormat, rate, channels, reason);
+    auto pcm = options.open(device.pcm, format, rate, channels, reason);
     if (!pcm) {
         consoleLine("ALSA: startSample on " + device.name + " (" + device.pcm + "): " + reason);
         return false;
     }
     ++serial;
     sampled = std::move(device);
-    CaptureSettings settings{sampled.pcm, *sampleFormat, rate, channels, serial, sampled.realTime};
+    CaptureSettings settings{sampled.pcm, format, rate, channels, serial, sampled.realTime};
     session = std::make_unique<CaptureSession>(std::move(pcm), std::move(settings), handoff);
     return true;
 }
@@ -411,7 +349,7 @@ void AlsaDevicePlugin::stopSession()
 
 void AlsaDevicePlugin::sendPlugEvent(const std::string& method, const std::string& text)
 {
-    const auto handler = methodHandler;
+    const auto handler = methodHandler();
     if (!handler)
         return;
     try {

@@ -18,7 +18,8 @@
 #include "alsa/SampleHandoff.h"
 #include "alsa/SysfsSound.h"
 #include "alsa/UdevSoundMonitor.h"
-#include "engine/device/PlatformChannels.h"
+#include "engine/device/DeviceDescription.h"
+#include "engine/device/DeviceMethodDispatcher.h"
 
 namespace sonvarex {
 
@@ -49,18 +50,10 @@ struct AlsaPluginOptions {
     bool watchUdev = true;
 };
 
-// One capture PCM as the plugin describes it.
-struct AlsaDevice {
-    std::string id; // stable across re-plugs where the hardware allows: USB serial or USB port, never the card number
+// One capture PCM as the plugin describes it: its id stays across re-plugs where the hardware allows (USB serial
+// or USB port, never the card number), its type is 2 (USB) on USB and 0 (microphone) built in.
+struct AlsaDevice : DeviceDescription {
     std::string pcm;
-    std::string name;
-    std::string manu;
-    std::string prod;
-    std::string sn;
-    int type = 0; // InputType index: 2 on USB, 0 (microphone) built in
-    std::vector<std::string> descriptors;
-    std::string addr;
-    std::string usbId;
     int card = -1;
     bool realTime = false;
     PcmCapabilities caps;
@@ -71,18 +64,12 @@ struct AlsaListing {
     std::vector<std::string> leftOut; // why each PCM that is not listed is not
 };
 
-class AlsaDevicePlugin : public MethodChannel, public MessageChannel {
+class AlsaDevicePlugin : public DeviceMethodDispatcher {
 public:
     explicit AlsaDevicePlugin(AlsaPluginOptions options = {});
     ~AlsaDevicePlugin() override;
     AlsaDevicePlugin(const AlsaDevicePlugin&) = delete;
     AlsaDevicePlugin& operator=(const AlsaDevicePlugin&) = delete;
-
-    // "getPlatformVersion", "getQuorvixDevice", "startSample", "stopSample", "getAllAudioInputAndUsbDevices";
-    // any other method raises ChannelError("not implemented").
-    ChannelValue invokeMethod(const std::string& method, const ChannelValue& arguments = {}) override;
-    void setMethodCallHandler(MethodChannel::Handler handler) override;
-    void setMessageHandler(MessageChannel::Handler handler) override;
 
     // The capture hand-off, and udev's socket when it could be opened.
     std::vector<int> watchedFds() const;
@@ -94,24 +81,25 @@ public:
     void handleSoundEvent(const SoundEvent& event);
 
     AlsaListing listDevices();
-    // The description text "getQuorvixDevice" reports for a device.
-    static std::string descriptionText(const AlsaDevice& device);
 
     bool sampling() const { return session != nullptr; }
     const CaptureSession* captureSession() const { return session.get(); }
 
 private:
+    std::string platformVersion() override;
+    std::vector<std::string> deviceDescriptions() override;
+    bool startSample(const SampleRequest& request) override;
+    void refuseStart(const std::string& reason) override;
+    void stopSample() override;
+    std::string deviceListText() override;
+
     std::vector<AlsaDevice> candidates(std::vector<std::string>& notes);
     std::string noDeviceReason(const std::vector<SoundCard>& cards) const;
-    bool startSample(const ChannelValue& arguments);
     void stopSession();
     void sendPlugEvent(const std::string& method, const std::string& text);
     std::string cardNameOf(int card, const SoundCard* facts);
-    std::string deviceListText();
 
     AlsaPluginOptions options;
-    MethodChannel::Handler methodHandler;
-    MessageChannel::Handler messageHandler;
     SampleHandoff handoff;
     std::unique_ptr<UdevSoundMonitor> udev;
     std::unique_ptr<CaptureSession> session;

@@ -306,33 +306,7 @@ SimulatedDevice readSimulatedDevice(const Json& entry)
 
 std::string deviceDescriptionText(const SimulatedDevice& device)
 {
-    Json descriptors = Json::array();
-    for (const auto& d : device.descriptors)
-        descriptors.push_back(d);
-    const Json description = {
-        {"id", device.id},
-        {"name", device.name},
-        {"manu", device.manu},
-        {"prod", device.prod},
-        {"sn", device.sn},
-        {"type", device.type},
-        {"descriptors", descriptors},
-        {"freqs", device.freqs},
-        {"formats", device.formats},
-        {"chs", device.inputs.size()},
-        {"addr", device.addr},
-        {"usbId", device.usbId},
-    };
-    // Texts hold no quote or control character, so the only escape in the dump is the doubled backslash.
-    const std::string escaped = description.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::string text;
-    text.reserve(escaped.size());
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        text.push_back(escaped[i]);
-        if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\')
-            ++i;
-    }
-    return text;
+    return deviceDescriptionText(device, device.freqs, device.formats, static_cast<int>(device.inputs.size()));
 }
 
 double sampleScale(const SimulatedDevice& device, const SimulatedInput& input, SampleFormat format, int rate)

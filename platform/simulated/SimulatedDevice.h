@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/device/DeviceDescription.h"
 #include "model/Enumerations.h"
 #include "model/JsonText.h"
 #include "simulated/SignalSource.h"
@@ -32,18 +33,9 @@ struct SimulatedInput {
     bool operator==(const SimulatedInput&) const = default;
 };
 
-struct SimulatedDevice {
-    std::string id;
-    std::string name;
-    std::string manu;
-    std::string prod;
-    std::string sn;
-    int type = 0; // InputType index
-    std::vector<std::string> descriptors;
+struct SimulatedDevice : DeviceDescription {
     std::vector<int> freqs;
     std::vector<int> formats{1};
-    std::string addr;
-    std::string usbId;
     std::vector<SimulatedInput> inputs;
     // A device with an identity (sensor or conditioner) multiplies its counts by sampleRateGain.
     bool gainCorrected = false;
@@ -58,8 +50,8 @@ struct SimulatedDevice {
 // Raises DeviceFileError with the reason.
 SimulatedDevice readSimulatedDevice(const Json& entry);
 
-// The JSON text that "getQuorvixDevice" reports for the device: exactly the description keys, with
-// backslashes written as they are (the system doubles them before decoding).
+// The description text that "getQuorvixDevice" reports for the device (deviceDescriptionText), "chs" its
+// number of inputs.
 std::string deviceDescriptionText(const SimulatedDevice& device);
 
 // Raw samples of the format per unit of the input's value at the rate: its sensitivity, times the gain

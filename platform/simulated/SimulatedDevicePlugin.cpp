@@ -49,35 +49,22 @@ SimulatedDevicePlugin::~SimulatedDevicePlugin()
         scheduler.cancel(watchTask);
 }
 
-ChannelValue SimulatedDevicePlugin::invokeMethod(const std::string& method, const ChannelValue& arguments)
+std::string SimulatedDevicePlugin::platformVersion()
 {
-    if (method == "getPlatformVersion")
-        return "Simulated devices 1.0";
-    if (method == "getQuorvixDevice") {
-        ChannelValue::List texts;
-        for (const auto& device : devices())
-            texts.emplace_back(deviceDescriptionText(device));
-        return texts;
-    }
-    if (method == "startSample")
-        return startSample(arguments);
-    if (method == "stopSample") {
-        stopSession();
-        return {};
-    }
-    if (method == "getAllAudioInputAndUsbDevices")
-        return deviceListText();
-    throw ChannelError("not implemented");
+    return "Simulated devices 1.0";
 }
 
-void SimulatedDevicePlugin::setMethodCallHandler(MethodChannel::Handler handler)
+std::vector<std::string> SimulatedDevicePlugin::deviceDescriptions()
 {
-    methodHandler = std::move(handler);
+    std::vector<std::string> texts;
+    for (const auto& device : devices())
+        texts.push_back(deviceDescriptionText(device));
+    return texts;
 }
 
-void SimulatedDevicePlugin::setMessageHandler(MessageChannel::Handler handler)
+void SimulatedDevicePlugin::stopSample()
 {
-    messageHandler = std::move(handler);
+    stopSession();
 }
 
 bool SimulatedDevicePlugin::addDevice(SimulatedDevice device)
@@ -205,7 +192,7 @@ void SimulatedDevicePlugin::replaceLoaded(std::vector<SimulatedDevice> next)
 
 void SimulatedDevicePlugin::sendPlugEvent(const std::string& method, const std::string& name)
 {
-    const auto handler = methodHandler;
+    const auto handler = methodHandler();
     if (!handler)
         return;
     try {
@@ -224,31 +211,18 @@ const SimulatedDevice* SimulatedDevicePlugin::findDevice(std::string_view id) co
     return nullptr;
 }
 
-bool SimulatedDevicePlugin::startSample(const ChannelValue& arguments)
+bool SimulatedDevicePlugin::startSample(const SampleRequest& request)
 {
-    const auto* format = arguments.find("format");
-    const auto* frequency = arguments.find("frequency");
-    const auto* chs = arguments.find("chs");
-    const auto* id = arguments.find("id");
-    if (!format || !frequency || !chs || !id || !format->isInt() || !frequency->isInt() || !chs->isInt()
-        || !id->isText())
-        return false;
-    const SimulatedDevice* device = findDevice(id->asText());
-    if (!device)
-        return false;
-    const auto sampleFormat = enumFromIndex<SampleFormat>(format->asInt());
-    if (!sampleFormat || !device->offersFormat(static_cast<int>(format->asInt())))
-        return false;
-    if (frequency->asInt() <= 0 || frequency->asInt() > 1000000 || !device->offersRate(static_cast<int>(frequency->asInt())))
-        return false;
-    if (chs->asInt() != static_cast<std::int64_t>(device->inputs.size()))
+    const SimulatedDevice* device = findDevice(request.id);
+    if (!device || !device->offersFormat(enumIndex(request.spec.format)) || !device->offersRate(request.spec.rate) ||
+        request.chs != static_cast<int>(device->inputs.size()))
         return false;
 
     stopSession();
     auto next = std::make_unique<Session>();
     next->device = *device;
-    next->format = *sampleFormat;
-    next->rate = static_cast<int>(frequency->asInt());
+    next->format = request.spec.format;
+    next->rate = request.spec.rate;
     next->block = blockLength;
     next->clock = clock;
     if (next->clock)
@@ -348,7 +322,7 @@ bool SimulatedDevicePlugin::sendBlock()
     block.emplace("chs", ChannelValue(static_cast<std::int64_t>(chs)));
     block.emplace("countPerCh", ChannelValue(frames));
 
-    const auto handler = messageHandler;
+    const auto handler = messageHandler();
     if (handler) {
         try {
             handler(ChannelValue(std::move(block)));
@@ -365,7 +339,7 @@ std::string SimulatedDevicePlugin::samplingDeviceId() const
     return session ? session->device.id : std::string();
 }
 
-std::string SimulatedDevicePlugin::deviceListText() const
+std::string SimulatedDevicePlugin::deviceListText()
 {
     const auto all = devices();
     std::string text = "Simulated audio inputs and USB devices: " + std::to_string(all.size()) + "\n";

@@ -12,24 +12,18 @@
 #include <vector>
 
 #include "engine/Scheduler.h"
-#include "engine/device/PlatformChannels.h"
+#include "engine/device/DeviceMethodDispatcher.h"
 #include "simulated/SimulatedDevice.h"
 
 namespace sonvarex {
 
-class SimulatedDevicePlugin : public MethodChannel, public MessageChannel {
+class SimulatedDevicePlugin : public DeviceMethodDispatcher {
 public:
     // The scheduler must outlive the plugin.
     explicit SimulatedDevicePlugin(Scheduler& scheduler);
     ~SimulatedDevicePlugin() override;
     SimulatedDevicePlugin(const SimulatedDevicePlugin&) = delete;
     SimulatedDevicePlugin& operator=(const SimulatedDevicePlugin&) = delete;
-
-    // "getPlatformVersion", "getQuorvixDevice", "startSample", "stopSample",
-    // "getAllAudioInputAndUsbDevices"; any other method raises ChannelError("not implemented").
-    ChannelValue invokeMethod(const std::string& method, const ChannelValue& arguments = {}) override;
-    void setMethodCallHandler(MethodChannel::Handler handler) override;
-    void setMessageHandler(MessageChannel::Handler handler) override;
 
     // Plugging by hand: false when the id is already connected (or unknown, to remove). Each sends
     // "devicePlugin" or "deviceRemoved" with the device's name; removing the sampled device stops the blocks.
@@ -76,7 +70,12 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
 
-    bool startSample(const ChannelValue& arguments);
+    std::string platformVersion() override;
+    std::vector<std::string> deviceDescriptions() override;
+    bool startSample(const SampleRequest& request) override;
+    void stopSample() override;
+    std::string deviceListText() override;
+
     void stopSession();
     bool sendBlock();
     void sendDueBlocks();
@@ -86,11 +85,8 @@ private:
     void pollWatchedFile();
     void sendPlugEvent(const std::string& method, const std::string& name);
     const SimulatedDevice* findDevice(std::string_view id) const;
-    std::string deviceListText() const;
 
     Scheduler& scheduler;
-    MethodChannel::Handler methodHandler;
-    MessageChannel::Handler messageHandler;
     std::vector<SimulatedDevice> loaded;
     std::vector<SimulatedDevice> added;
     std::chrono::milliseconds blockLength{100};

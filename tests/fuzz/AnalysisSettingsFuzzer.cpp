@@ -44,6 +44,16 @@ void checkLinks(const AnalysisSettings& settings)
     checkConditionTrigger<TriggerStopCondition>(settings, settings.recStopAc, "recStopAc");
 }
 
+const fuzz::StoreFile<AnalysisSettings> settingsFile{
+    "analysis.json",
+    "settings",
+    readAnalysisSettings,
+    saveAnalysisSettings,
+    [](const AnalysisSettings& settings) { return encodeJson(analysisSettingsToJson(settings)); },
+    nullptr,
+    true,
+};
+
 } // namespace
 } // namespace sonvarex
 
@@ -56,19 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::writeDataFile("analysis.json", bytes);
 
         AnalysisSettings settings;
-        fuzz::check(readAnalysisSettings(settings), "settings in a reachable data folder did not read");
-        fuzz::check(saveAnalysisSettings(settings), "the settings read do not save");
-        fuzz::checkKeptOriginal(!readsWhole(bytes), "analysis.json", bytes);
-        checkLinks(settings);
-        const std::string saved = encodeJson(analysisSettingsToJson(settings));
-
-        // What was saved passes every check of the reader.
-        const auto written = fuzz::readDataFile("analysis.json");
-        fuzz::check(written && readsWhole(*written), "the saved settings do not read whole");
-
-        AnalysisSettings again;
-        fuzz::check(readAnalysisSettings(again), "the saved settings do not read");
-        fuzz::check(encodeJson(analysisSettingsToJson(again)) == saved, "the saved settings read back otherwise",
-                    saved);
+        fuzz::check(settingsFile.read(settings), "settings in a reachable data folder did not read");
+        fuzz::checkSaveReadsBack(settingsFile, settings, bytes, !readsWhole(bytes), [&] {
+            checkLinks(settings);
+            // What was saved passes every check of the reader.
+            const auto written = fuzz::readDataFile("analysis.json");
+            fuzz::check(written && readsWhole(*written), "the saved settings do not read whole");
+        });
     });
 }

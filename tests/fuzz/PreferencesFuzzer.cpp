@@ -7,6 +7,21 @@
 #include "StoreChecks.h"
 #include "storage/PreferencesStore.h"
 
+namespace sonvarex {
+namespace {
+
+const fuzz::StoreFile<PreferencesStore> preferencesFile{
+    "preference.json",
+    "preferences",
+    readPreferences,
+    savePreferences,
+    [](const PreferencesStore& store) { return encodeJson(store.toJson()); },
+    [](const PreferencesStore& store) { return &store.damagedFile; },
+};
+
+} // namespace
+} // namespace sonvarex
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace sonvarex;
@@ -16,23 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::writeDataFile("preference.json", bytes);
 
         PreferencesStore store;
-        fuzz::check(readPreferences(store), "preferences in a reachable data folder did not read");
+        fuzz::check(preferencesFile.read(store), "preferences in a reachable data folder did not read");
         fuzz::check(store.numberFormat == "%." + std::to_string(store.digits) + "G",
                     "the number format does not follow the digits", store.numberFormat);
         // The format is built from stored digits and handed to printf.
         store.formatValue(1.0);
-        const std::string loaded = encodeJson(store.toJson());
-        const bool lossy = store.damagedFile.isDamaged();
-        fuzz::check(savePreferences(store), "the preferences read do not save");
-        fuzz::checkKeptOriginal(lossy, "preference.json", bytes);
-
-        // What was saved passes every check of the reader.
-        PreferencesStore direct;
-        direct.readJson(decodeJson(*fuzz::readDataFile("preference.json")));
-
-        PreferencesStore again;
-        fuzz::check(readPreferences(again), "the saved preferences do not read");
-        fuzz::check(!again.damagedFile.isDamaged(), "the saved preferences read in part");
-        fuzz::check(encodeJson(again.toJson()) == loaded, "the saved preferences read back otherwise", loaded);
+        fuzz::checkSaveReadsBack(preferencesFile, store, bytes, store.damagedFile.isDamaged(), [] {
+            // What was saved passes every check of the reader.
+            PreferencesStore direct;
+            direct.readJson(decodeJson(*fuzz::readDataFile("preference.json")));
+        });
     });
 }

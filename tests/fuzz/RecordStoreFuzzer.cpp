@@ -13,13 +13,24 @@
 namespace sonvarex {
 namespace {
 
-std::string listText(const RecordStore& store)
+// A file that is JSON but no list of records fails as documented: with a JsonReadError.
+bool readRecords(RecordStore& store)
 {
-    Json list = Json::array();
-    for (const auto& record : store.records)
-        list.push_back(recordToJson(*record));
-    return encodeJson(Json{{"nextId", store.nextId}, {"records", std::move(list)}});
+    try {
+        return store.readRecords(dataFilePath("records.json"));
+    } catch (const JsonReadError&) {
+        return false;
+    }
 }
+
+const fuzz::StoreFile<RecordStore> recordsFile{
+    "records.json",
+    "records",
+    readRecords,
+    [](RecordStore& store) { return store.writeRecords(dataFilePath("records.json")); },
+    [](const RecordStore& store) { return fuzz::catalogueText(store.nextId, "records", store.records, recordToJson); },
+    [](const RecordStore& store) { return &store.damagedFile; },
+};
 
 void checkValues(const RecordStore& store)
 {
@@ -27,12 +38,7 @@ void checkValues(const RecordStore& store)
     for (const auto& record : store.records) {
         fuzz::check(record->start.valid() && record->stop.valid() && record->createAt.valid(),
                     "a record holds a date-time outside the calendar", record->name);
-        const Json object = recordToJson(*record);
-        RecordInfo again;
-        ReadLog log;
-        readRecordInfo(again, object, &log);
-        fuzz::check(!log.lossy() && encodeJson(recordToJson(again)) == encodeJson(object),
-                    "a read record does not read back as itself", encodeJson(object));
+        fuzz::checkReadsBackAsItself(recordToJson(*record), readRecordInfo, recordToJson, "record");
     }
 }
 
@@ -46,29 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bytes = fuzz::inputText(data, size);
         fuzz::startInput();
         fuzz::writeDataFile("records.json", bytes);
-        const auto path = dataFilePath("records.json");
 
         RecordStore store;
-        bool read = false;
-        try {
-            read = store.readRecords(path);
-        } catch (const JsonReadError&) {
-            // The documented failure of a file that is JSON but no list of records.
-        }
-        if (!read) {
+        if (!recordsFile.read(store)) {
             fuzz::check(store.records.empty() && store.nextId == 1, "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "records.json", bytes);
             return;
         }
         checkValues(store);
-        const std::string loaded = listText(store);
-        const bool lossy = store.damagedFile.isDamaged();
-        fuzz::check(store.writeRecords(path), "the records read do not save");
-        fuzz::checkKeptOriginal(lossy, "records.json", bytes);
-
-        RecordStore again;
-        fuzz::check(again.readRecords(path), "the saved records do not read");
-        fuzz::check(!again.damagedFile.isDamaged(), "the saved records read in part");
-        fuzz::check(listText(again) == loaded, "the saved records read back otherwise", loaded);
+        fuzz::checkSaveReadsBack(recordsFile, store, bytes, store.damagedFile.isDamaged());
     });
 }

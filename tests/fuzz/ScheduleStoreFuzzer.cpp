@@ -14,11 +14,17 @@ namespace {
 
 std::string catalogueText(const ScheduleStore& store, bool withNextId = true)
 {
-    Json list = Json::array();
-    for (const auto& schedule : store.schedules)
-        list.push_back(scheduleToJson(*schedule));
-    return encodeJson(Json{{"nextId", withNextId ? store.nextId : 0}, {"schedules", std::move(list)}});
+    return fuzz::catalogueText(withNextId ? store.nextId : 0, "schedules", store.schedules, scheduleToJson);
 }
+
+const fuzz::StoreFile<ScheduleStore> schedulesFile{
+    "schedules.json",
+    "schedules",
+    [](ScheduleStore& store) { return store.readSchedules(); },
+    [](ScheduleStore& store) { return store.writeSchedules(); },
+    [](const ScheduleStore& store) { return catalogueText(store); },
+    [](const ScheduleStore& store) { return &store.damagedFile; },
+};
 
 const std::string& builtInText()
 {
@@ -41,12 +47,7 @@ void checkValues(const ScheduleStore& store)
             fuzz::check(i == 0 || !(item.freq < schedule->items[i - 1].freq), "schedule items out of order",
                         schedule->name);
         }
-        const Json object = scheduleToJson(*schedule);
-        CalibrationSchedule again;
-        ReadLog log;
-        readSchedule(again, object, &log);
-        fuzz::check(!log.lossy() && encodeJson(scheduleToJson(again)) == encodeJson(object),
-                    "a read schedule does not read back as itself", encodeJson(object));
+        fuzz::checkReadsBackAsItself(scheduleToJson(*schedule), readSchedule, scheduleToJson, "schedule");
     }
     fuzz::checkNextId(store.nextId, ids);
 }
@@ -63,26 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::writeDataFile("schedules.json", bytes);
 
         ScheduleStore store;
-        if (!store.readSchedules()) {
+        if (!schedulesFile.read(store)) {
             // Its next id may stand higher: the unreadable file's ids are not handed out again.
             fuzz::check(catalogueText(store, false) == builtInText() && store.nextId >= 5,
                         "a failed read did not install the built-in schedules");
             fuzz::check(fuzz::readDataFile("schedules.json.bad") == std::string(bytes),
                         "the original of a file that did not read was not kept");
             ScheduleStore again;
-            fuzz::check(again.readSchedules() && catalogueText(again, false) == builtInText(),
+            fuzz::check(schedulesFile.read(again) && catalogueText(again, false) == builtInText(),
                         "the built-in schedules were not written in place of a file that did not read");
             return;
         }
         checkValues(store);
-        const std::string loaded = catalogueText(store);
-        const bool lossy = fuzz::readInPart(store.damagedFile);
-        fuzz::check(store.writeSchedules(), "the schedules read do not save");
-        fuzz::checkKeptOriginal(lossy, "schedules.json", bytes);
-
-        ScheduleStore again;
-        fuzz::check(again.readSchedules(), "the saved schedules do not read");
-        fuzz::check(!again.damagedFile.isDamaged(), "the saved schedules read in part");
-        fuzz::check(catalogueText(again) == loaded, "the saved schedules read back otherwise", loaded);
+        fuzz::checkSaveReadsBack(schedulesFile, store, bytes, fuzz::readInPart(store.damagedFile));
     });
 }

@@ -15,13 +15,14 @@ constexpr const char* transducers =
     R"({"nextId":8,"transducers":[{"name":"T","manu":"PZ","model":"A10","sn":"55","mark":"","sensitivity":10.2,)"
     R"("input":"mV","measure":"m/s^2","id":7,"calibrate":null}]})";
 
-std::string catalogueText(const SensorStore& store)
-{
-    Json list = Json::array();
-    for (const auto& sensor : store.sensors)
-        list.push_back(sensorToJson(*sensor));
-    return encodeJson(Json{{"nextId", store.nextId}, {"sensors", std::move(list)}});
-}
+const fuzz::StoreFile<SensorStore> sensorsFile{
+    "sensors.json",
+    "sensors",
+    [](SensorStore& store) { return store.readSensors(); },
+    [](SensorStore& store) { return store.writeSensors(); },
+    [](const SensorStore& store) { return fuzz::catalogueText(store.nextId, "sensors", store.sensors, sensorToJson); },
+    [](const SensorStore& store) { return &store.damagedFile; },
+};
 
 void checkValues(const SensorStore& store)
 {
@@ -57,20 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::writeDataFile("sensors.json", bytes);
 
         SensorStore store;
-        if (!store.readSensors()) {
+        if (!sensorsFile.read(store)) {
             fuzz::check(store.sensors.empty(), "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "sensors.json", bytes);
             return;
         }
         checkValues(store);
-        const std::string loaded = catalogueText(store);
-        const bool lossy = fuzz::readInPart(store.damagedFile);
-        fuzz::check(store.writeSensors(), "the sensors read do not save");
-        fuzz::checkKeptOriginal(lossy, "sensors.json", bytes);
-
-        SensorStore again;
-        fuzz::check(again.readSensors(), "the saved sensors do not read");
-        fuzz::check(!again.damagedFile.isDamaged(), "the saved sensors read in part");
-        fuzz::check(catalogueText(again) == loaded, "the saved sensors read back otherwise", loaded);
+        fuzz::checkSaveReadsBack(sensorsFile, store, bytes, fuzz::readInPart(store.damagedFile));
     });
 }

@@ -2,12 +2,14 @@
 // The damaged-file rules every store keeps, checked after a read of fuzzed bytes.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "model/JsonText.h"
 #include "storage/FileIo.h"
 
 namespace sonvarex::fuzz {
@@ -45,6 +47,66 @@ inline void checkNextId(std::int64_t next, const std::vector<std::int64_t>& ids)
           std::to_string(next));
     for (const auto id : ids)
         check(id < next, "a stored id at or above nextId", std::to_string(id) + " >= " + std::to_string(next));
+}
+
+// The text a store's values compare by: its next id and its list under the key, each item in its JSON form.
+template <class Items, class ToJson>
+std::string catalogueText(std::int64_t nextId, std::string_view key, const Items& items, ToJson toJson)
+{
+    Json list = Json::array();
+    for (const auto& item : items)
+        list.push_back(toJson(*item));
+    return encodeJson(Json{{"nextId", nextId}, {std::string(key), std::move(list)}});
+}
+
+// An item a store read passes its reader once more whole, and unchanged.
+template <class Item>
+void checkReadsBackAsItself(const Json& object, void (*read)(Item&, const Json&, ReadLog*), Json (*toJson)(const Item&),
+                            std::string_view what)
+{
+    Item again;
+    ReadLog log;
+    read(again, object, &log);
+    const std::string text = encodeJson(object);
+    check(!log.lossy(), "a read " + std::string(what) + " passes over something when read again", text);
+    check(encodeJson(toJson(again)) == text, "a read " + std::string(what) + " does not read back as itself", text);
+}
+
+// How a target reads, saves and compares one store's file.
+template <class Store>
+struct StoreFile {
+    std::string_view name;     // in the data folder
+    std::string_view contents; // what the failure texts call the stored values: "sensors"
+    bool (*read)(Store&);
+    bool (*save)(Store&);
+    std::string (*text)(const Store&);
+    // The guard that tells a read in part; none for a store that reads key by key without one.
+    const DamagedFileGuard* (*guard)(const Store&) = nullptr;
+    // The save settles what was read (relinks its objects): what reads back compares with the store after it.
+    bool settlesOnSave = false;
+};
+
+// Load, save, load: the store that read the fuzzed bytes saves what it read; the save keeps the original of a
+// file read in part (lossy) and no copy of one read whole; checkSaved, when given, looks at the saved file;
+// and the save reads back (whole, where the store tells) as the same values.
+template <class Store>
+void checkSaveReadsBack(const StoreFile<Store>& file, Store& store, std::string_view bytes, bool lossy,
+                        const std::function<void()>& checkSaved = {})
+{
+    const std::string contents(file.contents);
+    std::string loaded = file.settlesOnSave ? std::string() : file.text(store);
+    check(file.save(store), "the " + contents + " read do not save");
+    checkKeptOriginal(lossy, file.name, bytes);
+    if (checkSaved)
+        checkSaved();
+    if (file.settlesOnSave)
+        loaded = file.text(store);
+
+    Store again;
+    check(file.read(again), "the saved " + contents + " do not read");
+    if (file.guard)
+        check(!file.guard(again)->isDamaged(), "the saved " + contents + " read in part");
+    check(file.text(again) == loaded, "the saved " + contents + " read back otherwise", loaded);
 }
 
 } // namespace sonvarex::fuzz

@@ -127,8 +127,8 @@ TEST(SimulatedDevice, DescriptionHoldsExactlyTheProtocolKeysWithRawBackslashes)
     std::vector<std::string> keys;
     for (const auto& [key, value] : decoded.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "manu", "prod", "sn", "type", "descriptors", "freqs",
-                                              "formats", "chs", "addr", "usbId"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "manu", "prod", "sn", "type", "descriptors", "addr",
+                                              "usbId", "freqs", "formats", "chs"}));
     EXPECT_EQ(decoded["id"], "USB\\VID_1\\2");
     EXPECT_EQ(decoded["addr"], "a\\b");
     EXPECT_EQ(decoded["type"], 1);
