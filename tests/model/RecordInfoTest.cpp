@@ -173,6 +173,8 @@ TEST(RecordInfoReading, RefusesEntriesThatLackARequiredValueOrHoldOneItCannotUse
         {"vudorarovs an object", "vudorarovs", "{}"},
         {"vudorarovs element a number", "vudorarovs", "[1]"},
         {"vudorarovs count a real", "vudorarovs", R"([{"count":1.0,"value":1.0}])"},
+        {"vudorarovs count 0", "vudorarovs", R"([{"count":0,"value":1.0,"unit":"V"}])"},
+        {"vudorarovs without count", "vudorarovs", R"([{"value":1.0,"unit":"V"}])"},
         {"transducers null", "transducers", "null"},
         {"transducers element a text", "transducers", R"(["x"])"},
         {"transducers bare link without sens", "transducers", R"([{"transducer":{"left":"","right":"V"}}])"},
