@@ -68,16 +68,23 @@ std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, d
     if (!std::isfinite(span))
         return std::nullopt;
     double newLo = lo - span / length * delta;
+    double newHi = 0.0;
+    // A log axis stored beyond its limits (a minimum of 0 or below shows as the floor) moves into them even where
+    // the exponents it shows do not change.
+    bool storedOutside = false;
     if (axis.mode == AxisMode::log) {
         newLo = std::min(newLo, logAxisCeiling - span);
         newLo = std::max(newLo, logAxisFloor);
+        newHi = std::min(newLo + span, logAxisCeiling);
+        storedOutside = span > 0.0 && (!(axis.min >= pow10(logAxisFloor)) || !(axis.max <= pow10(logAxisCeiling)));
     } else {
         const double limit = linearAxisLimit - span;
         newLo = std::clamp(newLo, -linearAxisLimit, std::max(limit, -linearAxisLimit));
+        newHi = newLo + span;
     }
-    if (newLo == lo || !std::isfinite(newLo))
+    if ((newLo == lo && !storedOutside) || !std::isfinite(newLo))
         return std::nullopt;
-    return fromChart(newLo, newLo + span, axis.mode);
+    return fromChart(newLo, newHi, axis.mode);
 }
 
 bool isWithinFifthOf(double scale, double other)

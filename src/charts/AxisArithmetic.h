@@ -26,7 +26,8 @@ std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double le
 
 // The range of an axis moved by delta pixels (towards the high end) along an axis length pixels long, from the
 // range it shows (an automatic one too: the chart makes it manual there), the span kept; the content follows the
-// pointer. None when nothing moves. A log axis stops at its limits.
+// pointer. None when nothing moves. A log axis stops at its limits; one stored beyond them (a minimum of 0 or
+// below, more decades than they hold) gives its range clamped into them.
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
 
 // |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.

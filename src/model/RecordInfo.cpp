@@ -34,7 +34,7 @@ RecordSegment readSegment(const Json& element)
     RecordSegment segment;
     segment.name = readText(element, "name");
     segment.time = readReal(element, "time");
-    segment.index = readInt(element, "index");
+    segment.index = readInt64(element, "index");
     if (segment.index < 0)
         throw JsonReadError("segments: index " + std::to_string(segment.index) + " is below 0");
     return segment;

@@ -2,6 +2,7 @@
 // The description of one stored recording in "records.json": its name and times, its WAV file, the sensor,
 // rate, channels and sample format it was made with, the sensitivities that applied, and its marks.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,8 @@ namespace sonvarex {
 // A named mark in a record.
 struct RecordSegment {
     std::string name;
-    double time = 0.0; // seconds from the start of the record
-    int index = 0;     // frame index: the truncated product of the record's rate and time
+    double time = 0.0;      // seconds from the start of the record
+    std::int64_t index = 0; // frame index: the truncated product of the record's rate and time
 };
 
 struct RecordInfo {

@@ -157,9 +157,9 @@ void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object,
         sensitivity.value = readReal(object, "value");
     if (hasKey(object, "unit"))
         sensitivity.unit = readText(object, "unit");
-    // Samples are scaled by count / value.
-    if (sensitivity.count < 0)
-        throw JsonReadError("count: " + std::to_string(sensitivity.count) + " is below 0");
+    // Samples are divided by the count: below one it gives infinite values or turns them over.
+    if (sensitivity.count < 1)
+        throw JsonReadError("count: " + std::to_string(sensitivity.count) + " is below 1");
     if (sensitivity.value == 0.0)
         throw JsonReadError("value: the sensitivity value must not be 0");
     sensitivity.calibrate = readOwnedCalibration(object, "the calibration of an input sensitivity", log);

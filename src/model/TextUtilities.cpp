@@ -129,4 +129,15 @@ std::string_view trimmedText(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+std::string asSentence(std::string_view text, std::string_view fullStop)
+{
+    const std::string_view trimmed = trimmedText(text);
+    if (trimmed.empty())
+        return {};
+    for (const std::string_view end : {".", "?", "!", "。", "？", "！"})
+        if (trimmed.ends_with(end))
+            return std::string(trimmed);
+    return std::string(trimmed) + std::string(fullStop);
+}
+
 } // namespace sonvarex

@@ -1,6 +1,6 @@
 #pragma once
-// Small text services the screens and the engine share: the date-time text of lists and dialogs and the
-// file-name cleaner for names a user types.
+// Small text services the screens and the engine share: the date-time text of lists and dialogs, the
+// file-name cleaner for names a user types and the ending of a sentence.
 
 #include <cstddef>
 #include <string>
@@ -21,5 +21,10 @@ std::string sanitizeFileName(std::string_view name, std::size_t maxBytes = 255);
 
 // The text without the ASCII blanks (space, tab, line breaks, form feed, vertical tab) at either end.
 std::string_view trimmedText(std::string_view text);
+
+// The text (trimmed) as one sentence: as it is when it ends with a full stop, question or exclamation mark of
+// either script, else followed by fullStop ("." or "。"); the system's error texts come without one. Empty
+// stays empty.
+std::string asSentence(std::string_view text, std::string_view fullStop);
 
 } // namespace sonvarex

@@ -61,7 +61,9 @@ bool readAnalysisSettings(AnalysisSettings& settings)
         fileGuard().markDamaged();
         return true;
     }
-    fileGuard().markIfLossy(log, "analysis.json");
+    // A clean read means the damage seen before is gone: the next save has nothing to keep.
+    if (!fileGuard().markIfLossy(log, "analysis.json"))
+        fileGuard().clear();
     return true;
 }
 

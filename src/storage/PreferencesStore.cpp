@@ -191,6 +191,7 @@ bool readPreferences(PreferencesStore& store)
         return true;
     try {
         store.readJson(decodeJson(readTextFile(path)));
+        store.damagedFile.clear(); // the file as it is now has nothing to keep
     } catch (const std::exception& e) {
         store.damagedFile.markDamaged();
         consoleLine("preference.json read only in part: " + std::string(e.what()));

@@ -51,7 +51,7 @@ public:
     std::string wavExportFormat = "csv";
 
     bool loaded = false;          // set once the shared instance has tried its file, read or not
-    DamagedFileGuard damagedFile; // set when "preference.json" existed but did not read completely
+    DamagedFileGuard damagedFile; // set when "preference.json" existed but did not read completely, until a clean read
 
     // x formatted with numberFormat.
     std::string formatValue(double x) const;

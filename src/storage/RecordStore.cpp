@@ -141,7 +141,9 @@ bool RecordStore::readRecords(const fs::path& path)
             }
             read.push_back(std::move(record));
         }
-        damagedFile.markIfLossy(log, fileName);
+        // A clean read means the damage seen before is gone: the next save has nothing to keep.
+        if (!damagedFile.markIfLossy(log, fileName))
+            damagedFile.clear();
     } catch (const JsonReadError&) {
         damagedFile.markDamaged();
         throw;

@@ -15,7 +15,7 @@ class RecordStore {
 public:
     int nextId = 1; // the number in the default name of the next recording
     std::vector<RecordInfoPtr> records; // in the order they were added
-    DamagedFileGuard damagedFile; // set when "records.json" existed but did not read completely
+    DamagedFileGuard damagedFile; // set when "records.json" existed but did not read completely, until a clean read
 
     // Every operation that reaches the file raises DataFolderError when the data folder cannot be found.
 

@@ -112,6 +112,10 @@ TEST(PanAxisRange, MovesTheShownRangeWithThePointerKeepingItsSpan)
         {"no movement", {0, 10, AxisMode::linear, false}, 100, 0, std::nullopt},
         {"no plot yet", {0, 10, AxisMode::linear, false}, 0, 10, std::nullopt},
         {"log axis with a zero minimum", {0, 100, AxisMode::log, false}, 120, -10, AxisRange{1e-9, 1e3}},
+        // A stored minimum of 0 or below shows as the floor: a pan against it still gives the range shown.
+        {"log zero minimum against the floor", {0, 100, AxisMode::log, false}, 120, 10, AxisRange{1e-10, 100}},
+        {"log negative minimum against the floor", {-5, 100, AxisMode::log, false}, 120, 10, AxisRange{1e-10, 100}},
+        {"log axis stored beyond both limits", {-1, 1e20, AxisMode::log, false}, 100, 10, AxisRange{1e-10, 1e15}},
     };
     for (const auto& c : cases) {
         const auto moved = panAxisRange(c.axis, c.length, c.delta);

@@ -1,6 +1,8 @@
 #include "model/RecordInfo.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace sonvarex {
 namespace {
@@ -82,6 +84,20 @@ TEST(RecordInfoReading, ReadsACompleteEntryAndWritesItBackUnchanged)
     EXPECT_EQ(record.segments[1].index, 60000);
     EXPECT_FALSE(record.markA);
     EXPECT_EQ(encodeJson(recordToJson(record)), encodeJson(entry));
+}
+
+TEST(RecordInfoReading, KeepsMarksPastTwoToThe31Frames)
+{
+    // 13 h at 48 kHz is 2246400000 frames; the largest index JSON's integers hold is kept as well.
+    const std::int64_t indexes[] = {2246400000, 4294967296, std::numeric_limits<std::int64_t>::max()};
+    for (const std::int64_t index : indexes) {
+        Json entry = goodEntry();
+        entry["segments"][1]["index"] = index;
+        const RecordInfo record = read(entry);
+        ASSERT_EQ(record.segments.size(), 2u);
+        EXPECT_EQ(record.segments[1].index, index);
+        EXPECT_EQ(encodeJson(recordToJson(record)), encodeJson(entry));
+    }
 }
 
 TEST(RecordInfoReading, WithoutCreateAtTakesTheStart)
@@ -173,6 +189,8 @@ TEST(RecordInfoReading, RefusesEntriesThatLackARequiredValueOrHoldOneItCannotUse
         {"vudorarovs an object", "vudorarovs", "{}"},
         {"vudorarovs element a number", "vudorarovs", "[1]"},
         {"vudorarovs count a real", "vudorarovs", R"([{"count":1.0,"value":1.0}])"},
+        {"vudorarovs count 0", "vudorarovs", R"([{"count":0,"value":1.0,"unit":"V"}])"},
+        {"vudorarovs without count", "vudorarovs", R"([{"value":1.0,"unit":"V"}])"},
         {"transducers null", "transducers", "null"},
         {"transducers element a text", "transducers", R"(["x"])"},
         {"transducers bare link without sens", "transducers", R"([{"transducer":{"left":"","right":"V"}}])"},

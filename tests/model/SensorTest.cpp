@@ -199,10 +199,39 @@ TEST(SensorJson, ReadsADigitalSensitivityKeyByKey)
     // Count 0 with no value leaves a value of 0, which a later count / value cannot use.
     DigitalSensitivity zero{0, 0.0, "", nullptr};
     EXPECT_THROW(readDigitalSensitivity(zero, decodeJson(R"json({"count":5,"unit":"g"})json")), JsonReadError);
-    DigitalSensitivity noCount{0, 0.0, "", nullptr};
-    readDigitalSensitivity(noCount, decodeJson(R"json({"value":1.5,"unit":"g"})json"));
-    EXPECT_EQ(noCount.count, 0);
-    EXPECT_EQ(noCount.value, 1.5);
+}
+
+TEST(SensorJson, RefusesADigitalSensitivityOfLessThanOneCount)
+{
+    // Samples are divided by the count: below 1 they come out infinite or with the wrong sign.
+    struct Case {
+        const char* text;
+        std::int64_t start; // the count held before the read (a record's entries start at 0)
+        bool refused;
+    };
+    const Case cases[] = {
+        {R"json({"count":0,"value":1.0})json", 1, true},
+        {R"json({"count":-1,"value":1.0})json", 1, true},
+        {R"json({"count":-9223372036854775808,"value":1.0})json", 1, true},
+        {R"json({"value":1.5,"unit":"g"})json", 0, true},
+        {R"json({"count":1,"value":1.0})json", 0, false},
+        {R"json({"value":1.5,"unit":"g"})json", 1000, false},
+    };
+    for (const auto& c : cases) {
+        DigitalSensitivity d{c.start, 1.0, "", nullptr};
+        if (c.refused) {
+            EXPECT_THROW(readDigitalSensitivity(d, decodeJson(c.text)), JsonReadError) << c.text;
+        } else {
+            EXPECT_NO_THROW(readDigitalSensitivity(d, decodeJson(c.text))) << c.text;
+            EXPECT_GE(d.count, 1) << c.text;
+        }
+    }
+
+    // Read as part of a sensor, the whole sensor is refused.
+    Json object = decodeJson(conditionerText);
+    object["inputs"][1]["sensitivity"]["vudorarov"]["count"] = 0;
+    Sensor s;
+    EXPECT_THROW(readSensor(s, encodeJson(object)), JsonReadError);
 }
 
 TEST(SensorJson, KeepsTheInputWhenItsCalibrationDoesNotRead)

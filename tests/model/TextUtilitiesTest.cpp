@@ -20,6 +20,33 @@ TEST(TextUtilitiesFormatDateTime, PadsEveryField)
     EXPECT_EQ(formatDateTime(t), "2024-03-05 07:08:09");
 }
 
+TEST(TextUtilitiesAsSentence, EndsATextWithAFullStopUnlessItEndsASentenceAlready)
+{
+    struct Case {
+        std::string text;
+        std::string fullStop;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"File too large", ".", "File too large."}, // as the system's error texts come
+        {"File too large", "。", "File too large。"},
+        {"Disk full.", ".", "Disk full."},
+        {"Disk full.", "。", "Disk full."},
+        {"Really?", ".", "Really?"},
+        {"Stop!", ".", "Stop!"},
+        {"录制已停止", "。", "录制已停止。"},
+        {"录制已停止。", "。", "录制已停止。"},
+        {"录制已停止。", ".", "录制已停止。"},
+        {"为什么？", "。", "为什么？"},
+        {"停止！", "。", "停止！"},
+        {"Saved as \"x\"", ".", "Saved as \"x\"."},
+        {"No space left \n", ".", "No space left."},
+        {"", ".", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asSentence(c.text, c.fullStop), c.expected) << c.text;
+}
+
 TEST(TextUtilitiesSanitizeFileName, CleansNamesAsTheFileSystemNeeds)
 {
     struct Case {

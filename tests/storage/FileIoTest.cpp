@@ -2,8 +2,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
+#include "storage/RecordStore.h"
+#include "storage/ScheduleStore.h"
+#include "storage/SensorStore.h"
+#include "storage/TransducerStore.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -127,6 +137,74 @@ TEST_F(FileIoTest, RewriteOfADamagedFileThatHasGoneNeedsNoCopy)
     std::filesystem::create_directories(folder.data());
     EXPECT_TRUE(rewriteJsonFile(folder.file("x.json"), Json{{"a", 1}}, guard));
     EXPECT_FALSE(guard.isDamaged());
+}
+
+// A store whose file once did not read and later reads cleanly: its next save must not keep the clean file as
+// a damaged one, so nothing is kept beyond what the damaged read kept.
+TEST_F(FileIoTest, EveryStoreForgetsTheDamageOnceItsFileReadsCleanly)
+{
+    struct Case {
+        const char* file;
+        std::string clean;
+        // One store object over the file: read it, then save it.
+        std::function<std::pair<std::function<void()>, std::function<bool()>>()> store;
+    };
+    const Case cases[] = {
+        {"records.json", R"({"nextId":4,"records":[]})",
+         [] {
+             auto store = std::make_shared<RecordStore>();
+             return std::pair{std::function<void()>([store] { store->readRecords(dataFilePath("records.json")); }),
+                              std::function<bool()>([store] { return store->saveRecords(); })};
+         }},
+        {"preference.json", R"({"digits":5})",
+         [] {
+             auto store = std::make_shared<PreferencesStore>();
+             return std::pair{std::function<void()>([store] { readPreferences(*store); }),
+                              std::function<bool()>([store] { return savePreferences(*store); })};
+         }},
+        {"analysis.json", encodeJson(analysisSettingsToJson(AnalysisSettings{})),
+         [] {
+             auto settings = std::make_shared<AnalysisSettings>();
+             return std::pair{std::function<void()>([settings] { readAnalysisSettings(*settings); }),
+                              std::function<bool()>([settings] { return saveAnalysisSettings(*settings); })};
+         }},
+        {"sensors.json", R"({"nextId":1,"sensors":[]})",
+         [] {
+             auto store = std::make_shared<SensorStore>();
+             return std::pair{std::function<void()>([store] { store->readSensors(); }),
+                              std::function<bool()>([store] { return store->writeSensors(); })};
+         }},
+        {"transducers.json", R"({"nextId":1,"transducers":[]})",
+         [] {
+             auto store = std::make_shared<TransducerStore>();
+             return std::pair{std::function<void()>([store] { store->readTransducers(); }),
+                              std::function<bool()>([store] { return store->saveTransducers(); })};
+         }},
+        {"schedules.json", R"({"nextId":1,"schedules":[]})",
+         [] {
+             auto store = std::make_shared<ScheduleStore>();
+             return std::pair{std::function<void()>([store] { store->readSchedules(); }),
+                              std::function<bool()>([store] { return store->writeSchedules(); })};
+         }},
+    };
+    const auto keptCopies = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.data()))
+            if (entry.path().extension() == ".bad")
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto [read, save] = c.store();
+        folder.write(c.file, "{\"nextId\":");
+        read();
+        const auto keptOfTheDamage = keptCopies();
+        folder.write(c.file, c.clean);
+        read();
+        ASSERT_TRUE(save());
+        EXPECT_EQ(keptCopies(), keptOfTheDamage) << "the clean file was kept as a damaged one";
+    }
 }
 
 } // namespace

@@ -140,6 +140,8 @@ TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
     };
     Json badType = sensorObject(2, "002");
     badType["deviceType"] = 4;
+    Json noCounts = sensorObject(2, "002");
+    noCounts["inputs"][0]["sensitivity"]["vudorarov"]["count"] = 0;
     const Case cases[] = {
         {"not JSON", "{\"nextId\":"},
         {"not an object", "[]"},
@@ -149,6 +151,7 @@ TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
         {"an element that is an object", encodeJson(Json{{"nextId", 2}, {"sensors", {sensorObject(1, "001")}}})},
         {"an element that is not JSON", R"json({"nextId":2,"sensors":["{"]})json"},
         {"deviceType 4", sensorsFile(3, {sensorObject(1, "001"), badType})},
+        {"an input count of 0", sensorsFile(3, {sensorObject(1, "001"), noCounts})},
     };
     for (const auto& c : cases) {
         folder.write("sensors.json", c.text);

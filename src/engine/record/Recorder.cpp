@@ -15,6 +15,7 @@
 #include "engine/record/WavRecordWriter.h"
 #include "model/Console.h"
 #include "model/RecordInfo.h"
+#include "model/TextUtilities.h"
 #include "model/Trigger.h"
 #include "storage/RecordStore.h"
 
@@ -128,15 +129,23 @@ std::int64_t triggerFrame(Trigger& trigger, int refInput, const DecodedBlock& li
     return -1;
 }
 
+// The causes are the system's error texts, which end without a full stop (or, now and then, with one).
 RecorderNotice writeFailedNotice(const std::string& cause)
 {
-    return {"The recording stopped because its file could not be written: " + cause + ".",
-            "录制已停止：记录文件无法写入：" + cause + "。"};
+    return {asSentence("The recording stopped because its file could not be written: " + cause, "."),
+            asSentence("录制已停止：记录文件无法写入：" + cause, "。")};
 }
 
 RecorderNotice cannotStartNotice(const std::string& cause)
 {
-    return {"The recording could not start: " + cause + ".", "无法开始录制：" + cause + "。"};
+    return {asSentence("The recording could not start: " + cause, "."), asSentence("无法开始录制：" + cause, "。")};
+}
+
+// Two sentences in each language, whatever the first one ends with.
+RecorderNotice followedBy(const RecorderNotice& first, const RecorderNotice& second)
+{
+    return {asSentence(first.english, ".") + " " + asSentence(second.english, "."),
+            asSentence(first.chinese, "。") + asSentence(second.chinese, "。")};
 }
 
 TriggerPtr ensureRunTrigger(TriggerPtr& runTrigger, const TriggerPtr& stored)
@@ -506,16 +515,13 @@ void Recorder::stopItself(const RecorderNotice& why)
     RecorderNotice message = why;
     try {
         stopRecorder(s.store.get(), s.sensor);
-        if (!s.lastRecordPath.empty()) {
-            message.english += " It was stored as \"" + s.recordName + "\".";
-            message.chinese += "已保存为“" + s.recordName + "”。";
-        }
+        if (!s.lastRecordPath.empty())
+            message =
+                followedBy(why, {"It was stored as \"" + s.recordName + "\".", "已保存为“" + s.recordName + "”。"});
     } catch (const RecordListError&) {
-        message.english += " " + lastNotice.english;
-        message.chinese += lastNotice.chinese;
+        message = followedBy(why, lastNotice);
     } catch (const std::exception& e) {
-        message.english += std::string(" ") + e.what();
-        message.chinese += e.what();
+        message = followedBy(why, {e.what(), e.what()});
     }
     notify(std::move(message));
 }

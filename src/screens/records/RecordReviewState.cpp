@@ -137,8 +137,10 @@ AddMarkOutcome RecordReviewState::addMark(const std::string& name)
     if (name.empty())
         return AddMarkOutcome::emptyName;
     const double frames = std::trunc(static_cast<double>(record->freq) * std::max(0.0, position));
+    // 2^63 itself does not fit; no record comes near it.
     RecordSegment mark{name, position,
-                       static_cast<int>(std::min(frames, static_cast<double>(std::numeric_limits<int>::max())))};
+                       frames < 9223372036854775808.0 ? static_cast<std::int64_t>(frames)
+                                                      : std::numeric_limits<std::int64_t>::max()};
     auto& segments = record->segments;
     auto at =
         std::find_if(segments.begin(), segments.end(), [&](const RecordSegment& s) { return s.index >= mark.index; });

@@ -425,6 +425,25 @@ TEST_F(RecorderTest, AFailedAppendStopsAndKeepsWhatWasWritten)
     EXPECT_EQ(wavFiles().size(), 1u); // no temporary file left behind
 }
 
+TEST_F(RecorderTest, AStopOfItsOwnThatCannotStoreTheFileReadsAsTwoSentencesInBothLanguages)
+{
+    recorder.dataLimitBytes = 4800 * 3 * 8;
+    start();
+    feed(1, 4800);
+    // The file gone from under the writer: storing it fails with a system error text, which ends without a
+    // full stop.
+    std::filesystem::remove(recorder.tempPath());
+    feed(3, 4800);
+    ASSERT_FALSE(recorder.isRecording);
+    const std::string& english = recorder.lastNotice.english;
+    const std::string& chinese = recorder.lastNotice.chinese;
+    EXPECT_NE(english.find("(4 GiB). "), std::string::npos) << english;
+    EXPECT_NE(english.find("No such file or directory"), std::string::npos) << english;
+    EXPECT_TRUE(english.ends_with(".")) << english;
+    EXPECT_NE(chinese.find("（4 GiB）。"), std::string::npos) << chinese;
+    EXPECT_TRUE(chinese.ends_with("。")) << chinese;
+}
+
 TEST_F(RecorderTest, ARecordThatCannotBeListedKeepsItsFinalFile)
 {
     struct Case {

@@ -154,6 +154,28 @@ TEST_F(RecordReviewStateTest, AMarkWhereOneIsRefusedAndTheCounterStays)
     EXPECT_EQ(s.defaultMarkName(), "Seg 3");
 }
 
+TEST_F(RecordReviewStateTest, MarksPastTwoToThe31FramesKeepTheirOwnFrames)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    RecordReviewState& s = review(spec);
+    // 13 h and one second later at 48 kHz: both past 2^31 frames, a second apart.
+    for (double t : {46800.0, 46801.0}) {
+        s.position = t;
+        ASSERT_EQ(s.addMark(s.defaultMarkName()), AddMarkOutcome::added) << t;
+    }
+    ASSERT_EQ(record->segments.size(), 2u);
+    EXPECT_EQ(record->segments[0].index, std::int64_t{2246400000});
+    EXPECT_EQ(record->segments[1].index, std::int64_t{2246448000});
+    s.toggleMarkAB(0);
+    s.toggleMarkAB(1);
+    EXPECT_EQ(s.replayRange(), (std::pair<std::int64_t, std::int64_t>{2246400000, 2246448000}));
+    RecordStore reread;
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    ASSERT_EQ(reread.allRecords()[0]->segments.size(), 2u);
+    EXPECT_EQ(reread.allRecords()[0]->segments[1].index, std::int64_t{2246448000});
+}
+
 TEST_F(RecordReviewStateTest, ExtractRangeNeedsAMarkAndAForwardRange)
 {
     RecordSpec spec;
