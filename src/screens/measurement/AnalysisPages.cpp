@@ -19,6 +19,7 @@
 #include "forms/FormDialog.h"
 #include "model/Transducer.h"
 #include "screens/measurement/InputColours.h"
+#include "screens/measurement/InputSelector.h"
 #include "screens/measurement/MeasurementPanel.h"
 #include "screens/measurement/PanelValues.h"
 #include "screens/measurement/RecordControlPanel.h"
@@ -50,11 +51,6 @@ QString colouredText(const QString& text, int input)
 }
 
 } // namespace
-
-QString shortPageName(const QString& name)
-{
-    return name.size() > 20 ? name.left(20) + QStringLiteral("...") : name;
-}
 
 AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::unique_ptr<AnalysisPageState> state,
                            QWidget* parent)
@@ -377,7 +373,7 @@ void AnalysisPage::refreshView()
     const bool together = s.allInputsTogether();
     if (nameLabel) {
         const QString name = toQString(s.pageName());
-        nameLabel->setText(together ? name : shortPageName(name));
+        nameLabel->setText(together ? name : shortHeaderName(name));
         inputTabs->setVisible(!together);
         QStringList labels;
         for (int k : inputs)

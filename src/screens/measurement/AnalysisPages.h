@@ -146,7 +146,4 @@ public:
                          QWidget* parent = nullptr);
 };
 
-// Header texts: the name cut to 20 characters and "..." when it is longer.
-QString shortPageName(const QString& name);
-
 } // namespace sonvarex::ui
