@@ -48,89 +48,13 @@ QString endCheckedLabel(const QString& text, double value, double lower, double 
     return ok && std::abs(back - value) <= 1e-5 ? text : QString();
 }
 
-// The positions of the first minimum and the first maximum of values[from, to), as a scan that takes a point
-// only when it is strictly below the minimum or above the maximum so far finds them (the first point wins
-// ties, a NaN is never taken, a NaN first point stays both). The extreme values come from four independent
-// lanes, then the first position that equals each: a scan whose comparisons wait on each other costs
-// several times more per sample.
-std::pair<std::int64_t, std::int64_t> firstExtremes(const double* values, std::int64_t from, std::int64_t to)
-{
-    const double first = values[from];
-    if (std::isnan(first))
-        return {from, from};
-    double low[4] = {first, first, first, first};
-    double high[4] = {first, first, first, first};
-    std::int64_t i = from + 1;
-    for (; i + 4 <= to; i += 4)
-        for (int lane = 0; lane < 4; ++lane) {
-            const double y = values[i + lane];
-            high[lane] = y > high[lane] ? y : high[lane];
-            low[lane] = y < low[lane] ? y : low[lane];
-        }
-    for (; i < to; ++i) {
-        const double y = values[i];
-        high[0] = y > high[0] ? y : high[0];
-        low[0] = y < low[0] ? y : low[0];
-    }
-    double highest = high[0];
-    double lowest = low[0];
-    for (int lane = 1; lane < 4; ++lane) {
-        highest = high[lane] > highest ? high[lane] : highest;
-        lowest = low[lane] < lowest ? low[lane] : lowest;
-    }
-    std::int64_t maximum = from;
-    while (!(values[maximum] == highest))
-        ++maximum;
-    std::int64_t minimum = from;
-    while (!(values[minimum] == lowest))
-        ++minimum;
-    return {minimum, maximum};
-}
-
 } // namespace
 
 void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
                          const PositionToX& xOf, std::vector<ChartPoint>& points)
 {
-    const auto count = static_cast<std::int64_t>(values.size());
-    const auto columnAt = [total, width](std::int64_t i) { return linearPixelColumn(i, total, width); };
     std::vector<ChartPoint> unused;
-    if (!(static_cast<double>(total) > 4.0 * width) || count < 2) {
-        decimateMinMax(values, count, start, total, {}, xOf, width, columnAt, points, unused);
-        return;
-    }
-    // The survivors' positions (block-relative) and values, and after them the position that follows the
-    // block: the reduction asks the column of the point after each group's first.
-    std::vector<std::int64_t> kept;
-    std::vector<double> keptValues;
-    kept.reserve(static_cast<std::size_t>(6.0 * width) + 8);
-    std::int64_t k = 0;
-    while (k < count) {
-        const std::int64_t column = columnAt(start + k);
-        // The end of the column's run: the estimate from the column rule, then set right by the rule itself.
-        const double estimate = std::ceil(static_cast<double>(column + 1) * static_cast<double>(total - 1) / width);
-        std::int64_t end = std::clamp<std::int64_t>(static_cast<std::int64_t>(estimate) - start, k + 1, count);
-        while (end > k + 1 && columnAt(start + end - 1) != column)
-            --end;
-        while (end < count && columnAt(start + end) == column)
-            ++end;
-        const auto [minimum, maximum] = firstExtremes(values.data(), k, end);
-        std::int64_t chosen[5] = {k, std::min(k + 1, end - 1), std::min(minimum, maximum), std::max(minimum, maximum),
-                                  end - 1};
-        std::sort(std::begin(chosen), std::end(chosen));
-        for (const std::int64_t i : chosen)
-            if (kept.empty() || kept.back() < i) {
-                kept.push_back(i);
-                keptValues.push_back(values[static_cast<std::size_t>(i)]);
-            }
-        k = end;
-    }
-    kept.push_back(count);
-    const auto keptCount = static_cast<std::int64_t>(keptValues.size());
-    decimateMinMax(
-        keptValues, keptCount, 0, total, {},
-        [&](std::int64_t j) { return xOf(start + kept[static_cast<std::size_t>(j)]); }, width,
-        [&](std::int64_t j) { return columnAt(start + kept[static_cast<std::size_t>(j)]); }, points, unused);
+    decimateLinearX(values, static_cast<std::int64_t>(values.size()), start, total, {}, xOf, width, points, unused);
 }
 
 WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,

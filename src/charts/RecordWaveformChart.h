@@ -40,10 +40,8 @@ class ChartInput;
 // The reduced points of every channel, by channel.
 using ChannelPoints = std::map<int, std::vector<ChartPoint>>;
 
-// decimateMinMax of one block (positions start .. start + values.size() - 1 of a series of total points) with
-// the linear column rule over width columns and no markers, giving exactly its points. A long series is first
-// cut to the points that can survive in each column (its first two, its first minimum and maximum, its
-// last), so the reduction's per-point callbacks run a few times per column instead of once per sample.
+// One block of the waveform (positions start .. start + values.size() - 1 of a series of total points) reduced
+// as every chart reduces: decimateMinMax on the linear column rule over width columns, without markers.
 void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
                          const PositionToX& xOf, std::vector<ChartPoint>& points);
 
