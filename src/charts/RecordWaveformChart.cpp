@@ -14,8 +14,6 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
-#include "engine/record/RecordPaths.h"
-#include "engine/record/WavRecordReader.h"
 #include "model/Console.h"
 #include "model/DateTime.h"
 #include "model/NumberText.h"
@@ -32,11 +30,6 @@ constexpr ChartColor windowRed{244, 67, 54};
 // The value labels' band of 50 and the axis's ticks beside it.
 constexpr int leastValueBand = 56;
 
-std::string rangeText(double a, double b)
-{
-    return cformat("%g -- %g", a, b);
-}
-
 // The label at an axis end only when its text reads back as the value: no rounded end label claims a value
 // the axis does not reach.
 QString endCheckedLabel(const QString& text, double value, double lower, double upper)
@@ -50,108 +43,12 @@ QString endCheckedLabel(const QString& text, double value, double lower, double 
 
 } // namespace
 
-void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
-                         const PositionToX& xOf, std::vector<ChartPoint>& points)
-{
-    std::vector<ChartPoint> unused;
-    decimateLinearX(values, static_cast<std::int64_t>(values.size()), start, total, {}, xOf, width, points, unused);
-}
-
-WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,
-                                         double viewStart, double viewEnd, double columns)
-    : path(std::move(path)), channels(std::max(channels, 0)), links(std::move(links)), viewStart(viewStart),
-      viewEnd(viewEnd), columns(columns)
-{}
-
-WaveformRangeReader::~WaveformRangeReader()
-{
-    close();
-}
-
-bool WaveformRangeReader::open()
-{
-    auto opened = std::make_unique<WavRecordReader>();
-    if (!opened->openWav(path))
-        return false;
-    reader = std::move(opened);
-    rate = reader->sampleRate;
-    const std::int64_t total = reader->frameCount();
-    // Seconds to frames truncate; a time beyond what 64 bits hold counts as the end.
-    const auto toFrame = [this, total](double seconds) {
-        const double frame = std::trunc(seconds * rate);
-        return std::isfinite(frame) && frame < static_cast<double>(total) ? static_cast<std::int64_t>(frame) : total;
-    };
-    const std::int64_t m = std::min(viewStart >= 0.0 ? toFrame(viewStart) : 0, total);
-    const std::int64_t t = viewEnd >= 0.0 ? toFrame(viewEnd) : total;
-    const std::int64_t u = std::min(total, t) - m;
-    if (u < 0) {
-        close();
-        throw std::runtime_error("The range ends before it starts: " + rangeText(viewStart, viewEnd));
-    }
-    first = m;
-    frames = u;
-    done_ = 0;
-    finished = frames == 0;
-    const auto block = static_cast<std::size_t>(std::min(frames, blockFrames));
-    buffers.assign(static_cast<std::size_t>(reader->channels), std::vector<double>(block));
-    channelPoints.clear();
-    for (int c = 0; c < channels; ++c)
-        channelPoints[c];
-    if (finished)
-        close();
-    return true;
-}
-
-bool WaveformRangeReader::step()
-{
-    if (finished || !reader)
-        return false;
-    const std::int64_t count = std::min(blockFrames, frames - done_);
-    const std::int64_t n = reader->readAllChannels(buffers, first + done_, count, links);
-    if (n <= 0) {
-        // A read that gives nothing ends every channel with what it has.
-        finished = true;
-        close();
-        return false;
-    }
-    const int r = rate > 0 ? rate : 1;
-    const PositionToX xOf = [r](std::int64_t i) { return static_cast<double>(i) / r; };
-    for (int c = 0; c < channels && c < static_cast<int>(buffers.size()); ++c)
-        reduceWaveformBlock(
-            std::span<const double>(buffers[static_cast<std::size_t>(c)]).first(static_cast<std::size_t>(n)), done_,
-            frames, columns, xOf, channelPoints[c]);
-    done_ += n;
-    if (done_ >= frames) {
-        finished = true;
-        close();
-    }
-    return !finished;
-}
-
-void WaveformRangeReader::close()
-{
-    if (reader) {
-        reader->closeWav();
-        reader.reset();
-    }
-    buffers.clear();
-    buffers.shrink_to_fit();
-}
-
-struct RecordWaveformChart::Load {
-    std::uint64_t generation = 0;
-    double start = 0.0;
-    double end = 0.0;
-    // A range load writes its outcome to the console.
-    bool logged = false;
-    std::unique_ptr<WaveformRangeReader> reader;
-};
-
 RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocalizations& localizations,
                                          RecordInfoPtr record, RecordWaveformSetup setup, QWidget* parent)
-    : QWidget(parent), scheduler(scheduler), localizations(localizations), record(std::move(record)), setup(setup),
+    : QWidget(parent), localizations(localizations), record(std::move(record)), setup(setup),
       channel_(std::max(setup.channel, 0)), viewStart_(setup.viewStart), viewEnd_(setup.viewEnd),
-      selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd)
+      selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd),
+      loader(scheduler, this->record, [this] { return columns(); })
 {
     if (!this->record)
         throw std::invalid_argument("a waveform chart needs a record");
@@ -192,16 +89,13 @@ RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocaliza
         tooltip->hide();
     }
     rebuild();
+    loader.finished = [this](WaveformLoader::Outcome outcome) { applyLoad(std::move(outcome)); };
+    loader.failed = [this](const std::string& error) { report(error); };
     // The first load reads the range given on creation.
-    startLoad(false);
+    loader.start(viewStart_, viewEnd_, false);
 }
 
-RecordWaveformChart::~RecordWaveformChart()
-{
-    *alive = false;
-    if (stepTask)
-        scheduler.cancel(*stepTask);
-}
+RecordWaveformChart::~RecordWaveformChart() = default;
 
 double RecordWaveformChart::columns() const
 {
@@ -244,7 +138,7 @@ void RecordWaveformChart::setChannel(int c)
 
 void RecordWaveformChart::loadChartRange(double a, double b)
 {
-    consoleLine("Set " + rangeText(a, b));
+    consoleLine("Set " + waveformRangeText(a, b));
     // The strip's owners set the same range at every rebuild: nothing to do then.
     const bool same = a == viewStart_ && b == viewEnd_;
     viewStart_ = a;
@@ -255,101 +149,17 @@ void RecordWaveformChart::loadChartRange(double a, double b)
         return;
     }
     rebuild();
-    consoleLine("Load: " + rangeText(a, b));
-    startLoad(true);
+    consoleLine("Load: " + waveformRangeText(a, b));
+    loader.start(viewStart_, viewEnd_, true);
 }
 
-bool RecordWaveformChart::superseded(const Load& load) const
+void RecordWaveformChart::applyLoad(WaveformLoader::Outcome outcome)
 {
-    return load.generation != generation;
-}
-
-void RecordWaveformChart::startLoad(bool logged)
-{
-    auto load = std::make_shared<Load>();
-    load->generation = ++generation;
-    load->start = viewStart_;
-    load->end = viewEnd_;
-    load->logged = logged;
-    // The older load stops at its next step: it sees the newer generation.
-    current = load;
-    std::weak_ptr<bool> life = alive;
-    stepTask = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
-        const auto chart = life.lock();
-        if (!chart || !*chart)
-            return;
-        runStep(load);
-    });
-}
-
-void RecordWaveformChart::runStep(const std::shared_ptr<Load>& load)
-{
-    if (superseded(*load)) {
-        if (load->reader)
-            load->reader->close();
-        if (load->logged)
-            consoleLine("Cancel: " + rangeText(load->start, load->end));
-        return;
-    }
-    if (current == load)
-        stepTask.reset();
-    try {
-        if (!load->reader) {
-            consoleLine("loading...");
-            load->reader =
-                std::make_unique<WaveformRangeReader>(resolveRecordPath(record->dataFile), record->chs,
-                                                      record->transducers, load->start, load->end, columns());
-            if (!load->reader->open()) {
-                // A file that is gone or is no record: say so rather than spin for ever.
-                finishLoad(load, true, {});
-                return;
-            }
-        }
-        const auto began = std::chrono::steady_clock::now();
-        bool more = load->reader->step();
-        while (more && std::chrono::steady_clock::now() - began < stepBudget)
-            more = load->reader->step();
-        if (more) {
-            std::weak_ptr<bool> life = alive;
-            const auto id = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
-                const auto chart = life.lock();
-                if (!chart || !*chart)
-                    return;
-                runStep(load);
-            });
-            if (current == load)
-                stepTask = id;
-            return;
-        }
-        finishLoad(load, false, {});
-    } catch (const std::exception& e) {
-        finishLoad(load, true, e.what());
-    }
-}
-
-void RecordWaveformChart::finishLoad(const std::shared_ptr<Load>& load, bool failed, const std::string& error)
-{
-    ChannelPoints read = load->reader ? load->reader->takePoints() : ChannelPoints{};
-    if (load->reader)
-        load->reader->close();
-    if (!error.empty())
-        report(error);
-    if (current == load) {
-        current.reset();
-        stepTask.reset();
-    }
-    if (superseded(*load)) {
-        if (load->logged)
-            consoleLine("Cancel: " + rangeText(load->start, load->end));
-        return;
-    }
-    if (load->logged)
-        consoleLine("Loaded: " + rangeText(load->start, load->end));
     loaded_ = true;
-    loadFailed_ = failed;
-    if (!failed) {
-        points_ = std::move(read);
-        pointsStart = std::max(load->start, 0.0);
+    loadFailed_ = outcome.failed;
+    if (!outcome.failed) {
+        points_ = std::move(outcome.points);
+        pointsStart = std::max(outcome.start, 0.0);
     }
     rebuild();
     emit loadFinished();

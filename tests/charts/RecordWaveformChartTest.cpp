@@ -7,7 +7,6 @@
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <limits>
 #include <map>
 #include <memory>
 #include <qcustomplot.h>
@@ -100,27 +99,6 @@ double minY(const std::vector<ChartPoint>& points)
     return std::min_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.y < b.y; })->y;
 }
 
-TEST(ReduceWaveformBlock, KeepsTheExtremesOfAColumnThatANaNOpens)
-{
-    // The block begins at the last position of a column, so its first point leads the next column's group,
-    // and the first point of that column is a NaN.
-    const std::int64_t total = 1'000'000;
-    const double width = 720.0;
-    std::int64_t start = 100'000;
-    while (linearPixelColumn(start + 1, total, width) == linearPixelColumn(start, total, width))
-        ++start;
-    const PositionToX xOf = [](std::int64_t i) { return static_cast<double>(i) / 48000.0; };
-    for (const double spike : {50.0, -50.0}) {
-        SCOPED_TRACE(spike);
-        std::vector<double> values(4000, 1.0);
-        values[1] = std::numeric_limits<double>::quiet_NaN();
-        values[700] = spike; // a column holds about 1389 positions: still the NaN's column
-        std::vector<ChartPoint> reduced;
-        reduceWaveformBlock(values, start, total, width, xOf, reduced);
-        EXPECT_NE(std::find(reduced.begin(), reduced.end(), ChartPoint{xOf(start + 700), spike}), reduced.end());
-    }
-}
-
 class RecordWaveformChartTest : public testing::DataFolderTest {
 protected:
     const AppLocalizations& texts = AppLocalizations::english();
@@ -173,7 +151,7 @@ TEST_F(RecordWaveformChartTest, OnlyTheNewestRangeLoadAppliesItsPoints)
     auto record = makeRecord("moves.wav", 48000, 48000 * 8, 1);
     StepScheduler scheduler;
     RecordWaveformChart chart(scheduler, texts, record, detailSetup(0.0, 3.0));
-    chart.stepBudget = std::chrono::microseconds(0);
+    chart.setStepBudget(std::chrono::microseconds(0));
     QSignalSpy finished(&chart, &RecordWaveformChart::loadFinished);
     scheduler.runAll();
     ASSERT_EQ(finished.count(), 1);
@@ -207,7 +185,7 @@ TEST_F(RecordWaveformChartTest, AnOlderLoadThatEndsAfterANewerOneNeverReplacesIt
     auto record = makeRecord("order.wav", 48000, 48000 * 6, 1);
     StepScheduler scheduler;
     RecordWaveformChart chart(scheduler, texts, record, detailSetup(0.0, 0.5));
-    chart.stepBudget = std::chrono::microseconds(0);
+    chart.setStepBudget(std::chrono::microseconds(0));
     scheduler.runAll();
     // A long range, then a short one that finishes first; the long one's later steps must discard.
     chart.setRange(0.0, 5.0);
@@ -224,7 +202,7 @@ TEST_F(RecordWaveformChartTest, ALoadWhoseChartClosedStopsAtItsNextStep)
     auto record = makeRecord("closed.wav", 48000, 48000 * 4, 1);
     StepScheduler scheduler;
     auto chart = std::make_unique<RecordWaveformChart>(scheduler, texts, record, detailSetup(0.0, 3.0));
-    chart->stepBudget = std::chrono::microseconds(0);
+    chart->setStepBudget(std::chrono::microseconds(0));
     scheduler.runOne();        // open and the first block
     chart->setRange(1.0, 2.0); // an older load still queued besides the newest
     chart.reset();
