@@ -26,18 +26,11 @@ BandChart::BandChart(Scheduler& scheduler, const AppLocalizations& localizations
     : ChartFrame(
           scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
 {
-    const auto text = [&](std::string_view english, std::string_view chinese) {
-        return localizedText(localizations, english, chinese);
-    };
-    addToolButton(chartToolButton(
-        QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); }, text("X Axis", "横轴设置"), this));
-    addToolButton(chartToolButton(
-        QStringLiteral(":/images/cursor.svg"),
-        [this] {
-            if (onAddCursor)
-                onAddCursor();
-        },
-        text("Add Cursor", "添加光标"), this));
+    addTool(ChartTool::xAxis, [this] { editXAxis(); });
+    addTool(ChartTool::addCursor, [this] {
+        if (onAddCursor)
+            onAddCursor();
+    });
     connect(input(), &ChartInput::hovered, this, &BandChart::hover);
     connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
     draw();

@@ -134,9 +134,11 @@ void ChartFrame::setUnitText(const QString& text)
     unit->setText(text);
 }
 
-void ChartFrame::addToolButton(QWidget* button)
+QToolButton* ChartFrame::addTool(ChartTool tool, std::function<void()> action)
 {
+    QToolButton* button = chartToolButton(tool, localizations, std::move(action), this);
     tools->addWidget(button);
+    return button;
 }
 
 void ChartFrame::showTooltip(const std::vector<TooltipLine>& lines, QPointF near)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "charts/ChartToolButton.h"
 #include "engine/Scheduler.h"
 #include "model/AppLocalizations.h"
 
@@ -40,7 +41,8 @@ protected:
 
     void setTitleText(const QString& text);
     void setUnitText(const QString& text);
-    void addToolButton(QWidget* button);
+    // Appends the tool's button to the title row's end; its action runs on a click.
+    QToolButton* addTool(ChartTool tool, std::function<void()> action);
     struct TooltipLine {
         QString text;
         QColor color;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "model/NumberText.h"
 
@@ -27,6 +28,69 @@ bool holds(const std::vector<ChartPoint>& list, const ChartPoint& point)
 bool usable(double value, AxisMode mode)
 {
     return std::isfinite(value) && (mode != AxisMode::log || value > 0.0);
+}
+
+// The positions of the first minimum and the first maximum of values[from, to), as the scan from values[from]
+// that takes a point only when it is strictly below the minimum or above the maximum so far finds them (the
+// first point wins ties, a NaN is never taken, a NaN first point stays both). The extreme values come from four
+// independent lanes, then the first position that equals each: a scan whose comparisons wait on each other
+// costs several times more per sample.
+std::pair<std::int64_t, std::int64_t> firstExtremes(std::span<const double> values, std::int64_t from, std::int64_t to)
+{
+    const double* v = values.data();
+    const double first = v[from];
+    if (std::isnan(first))
+        return {from, from};
+    double low[4] = {first, first, first, first};
+    double high[4] = {first, first, first, first};
+    std::int64_t i = from + 1;
+    for (; i + 4 <= to; i += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const double y = v[i + lane];
+            high[lane] = y > high[lane] ? y : high[lane];
+            low[lane] = y < low[lane] ? y : low[lane];
+        }
+    for (; i < to; ++i) {
+        const double y = v[i];
+        high[0] = y > high[0] ? y : high[0];
+        low[0] = y < low[0] ? y : low[0];
+    }
+    double highest = high[0];
+    double lowest = low[0];
+    for (int lane = 1; lane < 4; ++lane) {
+        highest = high[lane] > highest ? high[lane] : highest;
+        lowest = low[lane] < lowest ? low[lane] : lowest;
+    }
+    std::int64_t maximum = from;
+    while (!(v[maximum] == highest))
+        ++maximum;
+    std::int64_t minimum = from;
+    while (!(v[minimum] == lowest))
+        ++minimum;
+    return {minimum, maximum};
+}
+
+// The end (exclusive) of the run of positions from `inside` on whose column is column, inside being in it: the
+// column rule never decreases, so a gallop and a bisection find it with a few calls instead of one per point.
+std::int64_t runEnd(const PositionToColumn& columnOf, std::int64_t start, std::int64_t inside, std::int64_t count,
+                    std::int64_t column)
+{
+    std::int64_t outside = count;
+    for (std::int64_t step = 1; inside + step < count; step *= 2) {
+        if (columnOf(start + inside + step) != column) {
+            outside = inside + step;
+            break;
+        }
+        inside += step;
+    }
+    while (outside - inside > 1) {
+        const std::int64_t middle = inside + (outside - inside) / 2;
+        if (columnOf(start + middle) == column)
+            inside = middle;
+        else
+            outside = middle;
+    }
+    return outside;
 }
 
 } // namespace
@@ -63,35 +127,33 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
         return marked;
     };
 
+    const auto pointAt = [&](std::int64_t k) { return ChartPoint{xOf(start + k), valueAt(k)}; };
     std::vector<ChartPoint> marked;
     std::vector<ChartPoint> retained;
     std::int64_t k = 0;
     while (k < count) {
-        const ChartPoint first{xOf(start + k), valueAt(k)};
+        const std::int64_t groupStart = k;
+        const ChartPoint first = pointAt(k);
         points.push_back(first);
         report(k, first);
-        // The column of the point after the first: a point alone in its column leads the next column's group.
-        const std::int64_t column = columnOf(start + k + 1);
         ++k;
-        ChartPoint maximum = first;
-        ChartPoint minimum = first;
-        ChartPoint last = first;
-        bool alone = true;
+        if (k >= count)
+            break;
+        // The group runs on through the column of the point after the first: a point alone in its column leads
+        // the next column's group.
+        const std::int64_t end = runEnd(columnOf, start, k, count, columnOf(start + k));
         marked.clear();
-        while (k < count && columnOf(start + k) == column) {
-            const ChartPoint point{xOf(start + k), valueAt(k)};
-            if (report(k, point))
+        while (cursor < markers.size() && markers[cursor] < end) {
+            const std::int64_t m = markers[cursor];
+            const ChartPoint point = pointAt(m);
+            if (report(m, point))
                 marked.push_back(point);
-            if (point.y > maximum.y)
-                maximum = point;
-            else if (point.y < minimum.y)
-                minimum = point;
-            last = point;
-            alone = false;
-            ++k;
         }
-        if (alone)
-            continue;
+        const auto [lowest, highest] = firstExtremes(values, groupStart, end);
+        const ChartPoint minimum = pointAt(lowest);
+        const ChartPoint maximum = pointAt(highest);
+        const ChartPoint last = pointAt(end - 1);
+        k = end;
         retained = marked;
         if (!(minimum == first) && !holds(retained, minimum))
             insertByX(retained, minimum);

@@ -60,7 +60,8 @@ inline constexpr double liveChartColumns = 720.0;
 // Reduces the values when total > 4 x width: one group per pixel column keeps its first, minimum, maximum and
 // last point and every marked point, in x order; otherwise hands over every point. values holds positions
 // start .. start + count - 1 of the whole series (count is cut to values.size()); markers are ascending positions
-// within this call; every marked point is appended to markerOut once per occurrence in markers.
+// within this call; every marked point is appended to markerOut once per occurrence in markers. columnOf never
+// decreases with the position: a group's end is searched for, not walked to.
 void decimateMinMax(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
                     std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
                     const PositionToColumn& columnOf, std::vector<ChartPoint>& points,

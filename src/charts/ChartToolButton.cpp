@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "ui/Icons.h"
+#include "ui/Texts.h"
 
 namespace sonvarex::ui {
 
@@ -11,6 +12,25 @@ namespace {
 
 constexpr int pictureSize = 20;
 constexpr int margin = 2;
+
+struct ToolLook {
+    const char* picture;
+    const char* english;
+    const char* chinese;
+};
+
+ToolLook lookOf(ChartTool tool)
+{
+    switch (tool) {
+    case ChartTool::xAxis:
+        return {":/images/xaxis.svg", "X Axis", "横轴设置"};
+    case ChartTool::yAxis:
+        return {":/images/yaxis.svg", "Y Axis", "纵轴设置"};
+    case ChartTool::addCursor:
+        return {":/images/cursor.svg", "Add Cursor", "添加光标"};
+    }
+    return {"", "", ""};
+}
 
 QIcon circledPicture(const QString& picture)
 {
@@ -31,11 +51,13 @@ QIcon circledPicture(const QString& picture)
 
 } // namespace
 
-QToolButton* chartToolButton(const QString& picture, std::function<void()> action, const QString& label,
+QToolButton* chartToolButton(ChartTool tool, const AppLocalizations& localizations, std::function<void()> action,
                              QWidget* parent)
 {
+    const ToolLook look = lookOf(tool);
+    const QString label = localizedText(localizations, look.english, look.chinese);
     auto* button = new QToolButton(parent);
-    button->setIcon(circledPicture(picture));
+    button->setIcon(circledPicture(QString::fromLatin1(look.picture)));
     button->setIconSize(QSize(pictureSize + 2 * margin, pictureSize + 2 * margin));
     button->setAutoRaise(true);
     button->setToolTip(label);

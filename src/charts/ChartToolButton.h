@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "charts/ChartSeries.h"
+#include "model/AppLocalizations.h"
 
 namespace sonvarex::ui {
 
@@ -21,9 +22,12 @@ inline QColor channelQColor(int inputIndex)
     return toQColor(channelColor(inputIndex));
 }
 
-// A 20 x 20 picture on a white circle at alpha 100 with 2 units around it; a click runs action, label is
-// its tooltip. picture is a resource path (":/images/xaxis.svg").
-QToolButton* chartToolButton(const QString& picture, std::function<void()> action, const QString& label,
+// The tools a chart's title row offers.
+enum class ChartTool { xAxis, yAxis, addCursor };
+
+// The tool's 20 x 20 picture on a white circle at alpha 100 with 2 units around it; a click runs action, the
+// tool's name in the page's language is its tooltip.
+QToolButton* chartToolButton(ChartTool tool, const AppLocalizations& localizations, std::function<void()> action,
                              QWidget* parent = nullptr);
 
 } // namespace sonvarex::ui

@@ -14,8 +14,6 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
-#include "engine/record/RecordPaths.h"
-#include "engine/record/WavRecordReader.h"
 #include "model/Console.h"
 #include "model/DateTime.h"
 #include "model/NumberText.h"
@@ -32,11 +30,6 @@ constexpr ChartColor windowRed{244, 67, 54};
 // The value labels' band of 50 and the axis's ticks beside it.
 constexpr int leastValueBand = 56;
 
-std::string rangeText(double a, double b)
-{
-    return cformat("%g -- %g", a, b);
-}
-
 // The label at an axis end only when its text reads back as the value: no rounded end label claims a value
 // the axis does not reach.
 QString endCheckedLabel(const QString& text, double value, double lower, double upper)
@@ -48,186 +41,14 @@ QString endCheckedLabel(const QString& text, double value, double lower, double 
     return ok && std::abs(back - value) <= 1e-5 ? text : QString();
 }
 
-// The positions of the first minimum and the first maximum of values[from, to), as a scan that takes a point
-// only when it is strictly below the minimum or above the maximum so far finds them (the first point wins
-// ties, a NaN is never taken, a NaN first point stays both). The extreme values come from four independent
-// lanes, then the first position that equals each: a scan whose comparisons wait on each other costs
-// several times more per sample.
-std::pair<std::int64_t, std::int64_t> firstExtremes(const double* values, std::int64_t from, std::int64_t to)
-{
-    const double first = values[from];
-    if (std::isnan(first))
-        return {from, from};
-    double low[4] = {first, first, first, first};
-    double high[4] = {first, first, first, first};
-    std::int64_t i = from + 1;
-    for (; i + 4 <= to; i += 4)
-        for (int lane = 0; lane < 4; ++lane) {
-            const double y = values[i + lane];
-            high[lane] = y > high[lane] ? y : high[lane];
-            low[lane] = y < low[lane] ? y : low[lane];
-        }
-    for (; i < to; ++i) {
-        const double y = values[i];
-        high[0] = y > high[0] ? y : high[0];
-        low[0] = y < low[0] ? y : low[0];
-    }
-    double highest = high[0];
-    double lowest = low[0];
-    for (int lane = 1; lane < 4; ++lane) {
-        highest = high[lane] > highest ? high[lane] : highest;
-        lowest = low[lane] < lowest ? low[lane] : lowest;
-    }
-    std::int64_t maximum = from;
-    while (!(values[maximum] == highest))
-        ++maximum;
-    std::int64_t minimum = from;
-    while (!(values[minimum] == lowest))
-        ++minimum;
-    return {minimum, maximum};
-}
-
 } // namespace
-
-void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
-                         const PositionToX& xOf, std::vector<ChartPoint>& points)
-{
-    const auto count = static_cast<std::int64_t>(values.size());
-    const auto columnAt = [total, width](std::int64_t i) { return linearPixelColumn(i, total, width); };
-    std::vector<ChartPoint> unused;
-    if (!(static_cast<double>(total) > 4.0 * width) || count < 2) {
-        decimateMinMax(values, count, start, total, {}, xOf, width, columnAt, points, unused);
-        return;
-    }
-    // The survivors' positions (block-relative) and values, and after them the position that follows the
-    // block: the reduction asks the column of the point after each group's first.
-    std::vector<std::int64_t> kept;
-    std::vector<double> keptValues;
-    kept.reserve(static_cast<std::size_t>(6.0 * width) + 8);
-    std::int64_t k = 0;
-    while (k < count) {
-        const std::int64_t column = columnAt(start + k);
-        // The end of the column's run: the estimate from the column rule, then set right by the rule itself.
-        const double estimate = std::ceil(static_cast<double>(column + 1) * static_cast<double>(total - 1) / width);
-        std::int64_t end = std::clamp<std::int64_t>(static_cast<std::int64_t>(estimate) - start, k + 1, count);
-        while (end > k + 1 && columnAt(start + end - 1) != column)
-            --end;
-        while (end < count && columnAt(start + end) == column)
-            ++end;
-        const auto [minimum, maximum] = firstExtremes(values.data(), k, end);
-        std::int64_t chosen[5] = {k, std::min(k + 1, end - 1), std::min(minimum, maximum), std::max(minimum, maximum),
-                                  end - 1};
-        std::sort(std::begin(chosen), std::end(chosen));
-        for (const std::int64_t i : chosen)
-            if (kept.empty() || kept.back() < i) {
-                kept.push_back(i);
-                keptValues.push_back(values[static_cast<std::size_t>(i)]);
-            }
-        k = end;
-    }
-    kept.push_back(count);
-    const auto keptCount = static_cast<std::int64_t>(keptValues.size());
-    decimateMinMax(
-        keptValues, keptCount, 0, total, {},
-        [&](std::int64_t j) { return xOf(start + kept[static_cast<std::size_t>(j)]); }, width,
-        [&](std::int64_t j) { return columnAt(start + kept[static_cast<std::size_t>(j)]); }, points, unused);
-}
-
-WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,
-                                         double viewStart, double viewEnd, double columns)
-    : path(std::move(path)), channels(std::max(channels, 0)), links(std::move(links)), viewStart(viewStart),
-      viewEnd(viewEnd), columns(columns)
-{}
-
-WaveformRangeReader::~WaveformRangeReader()
-{
-    close();
-}
-
-bool WaveformRangeReader::open()
-{
-    auto opened = std::make_unique<WavRecordReader>();
-    if (!opened->openWav(path))
-        return false;
-    reader = std::move(opened);
-    rate = reader->sampleRate;
-    const std::int64_t total = reader->frameCount();
-    // Seconds to frames truncate; a time beyond what 64 bits hold counts as the end.
-    const auto toFrame = [this, total](double seconds) {
-        const double frame = std::trunc(seconds * rate);
-        return std::isfinite(frame) && frame < static_cast<double>(total) ? static_cast<std::int64_t>(frame) : total;
-    };
-    const std::int64_t m = std::min(viewStart >= 0.0 ? toFrame(viewStart) : 0, total);
-    const std::int64_t t = viewEnd >= 0.0 ? toFrame(viewEnd) : total;
-    const std::int64_t u = std::min(total, t) - m;
-    if (u < 0) {
-        close();
-        throw std::runtime_error("The range ends before it starts: " + rangeText(viewStart, viewEnd));
-    }
-    first = m;
-    frames = u;
-    done_ = 0;
-    finished = frames == 0;
-    const auto block = static_cast<std::size_t>(std::min(frames, blockFrames));
-    buffers.assign(static_cast<std::size_t>(reader->channels), std::vector<double>(block));
-    channelPoints.clear();
-    for (int c = 0; c < channels; ++c)
-        channelPoints[c];
-    if (finished)
-        close();
-    return true;
-}
-
-bool WaveformRangeReader::step()
-{
-    if (finished || !reader)
-        return false;
-    const std::int64_t count = std::min(blockFrames, frames - done_);
-    const std::int64_t n = reader->readAllChannels(buffers, first + done_, count, links);
-    if (n <= 0) {
-        // A read that gives nothing ends every channel with what it has.
-        finished = true;
-        close();
-        return false;
-    }
-    const int r = rate > 0 ? rate : 1;
-    const PositionToX xOf = [r](std::int64_t i) { return static_cast<double>(i) / r; };
-    for (int c = 0; c < channels && c < static_cast<int>(buffers.size()); ++c)
-        reduceWaveformBlock(
-            std::span<const double>(buffers[static_cast<std::size_t>(c)]).first(static_cast<std::size_t>(n)), done_,
-            frames, columns, xOf, channelPoints[c]);
-    done_ += n;
-    if (done_ >= frames) {
-        finished = true;
-        close();
-    }
-    return !finished;
-}
-
-void WaveformRangeReader::close()
-{
-    if (reader) {
-        reader->closeWav();
-        reader.reset();
-    }
-    buffers.clear();
-    buffers.shrink_to_fit();
-}
-
-struct RecordWaveformChart::Load {
-    std::uint64_t generation = 0;
-    double start = 0.0;
-    double end = 0.0;
-    // A range load writes its outcome to the console.
-    bool logged = false;
-    std::unique_ptr<WaveformRangeReader> reader;
-};
 
 RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocalizations& localizations,
                                          RecordInfoPtr record, RecordWaveformSetup setup, QWidget* parent)
-    : QWidget(parent), scheduler(scheduler), localizations(localizations), record(std::move(record)), setup(setup),
+    : QWidget(parent), localizations(localizations), record(std::move(record)), setup(setup),
       channel_(std::max(setup.channel, 0)), viewStart_(setup.viewStart), viewEnd_(setup.viewEnd),
-      selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd)
+      selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd),
+      loader(scheduler, this->record, [this] { return columns(); })
 {
     if (!this->record)
         throw std::invalid_argument("a waveform chart needs a record");
@@ -268,16 +89,13 @@ RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocaliza
         tooltip->hide();
     }
     rebuild();
+    loader.finished = [this](WaveformLoader::Outcome outcome) { applyLoad(std::move(outcome)); };
+    loader.failed = [this](const std::string& error) { report(error); };
     // The first load reads the range given on creation.
-    startLoad(false);
+    loader.start(viewStart_, viewEnd_, false);
 }
 
-RecordWaveformChart::~RecordWaveformChart()
-{
-    *alive = false;
-    if (stepTask)
-        scheduler.cancel(*stepTask);
-}
+RecordWaveformChart::~RecordWaveformChart() = default;
 
 double RecordWaveformChart::columns() const
 {
@@ -320,7 +138,7 @@ void RecordWaveformChart::setChannel(int c)
 
 void RecordWaveformChart::loadChartRange(double a, double b)
 {
-    consoleLine("Set " + rangeText(a, b));
+    consoleLine("Set " + waveformRangeText(a, b));
     // The strip's owners set the same range at every rebuild: nothing to do then.
     const bool same = a == viewStart_ && b == viewEnd_;
     viewStart_ = a;
@@ -331,101 +149,17 @@ void RecordWaveformChart::loadChartRange(double a, double b)
         return;
     }
     rebuild();
-    consoleLine("Load: " + rangeText(a, b));
-    startLoad(true);
+    consoleLine("Load: " + waveformRangeText(a, b));
+    loader.start(viewStart_, viewEnd_, true);
 }
 
-bool RecordWaveformChart::superseded(const Load& load) const
+void RecordWaveformChart::applyLoad(WaveformLoader::Outcome outcome)
 {
-    return load.generation != generation;
-}
-
-void RecordWaveformChart::startLoad(bool logged)
-{
-    auto load = std::make_shared<Load>();
-    load->generation = ++generation;
-    load->start = viewStart_;
-    load->end = viewEnd_;
-    load->logged = logged;
-    // The older load stops at its next step: it sees the newer generation.
-    current = load;
-    std::weak_ptr<bool> life = alive;
-    stepTask = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
-        const auto chart = life.lock();
-        if (!chart || !*chart)
-            return;
-        runStep(load);
-    });
-}
-
-void RecordWaveformChart::runStep(const std::shared_ptr<Load>& load)
-{
-    if (superseded(*load)) {
-        if (load->reader)
-            load->reader->close();
-        if (load->logged)
-            consoleLine("Cancel: " + rangeText(load->start, load->end));
-        return;
-    }
-    if (current == load)
-        stepTask.reset();
-    try {
-        if (!load->reader) {
-            consoleLine("loading...");
-            load->reader =
-                std::make_unique<WaveformRangeReader>(resolveRecordPath(record->dataFile), record->chs,
-                                                      record->transducers, load->start, load->end, columns());
-            if (!load->reader->open()) {
-                // A file that is gone or is no record: say so rather than spin for ever.
-                finishLoad(load, true, {});
-                return;
-            }
-        }
-        const auto began = std::chrono::steady_clock::now();
-        bool more = load->reader->step();
-        while (more && std::chrono::steady_clock::now() - began < stepBudget)
-            more = load->reader->step();
-        if (more) {
-            std::weak_ptr<bool> life = alive;
-            const auto id = scheduler.schedule(std::chrono::milliseconds(0), [this, life, load] {
-                const auto chart = life.lock();
-                if (!chart || !*chart)
-                    return;
-                runStep(load);
-            });
-            if (current == load)
-                stepTask = id;
-            return;
-        }
-        finishLoad(load, false, {});
-    } catch (const std::exception& e) {
-        finishLoad(load, true, e.what());
-    }
-}
-
-void RecordWaveformChart::finishLoad(const std::shared_ptr<Load>& load, bool failed, const std::string& error)
-{
-    ChannelPoints read = load->reader ? load->reader->takePoints() : ChannelPoints{};
-    if (load->reader)
-        load->reader->close();
-    if (!error.empty())
-        report(error);
-    if (current == load) {
-        current.reset();
-        stepTask.reset();
-    }
-    if (superseded(*load)) {
-        if (load->logged)
-            consoleLine("Cancel: " + rangeText(load->start, load->end));
-        return;
-    }
-    if (load->logged)
-        consoleLine("Loaded: " + rangeText(load->start, load->end));
     loaded_ = true;
-    loadFailed_ = failed;
-    if (!failed) {
-        points_ = std::move(read);
-        pointsStart = std::max(load->start, 0.0);
+    loadFailed_ = outcome.failed;
+    if (!outcome.failed) {
+        points_ = std::move(outcome.points);
+        pointsStart = std::max(outcome.start, 0.0);
     }
     rebuild();
     emit loadFinished();

@@ -1,24 +1,16 @@
 #pragma once
-// One channel of a stored record as a line over a time range, read from its WAV file block by block and
-// reduced to a few points per pixel column as it is read. Three uses: the review page's detail chart (grid,
-// labels, value tooltips; a new range reads the file again), the review page's overview and the playback
-// bar's strip (grey line with the A-B band, the marks and the window band; a new range only moves the view).
-//
-// Loads run in steps on the scheduler, each step a few blocks, so the page stays responsive; only the newest
-// load applies what it read, and a load whose chart is gone stops at its next step. Memory: one block buffer
-// per channel and the reduced points.
+// One channel of a stored record as a line over a time range, as the waveform loader reads and reduces it. Three
+// uses: the review page's detail chart (grid, labels, value tooltips; a new range reads the file again), the
+// review page's overview and the playback bar's strip (grey line with the A-B band, the marks and the window
+// band; a new range only moves the view).
 
 #include <QWidget>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <optional>
-#include <span>
+#include <string>
 #include <vector>
 
 #include "charts/ChartSeries.h"
+#include "charts/WaveformLoader.h"
 #include "engine/Scheduler.h"
 #include "model/AppLocalizations.h"
 #include "model/RecordInfo.h"
@@ -29,70 +21,9 @@ class QLabel;
 class QProgressBar;
 class QStackedLayout;
 
-namespace sonvarex {
-class WavRecordReader;
-}
-
 namespace sonvarex::ui {
 
 class ChartInput;
-
-// The reduced points of every channel, by channel.
-using ChannelPoints = std::map<int, std::vector<ChartPoint>>;
-
-// decimateMinMax of one block (positions start .. start + values.size() - 1 of a series of total points) with
-// the linear column rule over width columns and no markers, giving exactly its points. A long series is first
-// cut to the points that can survive in each column (its first two, its first minimum and maximum, its
-// last), so the reduction's per-point callbacks run a few times per column instead of once per sample.
-void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
-                         const PositionToX& xOf, std::vector<ChartPoint>& points);
-
-// Reads frames [first, first + count) of every channel of a record file and reduces them for a chart of the
-// given pixel columns, one block of at most blockFrames per step. No widgets: the chart and the benchmarks
-// drive it.
-class WaveformRangeReader {
-public:
-    static constexpr std::int64_t blockFrames = 65536;
-
-    // The record's channel count and links scale the values as the reader does. viewStart and viewEnd in
-    // seconds; below 0 the beginning and the end of the data.
-    WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links, double viewStart,
-                        double viewEnd, double columns);
-    ~WaveformRangeReader();
-    WaveformRangeReader(const WaveformRangeReader&) = delete;
-    WaveformRangeReader& operator=(const WaveformRangeReader&) = delete;
-
-    // False when the file does not open as a record. Throws std::runtime_error for a range that ends before it
-    // starts.
-    bool open();
-    // Reads and reduces the next block of every channel; false once the range is done (or a read gave nothing).
-    bool step();
-    bool done() const { return finished; }
-    void close();
-
-    std::int64_t firstFrame() const { return first; }
-    std::int64_t frameCount() const { return frames; }
-    int sampleRate() const { return rate; }
-    // The points so far; every channel of the record has an entry once opened.
-    const ChannelPoints& points() const { return channelPoints; }
-    ChannelPoints takePoints() { return std::move(channelPoints); }
-
-private:
-    std::filesystem::path path;
-    int channels;
-    std::vector<TransducerLink> links;
-    double viewStart;
-    double viewEnd;
-    double columns;
-    std::unique_ptr<WavRecordReader> reader;
-    std::vector<std::vector<double>> buffers;
-    ChannelPoints channelPoints;
-    std::int64_t first = 0;
-    std::int64_t frames = 0;
-    std::int64_t done_ = 0;
-    int rate = 0;
-    bool finished = false;
-};
 
 // How an owner makes a chart.
 struct RecordWaveformSetup {
@@ -156,7 +87,7 @@ public:
     bool loaded() const { return loaded_; }
     bool loadFailed() const { return loadFailed_; }
     // A load is under way.
-    bool loading() const { return static_cast<bool>(current); }
+    bool loading() const { return loader.loading(); }
     const ChannelPoints& channelPoints() const { return points_; }
     // The line shown: the shown channel's points (none without an entry).
     const std::vector<ChartPoint>* shownPoints() const;
@@ -172,27 +103,22 @@ public:
     QCustomPlot* plot() const { return plot_; }
 
     // How long one load step may read before it gives the event loop back.
-    std::chrono::microseconds stepBudget{8000};
+    void setStepBudget(std::chrono::microseconds budget) { loader.stepBudget = budget; }
 
 signals:
     // A load applied its points or its failure.
     void loadFinished();
 
 private:
-    struct Load;
     // The pixel columns of a load: the plot's width, at least leastColumns.
     double columns() const;
-    void startLoad(bool logged);
-    void runStep(const std::shared_ptr<Load>& load);
-    void finishLoad(const std::shared_ptr<Load>& load, bool failed, const std::string& error);
-    bool superseded(const Load& load) const;
+    void applyLoad(WaveformLoader::Outcome outcome);
     void report(const std::string& text);
     void rebuild();
     void drawDetail();
     void drawStrip();
     void hover(QPointF position);
 
-    Scheduler& scheduler;
     const AppLocalizations& localizations;
     RecordInfoPtr record;
     RecordWaveformSetup setup;
@@ -211,12 +137,7 @@ private:
     // The range the shown points were read for, in seconds of record time.
     double pointsStart = 0.0;
 
-    // Every load takes the next generation; only the newest may apply.
-    std::uint64_t generation = 0;
-    std::shared_ptr<Load> current;
-    std::optional<Scheduler::TaskId> stepTask;
-    // Lets a step that outlives the chart (a scheduler that ran it late) see that the chart is gone.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    WaveformLoader loader;
 
     QStackedLayout* stack = nullptr;
     QProgressBar* spinner = nullptr;

@@ -77,22 +77,13 @@ SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& local
     : ChartFrame(
           scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
 {
-    const auto text = [&](std::string_view english, std::string_view chinese) {
-        return localizedText(localizations, english, chinese);
-    };
-    addToolButton(chartToolButton(
-        QStringLiteral(":/images/xaxis.svg"), [this] { editXAxis(); }, text("X Axis", "横轴设置"), this));
-    addToolButton(chartToolButton(
-        QStringLiteral(":/images/yaxis.svg"), [this] { editYAxis(); }, text("Y Axis", "纵轴设置"), this));
-    cursorButton = chartToolButton(
-        QStringLiteral(":/images/cursor.svg"),
-        [this] {
-            if (onAddCursor)
-                onAddCursor();
-        },
-        text("Add Cursor", "添加光标"), this);
+    addTool(ChartTool::xAxis, [this] { editXAxis(); });
+    addTool(ChartTool::yAxis, [this] { editYAxis(); });
+    cursorButton = addTool(ChartTool::addCursor, [this] {
+        if (onAddCursor)
+            onAddCursor();
+    });
     cursorButton->setVisible(false);
-    addToolButton(cursorButton);
 
     connect(input(), &ChartInput::panStarted, this, &SpectrumChart::startPan);
     connect(input(), &ChartInput::panMoved, this, &SpectrumChart::pan);

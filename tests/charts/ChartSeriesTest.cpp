@@ -1,6 +1,8 @@
 #include "charts/ChartSeries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
@@ -154,6 +156,127 @@ TEST(DecimateMinMax, BlockByBlockKeepsTheSeriesPositions)
             if (i > 0) {
                 EXPECT_LT(blocks[i - 1].x, blocks[i].x);
             }
+        }
+    }
+}
+
+// The reduction's rule walked point by point: the group of a first point runs through the column of the
+// point after it; it keeps its first point, then in x order its marked points, its first minimum and maximum
+// (a point strictly below or above all before it) and its last.
+void pointByPoint(std::span<const double> values, std::int64_t start, std::span<const std::int64_t> markers,
+                  const PositionToX& xOf, const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
+                  std::vector<ChartPoint>& markerOut)
+{
+    const auto count = static_cast<std::int64_t>(values.size());
+    const auto byX = [](std::vector<ChartPoint>& list, const ChartPoint& point) {
+        list.insert(std::find_if(list.begin(), list.end(), [&](const ChartPoint& p) { return p.x >= point.x; }),
+                    point);
+    };
+    const auto held = [](const std::vector<ChartPoint>& list, const ChartPoint& point) {
+        return std::find(list.begin(), list.end(), point) != list.end();
+    };
+    const auto report = [&](std::int64_t k, const ChartPoint& point) {
+        const auto times = std::count(markers.begin(), markers.end(), k);
+        for (std::int64_t i = 0; i < times; ++i)
+            markerOut.push_back(point);
+        return times > 0;
+    };
+    std::int64_t k = 0;
+    while (k < count) {
+        const ChartPoint first{xOf(start + k), values[static_cast<std::size_t>(k)]};
+        points.push_back(first);
+        report(k, first);
+        const std::int64_t column = columnOf(start + k + 1);
+        ++k;
+        ChartPoint maximum = first;
+        ChartPoint minimum = first;
+        ChartPoint last = first;
+        bool alone = true;
+        std::vector<ChartPoint> kept;
+        while (k < count && columnOf(start + k) == column) {
+            const ChartPoint point{xOf(start + k), values[static_cast<std::size_t>(k)]};
+            if (report(k, point))
+                kept.push_back(point);
+            if (point.y > maximum.y)
+                maximum = point;
+            else if (point.y < minimum.y)
+                minimum = point;
+            last = point;
+            alone = false;
+            ++k;
+        }
+        if (alone)
+            continue;
+        if (!(minimum == first) && !held(kept, minimum))
+            byX(kept, minimum);
+        if (!(maximum == first) && !held(kept, maximum))
+            byX(kept, maximum);
+        if (!held(kept, last))
+            byX(kept, last);
+        points.insert(points.end(), kept.begin(), kept.end());
+    }
+}
+
+TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
+{
+    struct Case {
+        const char* name;
+        std::int64_t total;
+        double width;
+        std::int64_t start; // the block's first position
+        std::int64_t count;
+        int levels;             // few levels: many ties between minimum, maximum, first and last
+        bool oddValues = false; // NaN, -0.0 and 0.0 among them
+        bool logColumns = false;
+        std::vector<std::int64_t> markers = {};
+    };
+    const Case cases[] = {
+        {"many per column", 1'000'000, 720.0, 0, 65536, 1000},
+        {"a block from inside a column", 1'000'000, 720.0, 123'457, 65536, 1000},
+        {"a block from a column's last position", 1'000'000, 720.0, 1388, 65536, 4, true},
+        {"ties everywhere", 500'000, 720.0, 65536, 65536, 3},
+        {"a constant signal", 500'000, 720.0, 0, 65536, 1},
+        {"just over four per column", 2881, 720.0, 0, 2881, 50},
+        {"odd width, last block", 3'000'001, 1033.0, 2'949'121, 50'880, 7},
+        {"not reduced", 2000, 720.0, 0, 2000, 10},
+        {"one point", 10'000, 720.0, 9999, 1, 10},
+        {"NaN and signed zeros", 1'000'000, 720.0, 65536, 65536, 4, true},
+        {"marked points, repeated and at group ends", 100'000, 720.0, 0, 100'000, 20, false, false,
+         {0, 1, 1, 138, 139, 5000, 5000, 5000, 99'999}},
+        {"log columns with marks", 65536, 720.0, 0, 65536, 9, true, true, {1, 2, 3, 700, 30'000}},
+    };
+    const double odd[] = {seriesNan, -0.0, 0.0, 1.0};
+    std::uint32_t seed = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values(static_cast<std::size_t>(c.count));
+        for (double& v : values) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto level = (seed >> 8) % static_cast<std::uint32_t>(c.levels);
+            v = c.oddValues ? odd[level % 4] : static_cast<double>(level);
+        }
+        const PositionToX xOf = [](std::int64_t i) { return static_cast<double>(i) / 48000.0; };
+        const PositionToColumn columnOf = [&c](std::int64_t i) {
+            return c.logColumns ? logPixelColumn(i, c.total) : linearPixelColumn(i, c.total, c.width);
+        };
+        // Both append to what the lists hold.
+        std::vector<ChartPoint> expected{{-1.0, -1.0}};
+        std::vector<ChartPoint> expectedMarks{{-1.0, -1.0}};
+        if (static_cast<double>(c.total) > 4.0 * c.width) {
+            pointByPoint(values, c.start, c.markers, xOf, columnOf, expected, expectedMarks);
+        } else {
+            for (std::int64_t k = 0; k < c.count; ++k)
+                expected.push_back({xOf(c.start + k), values[static_cast<std::size_t>(k)]});
+        }
+        std::vector<ChartPoint> reduced{{-1.0, -1.0}};
+        std::vector<ChartPoint> marks{{-1.0, -1.0}};
+        decimateMinMax(values, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, reduced, marks);
+        // Bit for bit: a NaN or a -0.0 must be the same point too.
+        ASSERT_EQ(reduced.size(), expected.size());
+        EXPECT_EQ(std::memcmp(reduced.data(), expected.data(), reduced.size() * sizeof(ChartPoint)), 0);
+        if (static_cast<double>(c.total) > 4.0 * c.width) {
+            ASSERT_EQ(marks.size(), expectedMarks.size());
+            EXPECT_EQ(std::memcmp(marks.data(), expectedMarks.data(), marks.size() * sizeof(ChartPoint)), 0);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -507,6 +508,35 @@ TEST_F(BandChartBars, ManualFrequencyRangeKeepsTheBandsInside)
     for (const auto& point : chart.state().series[0].points)
         centres.push_back(point.x);
     EXPECT_EQ(centres, (std::vector<double>{100, 200, 500, 1000}));
+}
+
+// The title row's tool buttons, in order, with their names in the page's language; a click runs the tool.
+TEST(ChartTools, EachChartOffersItsToolsInOrderInThePageLanguage)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    const auto tooltips = [](const QWidget& chart) {
+        QStringList texts;
+        for (const QToolButton* button : chart.findChildren<QToolButton*>())
+            if (button->isVisibleTo(&chart))
+                texts.push_back(button->toolTip());
+        return texts;
+    };
+    SpectrumChart spectrum(scheduler, AppLocalizations::english());
+    EXPECT_EQ(tooltips(spectrum), (QStringList{"X Axis", "Y Axis"})) << "no cursor button until cursors show";
+    spectrum.setShowCursors(true);
+    EXPECT_EQ(tooltips(spectrum), (QStringList{"X Axis", "Y Axis", "Add Cursor"}));
+    BandChart band(scheduler, AppLocalizations::chinese());
+    EXPECT_EQ(tooltips(band), (QStringList{QString::fromUtf8("横轴设置"), QString::fromUtf8("添加光标")}));
+    TimeChart time(scheduler, AppLocalizations::english());
+    EXPECT_TRUE(tooltips(time).isEmpty());
+
+    int cursorsAsked = 0;
+    band.setOnAddCursor([&cursorsAsked] { ++cursorsAsked; });
+    spectrum.setOnAddCursor([&cursorsAsked] { cursorsAsked += 10; });
+    band.findChildren<QToolButton*>().back()->click();
+    spectrum.findChildren<QToolButton*>().back()->click();
+    EXPECT_EQ(cursorsAsked, 11);
 }
 
 TEST(TimeChartWindow, NonFiniteWindowDrawsWithoutAGridInsteadOfHanging)

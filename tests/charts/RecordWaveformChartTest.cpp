@@ -4,11 +4,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <limits>
 #include <map>
 #include <memory>
 #include <qcustomplot.h>
@@ -101,53 +99,6 @@ double minY(const std::vector<ChartPoint>& points)
     return std::min_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.y < b.y; })->y;
 }
 
-TEST(ReduceWaveformBlock, GivesExactlyThePointsOfTheReductionOverEverySample)
-{
-    struct Case {
-        const char* name;
-        std::int64_t total;
-        double width;
-        std::int64_t start; // the block's first position
-        std::int64_t count;
-        int levels;             // few levels: many ties between minimum, maximum, first and last
-        bool oddValues = false; // NaN, -0.0 and 0.0 among them
-    };
-    const Case cases[] = {
-        {"many per column", 1'000'000, 720.0, 0, 65536, 1000},
-        {"a block from inside a column", 1'000'000, 720.0, 123'457, 65536, 1000},
-        {"ties everywhere", 500'000, 720.0, 65536, 65536, 3},
-        {"a constant signal", 500'000, 720.0, 0, 65536, 1},
-        {"just over four per column", 2881, 720.0, 0, 2881, 50},
-        {"odd width, last block", 3'000'001, 1033.0, 2'949'121, 50'880, 7},
-        {"not reduced", 2000, 720.0, 0, 2000, 10},
-        {"one point", 10'000, 720.0, 9999, 1, 10},
-        {"NaN and signed zeros", 1'000'000, 720.0, 65536, 65536, 4, true},
-    };
-    const double odd[] = {std::numeric_limits<double>::quiet_NaN(), -0.0, 0.0, 1.0};
-    std::uint32_t seed = 7;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<double> values(static_cast<std::size_t>(c.count));
-        for (double& v : values) {
-            seed = seed * 1664525u + 1013904223u;
-            const auto level = (seed >> 8) % static_cast<std::uint32_t>(c.levels);
-            v = c.oddValues ? odd[level] : static_cast<double>(level);
-        }
-        const PositionToX xOf = [](std::int64_t i) { return static_cast<double>(i) / 48000.0; };
-        std::vector<ChartPoint> expected;
-        std::vector<ChartPoint> unused;
-        decimateMinMax(
-            values, c.count, c.start, c.total, {}, xOf, c.width,
-            [&](std::int64_t i) { return linearPixelColumn(i, c.total, c.width); }, expected, unused);
-        std::vector<ChartPoint> reduced{{-1.0, -1.0}}; // appends to what the list holds
-        reduceWaveformBlock(values, c.start, c.total, c.width, xOf, reduced);
-        expected.insert(expected.begin(), ChartPoint{-1.0, -1.0});
-        // Bit for bit: a NaN or a -0.0 must be the same point too.
-        ASSERT_EQ(reduced.size(), expected.size());
-        EXPECT_EQ(std::memcmp(reduced.data(), expected.data(), reduced.size() * sizeof(ChartPoint)), 0);
-    }
-}
-
 class RecordWaveformChartTest : public testing::DataFolderTest {
 protected:
     const AppLocalizations& texts = AppLocalizations::english();
@@ -200,7 +151,7 @@ TEST_F(RecordWaveformChartTest, OnlyTheNewestRangeLoadAppliesItsPoints)
     auto record = makeRecord("moves.wav", 48000, 48000 * 8, 1);
     StepScheduler scheduler;
     RecordWaveformChart chart(scheduler, texts, record, detailSetup(0.0, 3.0));
-    chart.stepBudget = std::chrono::microseconds(0);
+    chart.setStepBudget(std::chrono::microseconds(0));
     QSignalSpy finished(&chart, &RecordWaveformChart::loadFinished);
     scheduler.runAll();
     ASSERT_EQ(finished.count(), 1);
@@ -234,7 +185,7 @@ TEST_F(RecordWaveformChartTest, AnOlderLoadThatEndsAfterANewerOneNeverReplacesIt
     auto record = makeRecord("order.wav", 48000, 48000 * 6, 1);
     StepScheduler scheduler;
     RecordWaveformChart chart(scheduler, texts, record, detailSetup(0.0, 0.5));
-    chart.stepBudget = std::chrono::microseconds(0);
+    chart.setStepBudget(std::chrono::microseconds(0));
     scheduler.runAll();
     // A long range, then a short one that finishes first; the long one's later steps must discard.
     chart.setRange(0.0, 5.0);
@@ -251,7 +202,7 @@ TEST_F(RecordWaveformChartTest, ALoadWhoseChartClosedStopsAtItsNextStep)
     auto record = makeRecord("closed.wav", 48000, 48000 * 4, 1);
     StepScheduler scheduler;
     auto chart = std::make_unique<RecordWaveformChart>(scheduler, texts, record, detailSetup(0.0, 3.0));
-    chart->stepBudget = std::chrono::microseconds(0);
+    chart->setStepBudget(std::chrono::microseconds(0));
     scheduler.runOne();        // open and the first block
     chart->setRange(1.0, 2.0); // an older load still queued besides the newest
     chart.reset();

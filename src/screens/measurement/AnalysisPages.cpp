@@ -19,6 +19,7 @@
 #include "forms/FormDialog.h"
 #include "model/Transducer.h"
 #include "screens/measurement/InputColours.h"
+#include "screens/measurement/InputSelector.h"
 #include "screens/measurement/MeasurementPanel.h"
 #include "screens/measurement/PanelValues.h"
 #include "screens/measurement/RecordControlPanel.h"
@@ -50,11 +51,6 @@ QString colouredText(const QString& text, int input)
 }
 
 } // namespace
-
-QString shortPageName(const QString& name)
-{
-    return name.size() > 20 ? name.left(20) + QStringLiteral("...") : name;
-}
 
 AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::unique_ptr<AnalysisPageState> state,
                            QWidget* parent)
@@ -294,65 +290,72 @@ void AnalysisPage::layOut()
     panel_ = new MeasurementPanel(services.scheduler, l, body);
     panel_->setRunning([this] { return state_->isAnalysisRunning(); });
 
-    if (!landscape_) {
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        column->addWidget(buildMessageLine(body));
-        column->addWidget(buildCaptionLine(body));
-        buildHeader(column);
-        column->addWidget(panel_);
-        charts = nullptr;
-        column->addWidget(buildChartArea(body), 1);
-        viewTabs = new QTabBar(body);
-        viewTabs->setObjectName(QStringLiteral("viewTabs"));
-        viewTabs->setExpanding(true);
-        viewTabs->addTab(localizedText(l, "Time", "时域"));
-        viewTabs->addTab(secondView);
-        viewTabs->setCurrentIndex(state_->view);
-        connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-            if (tab >= 0)
-                showView(tab);
-        });
-        column->addWidget(viewTabs);
-        column->addWidget(buildRecordControl(body));
-    } else {
-        auto* row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto* rail = new QVBoxLayout;
-        rail->setContentsMargins(0, 0, 0, 0);
-        rail->addWidget(buildRecordControl(body));
-        rail->addStretch(1);
-        auto viewButton = [&](const QString& text, int view) {
-            auto* button = new QPushButton(text, body);
-            button->setFlat(true);
-            button->setFixedWidth(80);
-            button->setAutoFillBackground(true);
-            button->setStyleSheet(view == state_->view
-                                      ? QStringLiteral("QPushButton { background: rgba(0,0,0,31); padding: 8px; border: none; }")
-                                      : QStringLiteral("QPushButton { background: white; padding: 8px; border: none; }"));
-            connect(button, &QPushButton::clicked, this, [this, view] { showView(view); });
-            rail->addWidget(button);
-            return button;
-        };
-        timeButton = viewButton(localizedText(l, "Time", "时域"), 0);
-        spectrumButton = viewButton(secondView, 1);
-        row->addLayout(rail);
-        auto* column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        column->addWidget(buildMessageLine(body));
-        column->addWidget(buildCaptionLine(body));
-        // The input tabs and the legend, as the portrait layout has them: without them only one input shows.
-        buildHeader(column);
-        column->addWidget(panel_);
-        column->addWidget(buildChartArea(body), 1);
-        row->addLayout(column, 1);
-    }
+    if (landscape_)
+        layOutLandscape(secondView);
+    else
+        layOutPortrait(secondView);
     body->show();
     emit titleChanged();
     refreshView();
+}
+
+QVBoxLayout* AnalysisPage::buildMainColumn()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(buildMessageLine(body));
+    column->addWidget(buildCaptionLine(body));
+    // The input tabs and the legend in both layouts: without them only one input shows.
+    buildHeader(column);
+    column->addWidget(panel_);
+    column->addWidget(buildChartArea(body), 1);
+    return column;
+}
+
+void AnalysisPage::layOutPortrait(const QString& secondView)
+{
+    QVBoxLayout* column = buildMainColumn();
+    body->setLayout(column);
+    viewTabs = new QTabBar(body);
+    viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    viewTabs->setExpanding(true);
+    viewTabs->addTab(localizedText(localizations(), "Time", "时域"));
+    viewTabs->addTab(secondView);
+    viewTabs->setCurrentIndex(state_->view);
+    connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0)
+            showView(tab);
+    });
+    column->addWidget(viewTabs);
+    column->addWidget(buildRecordControl(body));
+}
+
+void AnalysisPage::layOutLandscape(const QString& secondView)
+{
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* rail = new QVBoxLayout;
+    rail->setContentsMargins(0, 0, 0, 0);
+    rail->addWidget(buildRecordControl(body));
+    rail->addStretch(1);
+    auto viewButton = [&](const QString& text, int view) {
+        auto* button = new QPushButton(text, body);
+        button->setFlat(true);
+        button->setFixedWidth(80);
+        button->setAutoFillBackground(true);
+        button->setStyleSheet(view == state_->view
+                                  ? QStringLiteral("QPushButton { background: rgba(0,0,0,31); padding: 8px; border: none; }")
+                                  : QStringLiteral("QPushButton { background: white; padding: 8px; border: none; }"));
+        connect(button, &QPushButton::clicked, this, [this, view] { showView(view); });
+        rail->addWidget(button);
+        return button;
+    };
+    timeButton = viewButton(localizedText(localizations(), "Time", "时域"), 0);
+    spectrumButton = viewButton(secondView, 1);
+    row->addLayout(rail);
+    row->addLayout(buildMainColumn(), 1);
 }
 
 void AnalysisPage::refreshView()
@@ -377,11 +380,9 @@ void AnalysisPage::refreshView()
     const bool together = s.allInputsTogether();
     if (nameLabel) {
         const QString name = toQString(s.pageName());
-        nameLabel->setText(together ? name : shortPageName(name));
+        nameLabel->setText(together ? name : shortHeaderName(name));
         inputTabs->setVisible(!together);
-        QStringList labels;
-        for (int k : inputs)
-            labels.push_back(localizedText(l, "Input", "输入") + QStringLiteral(" ") + QString::number(k + 1));
+        const QStringList labels = inputSelectorLabels(l, inputs);
         QStringList current;
         for (int i = 0; i < inputTabs->count(); ++i)
             current.push_back(inputTabs->tabText(i));
@@ -448,7 +449,38 @@ void AnalysisPage::showView(int view)
 
 void AnalysisPage::openAnalysisOptions()
 {
-    if (!navigator() || away || !links.optionsPage)
+    if (!links.optionsPage)
+        return;
+    visitSettingsPage([this]() -> SettingsVisit {
+        PreferencesStore& preferences = getPreferences();
+        AnalysisSettings& settings = getAnalysisSettings();
+        std::string preferencesBefore = preferences.toJson().dump();
+        std::string settingsBefore = analysisSettingsToJson(settings).dump();
+        return {links.optionsPage(preferences, settings),
+                [preferencesBefore = std::move(preferencesBefore),
+                 settingsBefore = std::move(settingsBefore)](AnalysisPageState& state) {
+                    state.afterOptions(preferencesBefore, settingsBefore);
+                }};
+    });
+}
+
+void AnalysisPage::openTriggers()
+{
+    if (!links.triggersPage || state_->kind() != AnalysisKind::vibration)
+        return;
+    visitSettingsPage([this]() -> SettingsVisit {
+        AnalysisSettings& settings = getAnalysisSettings();
+        std::string settingsBefore = analysisSettingsToJson(settings).dump();
+        return {links.triggersPage(settings.triggers),
+                [settingsBefore = std::move(settingsBefore)](AnalysisPageState& state) {
+                    state.afterTriggers(settingsBefore);
+                }};
+    });
+}
+
+void AnalysisPage::visitSettingsPage(const std::function<SettingsVisit()>& open)
+{
+    if (!navigator() || away)
         return;
     if (state_->isPageBusy() && !confirmStopAnalysis())
         return;
@@ -456,45 +488,16 @@ void AnalysisPage::openAnalysisOptions()
     state_->stopAnalysis();
     QPointer<AnalysisPage> self(this);
     guard([&] {
-        PreferencesStore& preferences = getPreferences();
-        AnalysisSettings& settings = getAnalysisSettings();
-        const std::string preferencesBefore = preferences.toJson().dump();
-        const std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        Page* page = links.optionsPage(preferences, settings);
-        if (!page)
+        SettingsVisit visit = open();
+        if (!visit.page)
             return;
         away = true;
-        navigator()->push(page, [self, preferencesBefore, settingsBefore](std::any) {
+        navigator()->push(visit.page, [self, back = std::move(visit.back)](std::any) {
             if (!self)
                 return;
             self->away = false;
-            self->guard([&] { self->state_->afterOptions(preferencesBefore, settingsBefore); });
+            self->guard([&] { back(*self->state_); });
             // The analysis may have changed under every view: lay the page out from the new settings.
-            self->layOut();
-        });
-    });
-}
-
-void AnalysisPage::openTriggers()
-{
-    if (!navigator() || away || !links.triggersPage || state_->kind() != AnalysisKind::vibration)
-        return;
-    if (state_->isPageBusy() && !confirmStopAnalysis())
-        return;
-    state_->stopAnalysis();
-    QPointer<AnalysisPage> self(this);
-    guard([&] {
-        AnalysisSettings& settings = getAnalysisSettings();
-        const std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        Page* page = links.triggersPage(settings.triggers);
-        if (!page)
-            return;
-        away = true;
-        navigator()->push(page, [self, settingsBefore](std::any) {
-            if (!self)
-                return;
-            self->away = false;
-            self->guard([&] { self->state_->afterTriggers(settingsBefore); });
             self->layOut();
         });
     });

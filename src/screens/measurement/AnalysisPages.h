@@ -13,7 +13,6 @@
 #include "ui/Page.h"
 
 class QLabel;
-class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
 class QPushButton;
@@ -79,7 +78,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Builds the page anew for the orientation: the shared column, then the portrait or landscape arrangement.
     void layOut();
+    // Portrait: the column over the view tabs and the record controls.
+    void layOutPortrait(const QString& secondView);
+    // Landscape: a rail with the record controls and the view buttons left of the column.
+    void layOutLandscape(const QString& secondView);
+    // The message, the record's caption, the header and the value panel over the chart.
+    QVBoxLayout* buildMainColumn();
     void refreshView();
     QWidget* buildChartArea(QWidget* parent);
     QWidget* buildMessageLine(QWidget* parent);
@@ -87,6 +93,14 @@ private:
     // The name, the input tabs and the legend above the value panel.
     void buildHeader(QVBoxLayout* column);
     QWidget* buildRecordControl(QWidget* parent);
+    // A page that edits the settings, and what the analysis does with them once the page is back.
+    struct SettingsVisit {
+        Page* page = nullptr;
+        std::function<void(AnalysisPageState& state)> back;
+    };
+    // Leaves for the page that open makes (after the leave question while busy, with the analysis stopped);
+    // back here, the analysis takes the settings and the page is laid out anew.
+    void visitSettingsPage(const std::function<SettingsVisit()>& open);
 
     AppServices& services;
     AnalysisPageLinks links;
@@ -103,7 +117,6 @@ private:
     QTabBar* inputTabs = nullptr;
     QLabel* legend = nullptr;
     MeasurementPanel* panel_ = nullptr;
-    QStackedWidget* charts = nullptr;
     TimeChart* timeChart_ = nullptr;
     SpectrumChart* spectrumChart_ = nullptr;
     BandChart* bandChart_ = nullptr;
@@ -145,8 +158,5 @@ public:
     AcousticPlaybackPage(AppServices& services, AnalysisPageLinks links, std::shared_ptr<PlaybackAnalysis> playback,
                          QWidget* parent = nullptr);
 };
-
-// Header texts: the name cut to 20 characters and "..." when it is longer.
-QString shortPageName(const QString& name);
 
 } // namespace sonvarex::ui

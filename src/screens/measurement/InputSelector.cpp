@@ -9,9 +9,19 @@
 
 namespace sonvarex::ui {
 
-QString inputSelectorName(const QString& sensorName)
+QString shortHeaderName(const QString& name)
 {
-    return sensorName.size() > 20 ? sensorName.left(20) + QStringLiteral("...") : sensorName;
+    constexpr int limit = 20;
+    // Counted in code points, not UTF-16 units: an emoji is one character and its pair is never split.
+    qsizetype units = 0;
+    for (int characters = 0; units < name.size(); ++characters) {
+        if (characters == limit)
+            return name.left(units) + QStringLiteral("...");
+        const bool pair = name.at(units).isHighSurrogate() && units + 1 < name.size() &&
+                          name.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return name;
 }
 
 QStringList inputSelectorLabels(const AppLocalizations& localizations, const std::vector<int>& inputs)
@@ -29,7 +39,7 @@ InputSelector::InputSelector(const AppLocalizations& localizations, const QStrin
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
-    name = new QLabel(inputSelectorName(sensorName), this);
+    name = new QLabel(shortHeaderName(sensorName), this);
     name->setObjectName(QStringLiteral("sensorName"));
     row->addWidget(name);
     row->addStretch(1);

@@ -15,8 +15,9 @@ class QTabBar;
 
 namespace sonvarex::ui {
 
-// The name as shown: whole up to 20 characters, else its first 20 followed by "...".
-QString inputSelectorName(const QString& sensorName);
+// A sensor's or record's name as the selector and the analysis pages' header show it: whole up to 20
+// characters (code points), else its first 20 followed by "...".
+QString shortHeaderName(const QString& name);
 // "Input" and the input index counted from 1, one per entry.
 QStringList inputSelectorLabels(const AppLocalizations& localizations, const std::vector<int>& inputs);
 

@@ -148,6 +148,15 @@ TEST_F(AnalysisPagesTest, AVibrationPageStartsOnOpenAndShowsItsValues)
     EXPECT_TRUE(session.deviceMonitor.listeners.empty());
 }
 
+TEST_F(AnalysisPagesTest, TheHeaderCutsALongNameAfterTwentyCharactersNotUtf16Units)
+{
+    // 19 letters and an emoji are 20 characters in 21 UTF-16 units.
+    const QString name = QString(19, 'a') + QString::fromUtf8("\xF0\x9F\x94\xA7") + "bc";
+    sensor->name = name.toStdString();
+    auto* page = open<VibrationLivePage>();
+    EXPECT_EQ(page->headerName(), name.left(21) + "...");
+}
+
 TEST_F(AnalysisPagesTest, OptionsRestartsThePageFromTheNewSettings)
 {
     auto* page = open<VibrationLivePage>();
@@ -441,19 +450,6 @@ TEST_F(PlaybackPagesTest, OptionsPlaysTheAcousticRecordAgainAndLeavesTheVibratio
         EXPECT_FALSE(playback->playing);
         EXPECT_EQ(navigator.depth(), 1);
     }
-}
-
-} // namespace
-} // namespace sonvarex::ui
-
-namespace sonvarex::ui {
-namespace {
-
-TEST(ShortPageName, LongNamesAreCutToTwentyCharacters)
-{
-    EXPECT_EQ(shortPageName(QString(20, 'a')), QString(20, 'a'));
-    EXPECT_EQ(shortPageName(QString(21, 'a')), QString(20, 'a') + "...");
-    EXPECT_EQ(shortPageName(""), "");
 }
 
 } // namespace

@@ -9,11 +9,30 @@
 namespace sonvarex::ui {
 namespace {
 
-TEST(InputSelector, CutsTheNameAfterTwentyCharacters)
+TEST(InputSelector, CutsTheNameAfterTwentyCharactersNotUtf16Units)
 {
-    EXPECT_EQ(inputSelectorName(QString(20, 'a')), QString(20, 'a'));
-    EXPECT_EQ(inputSelectorName(QString(21, 'a')), QString(20, 'a') + "...");
-    EXPECT_EQ(inputSelectorName(""), "");
+    const QString wrench = QString::fromUtf8("\xF0\x9F\x94\xA7"); // U+1F527, two UTF-16 units
+    const QString chinese = QString::fromUtf8("\xE4\xBC\xA0"); // U+4F20, one unit
+    const auto times = [](const QString& text, int count) { return text.repeated(count); };
+    struct Case {
+        const char* name;
+        QString given;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"ASCII at the limit", QString(20, 'a'), QString(20, 'a')},
+        {"ASCII one over", QString(21, 'a'), QString(20, 'a') + "..."},
+        {"Chinese at the limit", times(chinese, 20), times(chinese, 20)},
+        {"Chinese one over", times(chinese, 21), times(chinese, 20) + "..."},
+        {"an emoji as the 20th character", QString(19, 'a') + wrench, QString(19, 'a') + wrench},
+        {"an emoji as the 20th of 21", QString(19, 'a') + wrench + "b", QString(19, 'a') + wrench + "..."},
+        {"an emoji as the 21st", QString(20, 'a') + wrench, QString(20, 'a') + "..."},
+        {"emoji only, at the limit", times(wrench, 20), times(wrench, 20)},
+        {"emoji only, over", times(wrench, 25), times(wrench, 20) + "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortHeaderName(c.given), c.shown) << c.name;
 }
 
 TEST(InputSelector, NumbersTabsByInputAndReportsTheirPosition)
