@@ -34,11 +34,6 @@ const char* panelAccelerometer = R"({"devices": [{
   "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
 
-class PanelTestStandIn : public Page {
-public:
-    QString title() const override { return QStringLiteral("stand-in"); }
-};
-
 class RecordControlPanelTest : public testing::DataFolderTest {
 protected:
     RecordControlPanelTest()
@@ -53,9 +48,9 @@ protected:
         links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
             if (duringOptions)
                 duringOptions();
-            return new PanelTestStandIn;
+            return new testing::TitledPage(QStringLiteral("stand-in"));
         };
-        navigator.setRoot(new PanelTestStandIn);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("stand-in")));
         navigator.resize(720, 1280);
         navigator.show();
     }
