@@ -27,6 +27,7 @@
 #include "engine/record/WavRecordReader.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
+#include "forms/PageScroll.h"
 #include "forms/ProgressDialog.h"
 #include "model/TextUtilities.h"
 #include "model/UiContext.h"
@@ -205,8 +206,6 @@ void RecordReviewPage::started()
     connect(addMarkButton, &QPushButton::clicked, this, [this] { guard([&] { addMark(); }); });
     bodyLayout->addWidget(addMarkButton);
     marks = new QWidget(scrollHost);
-    marksLayout = new QVBoxLayout(marks);
-    marksLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(marks);
     bodyLayout->addStretch();
 
@@ -285,19 +284,15 @@ void RecordReviewPage::runMarkAction(const std::function<void()>& action)
 
 void RecordReviewPage::rebuildMarks()
 {
-    if (!marksLayout)
+    if (!marks)
         return;
-    while (QLayoutItem* item = marksLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    auto* fresh = new QWidget;
+    auto* marksLayout = new QVBoxLayout(fresh);
+    marksLayout->setContentsMargins(0, 0, 0, 0);
     const AppLocalizations& l = localizations();
     const auto& segments = state_.record->segments;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        auto* row = new QWidget(marks);
+        auto* row = new QWidget(fresh);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         const QString badge = state_.isMarkA(i)   ? QStringLiteral("A")
@@ -325,6 +320,7 @@ void RecordReviewPage::rebuildMarks()
         layout->addWidget(menuButton);
         marksLayout->addWidget(row);
     }
+    marks = replaceContent(marks, fresh);
 }
 
 void RecordReviewPage::message(std::string_view text)

@@ -16,7 +16,6 @@
 class QLabel;
 class QSlider;
 class QTabBar;
-class QVBoxLayout;
 
 namespace sonvarex::ui {
 
@@ -97,7 +96,6 @@ private:
     QLabel* pageSizeLabel = nullptr;
     QSlider* pageSizeSlider = nullptr;
     QWidget* marks = nullptr;
-    QVBoxLayout* marksLayout = nullptr;
     bool marksRebuildQueued = false;
     bool marksRebuildPending = false;
     int markActions = 0;
