@@ -14,12 +14,9 @@
 
 namespace sonvarex::ui {
 
-namespace {
-
-template <class Editor>
-bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title, Editor& editor)
+bool showConditionDialog(QWidget* parent, const AppLocalizations& l, ConditionEditor& editor)
 {
-    FormDialog dialog(parent, title, 320);
+    FormDialog dialog(parent, toQString(editor.title(l)), 320);
     QWidget* rowsHost = new QWidget(dialog.widget());
     dialog.body()->addWidget(rowsHost);
     dialog.body()->addSpacing(16);
@@ -63,18 +60,6 @@ bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title,
     dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
     dialog.addButton(localizedText(l, "OK", "确定"), {}, true);
     return dialog.exec();
-}
-
-} // namespace
-
-bool showStartConditionDialog(QWidget* parent, const AppLocalizations& l, StartConditionEditor& editor)
-{
-    return runDialog(parent, l, localizedText(l, "Start Condition", "开始条件"), editor);
-}
-
-bool showStopConditionDialog(QWidget* parent, const AppLocalizations& l, StopConditionEditor& editor)
-{
-    return runDialog(parent, l, localizedText(l, "Stop Condition", "停止条件"), editor);
 }
 
 } // namespace sonvarex::ui
