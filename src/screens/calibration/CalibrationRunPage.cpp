@@ -12,6 +12,7 @@
 #include "charts/TimeChart.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
+#include "forms/PageScroll.h"
 #include "forms/ValueSelectors.h"
 #include "screens/calibration/CalibrationPointsTable.h"
 #include "screens/calibration/CalibrationToggle.h"
@@ -178,19 +179,6 @@ void CalibrationRunPage::rebuild()
     else
         banner->setMinimumHeight(0), banner->setMaximumHeight(QWIDGETSIZE_MAX);
 
-    // The old views may be running the handler that asked for the rebuild.
-    auto* scroll = findChild<QScrollArea*>(QStringLiteral("calibrationScroll"));
-    if (QWidget* old = scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    if (foot) {
-        foot->hide();
-        layout()->removeWidget(foot);
-        foot->deleteLater();
-        foot = nullptr;
-    }
-
     const int input = s.selectedInputIndex();
     const auto inputIndex = static_cast<std::size_t>(std::max(0, input));
     const std::vector<int> inputs = s.participatingInputs();
@@ -267,7 +255,7 @@ void CalibrationRunPage::rebuild()
                                         content);
     column->addWidget(table_);
     column->addStretch(1);
-    scroll->setWidget(content);
+    replaceScrollContent(findChild<QScrollArea*>(QStringLiteral("calibrationScroll")), content);
 
     saveButton_ = nullptr;
     if (input >= 0 && s.canSave(inputIndex)) {
@@ -283,8 +271,11 @@ void CalibrationRunPage::rebuild()
                                             self->rebuild();
                                     },
                                     this);
+    if (foot)
+        replaceContent(foot, toggle_);
+    else
+        layout()->addWidget(toggle_);
     foot = toggle_;
-    layout()->addWidget(foot);
 }
 
 void CalibrationRunPage::saveShownInput()

@@ -19,11 +19,7 @@ namespace sonvarex::ui {
 CalibrationSchedulesPage::CalibrationSchedulesPage(QWidget* parent) : Page(parent)
 {
     // However many schedules there are, the list scrolls inside the page rather than growing the window.
-    QScrollArea* scroll = makePageScrollArea(this);
-    list = new QWidget(scroll);
-    rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 16, 16, 16);
-    scroll->setWidget(list);
+    scroll = makePageScrollArea(this);
 }
 
 QString CalibrationSchedulesPage::title() const
@@ -56,13 +52,9 @@ void CalibrationSchedulesPage::rebuild()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 16, 16, 16);
     shownRows.clear();
     QPointer<CalibrationSchedulesPage> self(this);
     for (std::size_t i = 0; i < schedules_.size(); ++i) {
@@ -88,6 +80,7 @@ void CalibrationSchedulesPage::rebuild()
     add->setObjectName(QStringLiteral("addSchedule"));
     connect(add, &QPushButton::clicked, this, [this] { createScheduleAndEdit(); });
     rows->addWidget(add, 0, Qt::AlignRight);
+    replaceScrollContent(scroll, list);
 }
 
 void CalibrationSchedulesPage::openScheduleEditor(const CalibrationSchedulePtr& schedule)

@@ -8,7 +8,7 @@
 #include "model/CalibrationSchedule.h"
 #include "ui/Page.h"
 
-class QVBoxLayout;
+class QScrollArea;
 
 namespace sonvarex::ui {
 
@@ -34,8 +34,7 @@ private:
     void rebuild();
 
     std::vector<CalibrationSchedulePtr> schedules_;
-    QWidget* list = nullptr;
-    QVBoxLayout* rows = nullptr;
+    QScrollArea* scroll = nullptr;
     QStringList shownRows;
 };
 

@@ -6,6 +6,7 @@
 #include "forms/ChoiceRow.h"
 #include "forms/FormDialog.h"
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 
@@ -14,9 +15,7 @@ namespace sonvarex::ui {
 CalibrationSetupPage::CalibrationSetupPage(SensorPtr sensor, QWidget* parent)
     : Page(parent), state_(std::move(sensor))
 {
-    body = makeScrollingBody();
-    column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 8, 0, 8);
+    scroll = makePageScrollArea(this);
 }
 
 QString CalibrationSetupPage::title() const
@@ -42,14 +41,9 @@ void CalibrationSetupPage::rebuild()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
-    // The old rows may be running the handler that asked for the rebuild.
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 8);
     const Sensor& sensor = *state_.sensor();
     column->addWidget(new LabelValueRow(localizedText(l, "Vudorarov/Conditioner", "设备"),
                                         toQString(sensor.name.empty() ? defaultSensorName(sensor) : sensor.name),
@@ -100,6 +94,7 @@ void CalibrationSetupPage::rebuild()
     column->addWidget(ok, 0, Qt::AlignHCenter);
     column->addSpacing(48);
     column->addStretch(1);
+    replaceScrollContent(scroll, body);
 }
 
 void CalibrationSetupPage::chooseSchedule(const CalibrationSchedulePtr& schedule)

@@ -9,7 +9,7 @@
 #include "ui/Page.h"
 
 class QLabel;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace sonvarex::ui {
 
@@ -36,8 +36,7 @@ private:
     void rebuild();
 
     CalibrationSetupState state_;
-    QWidget* body = nullptr;
-    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = nullptr;
     QLabel* hint = nullptr;
     QPushButton* ok = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "forms/TextInputDialog.h"
 #include "model/NumberText.h"
 #include "ui/PageNavigator.h"
@@ -26,9 +27,7 @@ ScheduleEditorPage::ScheduleEditorPage(CalibrationSchedulePtr schedule, QWidget*
     deleteAction = new QAction(this);
     deleteAction->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     connect(deleteAction, &QAction::triggered, this, [this] { deleteScheduleEdit(); });
-    body = makeScrollingBody();
-    column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 8, 0, 8);
+    scroll = makePageScrollArea(this);
 }
 
 QString ScheduleEditorPage::title() const
@@ -66,21 +65,9 @@ void ScheduleEditorPage::rebuild()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            while (QLayoutItem* child = inner->takeAt(0)) {
-                if (QWidget* w = child->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete child;
-            }
-        }
-        delete item;
-    }
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 8);
     QPointer<ScheduleEditorPage> self(this);
     CalibrationSchedule& schedule = *state_.schedule;
 
@@ -177,6 +164,7 @@ void ScheduleEditorPage::rebuild()
     add->setObjectName(QStringLiteral("addItem"));
     connect(add, &QPushButton::clicked, this, [this] { addScheduleItem(); });
     column->addWidget(add, 0, Qt::AlignRight);
+    replaceScrollContent(scroll, body);
 }
 
 void ScheduleEditorPage::addScheduleItem()

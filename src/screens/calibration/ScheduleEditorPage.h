@@ -8,7 +8,7 @@
 #include "ui/Page.h"
 
 class QAction;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace sonvarex::ui {
 
@@ -40,8 +40,7 @@ private:
 
     ScheduleEditorState state_;
     QAction* deleteAction = nullptr;
-    QWidget* body = nullptr;
-    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = nullptr;
     QStringList shownItems;
 };
 

@@ -9,31 +9,25 @@
 #include "forms/ChoiceRow.h"
 #include "forms/FormDialog.h"
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "ui/Texts.h"
 
 namespace sonvarex::ui {
 
-namespace {
-
-template <class Editor>
-bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title, Editor& editor)
+bool showConditionDialog(QWidget* parent, const AppLocalizations& l, ConditionEditor& editor)
 {
-    FormDialog dialog(parent, title, 320);
-    auto* rowsHost = new QWidget(dialog.widget());
-    rowsHost->setObjectName(QStringLiteral("conditionRows"));
-    auto* rowsLayout = new QVBoxLayout(rowsHost);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
+    FormDialog dialog(parent, toQString(editor.title(l)), 320);
+    QWidget* rowsHost = new QWidget(dialog.widget());
     dialog.body()->addWidget(rowsHost);
     dialog.body()->addSpacing(16);
 
     std::function<void()> rebuild;
     rebuild = [&] {
-        while (QLayoutItem* item = rowsLayout->takeAt(0)) {
-            if (QWidget* w = item->widget())
-                w->deleteLater();
-            delete item;
-        }
+        auto* fresh = new QWidget;
+        fresh->setObjectName(QStringLiteral("conditionRows"));
+        auto* rowsLayout = new QVBoxLayout(fresh);
+        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->setSpacing(0);
         for (const ConditionRow& row : editor.rows(l)) {
             const ConditionRow::Kind kind = row.kind;
             if (row.kind == ConditionRow::Kind::delay || row.kind == ConditionRow::Kind::length) {
@@ -43,7 +37,7 @@ bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title,
                         if (editor.enter(kind, value))
                             rebuild();
                     },
-                    row.spec, rowsHost));
+                    row.spec, fresh));
                 continue;
             }
             ChoicePresentation presentation;
@@ -57,26 +51,15 @@ bool runDialog(QWidget* parent, const AppLocalizations& l, const QString& title,
                     if (editor.choose(kind, position))
                         rebuild();
                 },
-                {}, rowsHost));
+                {}, fresh));
         }
+        rowsHost = replaceContent(rowsHost, fresh);
         dialog.widget()->adjustSize();
     };
     rebuild();
     dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
     dialog.addButton(localizedText(l, "OK", "确定"), {}, true);
     return dialog.exec();
-}
-
-} // namespace
-
-bool showStartConditionDialog(QWidget* parent, const AppLocalizations& l, StartConditionEditor& editor)
-{
-    return runDialog(parent, l, localizedText(l, "Start Condition", "开始条件"), editor);
-}
-
-bool showStopConditionDialog(QWidget* parent, const AppLocalizations& l, StopConditionEditor& editor)
-{
-    return runDialog(parent, l, localizedText(l, "Stop Condition", "停止条件"), editor);
 }
 
 } // namespace sonvarex::ui

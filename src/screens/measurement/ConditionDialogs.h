@@ -1,7 +1,5 @@
 #pragma once
-// The modal dialogs around the start and stop condition editors: the editor's rows over "Cancel" and "OK".
-
-#include <QString>
+// The modal dialog around a start or stop condition editor: the editor's rows over "Cancel" and "OK".
 
 #include "screens/measurement/ConditionEditors.h"
 
@@ -10,7 +8,6 @@ class QWidget;
 namespace sonvarex::ui {
 
 // True for "OK"; false for "Cancel" or a dialog closed another way. The editor holds the edits either way.
-bool showStartConditionDialog(QWidget* parent, const AppLocalizations& localizations, StartConditionEditor& editor);
-bool showStopConditionDialog(QWidget* parent, const AppLocalizations& localizations, StopConditionEditor& editor);
+bool showConditionDialog(QWidget* parent, const AppLocalizations& localizations, ConditionEditor& editor);
 
 } // namespace sonvarex::ui

@@ -9,38 +9,8 @@ namespace sonvarex::ui {
 
 namespace {
 
-// The working copy: a new condition of the same kind; a trigger condition keeps the same trigger object.
-RecordStartConditionPtr workingCopy(const RecordStartConditionPtr& stored)
-{
-    if (const auto* t = dynamic_cast<const TriggerStartCondition*>(stored.get())) {
-        auto copy = std::make_shared<TriggerStartCondition>();
-        copy->trigger = t->trigger;
-        copy->refInput = t->refInput;
-        return copy;
-    }
-    if (const auto* d = dynamic_cast<const DelayedStartCondition*>(stored.get())) {
-        auto copy = std::make_shared<DelayedStartCondition>();
-        copy->delay = d->delay;
-        return copy;
-    }
-    return std::make_shared<UserStartCondition>();
-}
-
-RecordStopConditionPtr workingCopy(const RecordStopConditionPtr& stored)
-{
-    if (const auto* t = dynamic_cast<const TriggerStopCondition*>(stored.get())) {
-        auto copy = std::make_shared<TriggerStopCondition>();
-        copy->trigger = t->trigger;
-        copy->refInput = t->refInput;
-        return copy;
-    }
-    if (const auto* l = dynamic_cast<const LengthStopCondition*>(stored.get())) {
-        auto copy = std::make_shared<LengthStopCondition>();
-        copy->len = l->len;
-        return copy;
-    }
-    return std::make_shared<UserStopCondition>();
-}
+// The types each side offers, in the order of their rows' choices.
+constexpr int typeCount = 3;
 
 std::optional<int> integerOf(const std::optional<NumberInputValue>& value)
 {
@@ -63,66 +33,6 @@ ConditionRow choiceRow(ConditionRow::Kind kind, std::string label, std::vector<s
                         ? row.choices[static_cast<std::size_t>(current)]
                         : "--";
     return row;
-}
-
-ConditionRow numberRow(ConditionRow::Kind kind, std::string label, int value, int min, int max)
-{
-    ConditionRow row;
-    row.kind = kind;
-    row.label = std::move(label);
-    row.valueText = std::to_string(value);
-    row.spec.isInteger = true;
-    row.spec.min = min;
-    row.spec.max = max;
-    return row;
-}
-
-// The trigger row and the reference input row of a trigger condition.
-template <class Condition>
-void appendTriggerRows(std::vector<ConditionRow>& rows, const AppLocalizations& l, const AnalysisSettings& settings,
-                       const Condition& condition, int inputCount)
-{
-    const TriggerChoices choices = triggerChoices(settings);
-    int current = -1;
-    for (std::size_t i = 0; i < choices.triggers.size(); ++i) {
-        const TriggerPtr& t = choices.triggers[i];
-        const bool equal = t ? condition.trigger && *t == *condition.trigger : !condition.trigger;
-        if (equal) {
-            current = static_cast<int>(i);
-            break;
-        }
-    }
-    rows.push_back(choiceRow(ConditionRow::Kind::trigger, std::string(localized(l, "Trigger", "触发")),
-                             choices.labels, current));
-    std::vector<std::string> inputs;
-    for (int n = 1; n <= inputCount; ++n)
-        inputs.push_back(std::to_string(n));
-    ConditionRow input = choiceRow(ConditionRow::Kind::referenceInput,
-                                   std::string(localized(l, "Reference Input", "参考输入")), inputs,
-                                   condition.refInput);
-    // A stored input beyond the sensor's inputs is shown by its number.
-    input.valueText = std::to_string(condition.refInput + 1);
-    rows.push_back(std::move(input));
-}
-
-template <class Condition>
-bool chooseTriggerRow(Condition& condition, const AnalysisSettings& settings, ConditionRow::Kind row, int position,
-                      int inputCount)
-{
-    if (row == ConditionRow::Kind::trigger) {
-        const TriggerChoices choices = triggerChoices(settings);
-        if (position < 0 || static_cast<std::size_t>(position) >= choices.triggers.size())
-            return false;
-        condition.trigger = choices.triggers[static_cast<std::size_t>(position)];
-        return true;
-    }
-    if (row == ConditionRow::Kind::referenceInput) {
-        if (position < 0 || position >= inputCount)
-            return false;
-        condition.refInput = position;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -161,52 +71,106 @@ RecordStopConditionPtr& storedStopCondition(AnalysisSettings& settings, RecordAp
     return mode == RecordAppMode::Acoustic ? settings.recStopAc : settings.recStopVib;
 }
 
-StartConditionEditor::StartConditionEditor(AnalysisSettings& settings, RecordAppMode mode, int inputCount)
-    : settings(settings), mode(mode), inputCount(inputCount), copy(workingCopy(storedStartCondition(settings, mode)))
+// --- the editor both sides share --------------------------------------------------------------------------
+
+ConditionEditor::ConditionEditor(AnalysisSettings& settings, RecordAppMode mode, int inputCount)
+    : settings(settings), mode(mode), inputCount(inputCount)
 {
 }
 
-std::vector<ConditionRow> StartConditionEditor::rows(const AppLocalizations& l) const
+std::vector<ConditionRow> ConditionEditor::rows(const AppLocalizations& l) const
 {
+    const Fields f = fields();
     std::vector<ConditionRow> rows;
-    const std::vector<RecordStartConditionType> types{RecordStartConditionType::startByUser,
-                                                      RecordStartConditionType::startByTrigger,
-                                                      RecordStartConditionType::startAfterSeconds};
-    std::vector<std::string> labels;
-    for (auto type : types)
-        labels.push_back(startConditionTypeLabel(l, type));
-    rows.push_back(choiceRow(ConditionRow::Kind::type, std::string(localized(l, "Type", "类型")), labels,
-                             static_cast<int>(copy->kind())));
-    if (const auto* d = dynamic_cast<const DelayedStartCondition*>(copy.get()))
-        rows.push_back(numberRow(ConditionRow::Kind::delay, std::string(localized(l, "Delay", "延迟")) + " (s)",
-                                 d->delay, 0, 3600));
-    else if (const auto* t = dynamic_cast<const TriggerStartCondition*>(copy.get()))
-        appendTriggerRows(rows, l, settings, *t, inputCount);
+    rows.push_back(choiceRow(ConditionRow::Kind::type, std::string(localized(l, "Type", "类型")), typeLabels(l), f.type));
+    if (f.number) {
+        const NumberField field = numberField(l);
+        ConditionRow row;
+        row.kind = field.kind;
+        row.label = field.label;
+        row.valueText = std::to_string(*f.number);
+        row.spec.isInteger = true;
+        row.spec.min = field.min;
+        row.spec.max = field.max;
+        rows.push_back(std::move(row));
+    }
+    if (f.trigger && f.refInput) {
+        const TriggerChoices choices = triggerChoices(settings);
+        int current = -1;
+        for (std::size_t i = 0; i < choices.triggers.size(); ++i) {
+            const TriggerPtr& t = choices.triggers[i];
+            const bool equal = t ? *f.trigger && *t == **f.trigger : !*f.trigger;
+            if (equal) {
+                current = static_cast<int>(i);
+                break;
+            }
+        }
+        rows.push_back(choiceRow(ConditionRow::Kind::trigger, std::string(localized(l, "Trigger", "触发")),
+                                 choices.labels, current));
+        std::vector<std::string> inputs;
+        for (int n = 1; n <= inputCount; ++n)
+            inputs.push_back(std::to_string(n));
+        ConditionRow input = choiceRow(ConditionRow::Kind::referenceInput,
+                                       std::string(localized(l, "Reference Input", "参考输入")), inputs, *f.refInput);
+        // A stored input beyond the sensor's inputs is shown by its number.
+        input.valueText = std::to_string(*f.refInput + 1);
+        rows.push_back(std::move(input));
+    }
     return rows;
 }
 
-bool StartConditionEditor::choose(ConditionRow::Kind row, int position)
+bool ConditionEditor::choose(ConditionRow::Kind row, int position)
 {
     if (row == ConditionRow::Kind::type) {
-        if (position < 0 || position > 2)
+        if (position < 0 || position >= typeCount)
             return false;
         // Choosing a type, also the shown one, starts from its defaults.
-        copy = newStartCondition(static_cast<RecordStartConditionType>(position));
+        startFrom(position);
         return true;
     }
-    if (auto* t = dynamic_cast<TriggerStartCondition*>(copy.get()))
-        return chooseTriggerRow(*t, settings, row, position, inputCount);
+    const Fields f = fields();
+    if (row == ConditionRow::Kind::trigger && f.trigger) {
+        const TriggerChoices choices = triggerChoices(settings);
+        if (position < 0 || static_cast<std::size_t>(position) >= choices.triggers.size())
+            return false;
+        *f.trigger = choices.triggers[static_cast<std::size_t>(position)];
+        return true;
+    }
+    if (row == ConditionRow::Kind::referenceInput && f.refInput) {
+        if (position < 0 || position >= inputCount)
+            return false;
+        *f.refInput = position;
+        return true;
+    }
     return false;
 }
 
-bool StartConditionEditor::enter(ConditionRow::Kind row, const std::optional<NumberInputValue>& value)
+bool ConditionEditor::enter(ConditionRow::Kind row, const std::optional<NumberInputValue>& value)
 {
-    auto* d = dynamic_cast<DelayedStartCondition*>(copy.get());
+    const Fields f = fields();
     const auto n = integerOf(value);
-    if (row != ConditionRow::Kind::delay || !d || !n)
+    if (!f.number || !n)
         return false;
-    d->delay = std::clamp(*n, 0, 3600);
+    // The range does not depend on the language.
+    const NumberField field = numberField(AppLocalizations::english());
+    if (row != field.kind)
+        return false;
+    *f.number = std::clamp(*n, field.min, field.max);
     return true;
+}
+
+// --- the start condition ----------------------------------------------------------------------------------
+
+StartConditionEditor::StartConditionEditor(AnalysisSettings& settings, RecordAppMode mode, int inputCount)
+    : ConditionEditor(settings, mode, inputCount),
+      copy(storedStartCondition(settings, mode) ? copyStartCondition(*storedStartCondition(settings, mode))
+                                                : newStartCondition(RecordStartConditionType::startByUser))
+{
+}
+
+std::string StartConditionEditor::title(const AppLocalizations& l) const
+{
+    return std::string(localized(l, "Start Condition", "开始条件"));
 }
 
 void StartConditionEditor::apply()
@@ -214,56 +178,97 @@ void StartConditionEditor::apply()
     storedStartCondition(settings, mode) = copy;
 }
 
-StopConditionEditor::StopConditionEditor(AnalysisSettings& settings, RecordAppMode mode, int inputCount)
-    : settings(settings), mode(mode), inputCount(inputCount), copy(workingCopy(storedStopCondition(settings, mode)))
+void StartConditionEditor::handStoredConditionTo(Recorder& recorder) const
 {
+    recorder.startCondition = storedStartCondition(settings, mode);
 }
 
-std::vector<ConditionRow> StopConditionEditor::rows(const AppLocalizations& l) const
+ConditionEditor::Fields StartConditionEditor::fields() const
 {
-    std::vector<ConditionRow> rows;
-    const std::vector<RecordStopConditionType> types{RecordStopConditionType::stopByUser,
-                                                     RecordStopConditionType::fixedLength,
-                                                     RecordStopConditionType::stopByTrigger};
-    std::vector<std::string> labels;
-    for (auto type : types)
-        labels.push_back(stopConditionTypeLabel(l, type));
-    rows.push_back(choiceRow(ConditionRow::Kind::type, std::string(localized(l, "Type", "类型")), labels,
-                             static_cast<int>(copy->kind())));
-    if (const auto* len = dynamic_cast<const LengthStopCondition*>(copy.get()))
-        rows.push_back(numberRow(ConditionRow::Kind::length,
-                                 std::string(localized(l, "Time Length", "时长")) + "(s)", len->len, 1, 3600));
-    else if (const auto* t = dynamic_cast<const TriggerStopCondition*>(copy.get()))
-        appendTriggerRows(rows, l, settings, *t, inputCount);
-    return rows;
-}
-
-bool StopConditionEditor::choose(ConditionRow::Kind row, int position)
-{
-    if (row == ConditionRow::Kind::type) {
-        if (position < 0 || position > 2)
-            return false;
-        copy = newStopCondition(static_cast<RecordStopConditionType>(position));
-        return true;
+    Fields f;
+    f.type = static_cast<int>(copy->kind());
+    if (auto* d = dynamic_cast<DelayedStartCondition*>(copy.get())) {
+        f.number = &d->delay;
+    } else if (auto* t = dynamic_cast<TriggerStartCondition*>(copy.get())) {
+        f.trigger = &t->trigger;
+        f.refInput = &t->refInput;
     }
-    if (auto* t = dynamic_cast<TriggerStopCondition*>(copy.get()))
-        return chooseTriggerRow(*t, settings, row, position, inputCount);
-    return false;
+    return f;
 }
 
-bool StopConditionEditor::enter(ConditionRow::Kind row, const std::optional<NumberInputValue>& value)
+std::vector<std::string> StartConditionEditor::typeLabels(const AppLocalizations& l) const
 {
-    auto* len = dynamic_cast<LengthStopCondition*>(copy.get());
-    const auto n = integerOf(value);
-    if (row != ConditionRow::Kind::length || !len || !n)
-        return false;
-    len->len = std::clamp(*n, 1, 3600);
-    return true;
+    std::vector<std::string> labels;
+    for (auto type : {RecordStartConditionType::startByUser, RecordStartConditionType::startByTrigger,
+                      RecordStartConditionType::startAfterSeconds})
+        labels.push_back(startConditionTypeLabel(l, type));
+    return labels;
+}
+
+ConditionEditor::NumberField StartConditionEditor::numberField(const AppLocalizations& l) const
+{
+    return {ConditionRow::Kind::delay, std::string(localized(l, "Delay", "延迟")) + " (s)", 0, 3600};
+}
+
+void StartConditionEditor::startFrom(int type)
+{
+    copy = newStartCondition(static_cast<RecordStartConditionType>(type));
+}
+
+// --- the stop condition -----------------------------------------------------------------------------------
+
+StopConditionEditor::StopConditionEditor(AnalysisSettings& settings, RecordAppMode mode, int inputCount)
+    : ConditionEditor(settings, mode, inputCount),
+      copy(storedStopCondition(settings, mode) ? copyStopCondition(*storedStopCondition(settings, mode))
+                                               : newStopCondition(RecordStopConditionType::stopByUser))
+{
+}
+
+std::string StopConditionEditor::title(const AppLocalizations& l) const
+{
+    return std::string(localized(l, "Stop Condition", "停止条件"));
 }
 
 void StopConditionEditor::apply()
 {
     storedStopCondition(settings, mode) = copy;
+}
+
+void StopConditionEditor::handStoredConditionTo(Recorder& recorder) const
+{
+    recorder.stopCondition = storedStopCondition(settings, mode);
+}
+
+ConditionEditor::Fields StopConditionEditor::fields() const
+{
+    Fields f;
+    f.type = static_cast<int>(copy->kind());
+    if (auto* len = dynamic_cast<LengthStopCondition*>(copy.get())) {
+        f.number = &len->len;
+    } else if (auto* t = dynamic_cast<TriggerStopCondition*>(copy.get())) {
+        f.trigger = &t->trigger;
+        f.refInput = &t->refInput;
+    }
+    return f;
+}
+
+std::vector<std::string> StopConditionEditor::typeLabels(const AppLocalizations& l) const
+{
+    std::vector<std::string> labels;
+    for (auto type : {RecordStopConditionType::stopByUser, RecordStopConditionType::fixedLength,
+                      RecordStopConditionType::stopByTrigger})
+        labels.push_back(stopConditionTypeLabel(l, type));
+    return labels;
+}
+
+ConditionEditor::NumberField StopConditionEditor::numberField(const AppLocalizations& l) const
+{
+    return {ConditionRow::Kind::length, std::string(localized(l, "Time Length", "时长")) + "(s)", 1, 3600};
+}
+
+void StopConditionEditor::startFrom(int type)
+{
+    copy = newStopCondition(static_cast<RecordStopConditionType>(type));
 }
 
 } // namespace sonvarex::ui

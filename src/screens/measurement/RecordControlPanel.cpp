@@ -195,14 +195,14 @@ void RecordControlPanel::refreshView()
     stopButton->setEnabled(state_->conditionsEditable());
 }
 
-void RecordControlPanel::editStartCondition()
+template <class Editor>
+void RecordControlPanel::editCondition()
 {
     QPointer<RecordControlPanel> self(this);
     page.guard([&] {
         AnalysisSettings& settings = getAnalysisSettings();
-        const AppLocalizations& l = page.localizations();
-        StartConditionEditor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
-        const bool ok = showStartConditionDialog(this, l, editor);
+        Editor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
+        const bool ok = showConditionDialog(this, page.localizations(), editor);
         if (!self)
             return;
         if (ok) {
@@ -210,29 +210,19 @@ void RecordControlPanel::editStartCondition()
             saveAnalysisSettings(settings);
         }
         if (Recorder* r = state_->recorder())
-            r->startCondition = storedStartCondition(settings, appMode);
+            editor.handStoredConditionTo(*r);
         refreshView();
     });
 }
 
+void RecordControlPanel::editStartCondition()
+{
+    editCondition<StartConditionEditor>();
+}
+
 void RecordControlPanel::editStopCondition()
 {
-    QPointer<RecordControlPanel> self(this);
-    page.guard([&] {
-        AnalysisSettings& settings = getAnalysisSettings();
-        const AppLocalizations& l = page.localizations();
-        StopConditionEditor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
-        const bool ok = showStopConditionDialog(this, l, editor);
-        if (!self)
-            return;
-        if (ok) {
-            editor.apply();
-            saveAnalysisSettings(settings);
-        }
-        if (Recorder* r = state_->recorder())
-            r->stopCondition = storedStopCondition(settings, appMode);
-        refreshView();
-    });
+    editCondition<StopConditionEditor>();
 }
 
 QString RecordControlPanel::statusText() const

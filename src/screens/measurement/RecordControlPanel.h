@@ -77,6 +77,9 @@ public:
     void refreshView();
 
 private:
+    // Either condition's dialog: on OK the edit is stored and saved; the recorder takes the stored condition.
+    template <class Editor>
+    void editCondition();
 
     Page& page;
     RecordAppMode appMode;

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "forms/AppTextStyles.h"
 #include "forms/ChoiceDialog.h"
 #include "forms/FormRows.h"
+#include "forms/PageScroll.h"
 #include "forms/TextInputDialog.h"
 #include "forms/ValueUnitDialog.h"
 
@@ -32,13 +32,7 @@ QStringList toQStringList(const std::vector<std::string>& texts)
 OptionsPage::OptionsPage(PreferencesStore& preferences, AnalysisSettings& settings, QWidget* parent)
     : Page(parent), preferences(preferences), settings(settings)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(scroll);
+    scroll = makePageScrollArea(this);
 }
 
 QString OptionsPage::title() const
@@ -77,7 +71,6 @@ void OptionsPage::rebuild()
 {
     if (!state)
         return;
-    const int position = scroll->verticalScrollBar()->value();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -92,12 +85,7 @@ void OptionsPage::rebuild()
     layout->addSpacing(32);
     layout->addStretch();
 
-    // The row whose handler is running lives in the old content: it goes once that handler has returned.
-    if (QWidget* old = scroll->takeWidget())
-        old->deleteLater();
-    scroll->setWidget(content);
-    layout->activate();
-    scroll->verticalScrollBar()->setValue(position);
+    replaceScrollContent(scroll, content);
 }
 
 QWidget* OptionsPage::buildEntry(const OptionEntry& entry, QWidget* parent)

@@ -1,12 +1,9 @@
 #include "screens/records/RecordReviewPage.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -18,81 +15,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <system_error>
 
 #include "charts/RecordWaveformChart.h"
-#include "engine/record/ExportJob.h"
-#include "engine/record/RecordExport.h"
-#include "engine/record/RecordFiles.h"
-#include "engine/record/WavRecordReader.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
-#include "forms/ProgressDialog.h"
-#include "model/TextUtilities.h"
+#include "forms/PageScroll.h"
 #include "model/UiContext.h"
-#include "storage/PreferencesStore.h"
-#include "storage/RecordStore.h"
-#include "ui/ElidedLabel.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 
 namespace sonvarex::ui {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // The sliders count in milliseconds.
 constexpr int sliderSteps = 1000;
 
-// A message with a path in it: long enough to be read.
-constexpr std::chrono::milliseconds longMessageDuration{8000};
-
-std::string shareFailureText(const AppLocalizations& l, const ShareResult& shared)
-{
-    return shared.status == ShareFileRFlag::PlatformUnsupport
-               ? std::string(localized(l, "Can't share this file on current platform", "当前平台上无法分享该文件"))
-               : shared.message;
-}
-
-// A name cut to a width a dialog can hold: a dialog's size follows its texts.
-QString dialogName(const QWidget* near, const std::string& name)
-{
-    return near->fontMetrics().elidedText(toQString(name), Qt::ElideRight, 360);
-}
-
-QString quotedQuestion(const QWidget* near, const AppLocalizations& l, const std::string& name)
-{
-    return localizedText(l, "Delete", "删除") + QStringLiteral(" \"") + dialogName(near, name) +
-           QStringLiteral("\"?");
-}
-
-// A modal dialog with one text field; the field's text at "OK", or none.
-std::optional<QString> askText(QWidget* parent, const AppLocalizations& l, const QString& title, const QString& initial,
-                               const QStringList& lines = {}, const QString& fieldLabel = {}, bool withCancel = true)
-{
-    FormDialog dialog(parent, title);
-    for (const QString& line : lines)
-        dialog.body()->addWidget(new ElidedLabel(line, dialog.widget()));
-    if (!fieldLabel.isEmpty())
-        dialog.body()->addWidget(new QLabel(fieldLabel, dialog.widget()));
-    auto* field = new QLineEdit(initial, dialog.widget());
-    field->setObjectName(QStringLiteral("nameField"));
-    QString kept = initial;
-    QObject::connect(field, &QLineEdit::textChanged, dialog.widget(), [&kept](const QString& t) { kept = t; });
-    dialog.body()->addWidget(field);
-    if (withCancel)
-        dialog.addButton(localizedText(l, "Cancel", "取消"), [&] { dialog.widget()->reject(); });
-    dialog.addButton(okText(l), {}, true);
-    if (!dialog.exec())
-        return std::nullopt;
-    return kept;
-}
-
 } // namespace
 
 RecordReviewPage::RecordReviewPage(RecordStore& store, RecordInfoPtr record, RecordReviewLinks links, QWidget* parent)
-    : Page(parent), state_(store, std::move(record)), links(std::move(links))
+    : Page(parent), state_(store, std::move(record)), links(std::move(links)),
+      recordActions(*this, state_, this->links.services)
 {}
 
 QString RecordReviewPage::title() const
@@ -205,8 +148,6 @@ void RecordReviewPage::started()
     connect(addMarkButton, &QPushButton::clicked, this, [this] { guard([&] { addMark(); }); });
     bodyLayout->addWidget(addMarkButton);
     marks = new QWidget(scrollHost);
-    marksLayout = new QVBoxLayout(marks);
-    marksLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(marks);
     bodyLayout->addStretch();
 
@@ -285,19 +226,15 @@ void RecordReviewPage::runMarkAction(const std::function<void()>& action)
 
 void RecordReviewPage::rebuildMarks()
 {
-    if (!marksLayout)
+    if (!marks)
         return;
-    while (QLayoutItem* item = marksLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    auto* fresh = new QWidget;
+    auto* marksLayout = new QVBoxLayout(fresh);
+    marksLayout->setContentsMargins(0, 0, 0, 0);
     const AppLocalizations& l = localizations();
     const auto& segments = state_.record->segments;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        auto* row = new QWidget(marks);
+        auto* row = new QWidget(fresh);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         const QString badge = state_.isMarkA(i)   ? QStringLiteral("A")
@@ -325,6 +262,7 @@ void RecordReviewPage::rebuildMarks()
         layout->addWidget(menuButton);
         marksLayout->addWidget(row);
     }
+    marks = replaceContent(marks, fresh);
 }
 
 void RecordReviewPage::message(std::string_view text)
@@ -431,244 +369,6 @@ void RecordReviewPage::chooseAnalysisMode()
     if (open && chosen != 0)
         if (Page* page = open(state_.record, start, end))
             navigator()->push(page);
-}
-
-// --- actions on the record --------------------------------------------------------------------------------
-
-void RecordReviewPage::extractRecordRange()
-{
-    if (!navigator())
-        return;
-    const AppLocalizations& l = localizations();
-    const auto range = state_.extractRange(l);
-    if (!range)
-        return;
-    QPointer<RecordReviewPage> self(this);
-    const auto name = askText(this, l, localizedText(l, "Extract this record", "提取记录数据"),
-                              QStringLiteral("New Record"), {toQString(range->fromText), toQString(range->toText)},
-                              localizedText(l, "New Record Name", "新记录名称"));
-    if (!self || !name)
-        return;
-    const std::string newName = toStdString(*name);
-    const fs::path destination = state_.extractDestination(epochMillisecondsNow());
-
-    WavRecordReader reader;
-    ExtractJob job(reader, state_.recordFilePath(), destination, range->a, range->b);
-    ProgressJob work;
-    work.work = [&job] {
-        job.step();
-        return !job.finished();
-    };
-    work.progress = [&job] { return job.progress(); };
-    bool cancelRequested = false;
-    work.cancel = [&job, &cancelRequested] {
-        cancelRequested = true;
-        job.cancel();
-    };
-    runProgressDialog(this, context(), localizedText(l, "Extract this record", "提取记录数据"), work);
-    // A job stopped on the way still has to remove what it wrote.
-    if (!job.finished()) {
-        job.cancel();
-        while (!job.finished())
-            job.step();
-    }
-    if (!self)
-        return;
-    const std::string extractTo = std::string(localized(l, "Extract to", "提取至")) + " " + newName + " ";
-    if (!job.succeeded()) {
-        // A cancelled job ends with an error too ("cancelled"): the request decides what the user is told.
-        if (cancelRequested)
-            message(localized(l, "Extraction cancelled", "提取已取消"));
-        else
-            message(extractTo + std::string(localized(l, "failed", "失败")));
-        return;
-    }
-    const RecordInfoPtr cut = state_.extractedRecord(*range, newName, destination.filename().string());
-    bool added = false;
-    std::string why;
-    try {
-        added = state_.store.addRecord(cut);
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    if (!added) {
-        // Not in the saved list: neither the entry nor its file stay, or the file would be an orphan.
-        auto& records = state_.store.records;
-        records.erase(std::remove(records.begin(), records.end(), cut), records.end());
-        std::error_code ignored;
-        fs::remove(destination, ignored);
-        message(extractTo + std::string(localized(l, "failed", "失败")) + (why.empty() ? "" : ": " + why));
-        return;
-    }
-    message(extractTo + std::string(localized(l, "success", "成功")));
-}
-
-void RecordReviewPage::renameReviewedRecord()
-{
-    if (!navigator())
-        return;
-    const AppLocalizations& l = localizations();
-    QPointer<RecordReviewPage> self(this);
-    const auto text =
-        askText(this, l, localizedText(l, "Rename", "重命名"), toQString(state_.record->name), {}, {}, false);
-    if (!self || !text)
-        return;
-    const std::string wanted = toStdString(*text);
-    if (const auto refusal = state_.renameRefusal(l, wanted)) {
-        message(*refusal);
-        return;
-    }
-    renameRecord(state_.store, *state_.record, std::string(trimmedText(wanted)));
-    emit titleChanged();
-}
-
-void RecordReviewPage::exportRecord()
-{
-    if (!navigator())
-        return;
-    const AppLocalizations& l = localizations();
-    exportPath_.clear();
-    const fs::path source = state_.recordFilePath();
-    const bool isUff = getPreferences().wavExportFormat == "uff";
-    const fs::path output = exportOutputPath(source, isUff);
-    std::unique_ptr<RecordExporter> exporter;
-    if (isUff)
-        exporter = std::make_unique<UffFileExporter>();
-    else
-        exporter = std::make_unique<CsvExporter>();
-    std::unique_ptr<ExportJob> job;
-    bool cancelRequested = false;
-    std::string failure;
-
-    ProgressJob work;
-    work.message = localizedText(l, "Exporting...", "正在导出...");
-    // The job is made by the first slice; until then the bar shows 0 % and a cancel stops the export.
-    work.work = [&]() -> bool {
-        if (!job) {
-            if (cancelRequested)
-                return false;
-            if (output == source) {
-                failure = "the output would replace the record";
-                return false;
-            }
-            job = std::make_unique<ExportJob>(isUff);
-            if (!job->start(source, output, *state_.record, *exporter))
-                return false;
-            return !job->finished();
-        }
-        if (cancelRequested)
-            job->cancel();
-        job->step();
-        return !job->finished();
-    };
-    work.progress = [&] { return job ? job->progress : 0.0; };
-    work.cancel = [&] {
-        cancelRequested = true;
-        if (job)
-            job->cancel();
-    };
-    QPointer<RecordReviewPage> self(this);
-    runProgressDialog(this, context(), localizedText(l, "Export", "导出"), work);
-    if (job && !job->finished()) {
-        job->cancel();
-        while (!job->finished())
-            job->step();
-    }
-    if (!self)
-        return;
-    const ExportStatus status =
-        job ? job->result().status : (cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
-    if (status == ExportStatus::Cancelled) {
-        message(localized(l, "Export cancelled", "导出已取消"));
-        return;
-    }
-    if (status == ExportStatus::Failed) {
-        if (failure.empty() && job)
-            failure = job->result().message;
-        message(std::string(localized(l, "Export failed", "导出失败")) + (failure.empty() ? "" : ": " + failure));
-        return;
-    }
-    exportPath_ = job->result().path;
-    // The written file is named, and a folder the platform cannot show is added to it rather than replacing it.
-    // The folder and the file's name each cut to a line of the message, where the message wraps.
-    const auto line = [this](const std::string& text) {
-        return toStdString(fontMetrics().elidedText(toQString(text), Qt::ElideMiddle, 560));
-    };
-    std::string told = std::string(localized(l, "Export success", "导出成功")) + ": " +
-                       line(exportPath_.parent_path().string()) + "/" + line(exportPath_.filename().string());
-    if (links.services) {
-        const ShareResult shared = shareRecordFile(links.services->folderOpener, exportPath_, state_.record->name);
-        if (shared.status != ShareFileRFlag::Success)
-            told += "\n" + shareFailureText(l, shared);
-    }
-    if (navigator())
-        context().showSnackBar(told, longMessageDuration);
-}
-
-void RecordReviewPage::shareRecord()
-{
-    if (!navigator() || !links.services)
-        return;
-    const AppLocalizations& l = localizations();
-    const ShareResult shared =
-        shareRecordFile(links.services->folderOpener, state_.recordFilePath(), state_.record->name);
-    if (shared.status == ShareFileRFlag::Success)
-        return;
-    message(shareFailureText(l, shared));
-}
-
-void RecordReviewPage::deleteRecord()
-{
-    if (!navigator())
-        return;
-    const AppLocalizations& l = localizations();
-    QPointer<RecordReviewPage> self(this);
-    const auto answer =
-        showConfirmDialog(this, localizedText(l, "Confirm", "确认"), quotedQuestion(this, l, state_.record->name),
-                          localizedText(l, "Cancel", "取消"), okText(l));
-    if (!self || answer != true)
-        return;
-    // The file goes first: when it cannot, the entry stays, so the list never points at half a deletion.
-    const fs::path path = state_.recordFilePath();
-    std::error_code error;
-    fs::remove(path, error);
-    if (error && fs::exists(path)) {
-        message(std::string(localized(l, "Cannot delete the record file", "无法删除记录文件")) + ": " +
-                error.message());
-        return;
-    }
-    bool saved = false;
-    try {
-        saved = state_.store.removeRecord(state_.record);
-    } catch (const std::exception&) {
-        saved = false;
-    }
-    if (!saved)
-        message(localized(l, "The list of records could not be saved", "无法保存记录列表"));
-    finish(true);
-}
-
-void RecordReviewPage::showRecordDetails()
-{
-    if (!navigator())
-        return;
-    FormDialog dialog(this, dialogName(this, state_.record->name));
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(8);
-    int row = 0;
-    for (const auto& [label, value] : state_.detailRows(localizations())) {
-        grid->addWidget(new QLabel(toQString(label), dialog.widget()), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        // Names are one line each and cut to the dialog; the dates hold two lines.
-        QLabel* shown = value.find('\n') == std::string::npos ? new ElidedLabel(toQString(value), dialog.widget())
-                                                               : new QLabel(toQString(value), dialog.widget());
-        grid->addWidget(shown, row, 1, Qt::AlignTop);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    dialog.body()->addLayout(grid);
-    dialog.body()->addSpacing(24);
-    dialog.addButton(okText(localizations()), {}, true);
-    dialog.exec();
 }
 
 // --- what the page shows ----------------------------------------------------------------------------------

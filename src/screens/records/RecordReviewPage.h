@@ -1,7 +1,7 @@
 #pragma once
 // The record review page: the waveform of one channel in a detail window and an overview, the window's
-// position and page size, the marks with the A-B choice, the replay in an analysis page, and the actions on
-// the record as a whole (extract A-B, rename, export, show in folder, delete, details).
+// position and page size, the marks with the A-B choice, the replay in an analysis page, and the buttons of
+// the actions on the record as a whole (RecordReviewActions).
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "screens/records/RecordReviewActions.h"
 #include "screens/records/RecordReviewState.h"
 #include "ui/AppServices.h"
 #include "ui/Page.h"
@@ -16,7 +17,6 @@
 class QLabel;
 class QSlider;
 class QTabBar;
-class QVBoxLayout;
 
 namespace sonvarex::ui {
 
@@ -53,12 +53,12 @@ public:
     // 1: rename, 2: delete (after asking).
     void onMarkMenuSelected(std::size_t segment, int value);
     void chooseAnalysisMode();
-    void extractRecordRange();
-    void renameReviewedRecord();
-    void exportRecord();
-    void shareRecord();
-    void deleteRecord();
-    void showRecordDetails();
+    void extractRecordRange() { recordActions.extractRecordRange(); }
+    void renameReviewedRecord() { recordActions.renameReviewedRecord(); }
+    void exportRecord() { recordActions.exportRecord(); }
+    void shareRecord() { recordActions.shareRecord(); }
+    void deleteRecord() { recordActions.deleteRecord(); }
+    void showRecordDetails() { recordActions.showRecordDetails(); }
 
     // What the page shows, for tests and screenshots.
     QString captionText() const;
@@ -68,7 +68,7 @@ public:
     // "A Seg 1", "B Seg 2", " Seg 3": the badge, a blank and the name.
     QStringList markTexts() const;
     // The path the last export wrote; empty before one, while one runs and after one that did not complete.
-    const std::filesystem::path& exportPath() const { return exportPath_; }
+    const std::filesystem::path& exportPath() const { return recordActions.exportPath(); }
 
     // None without the services (the charts read on the scheduler).
     RecordWaveformChart* detailWaveform() const { return detailChart; }
@@ -84,7 +84,7 @@ private:
 
     RecordReviewState state_;
     RecordReviewLinks links;
-    std::filesystem::path exportPath_;
+    RecordReviewActions recordActions;
     QList<QAction*> actions;
     QTabBar* tabs = nullptr;
     QLabel* caption = nullptr;
@@ -97,7 +97,6 @@ private:
     QLabel* pageSizeLabel = nullptr;
     QSlider* pageSizeSlider = nullptr;
     QWidget* marks = nullptr;
-    QVBoxLayout* marksLayout = nullptr;
     bool marksRebuildQueued = false;
     bool marksRebuildPending = false;
     int markActions = 0;

@@ -21,6 +21,7 @@
 
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
+#include "forms/PageScroll.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
 #include "ui/ElidedLabel.h"
@@ -166,15 +167,11 @@ RecordsListPage::RecordsListPage(RecordStore& store, RecordReviewLinks links, QW
     // The cards scroll; the import button stays at the foot.
     auto* scrollLayout = new QVBoxLayout(scrollHost);
     scrollLayout->setContentsMargins(0, 8, 0, 0);
-    cards = new QWidget(scrollHost);
-    cardsLayout = new QVBoxLayout(cards);
-    cardsLayout->setContentsMargins(0, 0, 0, 0);
-    cardsLayout->addStretch();
-    auto* scroll = new QScrollArea(scrollHost);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(cards);
-    scrollLayout->addWidget(scroll);
+    cardsScroll = new QScrollArea(scrollHost);
+    cardsScroll->setWidgetResizable(true);
+    cardsScroll->setFrameShape(QFrame::NoFrame);
+    scrollLayout->addWidget(cardsScroll);
+    rebuildCards();
 
     importButton = new QPushButton(this);
     importButton->setObjectName(QStringLiteral("importButton"));
@@ -211,11 +208,10 @@ void RecordsListPage::reload()
 
 void RecordsListPage::rebuildCards()
 {
-    while (cardsLayout->count() > 1) {
-        QLayoutItem* item = cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    cards = new QWidget;
+    cardsLayout = new QVBoxLayout(cards);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    cardsLayout->addStretch();
     const auto& records = state_.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const int index = static_cast<int>(i);
@@ -223,6 +219,7 @@ void RecordsListPage::rebuildCards()
             *records[i], [this, index] { guard([this, index] { openRecord(index); }); }, cards);
         cardsLayout->insertWidget(index, card);
     }
+    replaceScrollContent(cardsScroll, cards);
 }
 
 void RecordsListPage::search(const QString& text)

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace sonvarex::ui {
@@ -49,6 +50,7 @@ private:
     RecordReviewLinks links;
     QLineEdit* searchField = nullptr;
     QPushButton* importButton = nullptr;
+    QScrollArea* cardsScroll = nullptr;
     QWidget* cards = nullptr;
     QVBoxLayout* cardsLayout = nullptr;
     std::string importMessage;

@@ -5,10 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QSvgRenderer>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "forms/AppTextStyles.h"
@@ -34,6 +31,12 @@ namespace {
 class SvgPicture : public QWidget {
 public:
     SvgPicture(const QString& path, QWidget* parent) : QWidget(parent), renderer(path, this) {}
+
+    void setPath(const QString& path)
+    {
+        renderer.load(path);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -94,10 +97,9 @@ QString slopeText(const AppLocalizations& l, SlopeType slope)
 TriggerEditPage::TriggerEditPage(TriggerPtr trigger, QWidget* parent)
     : Page(parent), trigger(std::move(trigger)), slope(std::dynamic_pointer_cast<SlopeTrigger>(this->trigger))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    body = new QWidget(this);
-    layout->addWidget(body);
+    column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     deleteAction = new QAction(this);
     deleteAction->setIcon(tintedIcon("delete", Qt::white));
     deleteAction->setText(QStringLiteral("Delete"));
@@ -126,50 +128,42 @@ void TriggerEditPage::rebuild()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
-    // The rows stay where the user scrolled them: the row just changed is the one in sight.
-    int position = 0;
-    if (auto* old = body->findChild<QScrollArea*>(QStringLiteral("triggerRows")))
-        position = old->verticalScrollBar()->value();
-    // A fresh body each time: the row whose handler asked for the rebuild lives in the old one.
-    auto* fresh = new QWidget(this);
-    delete layout()->replaceWidget(body, fresh);
-    body->hide();
-    body->setParent(nullptr);
-    body->deleteLater();
-    body = fresh;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     emit titleChanged();
-
     if (!slope) {
-        // Only a stored file brings such an entry; there is nothing of it to edit.
-        auto* text = new QLabel(toQString(triggerTitle(*trigger, l)), body);
-        text->setContentsMargins(16, 16, 16, 16);
-        AppTextStyles::of(this).labelStyle.applyTo(text);
-        column->addWidget(text);
-        column->addStretch();
+        // Only a stored file brings such an entry; there is nothing of it to edit, so nothing to rebuild.
+        if (column->isEmpty()) {
+            auto* text = new QLabel(toQString(triggerTitle(*trigger, l)), this);
+            text->setContentsMargins(16, 16, 16, 16);
+            AppTextStyles::of(this).labelStyle.applyTo(text);
+            column->addWidget(text);
+            column->addStretch();
+        }
         return;
     }
 
-    auto* heading = new QLabel(slopeText(l, slope->slope), body);
-    heading->setObjectName(QStringLiteral("slopeText"));
-    heading->setContentsMargins(16, 16, 16, 0);
-    AppTextStyles::of(this).headlineStyle.applyTo(heading);
-    column->addWidget(heading);
-
-    auto* picture = new SvgPicture(toQString(slopeImagePath(slope->slope, l)), body);
+    // The heading and the picture only change their texts; the rows are built anew.
+    if (!scroll) {
+        heading = new QLabel(this);
+        heading->setObjectName(QStringLiteral("slopeText"));
+        heading->setContentsMargins(16, 16, 16, 0);
+        AppTextStyles::of(this).headlineStyle.applyTo(heading);
+        column->addWidget(heading);
+        picture = new SvgPicture(toQString(slopeImagePath(slope->slope, l)), this);
+        picture->setContentsMargins(16, 0, 16, 8);
+        picture->setMinimumHeight(60);
+        column->addWidget(picture, 2);
+        column->addSpacing(8);
+        scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("triggerRows"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        column->addWidget(scroll, 1);
+    }
+    heading->setText(slopeText(l, slope->slope));
+    static_cast<SvgPicture*>(picture)->setPath(toQString(slopeImagePath(slope->slope, l)));
     picture->setObjectName(toQString(slopeImagePath(slope->slope, l)));
-    picture->setContentsMargins(16, 0, 16, 8);
-    picture->setMinimumHeight(60);
-    column->addWidget(picture, 2);
-    column->addSpacing(8);
 
-    auto* scroll = new QScrollArea(body);
-    scroll->setObjectName(QStringLiteral("triggerRows"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
     auto* list = new QVBoxLayout(rows);
     list->setContentsMargins(0, 0, 0, 0);
@@ -234,18 +228,8 @@ void TriggerEditPage::rebuild()
         },
         NumberInputSpec{true, false, minTriggerHolding, maxTriggerHolding}, rows));
     list->addStretch();
-    scroll->setWidget(rows);
-    column->addWidget(scroll, 1);
-    // The new scroll area has its range once it has its size: lay the page out now, and again once queued
-    // layout requests have run.
-    layout()->activate();
-    column->activate();
-    scroll->verticalScrollBar()->setValue(position);
-    QPointer<QScrollArea> placed(scroll);
-    QTimer::singleShot(0, scroll, [placed, position] {
-        if (placed)
-            placed->verticalScrollBar()->setValue(position);
-    });
+    // The rows stay where the user scrolled them: the row just changed is the one in sight.
+    replaceScrollContent(scroll, rows);
 }
 
 void TriggerEditPage::confirmDelete()

@@ -5,7 +5,9 @@
 #include "model/Trigger.h"
 #include "ui/Page.h"
 
+class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace sonvarex::ui {
 
@@ -28,7 +30,10 @@ private:
     TriggerPtr trigger;
     SlopeTriggerPtr slope; // null for a trigger that cannot be edited here
     QAction* deleteAction = nullptr;
-    QWidget* body = nullptr;
+    QVBoxLayout* column = nullptr;
+    QLabel* heading = nullptr;
+    QWidget* picture = nullptr;
+    QScrollArea* scroll = nullptr;
 };
 
 class TriggersPage : public Page {

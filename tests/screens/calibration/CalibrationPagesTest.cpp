@@ -47,11 +47,6 @@ using testing::dismissNextModal;
 using testing::onNextModal;
 using testing::processEventsFor;
 
-class CalibrationRootPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("root"); }
-};
-
 CalibrationSchedulePtr builtInSchedule(const std::string& name)
 {
     ScheduleStore store;
@@ -70,7 +65,7 @@ protected:
         registerMessageChannel(sampleMessageChannelName, plugin);
         plugin->loadDeviceText(defaultDeviceSetText(), "test");
         fakes.scheduler.runDue();
-        navigator.setRoot(new CalibrationRootPage);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
         navigator.resize(720, 1280);
         navigator.show();
     }

@@ -30,14 +30,6 @@ using testing::accelerometer;
 using testing::microphone;
 using testing::processEventsFor;
 
-// A page that stands for a screen of a later build; it remembers what it was opened with.
-class FakeScreen : public Page {
-public:
-    explicit FakeScreen(QString name) : name(std::move(name)) {}
-    QString title() const override { return name; }
-    QString name;
-};
-
 class HomePageTest : public testing::DataFolderTest {
 protected:
     HomePageTest()
@@ -76,7 +68,7 @@ protected:
     {
         opened.push_back(name);
         openedFor.push_back(sensor);
-        return new FakeScreen(QString::fromUtf8(name));
+        return new testing::TitledPage(QString::fromUtf8(name));
     }
 
     const HomeTile& tile(const char* label)

@@ -39,17 +39,6 @@ const char* accelerometerSet = R"({"devices": [{
   "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
 
-class RootPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("root"); }
-};
-
-// A page that stands for the Options or Triggers page; the test closes it.
-class StandInPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("stand-in"); }
-};
-
 class AnalysisPagesTest : public testing::DataFolderTest {
 protected:
     AnalysisPagesTest()
@@ -66,13 +55,13 @@ protected:
             samplingWhenAway = plugin->sampling();
             if (duringOptions)
                 duringOptions();
-            return new StandInPage;
+            return new testing::TitledPage(QStringLiteral("stand-in"));
         };
         links.triggersPage = [this](TriggerList&) -> Page* {
             samplingWhenAway = plugin->sampling();
-            return new StandInPage;
+            return new testing::TitledPage(QStringLiteral("stand-in"));
         };
-        navigator.setRoot(new RootPage);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
         navigator.resize(720, 1280);
         navigator.show();
     }
@@ -382,9 +371,9 @@ class PlaybackPagesTest : public testing::DataFolderTest {
 protected:
     PlaybackPagesTest()
     {
-        links.optionsPage = [](PreferencesStore&, AnalysisSettings&) -> Page* { return new StandInPage; };
-        links.triggersPage = [](TriggerList&) -> Page* { return new StandInPage; };
-        navigator.setRoot(new RootPage);
+        links.optionsPage = [](PreferencesStore&, AnalysisSettings&) -> Page* { return new testing::TitledPage(QStringLiteral("stand-in")); };
+        links.triggersPage = [](TriggerList&) -> Page* { return new testing::TitledPage(QStringLiteral("stand-in")); };
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
         navigator.resize(720, 1280);
         navigator.show();
     }

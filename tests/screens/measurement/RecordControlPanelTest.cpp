@@ -34,11 +34,6 @@ const char* panelAccelerometer = R"({"devices": [{
   "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
 
-class PanelTestStandIn : public Page {
-public:
-    QString title() const override { return QStringLiteral("stand-in"); }
-};
-
 class RecordControlPanelTest : public testing::DataFolderTest {
 protected:
     RecordControlPanelTest()
@@ -53,9 +48,9 @@ protected:
         links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
             if (duringOptions)
                 duringOptions();
-            return new PanelTestStandIn;
+            return new testing::TitledPage(QStringLiteral("stand-in"));
         };
-        navigator.setRoot(new PanelTestStandIn);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("stand-in")));
         navigator.resize(720, 1280);
         navigator.show();
     }
@@ -119,6 +114,63 @@ TEST_F(RecordControlPanelTest, ShowsTheStoredConditionsFromTheStartAndAfterEvery
     EXPECT_EQ(page->state().recorder()->stopCondition->kind(), RecordStopConditionType::stopByUser);
     EXPECT_EQ(panel->stopSummaryButton()->text(), "Stop by User");
     EXPECT_EQ(panel->startSummaryButton()->text(), "Delay: 6 s");
+}
+
+TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecorderTakesTheStoredCondition)
+{
+    struct Case {
+        const char* title;
+        const char* numberRow;
+        const char* answer;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"Start Condition", "Delay (s)", "OK", "Delay: 6 s"},
+        {"Start Condition", "Delay (s)", "Cancel", "Delay: 6 s"},
+        {"Stop Condition", "Time Length(s)", "OK", "Fix Length: 5 s"},
+        {"Stop Condition", "Time Length(s)", "Cancel", "Fix Length: 5 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.answer);
+        AnalysisSettings& settings = getAnalysisSettings();
+        settings.recStartVib = newStartCondition(RecordStartConditionType::startAfterSeconds);
+        auto length = std::make_shared<LengthStopCondition>();
+        length->len = 5;
+        settings.recStopVib = length;
+        const bool start = std::string(c.title) == "Start Condition";
+        const std::shared_ptr<void> before =
+            start ? std::shared_ptr<void>(settings.recStartVib) : std::shared_ptr<void>(settings.recStopVib);
+        auto* page = openPage();
+        RecordControlPanel* panel = page->recordPanel();
+        ASSERT_TRUE(panel);
+        // Whatever the recorder held before, the dialog hands it the stored condition.
+        page->state().recorder()->startCondition = nullptr;
+        page->state().recorder()->stopCondition = nullptr;
+        bool asked = false;
+        testing::onNextModal([&](QWidget* dialog) {
+            asked = true;
+            EXPECT_EQ(dialog->windowTitle(), c.title);
+            EXPECT_TRUE(testing::findByText(dialog, c.numberRow));
+            EXPECT_TRUE(testing::clickButton(dialog, c.answer));
+        });
+        if (start)
+            panel->editStartCondition();
+        else
+            panel->editStopCondition();
+        EXPECT_TRUE(asked);
+        const std::shared_ptr<void> stored =
+            start ? std::shared_ptr<void>(settings.recStartVib) : std::shared_ptr<void>(settings.recStopVib);
+        // OK stores the working copy, a condition of its own; Cancel keeps the stored one.
+        EXPECT_EQ(stored == before, std::string(c.answer) == "Cancel");
+        const Recorder* recorder = page->state().recorder();
+        if (start)
+            EXPECT_EQ(recorder->startCondition, settings.recStartVib);
+        else
+            EXPECT_EQ(recorder->stopCondition, settings.recStopVib);
+        EXPECT_EQ((start ? panel->startSummaryButton() : panel->stopSummaryButton())->text(), c.summary);
+        navigator.close(page);
+        processEventsFor(5);
+    }
 }
 
 TEST_F(RecordControlPanelTest, TellsASelfStopAndAFailedStartAndTheButtonDoesWhatItShows)

@@ -33,11 +33,6 @@ const char* replayAccelerometer = R"({"devices": [{
   "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
 
-class ReplayRootPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("root"); }
-};
-
 // A record of the given frames at the rate, one 16-bit channel holding i % 1000, with a start and stop time
 // that match its length.
 RecordInfoPtr writeRecord(const std::string& name, int rate, std::int64_t frames)
@@ -73,7 +68,7 @@ class RecordPlaybackTest : public testing::DataFolderTest {
 protected:
     RecordPlaybackTest()
     {
-        navigator.setRoot(new ReplayRootPage);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
         navigator.resize(720, 1280);
         navigator.show();
     }

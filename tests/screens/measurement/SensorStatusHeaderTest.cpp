@@ -19,11 +19,6 @@ using testing::conditioner;
 using testing::microphone;
 using testing::otherAccelerometer;
 
-class HostPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("host"); }
-};
-
 class SensorStatusHeaderTest : public testing::DataFolderTest {
 protected:
     SensorStatusHeaderTest()
@@ -37,7 +32,7 @@ protected:
     {
         return [this](const SensorPtr& sensor, SensorStore&) -> Page* {
             edited = sensor;
-            return new HostPage;
+            return new testing::TitledPage(QStringLiteral("host"));
         };
     }
 
@@ -61,7 +56,7 @@ protected:
     SensorStore sensorStore;
     DeviceMonitor monitor{sensorStore, scheduler};
     PageNavigator navigator{AppLocalizations::english()};
-    HostPage* host = new HostPage;
+    testing::TitledPage* host = new testing::TitledPage(QStringLiteral("host"));
     SensorStatusHeader* header = nullptr;
     SensorPtr edited;
     std::vector<std::string> listed;
@@ -169,7 +164,7 @@ TEST_F(SensorStatusHeaderTest, APulledSensorShowsDisconnectedAndTheQuestionWaits
     header->start();
     ASSERT_TRUE(monitor.current);
     const QString name = QString::fromStdString(displayName(*monitor.current));
-    auto* over = new HostPage;
+    auto* over = new testing::TitledPage(QStringLiteral("host"));
     navigator.push(over);
     testing::processEventsFor(5);
 

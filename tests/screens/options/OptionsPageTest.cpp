@@ -25,17 +25,12 @@ using sonvarex::testing::dismissNextModal;
 using sonvarex::testing::findByText;
 using sonvarex::testing::onNextModal;
 
-class HomePage : public Page {
-public:
-    QString title() const override { return QStringLiteral("Home"); }
-};
-
 class OptionsPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         navigator.resize(480, 800);
-        navigator.setRoot(new HomePage);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
         page = new OptionsPage(preferences, settings);
         navigator.push(page);
         navigator.show();
@@ -184,7 +179,7 @@ TEST(OptionsPageTitle, FollowsTheNavigatorsLanguage)
     PreferencesStore preferences;
     AnalysisSettings settings;
     PageNavigator navigator{AppLocalizations::chinese()};
-    navigator.setRoot(new HomePage);
+    navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
     auto* page = new OptionsPage(preferences, settings);
     navigator.push(page);
     EXPECT_EQ(page->title(), QStringLiteral("参数设置"));

@@ -31,11 +31,6 @@ using testing::onNextModal;
 using testing::RecordSpec;
 using testing::waitUntil;
 
-class RecordsHome : public Page {
-public:
-    QString title() const override { return QStringLiteral("Home"); }
-};
-
 // Types the text into the dialog's name field and presses its default button.
 void answerName(QWidget* dialog, const QString& text)
 {
@@ -120,7 +115,7 @@ protected:
     void SetUp() override
     {
         navigator.resize(480, 800);
-        navigator.setRoot(new RecordsHome);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
         navigator.show();
         links.services = &fakes.services;
         links.vibrationPlaybackPage = [this](const RecordInfoPtr& record, std::int64_t start, std::int64_t end) {

@@ -35,18 +35,13 @@ using testing::sampleCalibration;
 using testing::sampleConditioner;
 using testing::sampleTransducer;
 
-class SensorsRootPage : public Page {
-public:
-    QString title() const override { return QStringLiteral("Home"); }
-};
-
 // A navigator with a root page; pushed pages report how they closed.
 class SensorsPagesTest : public testing::DataFolderTest {
 protected:
     void SetUp() override
     {
         navigator.resize(480, 900);
-        navigator.setRoot(new SensorsRootPage);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
         navigator.show();
     }
 
@@ -160,7 +155,7 @@ TEST_F(SensorsPagesTest, TheTransducerSaveCanBeScrolledIntoSightAtTheFirstWindow
         SCOPED_TRACE(c.save.toStdString());
         PageNavigator window{*c.localizations};
         window.resize(1024, 720);
-        window.setRoot(new SensorsRootPage);
+        window.setRoot(new testing::TitledPage(QStringLiteral("Home")));
         window.show();
         auto* page = new TransducerEditPage(nullptr, std::make_shared<TransducerStore>());
         window.push(page);

@@ -60,17 +60,12 @@ TEST(TriggerEdits, TheSlopePictureFollowsSlopeAndLanguage)
     EXPECT_EQ(slopeImagePath(SlopeType::Negative, AppLocalizations::chinese()), ":/images/slope_negative_zh.svg");
 }
 
-class TriggersRoot : public Page {
-public:
-    QString title() const override { return QStringLiteral("Home"); }
-};
-
 class TriggersPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         navigator.resize(480, 800);
-        navigator.setRoot(new TriggersRoot);
+        navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
         navigator.show();
         page = new TriggersPage(list);
         navigator.push(page);
