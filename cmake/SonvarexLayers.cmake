@@ -38,6 +38,13 @@ function(sonvarex_precompile target kind)
     target_precompile_headers(${target} PRIVATE ${SONVAREX_PCH_${kind}})
     set_property(GLOBAL PROPERTY SONVAREX_PCH_OWNER_${kind} ${target})
   endif()
+  # Every source includes its own moc file, so AUTOMOC's collection is empty; with GCC's precompiled header
+  # that empty file would still cost seconds of deferred template work.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # A static library of one folder's sources (recursively), its headers exposed under the prefix; kind names its

@@ -53,3 +53,5 @@ Scheduler::TaskId QtScheduler::start(std::chrono::milliseconds interval, bool pe
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_QtScheduler.cpp"

@@ -101,3 +101,5 @@ void RootApp::closeEvent(QCloseEvent* event)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RootApp.cpp"

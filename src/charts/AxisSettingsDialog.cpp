@@ -96,3 +96,5 @@ std::optional<AxisSettings> showAxisSettingsDialog(QWidget* parent, const AppLoc
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_AxisSettingsDialog.cpp"

@@ -258,3 +258,5 @@ void BandChart::editXAxis()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_BandChart.cpp"

@@ -175,3 +175,5 @@ void ChartFrame::hideTooltip()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ChartFrame.cpp"

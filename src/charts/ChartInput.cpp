@@ -166,3 +166,5 @@ void ChartInput::endGesture()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ChartInput.cpp"

@@ -377,3 +377,5 @@ void RecordWaveformChart::hover(QPointF position)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RecordWaveformChart.cpp"

@@ -439,3 +439,5 @@ void SpectrumChart::hover(QPointF position)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SpectrumChart.cpp"

@@ -166,3 +166,5 @@ void TimeChart::hover(QPointF position)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_TimeChart.cpp"

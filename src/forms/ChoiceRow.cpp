@@ -33,3 +33,5 @@ void ChoiceRow::act()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ChoiceRow.cpp"

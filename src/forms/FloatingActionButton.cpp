@@ -62,3 +62,5 @@ void FloatingActionButton::place()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_FloatingActionButton.cpp"

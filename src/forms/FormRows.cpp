@@ -114,3 +114,5 @@ void TextValueRow::act()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_FormRows.cpp"

@@ -233,3 +233,5 @@ bool runProgressDialog(QWidget* parent, UiContext& context, const QString& title
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ProgressDialog.cpp"

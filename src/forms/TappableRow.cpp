@@ -60,3 +60,5 @@ void TappableRow::tap()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_TappableRow.cpp"

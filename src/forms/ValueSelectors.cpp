@@ -69,3 +69,5 @@ void ValuePickerTile::act()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ValueSelectors.cpp"

@@ -61,3 +61,5 @@ void ElidedLabel::cut()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ElidedLabel.cpp"

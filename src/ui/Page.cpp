@@ -53,3 +53,5 @@ QWidget* Page::makeScrollingBody()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_Page.cpp"

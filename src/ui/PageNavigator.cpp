@@ -258,3 +258,5 @@ void PageNavigator::placeSnackBar()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_PageNavigator.cpp"

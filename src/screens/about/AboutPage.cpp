@@ -198,3 +198,5 @@ void AboutPage::report(const char* what, const std::exception& error)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_AboutPage.cpp"

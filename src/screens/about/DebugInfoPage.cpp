@@ -81,3 +81,5 @@ QString DebugInfoPage::inputsText() const
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_DebugInfoPage.cpp"

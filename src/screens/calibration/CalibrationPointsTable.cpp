@@ -115,3 +115,5 @@ void CalibrationPointsTable::tapPoint(std::size_t itemIndex)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationPointsTable.cpp"

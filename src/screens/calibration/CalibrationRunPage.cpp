@@ -302,3 +302,5 @@ void CalibrationRunPage::showView(int view)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationRunPage.cpp"

@@ -115,3 +115,5 @@ void CalibrationSchedulesPage::createScheduleAndEdit()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationSchedulesPage.cpp"

@@ -136,3 +136,5 @@ void CalibrationSetupPage::confirmCalibrationSetup()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationSetupPage.cpp"

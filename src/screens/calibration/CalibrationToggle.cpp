@@ -151,3 +151,5 @@ void CalibrationToggle::toggleCalibration()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationToggle.cpp"

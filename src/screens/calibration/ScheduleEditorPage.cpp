@@ -288,3 +288,5 @@ bool ScheduleEditorPage::mayLeave()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_ScheduleEditorPage.cpp"

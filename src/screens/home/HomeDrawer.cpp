@@ -130,3 +130,5 @@ bool HomeDrawer::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_HomeDrawer.cpp"

@@ -439,3 +439,5 @@ void HomePage::showAboutPage()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_HomePage.cpp"

@@ -597,3 +597,5 @@ AcousticPlaybackPage::AcousticPlaybackPage(AppServices& services, AnalysisPageLi
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_AnalysisPages.cpp"

@@ -79,3 +79,5 @@ int InputSelector::currentPosition() const
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_InputSelector.cpp"

@@ -234,3 +234,5 @@ bool MeasurementPanel::removeCursorAt(int position)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_MeasurementPanel.cpp"

@@ -283,3 +283,5 @@ bool RecordingClock::showsTime() const
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RecordControlPanel.cpp"

@@ -179,3 +179,5 @@ void RecordPlaybackBar::togglePlayback()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RecordPlaybackBar.cpp"

@@ -281,3 +281,5 @@ void SensorStatusHeader::rebuild()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SensorStatusHeader.cpp"

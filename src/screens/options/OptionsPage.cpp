@@ -157,3 +157,5 @@ void OptionsPage::flip(OptionRowId id, bool on)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_OptionsPage.cpp"

@@ -410,3 +410,5 @@ QStringList RecordReviewPage::markTexts() const
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RecordReviewPage.cpp"

@@ -343,3 +343,5 @@ void RecordsListPage::importWavFiles(const QStringList& paths)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_RecordsListPage.cpp"

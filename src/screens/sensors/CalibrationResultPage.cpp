@@ -93,3 +93,5 @@ void CalibrationResultPage::confirmDelete()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_CalibrationResultPage.cpp"

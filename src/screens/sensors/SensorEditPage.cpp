@@ -340,3 +340,5 @@ bool SensorEditPage::mayLeave()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SensorEditPage.cpp"

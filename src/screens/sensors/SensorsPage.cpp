@@ -152,3 +152,5 @@ void SensorsPage::addTransducer()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SensorsPage.cpp"

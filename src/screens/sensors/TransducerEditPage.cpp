@@ -220,3 +220,5 @@ bool TransducerEditPage::mayLeave()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_TransducerEditPage.cpp"

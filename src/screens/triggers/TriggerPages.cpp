@@ -338,3 +338,5 @@ void TriggersPage::editTrigger(std::size_t position)
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_TriggerPages.cpp"
