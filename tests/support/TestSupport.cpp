@@ -1,8 +1,10 @@
 #include "support/TestSupport.h"
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +77,39 @@ std::string TempDataFolder::read(std::string_view name) const
 bool TempDataFolder::exists(std::string_view name) const
 {
     return fs::exists(file(name));
+}
+
+int killChildAfterTicks(int ticks, const std::function<void(const std::function<void()>& tick)>& work)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return 0;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 0;
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int sent = 0;
+        work([&] {
+            const char tick = 1;
+            if (::write(pipeFds[1], &tick, 1) != 1)
+                ::_exit(1);
+            // Past any count a test asks for: wait for the kill rather than run on.
+            if (++sent > 1000)
+                ::pause();
+        });
+        ::_exit(1);
+    }
+    ::close(pipeFds[1]);
+    int seen = 0;
+    char tick = 0;
+    while (seen < ticks && ::read(pipeFds[0], &tick, 1) == 1)
+        ++seen;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    return seen;
 }
 
 } // namespace sonvarex::testing

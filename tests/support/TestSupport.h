@@ -2,6 +2,7 @@
 // Shared test fixtures: a fresh temporary data folder per test.
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ inline std::filesystem::path keepNoCopy(const std::filesystem::path&)
 {
     return {};
 }
+
+// Runs work in a forked child that calls tick() after each of its steps, and kills the child (SIGKILL) once it
+// has ticked the given number of times: a crash or a power loss in the middle of the work. The ticks seen, fewer
+// when the child ended first.
+int killChildAfterTicks(int ticks, const std::function<void(const std::function<void()>& tick)>& work);
 
 // Hooks that reset further process-wide objects between tests (registered by their test files).
 void registerSharedStateReset(void (*reset)());

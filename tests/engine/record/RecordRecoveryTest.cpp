@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/record/RecordFileBytes.h"
 #include "engine/record/RecordFiles.h"
@@ -90,35 +87,17 @@ TEST_F(RecordRecoveryTest, AKilledRecordingIsListedWithItsStartAndTheLengthOfIts
 {
     folder.write("records.json", R"({"nextId":3,"records":[]})");
     const LocalDateTime before = LocalDateTime::now();
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const int blocks = testing::killChildAfterTicks(7, [&](const std::function<void()>& tick) {
         Recorder recorder(RecordAppMode::Acoustic);
         auto store = std::make_shared<RecordStore>();
         std::int64_t fed = 0;
         if (!recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, store))
-            ::_exit(1);
-        for (int block = 0;; ++block) {
+            return;
+        for (;;) {
             feed(recorder, fed, 1);
-            const char tick = 1;
-            if (::write(pipeFds[1], &tick, 1) != 1)
-                ::_exit(1);
-            if (block > 1000)
-                ::pause();
+            tick();
         }
-    }
-    ::close(pipeFds[1]);
-    int blocks = 0;
-    char tick = 0;
-    while (blocks < 7 && ::read(pipeFds[0], &tick, 1) == 1)
-        ++blocks;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(pipeFds[0]);
+    });
     ASSERT_EQ(blocks, 7);
     const LocalDateTime after = LocalDateTime::now();
 

@@ -6,8 +6,6 @@
 #include <functional>
 #include <regex>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/record/RecordFileBytes.h"
 #include "engine/record/RecordPaths.h"
@@ -510,31 +508,13 @@ TEST_F(RecorderTest, AKilledRecordingLeavesAReadableFileAndTheListIntact)
     ASSERT_NE(stop(), nullptr);
     const std::string listBefore = folder.read("records.json");
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const int blocks = testing::killChildAfterTicks(25, [&](const std::function<void()>& tick) {
         start();
-        for (int block = 0;; ++block) {
+        for (;;) {
             feed(1, 4800);
-            const char tick = 1;
-            if (::write(pipeFds[1], &tick, 1) != 1)
-                ::_exit(1);
-            if (block > 1000)
-                ::pause();
+            tick();
         }
-    }
-    ::close(pipeFds[1]);
-    int blocks = 0;
-    char tick = 0;
-    while (blocks < 25 && ::read(pipeFds[0], &tick, 1) == 1)
-        ++blocks;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(pipeFds[0]);
+    });
     ASSERT_EQ(blocks, 25);
 
     std::filesystem::path temporary;

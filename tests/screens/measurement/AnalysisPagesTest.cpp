@@ -18,6 +18,7 @@
 #include "screens/measurement/MeasurementPanel.h"
 #include "screens/measurement/RecordControlPanel.h"
 #include "simulated/SimulatedDevicePlugin.h"
+#include "screens/measurement/LivePageFixture.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -32,80 +33,13 @@ using testing::clickButton;
 using testing::onNextModal;
 using testing::processEventsFor;
 
-const char* accelerometerSet = R"({"devices": [{
-  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
-  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
-  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
-
-class AnalysisPagesTest : public testing::DataFolderTest {
+class AnalysisPagesTest : public LivePageFixture {
 protected:
-    AnalysisPagesTest()
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, plugin);
-        registerMessageChannel(sampleMessageChannelName, plugin);
-        plugin->loadDeviceText(accelerometerSet, "test");
-        fakes.scheduler.runDue();
-        sensor = session.deviceMonitor.devicesToSensors().front();
-        session.deviceMonitor.selectDevice(sensor);
-        links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
-            ++optionsOpened;
-            samplingWhenAway = plugin->sampling();
-            if (duringOptions)
-                duringOptions();
-            return new testing::TitledPage(QStringLiteral("stand-in"));
-        };
-        links.triggersPage = [this](TriggerList&) -> Page* {
-            samplingWhenAway = plugin->sampling();
-            return new testing::TitledPage(QStringLiteral("stand-in"));
-        };
-        navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
-        navigator.resize(720, 1280);
-        navigator.show();
-    }
-    ~AnalysisPagesTest() override
-    {
-        navigator.hide();
-        while (navigator.depth() > 1)
-            navigator.close(navigator.top());
-        processEventsFor(5);
-        resetDevicePlugin();
-        clearPlatformChannels();
-    }
-
-    template <class P>
-    P* open()
-    {
-        auto* page = new P(fakes.services, links, session.recordStore, session.deviceMonitor, sensor);
-        navigator.push(page);
-        processEventsFor(10);
-        return page;
-    }
-    // Signal time at the simulated device's pace, with the page's timers in between.
-    void run(std::chrono::milliseconds time)
-    {
-        for (auto t = 0ms; t < time; t += 50ms) {
-            fakes.scheduler.advance(50ms);
-            QApplication::processEvents();
-        }
-    }
     void closeTop()
     {
         navigator.top()->finish();
         processEventsFor(10);
     }
-
-    testing::FakeServices fakes;
-    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(fakes.scheduler);
-    AppSession session{fakes.scheduler};
-    PageNavigator navigator{AppLocalizations::english()};
-    AnalysisPageLinks links;
-    SensorPtr sensor;
-    int optionsOpened = 0;
-    bool samplingWhenAway = true;
-    std::function<void()> duringOptions;
 };
 
 TEST_F(AnalysisPagesTest, AVibrationPageStartsOnOpenAndShowsItsValues)

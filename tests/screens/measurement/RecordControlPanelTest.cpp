@@ -12,6 +12,7 @@
 #include "engine/device/PlatformChannels.h"
 #include "engine/record/RecordPaths.h"
 #include "screens/measurement/AnalysisPages.h"
+#include "screens/measurement/LivePageFixture.h"
 #include "screens/measurement/RecordControlPanel.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "storage/AnalysisSettingsStore.h"
@@ -27,64 +28,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::processEventsFor;
 
-const char* panelAccelerometer = R"({"devices": [{
-  "id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
-  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
-  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
-  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
-             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]}]})";
-
-class RecordControlPanelTest : public testing::DataFolderTest {
+class RecordControlPanelTest : public LivePageFixture {
 protected:
-    RecordControlPanelTest()
-    {
-        resetDevicePlugin();
-        registerMethodChannel(deviceMethodChannelName, plugin);
-        registerMessageChannel(sampleMessageChannelName, plugin);
-        plugin->loadDeviceText(panelAccelerometer, "test");
-        fakes.scheduler.runDue();
-        sensor = session.deviceMonitor.devicesToSensors().front();
-        session.deviceMonitor.selectDevice(sensor);
-        links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
-            if (duringOptions)
-                duringOptions();
-            return new testing::TitledPage(QStringLiteral("stand-in"));
-        };
-        navigator.setRoot(new testing::TitledPage(QStringLiteral("stand-in")));
-        navigator.resize(720, 1280);
-        navigator.show();
-    }
-    ~RecordControlPanelTest() override
-    {
-        navigator.hide();
-        while (navigator.depth() > 1)
-            navigator.close(navigator.top());
-        processEventsFor(5);
-        resetDevicePlugin();
-        clearPlatformChannels();
-    }
-    VibrationLivePage* openPage()
-    {
-        auto* page = new VibrationLivePage(fakes.services, links, session.recordStore, session.deviceMonitor, sensor);
-        navigator.push(page);
-        processEventsFor(10);
-        return page;
-    }
-    void run(std::chrono::milliseconds time)
-    {
-        for (auto t = 0ms; t < time; t += 50ms) {
-            fakes.scheduler.advance(50ms);
-            QApplication::processEvents();
-        }
-    }
-
-    testing::FakeServices fakes;
-    std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(fakes.scheduler);
-    AppSession session{fakes.scheduler};
-    PageNavigator navigator{AppLocalizations::english()};
-    AnalysisPageLinks links;
-    SensorPtr sensor;
-    std::function<void()> duringOptions;
+    VibrationLivePage* openPage() { return open<VibrationLivePage>(); }
 };
 
 TEST_F(RecordControlPanelTest, ShowsTheStoredConditionsFromTheStartAndAfterEveryChange)
