@@ -45,8 +45,8 @@ public:
     // The whole catalogue; readEntry(element, log) makes one entry or raises. A complete read clears the
     // guard's mark. One that passed an entry over, or failed with the file there, keeps the file at once
     // (DamagedFileGuard::keepNow) and says so on the console ("<file> <failure>: <why>") the first time these
-    // bytes are kept; a failed read gives nothing. Whatever part was read, the next id stays above every id
-    // the file's text still shows.
+    // bytes are kept; a file that is not there yet is no failure to tell. A failed read gives nothing. Whatever
+    // part was read, the next id stays above every id the file's text still shows.
     template <class ReadEntry>
     std::optional<Content> read(DamagedFileGuard& guard, ReadEntry readEntry, std::string_view failure = "not read") const
     {
@@ -81,8 +81,10 @@ public:
         } catch (const std::exception& e) {
             std::error_code ec;
             const bool there = std::filesystem::exists(file, ec);
+            // No file yet is how a new data folder starts, not a fault to report.
+            const bool absent = !there && !ec;
             const bool toldBefore = there && !keptCopyOf(file).empty();
-            if (!toldBefore)
+            if (!toldBefore && !absent)
                 consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + e.what());
             if (there)
                 guard.keepNow(file);

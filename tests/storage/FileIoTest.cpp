@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -141,6 +143,34 @@ TEST_F(FileIoTest, RewriteOfADamagedFileThatHasGoneNeedsNoCopy)
 
 // A store whose file once did not read and later reads cleanly: its next save must not keep the clean file as
 // a damaged one, so nothing is kept beyond what the damaged read kept.
+// A data folder holds none of its files until the first save: that is how every user starts, and no store
+// reports it as a file it could not read.
+TEST_F(FileIoTest, AFreshDataFolderReadsInEveryStoreWithoutAConsoleLine)
+{
+    struct Case {
+        const char* store;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"records", [] { RecordStore().readRecords(dataFilePath("records.json")); }},
+        {"preferences", [] { PreferencesStore store; readPreferences(store); }},
+        {"analysis settings", [] { AnalysisSettings settings; readAnalysisSettings(settings); }},
+        {"sensors", [] { SensorStore().readSensors(); }},
+        {"transducers", [] { TransducerStore().readTransducers(); }},
+        {"schedules", [] { ScheduleStore().readSchedules(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        std::filesystem::remove_all(folder.data());
+        std::filesystem::create_directories(folder.data());
+        std::ostringstream console;
+        auto* before = std::clog.rdbuf(console.rdbuf());
+        c.read();
+        std::clog.rdbuf(before);
+        EXPECT_EQ(console.str(), "");
+    }
+}
+
 TEST_F(FileIoTest, EveryStoreForgetsTheDamageOnceItsFileReadsCleanly)
 {
     struct Case {
