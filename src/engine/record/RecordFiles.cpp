@@ -98,16 +98,6 @@ RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, 
     return record;
 }
 
-fs::path freeImportPath(const fs::path& folder, const fs::path& fileName)
-{
-    fs::path candidate = folder / fileName;
-    const std::string stem = fileName.stem().string();
-    const std::string extension = fileName.extension().string();
-    for (int n = 2; fs::exists(candidate); ++n)
-        candidate = folder / (stem + "-" + std::to_string(n) + extension);
-    return candidate;
-}
-
 // --- import ---------------------------------------------------------------------------------------------
 
 struct ImportJob::Current {
@@ -251,7 +241,7 @@ void ImportJob::beginFile()
     const fs::path fileName(componentText(source.filename()));
     fs::path target;
     try {
-        target = freeImportPath(folder, fileName);
+        target = freeRecordFileName(folder, fileName);
     } catch (const fs::filesystem_error& e) {
         skip(e.what());
         return;

@@ -10,5 +10,7 @@ namespace sonvarex {
 std::filesystem::path recordsFolder();
 // An absolute data file unchanged; a bare name joined to the records folder.
 std::filesystem::path resolveRecordPath(const std::string& dataFile);
+// A path in the folder that no file has yet: the file name, else its stem + "-2", "-3", ... + its extension.
+std::filesystem::path freeRecordFileName(const std::filesystem::path& folder, const std::filesystem::path& fileName);
 
 } // namespace sonvarex

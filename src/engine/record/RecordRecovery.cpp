@@ -54,16 +54,6 @@ std::optional<RecorderName> recorderName(const std::string& fileName)
     return name;
 }
 
-// A name in the folder that no file has yet: base + ".wav", else base + "-2.wav", ... (as the recorder names).
-fs::path freeRecordName(const fs::path& folder, const std::string& base)
-{
-    std::error_code ec;
-    fs::path candidate = folder / (base + ".wav");
-    for (int n = 2; fs::exists(candidate, ec); ++n)
-        candidate = folder / (base + "-" + std::to_string(n) + ".wav");
-    return candidate;
-}
-
 void keepDamaged(RecordRecovery& result, const fs::path& file, const std::string& why)
 {
     consoleLine("Kept the damaged recording " + file.string() + " in the records folder: " + why);
@@ -116,8 +106,8 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
         }
         reader.closeWav();
         const std::int64_t startMs = fileName.startMs + microsecondsBetween(named, start) / 1000;
-        const fs::path finalPath =
-            freeRecordName(file.parent_path(), std::to_string(startMs) + "-" + std::to_string(startMs + lengthMs));
+        const fs::path finalPath = freeRecordFileName(
+            file.parent_path(), std::to_string(startMs) + "-" + std::to_string(startMs + lengthMs) + ".wav");
         try {
             writer.finishWav();
             fs::rename(file, finalPath);

@@ -57,16 +57,6 @@ std::int64_t epochMillisecondsOf(std::int64_t nowMs, std::int64_t frameOffset, i
     return nowMs + floorDiv(frameOffset * 1000, rate);
 }
 
-// A file name in the folder that no file has yet: base + ".wav", else base + "-2.wav", ...
-fs::path freeFileName(const fs::path& folder, const std::string& base)
-{
-    std::error_code ec;
-    fs::path candidate = folder / (base + ".wav");
-    for (int n = 2; fs::exists(candidate, ec); ++n)
-        candidate = folder / (base + "-" + std::to_string(n) + ".wav");
-    return candidate;
-}
-
 const SlopeTrigger* asSlope(const Trigger& trigger)
 {
     return trigger.kind() == TriggerType::slope ? static_cast<const SlopeTrigger*>(&trigger) : nullptr;
@@ -271,7 +261,7 @@ bool Recorder::startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int6
     s.startEpochMs = nowMs;
     s.startTime = LocalDateTime::fromEpochMilliseconds(nowMs);
     s.endTime.reset();
-    s.tempPath = freeFileName(s.folderPath, std::to_string(nowMs) + "-");
+    s.tempPath = freeRecordFileName(s.folderPath, std::to_string(nowMs) + "-.wav");
 
     WavRecordWriter writer;
     writer.bitsPerSample = bitsOf(spec.format);
@@ -573,7 +563,7 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
     writer->finishWav();
 
     const fs::path finalPath =
-        freeFileName(s.folderPath, std::to_string(s.startEpochMs) + "-" + std::to_string(s.endEpochMs));
+        freeRecordFileName(s.folderPath, std::to_string(s.startEpochMs) + "-" + std::to_string(s.endEpochMs) + ".wav");
     fs::rename(s.tempPath, finalPath);
     s.lastRecordPath = finalPath;
 
