@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// writeTextFileAtomic's temporaries are ".<name>" + this + six characters of mkstemp.
+constexpr std::string_view temporaryMarker = ".tmp-";
+
 std::string systemError(std::string_view what, const fs::path& path, int error)
 {
     return std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error) + ", errno = "
@@ -42,7 +45,8 @@ std::string readTextFile(const fs::path& path)
 void writeTextFileAtomic(const fs::path& path, std::string_view text)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern =
+        (folder / ("." + path.filename().string() + std::string(temporaryMarker) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -85,7 +89,7 @@ namespace {
 // The six characters mkstemp put in place of "XXXXXX": letters and digits.
 bool isTemporaryName(const std::string& name)
 {
-    static constexpr std::string_view marker = ".tmp-";
+    constexpr std::string_view marker = temporaryMarker;
     if (name.size() < 1 + marker.size() + 6 || name.front() != '.')
         return false;
     const std::size_t at = name.size() - 6 - marker.size();
