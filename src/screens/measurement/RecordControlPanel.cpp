@@ -11,6 +11,7 @@
 #include "storage/AnalysisSettingsStore.h"
 #include "ui/Page.h"
 #include "ui/Texts.h"
+#include "ui/BusyTurn.h"
 #include "ui/Theme.h"
 
 namespace sonvarex::ui {
@@ -38,12 +39,7 @@ RecordButton::RecordButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    spin = new QVariantAnimation(this);
-    spin->setStartValue(0);
-    spin->setEndValue(360);
-    spin->setDuration(1000);
-    spin->setLoopCount(-1);
-    connect(spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    spin = busyTurn(this);
 }
 
 void RecordButton::setMark(RecordButtonLook::Mark mark)

@@ -24,6 +24,7 @@
 #include "forms/PageScroll.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
+#include "ui/BusyTurn.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
@@ -77,12 +78,7 @@ public:
     {
         setObjectName(QStringLiteral("importMark"));
         setFixedSize(40, 40);
-        turn = new QVariantAnimation(this);
-        turn->setStartValue(0);
-        turn->setEndValue(360);
-        turn->setDuration(1000);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        turn = busyTurn(this);
         turn->start();
     }
     void setStatus(WavsLoadStatus status)
