@@ -17,7 +17,7 @@
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
-#include "engine/record/Recorder.h"
+#include "screens/records/RecordsTestSupport.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -99,15 +99,7 @@ protected:
 
 TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnce)
 {
-    {
-        // Dropped without a stop, as a run that died leaves it.
-        Recorder recorder(RecordAppMode::Vibration);
-        auto sensor = std::make_shared<Sensor>();
-        sensor->inputs.resize(1);
-        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 1, nullptr));
-        const std::vector<std::int32_t> raw(800, 5);
-        recorder.writeTriggered(raw, 1, 800, {std::vector<double>(800, 0.0)}, 8000);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
     AppSession next{fakes.scheduler};
     PageNavigator chinese{AppLocalizations::chinese()};
     chinese.setRoot(new HomePage(fakes.services, next, screens));

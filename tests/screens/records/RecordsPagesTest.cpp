@@ -187,15 +187,8 @@ TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
 
 TEST_F(RecordsPagesTest, TheListAdoptsARecordingInterruptedSinceTheStart)
 {
-    {
-        // A live page whose run ended without a stop.
-        Recorder recorder(RecordAppMode::Acoustic);
-        auto sensor = std::make_shared<Sensor>();
-        sensor->inputs.resize(1);
-        ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 1, nullptr));
-        const std::vector<std::int32_t> raw(1600, 5);
-        recorder.writeTriggered(raw, 1, 1600, {std::vector<double>(1600, 0.0)}, 8000);
-    }
+    // A live page whose run ended without a stop.
+    ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Acoustic, 1600));
     RecordsListPage* list = openList();
     EXPECT_EQ(list->cardCount(), 1);
     EXPECT_EQ(snack(), QStringLiteral("1 interrupted recording was recovered."));

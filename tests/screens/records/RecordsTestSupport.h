@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
+#include "engine/record/Recorder.h"
 #include "engine/record/WavRecordWriter.h"
 #include "model/RecordInfo.h"
 #include "storage/RecordStore.h"
@@ -60,6 +62,17 @@ inline RecordInfoPtr addTestRecord(RecordStore& store, const RecordSpec& spec)
     record->createAt = spec.createAt;
     store.addRecord(record);
     return record;
+}
+
+// A recording of one input at 8000 Hz left without its stop, as a run that died leaves it: frames of it on disk.
+inline void leaveInterruptedRecording(RecordAppMode mode, int frames)
+{
+    Recorder recorder(mode);
+    auto sensor = std::make_shared<Sensor>();
+    sensor->inputs.resize(1);
+    ASSERT_TRUE(recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM16, 8000}, 1, nullptr));
+    const std::vector<std::int32_t> raw(static_cast<std::size_t>(frames), 5);
+    recorder.writeTriggered(raw, 1, frames, {std::vector<double>(static_cast<std::size_t>(frames), 0.0)}, 8000);
 }
 
 } // namespace sonvarex::testing
