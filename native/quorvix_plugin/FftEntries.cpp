@@ -12,6 +12,8 @@ using quorvix::FftSpectrum;
 
 extern "C" {
 
+static_assert(quorvix::windowCount == QvWindowCount, "every window the library computes is one the entry takes");
+
 // The seventh and eighth arguments (always 0 and 1) carry nothing.
 // fourier and autoSpectrum give the same values: the caller keeps only magnitudes, and averaging is on power, so
 // the phase that sets a linear Fourier spectrum apart from an auto-spectrum never reaches the output. The
@@ -24,7 +26,7 @@ QUORVIX_EXPORT QvFftContext* CreateFFTContext(std::int32_t n, double rate, const
         quorvix::Window windowType{};
         quorvix::SpectrumType type{};
         quorvix::SpectrumUnit valueUnit{};
-        if (n < 1 || !std::isfinite(rate) || rate <= 0.0 || !quorvix::indexToEnum(window, 5, windowType) ||
+        if (n < 1 || !std::isfinite(rate) || rate <= 0.0 || !quorvix::indexToEnum(window, QvWindowCount, windowType) ||
             !quorvix::indexToEnum(spectrumType, 2, type) || !quorvix::indexToEnum(spectrumUnit, 6, valueUnit))
             return nullptr;
         auto context = std::make_unique<QvFftContext>();

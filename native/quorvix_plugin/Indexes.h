@@ -6,6 +6,7 @@ namespace quorvix {
 enum class Calculus { none, doubleDiff, diff, integral, doubleIntegral };
 enum class HighPass { none, fiveDot3Hz, tenHz, twentyHz, fiftyHz };
 enum class Window { rectangle, hanning, kaiserBessel, blackmanHarris, flatTop };
+constexpr int windowCount = static_cast<int>(Window::flatTop) + 1;
 enum class SpectrumType { fourier, autoSpectrum };
 enum class SpectrumUnit { power, rms, amplitude, psd, rmssd, esd };
 enum class Averaging { linear, exponential, peakHold };

@@ -14,6 +14,9 @@
 
 extern "C" {
 
+// How many FFT windows CreateFFTContext takes: its window argument is an index below this.
+enum : std::int32_t { QvWindowCount = 5 };
+
 // Resampling of one input, with optional integration or differentiation and high-pass filtering.
 struct QvResamplerContext {
     double* input;            // 0x00 blockLength samples, written before each CalculateResample

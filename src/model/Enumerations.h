@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonvarex {
 
@@ -94,6 +95,17 @@ template <class E>
 constexpr int enumIndex(E value)
 {
     return static_cast<int>(value);
+}
+
+// Every value in declaration order.
+template <class E>
+std::vector<E> enumValues()
+{
+    std::vector<E> values;
+    values.reserve(static_cast<std::size_t>(enumCount<E>()));
+    for (int i = 0; i < enumCount<E>(); ++i)
+        values.push_back(static_cast<E>(i));
+    return values;
 }
 
 // The value at a declaration index, or none for an index outside the enumeration.

@@ -7,6 +7,9 @@
 
 namespace sonvarex {
 
+// A window the page offers that the library does not take would make every FFT of it fail.
+static_assert(enumCount<WindowType>() == QvWindowCount, "the windows of the settings are the library's");
+
 void FftContext::createFftContext(int n, int rate, std::string_view unit, WindowType window, SpectrumType type,
                                   SpectrumUnit spectrumUnit, AverageMode averageMode, int averageCount)
 {

@@ -334,8 +334,7 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
     list.choice<int>(OptionRowId::lines, text("Lines", "线数"), s.lines,
                      {524288, 262144, 131072, 65536, 32768, 16384, 8192, 4096, 2048, 1024}, {},
                      [&s](const int& lines) { s.lines = lines; });
-    const std::vector<WindowType> windows{WindowType::rectangle, WindowType::hanning, WindowType::KaiserBessel,
-                                          WindowType::blackmanHassis, WindowType::flatTop};
+    const std::vector<WindowType> windows = enumValues<WindowType>();
     list.choice<WindowType>(OptionRowId::window, text("Window", "窗函数"), s.fftwin, windows,
                             namesOf(windows, [&l](WindowType w) { return windowTypeLabel(l, w); }),
                             [&s](const WindowType& window) { s.fftwin = window; });

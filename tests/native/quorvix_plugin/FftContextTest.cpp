@@ -131,7 +131,7 @@ TEST(FftContext, SetsItsFieldsAndRefusesWhatItCannotTransform)
         std::int32_t window, type, unit;
     };
     const Case refused[] = {{0, 48000.0, 0, 0, 2},       {-8, 48000.0, 0, 0, 2},   {1024, 0.0, 0, 0, 2},
-                            {1024, std::nan(""), 0, 0, 2}, {1024, 48000.0, 5, 0, 2}, {1024, 48000.0, -1, 0, 2},
+                            {1024, std::nan(""), 0, 0, 2}, {1024, 48000.0, QvWindowCount, 0, 2}, {1024, 48000.0, -1, 0, 2},
                             {1024, 48000.0, 0, 2, 2},     {1024, 48000.0, 0, 0, 6}};
     for (const Case& c : refused)
         EXPECT_EQ(CreateFFTContext(c.n, c.rate, "g", c.window, c.type, c.unit, 0, 1), nullptr) << c.n << " " << c.rate;
