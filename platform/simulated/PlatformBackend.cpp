@@ -6,7 +6,7 @@
 
 namespace sonvarex {
 
-std::shared_ptr<SimulatedDevicePlugin> registerPlatformChannels(Scheduler& scheduler)
+std::shared_ptr<SimulatedDevicePlugin> makeSimulatedDevices(Scheduler& scheduler)
 {
     auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
     // The blocks keep pace with the time that passes, not with the ticks that a busy system lets through.
@@ -18,8 +18,6 @@ std::shared_ptr<SimulatedDevicePlugin> registerPlatformChannels(Scheduler& sched
         plugin->watchDeviceFile(*shipped);
     else
         plugin->loadDeviceText(defaultDeviceSetText(), "the default set");
-    registerMethodChannel("quorvix", plugin);
-    registerMessageChannel("digital_data", plugin);
     return plugin;
 }
 

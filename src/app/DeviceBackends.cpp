@@ -35,7 +35,7 @@ std::unique_ptr<DeviceBackends> registerDeviceBackends(Scheduler& scheduler, boo
         backends->alsa.reset();
     }
     if (withSimulated)
-        backends->simulated = registerPlatformChannels(scheduler);
+        backends->simulated = makeSimulatedDevices(scheduler);
 
     std::vector<DeviceChannelMux::Backend> list;
     if (backends->alsa)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "alsa/AlsaDevicePlugin.h"
-#include "alsa/DeviceChannelMux.h"
+#include "engine/device/DeviceChannelMux.h"
 #include "engine/Scheduler.h"
 #include "qt/ReadableNotifier.h"
 #include "simulated/SimulatedDevicePlugin.h"

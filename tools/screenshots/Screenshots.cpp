@@ -109,7 +109,9 @@ int main(int argc, char** argv)
     QtScheduler scheduler;
     int failures = 0;
     {
-        auto plugin = registerPlatformChannels(scheduler);
+        auto plugin = makeSimulatedDevices(scheduler);
+        registerMethodChannel(deviceMethodChannelName, plugin);
+        registerMessageChannel(sampleMessageChannelName, plugin);
         NoUrlLauncher urlLauncher;
         NoWakeLock wakeLock;
         DesktopPermissionService permissions;
@@ -164,7 +166,8 @@ int main(int argc, char** argv)
 
                 // The analysis pages on the simulated accelerometer, running long enough for averaged spectra.
                 {
-                    const ScreenFactory factory = defaultScreenFactory(services);
+                    const auto factoryHeld = defaultScreenFactory(services);
+                    const ScreenFactory& factory = *factoryHeld;
                     const SensorPtr sensor = home.deviceMonitor().current;
                     struct Analysis {
                         const char* name;

@@ -46,16 +46,17 @@ protected:
     testing::TempDataFolder folder;
 };
 
-TEST_F(PlatformBackendTest, TheNamedDeviceFileIsRegisteredUnderBothChannelNames)
+TEST_F(PlatformBackendTest, TheNamedDeviceFileIsListedAndNoChannelIsTaken)
 {
     const auto file = folder.documents() / "mine.json";
     std::ofstream(file) << R"({"devices": [{"id": "only", "name": "N", "manu": "M", "prod": "P", "sn": "S",
         "type": 0, "freqs": [48000]}]})";
     setenv(deviceFileVariable, file.c_str(), 1);
-    const auto plugin = registerPlatformChannels(scheduler);
-    EXPECT_EQ(methodChannel("quorvix"), plugin);
-    EXPECT_EQ(messageChannel("digital_data"), plugin);
-    EXPECT_EQ(listedIds(*methodChannel("quorvix")), (std::vector<std::string>{"only"}));
+    const auto plugin = makeSimulatedDevices(scheduler);
+    EXPECT_EQ(listedIds(*plugin), (std::vector<std::string>{"only"}));
+    // The channels are served by whoever puts the plugin behind them.
+    EXPECT_EQ(methodChannel("quorvix"), nullptr);
+    EXPECT_EQ(messageChannel("digital_data"), nullptr);
 }
 
 TEST_F(PlatformBackendTest, WithoutTheVariableTheDefaultSetIsUsed)
@@ -65,7 +66,7 @@ TEST_F(PlatformBackendTest, WithoutTheVariableTheDefaultSetIsUsed)
             setenv(deviceFileVariable, value, 1);
         else
             unsetenv(deviceFileVariable);
-        const auto plugin = registerPlatformChannels(scheduler);
+        const auto plugin = makeSimulatedDevices(scheduler);
         EXPECT_EQ(listedIds(*plugin), defaultIds()) << (value ? "empty" : "unset");
     }
 }
@@ -76,11 +77,10 @@ TEST_F(PlatformBackendTest, ADeviceFileThatDoesNotReadGivesNoDevicesAndAClearTex
     setenv(deviceFileVariable, file.c_str(), 1);
     std::ostringstream console;
     auto* previous = std::clog.rdbuf(console.rdbuf());
-    const auto plugin = registerPlatformChannels(scheduler);
+    const auto plugin = makeSimulatedDevices(scheduler);
     std::clog.rdbuf(previous);
     EXPECT_TRUE(listedIds(*plugin).empty());
     EXPECT_NE(console.str().find(file.string()), std::string::npos) << console.str();
-    EXPECT_EQ(methodChannel("quorvix"), plugin) << "the channels are there, with no devices behind them";
 }
 
 } // namespace

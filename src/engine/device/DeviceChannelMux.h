@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/PlatformChannels.h"
+#include "engine/device/DeviceMethodDispatcher.h"
 
 namespace sonvarex {
 
-class DeviceChannelMux : public MethodChannel, public MessageChannel {
+class DeviceChannelMux : public DeviceMethodDispatcher {
 public:
     struct Backend {
         std::string name; // in console texts and the device list text
@@ -21,19 +21,26 @@ public:
     };
 
     explicit DeviceChannelMux(std::vector<Backend> backends);
+    ~DeviceChannelMux() override;
+    DeviceChannelMux(const DeviceChannelMux&) = delete;
+    DeviceChannelMux& operator=(const DeviceChannelMux&) = delete;
 
+protected:
+    std::string platformVersion() override;
     // A backend that fails a listing is left out of it (the others still list), with a console line.
-    ChannelValue invokeMethod(const std::string& method, const ChannelValue& arguments = {}) override;
-    void setMethodCallHandler(MethodChannel::Handler handler) override;
-    void setMessageHandler(MessageChannel::Handler handler) override;
+    std::vector<std::string> deviceDescriptions() override;
+    bool startSample(const SampleRequest& request) override;
+    void stopSample() override;
+    std::string deviceListText() override;
 
 private:
-    ChannelValue listDevices();
-    ChannelValue startSample(const ChannelValue& arguments);
+    std::string joinedAnswers(const std::string& method, const std::string& separator);
     void stopAll(const Backend* except);
 
     std::vector<Backend> backends;
     std::map<std::string, std::size_t> owners; // device id -> backend, as last listed
+    // The backends' events reach this mux's handlers only while it is there.
+    std::shared_ptr<DeviceChannelMux*> self = std::make_shared<DeviceChannelMux*>(this);
 };
 
 } // namespace sonvarex

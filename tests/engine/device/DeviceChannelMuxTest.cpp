@@ -1,7 +1,7 @@
 // The real and the simulated devices behind one pair of channels.
 #include <gtest/gtest.h>
 
-#include "alsa/DeviceChannelMux.h"
+#include "engine/device/DeviceChannelMux.h"
 #include "engine/device/FakeDevicePlatform.h"
 
 namespace sonvarex {
@@ -97,6 +97,32 @@ TEST_F(DeviceChannelMuxTest, HandlersReachEveryBackend)
     simulated->send(ChannelValue::Map{});
     EXPECT_EQ(plugged, 2);
     EXPECT_EQ(blocks, 2);
+}
+
+TEST_F(DeviceChannelMuxTest, EventsAfterTheMuxIsGoneReachNothing)
+{
+    int plugged = 0;
+    {
+        DeviceChannelMux shortLived{{{"ALSA", real, real}}};
+        shortLived.setMethodCallHandler([&](const std::string&, const ChannelValue&) {
+            ++plugged;
+            return ChannelValue(0);
+        });
+        real->callSystem("devicePlugin", "a");
+    }
+    // The backend is left without handlers, not with ones that reach into the gone mux.
+    EXPECT_THROW(real->callSystem("devicePlugin", "b"), ChannelError);
+    real->send(ChannelValue::Map{});
+    EXPECT_EQ(plugged, 1);
+}
+
+TEST_F(DeviceChannelMuxTest, AStartThatIsNoRequestReachesNoBackend)
+{
+    mux.invokeMethod("getQuorvixDevice");
+    const ChannelValue::Map start{{"format", 9}, {"frequency", 48000}, {"chs", 1}, {"id", "sim-mic"}};
+    EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(start)), ChannelValue(false));
+    EXPECT_TRUE(started(*simulated).empty());
+    EXPECT_EQ(simulated->callCount("stopSample"), 0u);
 }
 
 } // namespace
