@@ -5,91 +5,23 @@
 #include <limits>
 #include <optional>
 
+#include "engine/device/DeviceIdentity.h"
 #include "engine/device/SampleRateGain.h"
 
 namespace sonvarex {
 
 namespace {
 
-// What an identity text tells the device about its own inputs.
-struct IdentityCounts {
-    int kind = 0;
-    std::int64_t count1 = 1;
-    std::int64_t count2 = 1;
-};
-
-std::string_view trimmed(std::string_view text)
+// The inputs the device's identity gives it (counts, values and units, as the engine reads them), or none for
+// a device without one.
+std::optional<std::vector<DeviceInput>> identityInputs(const SimulatedDevice& device)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::optional<std::int64_t> decimal(std::string_view text, std::size_t from, std::size_t to)
-{
-    const auto field = text.substr(from, to - from);
-    if (field.empty() || field.size() > 18)
+    DeviceInfo described;
+    described.name = device.name;
+    described.descriptors = device.descriptors;
+    if (!applyDescribedIdentity(described))
         return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// The identity forms by length; a count of 0 is no identity (nothing could be decoded with it).
-std::optional<IdentityCounts> identityCounts(std::string_view raw)
-{
-    const auto text = trimmed(raw);
-    struct Form {
-        std::size_t length;
-        std::size_t kindAt;
-        std::string_view kinds;
-        std::size_t count1From, count1To, count2From, count2To, dateFrom;
-    };
-    static constexpr Form forms[] = {
-        {25, 10, "0", 12, 18, 19, 25, 0},
-        {30, 7, "1", 14, 19, 19, 24, 24},
-        {33, 10, "1", 17, 22, 22, 27, 27},
-        {34, 7, "23", 14, 21, 21, 28, 28},
-        {37, 10, "1", 17, 22, 22, 27, 27},
-        {37, 10, "23", 17, 24, 24, 31, 31},
-    };
-    for (const auto& form : forms) {
-        if (text.size() != form.length || form.kinds.find(text[form.kindAt]) == std::string_view::npos)
-            continue;
-        if (form.length == 33 && trimmed(text.substr(0, 10)) != text.substr(11, 6))
-            return std::nullopt;
-        const auto count1 = decimal(text, form.count1From, form.count1To);
-        const auto count2 = decimal(text, form.count2From, form.count2To);
-        if (!count1 || !count2 || *count1 == 0 || *count2 == 0)
-            return std::nullopt;
-        if (form.dateFrom != 0)
-            for (std::size_t at = form.dateFrom; at < form.dateFrom + 6; at += 2)
-                if (!decimal(text, at, at + 2))
-                    return std::nullopt;
-        return IdentityCounts{text[form.kindAt] - '0', *count1, *count2};
-    }
-    return std::nullopt;
-}
-
-// Where the system looks for the identity: the one descriptor, else the name's first parenthesis.
-std::optional<IdentityCounts> deviceIdentity(const SimulatedDevice& device)
-{
-    if (device.descriptors.size() == 1)
-        return identityCounts(device.descriptors.front());
-    const auto open = device.name.find('(');
-    if (open == std::string::npos)
-        return std::nullopt;
-    const auto close = device.name.find(')', open + 1);
-    if (close == std::string::npos)
-        return std::nullopt;
-    return identityCounts(std::string_view(device.name).substr(open + 1, close - open - 1));
+    return described.inputs;
 }
 
 [[noreturn]] void fail(const std::string& where, const std::string& what)
@@ -271,7 +203,7 @@ SimulatedDevice readSimulatedDevice(const Json& entry)
     device.addr = readDeviceText(entry, "addr", where, false);
     device.usbId = readDeviceText(entry, "usbId", where, false);
 
-    const auto identity = deviceIdentity(device);
+    const auto identity = identityInputs(device);
     device.gainCorrected = identity.has_value();
     std::size_t channels = 1;
     if (entry.contains("chs"))
@@ -295,9 +227,10 @@ SimulatedDevice readSimulatedDevice(const Json& entry)
         SimulatedInput input;
         input.signal = std::move(signals[j]);
         if (identity) {
-            input.count = j == 0 ? identity->count1 : identity->count2;
-            input.value = identity->kind == 3 ? 50.0 : 1.0;
-            input.unit = identity->kind == 3 ? "mV" : identity->kind == 2 ? "V" : "m/s^2";
+            const DeviceInput& given = (*identity)[j];
+            input.count = given.count;
+            input.value = given.value;
+            input.unit = given.unit;
         }
         device.inputs.push_back(std::move(input));
     }

@@ -195,6 +195,13 @@ bool identityFromName(DeviceInfo& device, std::string_view nameView)
     return true;
 }
 
+bool applyDescribedIdentity(DeviceInfo& device)
+{
+    if (device.descriptors.size() == 1)
+        return applySensorIdentity(device, device.descriptors.front());
+    return identityFromName(device, device.name);
+}
+
 std::string sensorIdentityText(const SensorIdentity& identity)
 {
     // Identity texts are read trimmed, so a blank at either end of the serial would not read back.

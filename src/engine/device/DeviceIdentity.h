@@ -27,6 +27,10 @@ bool applySensorIdentity(DeviceInfo& device, std::string_view text);
 // identityManufacturer. Returns whether it was one.
 bool identityFromName(DeviceInfo& device, std::string_view name);
 
+// Looks for the identity where a device carries it: its one descriptor when it has exactly one, else its
+// name's parenthesis (identityFromName). Returns whether it found one.
+bool applyDescribedIdentity(DeviceInfo& device);
+
 // The identity as a 25-, 33- or 37-character text (the model is not written). Raises std::runtime_error
 // "Serial Number length is not 6" (also for a serial with a blank at either end, which would not read back)
 // or "Counter length is greater than holder" (also for a negative count), and "Identity kind is not 0 to 3".

@@ -64,10 +64,7 @@ bool parseDeviceJson(DeviceInfo& device, std::string_view text)
     if (chs < 0 || chs > maxDescribedInputs)
         throw JsonReadError("chs: " + std::to_string(chs) + " inputs is not a device");
 
-    if (parsed.descriptors.size() == 1)
-        applySensorIdentity(parsed, parsed.descriptors.front());
-    else
-        identityFromName(parsed, parsed.name);
+    applyDescribedIdentity(parsed);
     if (parsed.inputs.empty())
         parsed.inputs.assign(static_cast<std::size_t>(chs), DeviceInput{1, 1.0, ""});
 

@@ -50,6 +50,9 @@ TEST(SimulatedDevice, InputsFollowTheIdentityTheSystemWillRead)
          {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
         {"37 characters, kind 3", entryWith(R"(["abcdefghij365432101000000200000230405"])"), true,
          {{{}, 100000, 50.0, "mV"}, {{}, 200000, 50.0, "mV"}}},
+        // Counted in characters as the system counts them, not in bytes.
+        {"30 characters, a model with a non-ASCII letter", entryWith(R"(["ÄBC    11234561234523456230405"])"), true,
+         {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
         {"in the name, no descriptor", entryWith("[]", "USB Audio (ABC    11234561234523456230405) x"), true,
          {{{}, 12345, 1.0, "m/s^2"}, {{}, 23456, 1.0, "m/s^2"}}},
         {"33 characters whose serials differ", entryWith(R"(["654321    11234561234523456230405"])"), false, {mic}},
