@@ -140,46 +140,6 @@ std::string calsSensitivityText(double sensitivity)
     return fixedWidthText(exponent, width);
 }
 
-WavRecordWriter::~WavRecordWriter()
-{
-    closeWav();
-}
-
-WavRecordWriter::WavRecordWriter(WavRecordWriter&& other) noexcept
-    : name(std::move(other.name)), sensorName(std::move(other.sensorName)), sensorId(std::move(other.sensorId)),
-      startTime(other.startTime), endTime(other.endTime), channels(other.channels), sampleRate(other.sampleRate),
-      bitsPerSample(other.bitsPerSample), dataSize(other.dataSize), bytesWritten(other.bytesWritten),
-      sensorModel(std::move(other.sensorModel)), descriptor(std::move(other.descriptor)),
-      calibrations(std::move(other.calibrations)), path(std::move(other.path)), fd(other.fd), padded(other.padded)
-{
-    other.fd = -1;
-}
-
-WavRecordWriter& WavRecordWriter::operator=(WavRecordWriter&& other) noexcept
-{
-    if (this != &other) {
-        closeWav();
-        name = std::move(other.name);
-        sensorName = std::move(other.sensorName);
-        sensorId = std::move(other.sensorId);
-        startTime = other.startTime;
-        endTime = other.endTime;
-        channels = other.channels;
-        sampleRate = other.sampleRate;
-        bitsPerSample = other.bitsPerSample;
-        dataSize = other.dataSize;
-        bytesWritten = other.bytesWritten;
-        sensorModel = std::move(other.sensorModel);
-        descriptor = std::move(other.descriptor);
-        calibrations = std::move(other.calibrations);
-        path = std::move(other.path);
-        fd = other.fd;
-        padded = other.padded;
-        other.fd = -1;
-    }
-    return *this;
-}
-
 std::int64_t WavRecordWriter::headerSize() const
 {
     std::int64_t size = kBaseHeader;
@@ -265,15 +225,15 @@ std::vector<std::uint8_t> WavRecordWriter::headerBytes() const
 
 void WavRecordWriter::openForWriting(bool truncate)
 {
-    if (fd >= 0)
+    if (output.isOpen())
         return;
     const int flags = O_WRONLY | O_CLOEXEC | (truncate ? O_CREAT | O_TRUNC : 0);
-    fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0)
+    output = UniqueFd(::open(path.c_str(), flags, 0644));
+    if (!output.isOpen())
         raiseFileError(truncate ? "Cannot create the record file" : "Cannot open the record file", path, errno);
     // Tells the adoption of interrupted recordings, in this process or another, that the file is being written;
     // a file system without locks only loses that hint.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(output.get(), LOCK_EX | LOCK_NB) != 0) {
         // Nothing to do: the writer works the same without it.
     }
 }
@@ -281,7 +241,7 @@ void WavRecordWriter::openForWriting(bool truncate)
 void WavRecordWriter::writeHeader()
 {
     const std::vector<std::uint8_t> header = headerBytes();
-    if (!writeAll(fd, header.data(), header.size(), 0))
+    if (!writeAll(output.get(), header.data(), header.size(), 0))
         raiseFileError("Cannot write the header of the record file", path, errno);
 }
 
@@ -292,7 +252,7 @@ bool WavRecordWriter::createWav(const std::filesystem::path& file)
     padded = false;
     const std::vector<std::uint8_t> header = headerBytes(); // bad fields raise before the file is touched
     openForWriting(true);
-    if (!writeAll(fd, header.data(), header.size(), 0)) {
+    if (!writeAll(output.get(), header.data(), header.size(), 0)) {
         const int error = errno;
         closeWav();
         // A start that fails (a full disk) leaves nothing that looks like a recording.
@@ -328,10 +288,10 @@ void WavRecordWriter::writeWavSamples(std::span<const std::int32_t> samples, std
     }
 
     const auto offset = static_cast<off_t>(headerSize() + bytesWritten);
-    if (!writeAll(fd, bytes.data(), bytes.size(), offset)) {
+    if (!writeAll(output.get(), bytes.data(), bytes.size(), offset)) {
         const int error = errno;
         // A partial piece would shift every later frame: the file keeps only what was counted.
-        if (::ftruncate(fd, offset) != 0) {
+        if (::ftruncate(output.get(), offset) != 0) {
             // Nothing more to do: the sizes in the header still describe only the counted samples.
         }
         raiseFileError("Cannot append to the record file", path, error);
@@ -344,7 +304,7 @@ void WavRecordWriter::truncateWavSamples(std::int64_t bytes)
     if (bytes < 0 || bytes >= bytesWritten)
         return;
     openForWriting(false);
-    if (::ftruncate(fd, static_cast<off_t>(headerSize() + bytes)) != 0)
+    if (::ftruncate(output.get(), static_cast<off_t>(headerSize() + bytes)) != 0)
         raiseFileError("Cannot shorten the record file", path, errno);
     bytesWritten = bytes;
     updateWavSizes();
@@ -368,22 +328,19 @@ bool WavRecordWriter::finishWav()
     // a frame there).
     const std::int64_t end = headerSize() + dataSize;
     const std::uint8_t zero = 0;
-    if ((dataSize % 2 != 0 && !writeAll(fd, &zero, 1, static_cast<off_t>(end))) ||
-        ::ftruncate(fd, static_cast<off_t>(end + dataSize % 2)) != 0) {
+    if ((dataSize % 2 != 0 && !writeAll(output.get(), &zero, 1, static_cast<off_t>(end))) ||
+        ::ftruncate(output.get(), static_cast<off_t>(end + dataSize % 2)) != 0) {
         const int error = errno;
         closeWav();
         raiseFileError("Cannot finish the record file", path, error);
     }
-    if (::fsync(fd) != 0) {
+    if (::fsync(output.get()) != 0) {
         const int error = errno;
         closeWav();
         raiseFileError("Cannot flush the record file", path, error);
     }
-    if (::close(fd) != 0) {
-        fd = -1;
+    if (output.close() != 0)
         raiseFileError("Cannot close the record file", path, errno);
-    }
-    fd = -1;
     return true;
 }
 
@@ -399,10 +356,7 @@ bool isBeingWritten(const std::filesystem::path& file)
 
 void WavRecordWriter::closeWav()
 {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
+    output.reset();
 }
 
 } // namespace sonvarex

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/record/UniqueFd.h"
 #include "model/DateTime.h"
 #include "model/Sensor.h"
 
@@ -25,11 +26,6 @@ public:
 class WavRecordWriter {
 public:
     WavRecordWriter() = default;
-    ~WavRecordWriter();
-    WavRecordWriter(WavRecordWriter&& other) noexcept;
-    WavRecordWriter& operator=(WavRecordWriter&& other) noexcept;
-    WavRecordWriter(const WavRecordWriter&) = delete;
-    WavRecordWriter& operator=(const WavRecordWriter&) = delete;
 
     // Creates or truncates the file and writes the whole header with the current sizes and times. The file
     // stays open (and locked, see isBeingWritten) for the appends. Raises WavWriteError, and removes the file
@@ -80,7 +76,7 @@ private:
     void openForWriting(bool truncate);
     void writeHeader();
 
-    int fd = -1;
+    UniqueFd output;
     bool padded = false; // the header describes the pad byte after an odd data chunk
 };
 

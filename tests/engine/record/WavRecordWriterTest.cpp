@@ -286,6 +286,31 @@ TEST_F(WavRecordWriterTest, SizesOnDiskFollowEachUpdateWhileTheFileStaysOpen)
     EXPECT_EQ(bytes.size(), 172u + 28800u);
 }
 
+TEST_F(WavRecordWriterTest, AMovedWriterGoesOnWithTheSameOpenFileAndTheOldOneLetsItBe)
+{
+    const auto path = file("moved.wav");
+    const std::vector<std::int32_t> samples(4800, 1);
+    WavRecordWriter first;
+    first.name = "moved";
+    first.createWav(path);
+    first.writeWavSamples(samples, 4800);
+
+    WavRecordWriter second(std::move(first));
+    first.closeWav(); // the moved-from writer holds nothing to close
+    EXPECT_TRUE(isBeingWritten(path));
+    second.writeWavSamples(samples, 2400);
+
+    WavRecordWriter third;
+    third.createWav(file("other.wav"));
+    third = std::move(second); // lets go of other.wav, takes moved.wav
+    EXPECT_FALSE(isBeingWritten(file("other.wav")));
+    EXPECT_EQ(third.name, "moved");
+    EXPECT_EQ(third.bytesWritten, 2 * 7200);
+    EXPECT_TRUE(third.finishWav());
+    EXPECT_FALSE(isBeingWritten(path));
+    EXPECT_EQ(fileBytes(path).size(), 172u + 2u * 7200u);
+}
+
 TEST_F(WavRecordWriterTest, AppendPastFourGibibytesIsRefusedAndWritesNothing)
 {
     WavRecordWriter writer;
