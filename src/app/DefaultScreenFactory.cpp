@@ -12,11 +12,29 @@
 #include "screens/triggers/TriggerPages.h"
 #include "storage/TransducerStore.h"
 
+#include <stdexcept>
+
 namespace sonvarex::ui {
 
-ScreenFactory defaultScreenFactory(AppServices& services)
+namespace {
+
+// The factory an entry was made in, as it stands now. Its pages are opened from its holders, so it is there.
+const ScreenFactory& entries(const std::weak_ptr<const ScreenFactory>& table)
 {
-    ScreenFactory factory;
+    const auto factory = table.lock();
+    if (!factory)
+        throw std::logic_error("a page opened another after its screen factory was gone");
+    return *factory;
+}
+
+} // namespace
+
+std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
+{
+    auto shared = std::make_shared<ScreenFactory>();
+    // Weak: the factory holds the entries, and its holders keep it while any of its pages can open another.
+    const std::weak_ptr<const ScreenFactory> table = shared;
+    ScreenFactory& factory = *shared;
     factory.calibrationSetupPage = [](const SensorPtr& sensor) -> Page* { return new CalibrationSetupPage(sensor); };
     factory.calibrationRunPage = [&services](const SensorPtr& sensor, DeviceMonitor& monitor,
                                              const CalibrationSchedulePtr& schedule,
@@ -28,15 +46,21 @@ ScreenFactory defaultScreenFactory(AppServices& services)
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
         return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
     };
-    factory.sensorsPage = [editor = factory.sensorEditPage](SensorStore& sensors,
-                                                            std::shared_ptr<TransducerStore> transducers) -> Page* {
+    factory.sensorsPage = [table](SensorStore& sensors, std::shared_ptr<TransducerStore> transducers) -> Page* {
+        const auto editor = [table](const SensorPtr& sensor, SensorStore& store) {
+            return entries(table).sensorEditPage(sensor, store);
+        };
         return new SensorsPage(sensors, std::move(transducers), editor);
     };
     factory.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) -> Page* {
         return new OptionsPage(preferences, settings);
     };
     factory.aboutPage = [&services]() -> Page* { return new AboutPage(services); };
-    const AnalysisPageLinks links{factory.optionsPage, factory.triggersPage};
+    const AnalysisPageLinks links{
+        [table](PreferencesStore& preferences, AnalysisSettings& settings) {
+            return entries(table).optionsPage(preferences, settings);
+        },
+        [table](TriggerList& triggers) { return entries(table).triggersPage(triggers); }};
     factory.vibrationLivePage = [&services, links](const SensorPtr& sensor, DeviceMonitor& monitor,
                                                    RecordStore& records) -> Page* {
         return new VibrationLivePage(services, links, records, monitor, sensor);
@@ -57,12 +81,18 @@ ScreenFactory defaultScreenFactory(AppServices& services)
                                         std::make_shared<RecordPlayback>(record, startFrame, endFrame,
                                                                          AnalysisKind::acoustic, services.scheduler));
     };
-    // Last: the records pages take copies of the playback entries above.
-    const RecordReviewLinks recordLinks{&services, factory.vibrationPlaybackPage, factory.acousticPlaybackPage};
+    const RecordReviewLinks recordLinks{
+        &services,
+        [table](const RecordInfoPtr& record, std::int64_t startFrame, std::int64_t endFrame) {
+            return entries(table).vibrationPlaybackPage(record, startFrame, endFrame);
+        },
+        [table](const RecordInfoPtr& record, std::int64_t startFrame, std::int64_t endFrame) {
+            return entries(table).acousticPlaybackPage(record, startFrame, endFrame);
+        }};
     factory.recordsListPage = [recordLinks](RecordStore& records) -> Page* {
         return new RecordsListPage(records, recordLinks);
     };
-    return factory;
+    return shared;
 }
 
 } // namespace sonvarex::ui

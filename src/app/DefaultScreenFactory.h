@@ -5,6 +5,8 @@
 
 namespace sonvarex::ui {
 
-ScreenFactory defaultScreenFactory(AppServices& services);
+// The entries find each other in the returned factory when they are called, so a replaced entry is the one
+// every page opens.
+std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services);
 
 } // namespace sonvarex::ui

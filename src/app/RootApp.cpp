@@ -18,7 +18,7 @@
 
 namespace sonvarex::ui {
 
-RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactory screens, QWidget* parent)
+RootApp::RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactoryPtr screens, QWidget* parent)
     : QMainWindow(parent), localizations(localizations), session_(std::make_unique<AppSession>(services.scheduler))
 {
     setWindowTitle(appTitle(localizations));

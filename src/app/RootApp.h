@@ -17,7 +17,7 @@ class PageNavigator;
 class RootApp : public QMainWindow {
     Q_OBJECT
 public:
-    RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactory screens,
+    RootApp(const AppLocalizations& localizations, AppServices& services, ScreenFactoryPtr screens,
             QWidget* parent = nullptr);
     ~RootApp() override;
 

@@ -59,4 +59,7 @@ struct ScreenFactory {
     std::function<Page*()> aboutPage;
 };
 
+// Held by the pages that open others; entries that open further pages look them up in it when they are called.
+using ScreenFactoryPtr = std::shared_ptr<const ScreenFactory>;
+
 } // namespace sonvarex::ui

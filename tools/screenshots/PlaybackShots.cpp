@@ -50,7 +50,8 @@ RecordInfoPtr recordFromSensor(ShotContext& context, const ScreenFactory& factor
 
 void playbackShots(ShotContext& context)
 {
-    const ScreenFactory factory = defaultScreenFactory(context.services);
+    const auto factoryHeld = defaultScreenFactory(context.services);
+    const ScreenFactory& factory = *factoryHeld;
     PageNavigator& navigator = context.window.navigator();
     const RecordInfoPtr record = recordFromSensor(context, factory);
     if (!record) {

@@ -95,7 +95,8 @@ void recordsShots(ShotContext& context)
             record->markB = record->segments[2];
         }
 
-    const ui::ScreenFactory factory = ui::defaultScreenFactory(context.services);
+    const auto factoryHeld = ui::defaultScreenFactory(context.services);
+    const ui::ScreenFactory& factory = *factoryHeld;
     auto* list = dynamic_cast<ui::RecordsListPage*>(factory.recordsListPage(store));
     if (!list) {
         ++context.failures;

@@ -102,7 +102,8 @@ void sensorPages(ShotContext& context, PageNavigator& navigator, HomePage& home)
 {
     AppSession& session = context.window.session();
     storeCatalogue(session, home.deviceMonitor().current);
-    const ScreenFactory factory = defaultScreenFactory(context.services);
+    const auto factoryHeld = defaultScreenFactory(context.services);
+    const ScreenFactory& factory = *factoryHeld;
 
     auto* sensors = new SensorsPage(session.sensorStore, std::make_shared<TransducerStore>(), factory.sensorEditPage);
     navigator.push(sensors);

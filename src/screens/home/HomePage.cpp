@@ -86,7 +86,7 @@ QWidget* tileView(const HomeTile& tile, const AppLocalizations& localizations, s
 
 } // namespace
 
-HomePage::HomePage(AppServices& services, AppSession& session, ScreenFactory screens, QWidget* parent)
+HomePage::HomePage(AppServices& services, AppSession& session, ScreenFactoryPtr screens, QWidget* parent)
     : Page(parent), services(services), session(session), screens(std::move(screens)), state(session.deviceMonitor)
 {
     drawerAction = new QAction(tintedIcon(icons::menu, Qt::white), QStringLiteral("Menu"), this);
@@ -95,21 +95,21 @@ HomePage::HomePage(AppServices& services, AppSession& session, ScreenFactory scr
     const TileNeeds sensorPage{true, true, true};
     HomeTile vibration{"Vibration", "振动分析", QStringLiteral(":/images/vibration.svg"), sensorPage,
                        [this](const SensorPtr& sensor) {
-                           return this->screens.vibrationLivePage(sensor, this->session.deviceMonitor,
+                           return this->screens->vibrationLivePage(sensor, this->session.deviceMonitor,
                                                                   this->session.recordStore);
                        },
                        {}};
     HomeTile acoustic{"Acoustic", "声学分析", QStringLiteral(":/images/acoustic.svg"), sensorPage,
                       [this](const SensorPtr& sensor) {
-                          return this->screens.acousticLivePage(sensor, this->session.deviceMonitor,
+                          return this->screens->acousticLivePage(sensor, this->session.deviceMonitor,
                                                                 this->session.recordStore);
                       },
                       {}};
     HomeTile records{"Records", "记录的数据", QStringLiteral(":/images/records.svg"), TileNeeds{},
-                     [this](const SensorPtr&) { return this->screens.recordsListPage(this->session.recordStore); },
+                     [this](const SensorPtr&) { return this->screens->recordsListPage(this->session.recordStore); },
                      {}};
     HomeTile calibration{"Calibration", "传感器校准", QStringLiteral(":/images/calibration.svg"), sensorPage,
-                         [this](const SensorPtr& sensor) { return this->screens.calibrationSetupPage(sensor); },
+                         [this](const SensorPtr& sensor) { return this->screens->calibrationSetupPage(sensor); },
                          [this](std::any result, const SensorPtr& sensor, std::function<void()> finished) {
                              afterCalibrationSetup(std::move(result), sensor, std::move(finished));
                          }};
@@ -205,7 +205,7 @@ void HomePage::buildView()
     foot->setObjectName(QStringLiteral("headerButton"));
     auto* footLayout = new QVBoxLayout(foot);
     footLayout->setContentsMargins(0, 0, 0, 0);
-    header_ = new SensorStatusHeader(*this, session.deviceMonitor, session.sensorStore, screens.sensorEditPage, foot);
+    header_ = new SensorStatusHeader(*this, session.deviceMonitor, session.sensorStore, screens->sensorEditPage, foot);
     footLayout->addWidget(header_);
     layout->addWidget(foot);
 
@@ -324,7 +324,7 @@ void HomePage::afterCalibrationSetup(std::any result, const SensorPtr& sensor, s
     }
     Page* page = nullptr;
     guard([&] {
-        page = screens.calibrationRunPage(session.deviceMonitor.current, session.deviceMonitor, setup->schedule,
+        page = screens->calibrationRunPage(session.deviceMonitor.current, session.deviceMonitor, setup->schedule,
                                           setup->inputs);
     });
     if (!page) {
@@ -351,7 +351,7 @@ void HomePage::showSensorsPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens.sensorsPage(session.sensorStore, std::make_shared<TransducerStore>()); });
+    guard([&] { page = screens->sensorsPage(session.sensorStore, std::make_shared<TransducerStore>()); });
     pushPending(page, [this](std::any) { session.deviceMonitor.reloadStoredSensors(); });
 }
 
@@ -378,7 +378,7 @@ void HomePage::showTriggersPage()
     guard([&] {
         AnalysisSettings& settings = getAnalysisSettings();
         const std::string before = analysisSettingsToJson(settings).dump();
-        page = screens.triggersPage(settings.triggers);
+        page = screens->triggersPage(settings.triggers);
         after = [this, &settings, before](std::any) {
             saveIfChanged(context(), before, analysisSettingsToJson(settings).dump(),
                           [&settings] { return saveAnalysisSettings(settings); });
@@ -392,7 +392,7 @@ void HomePage::showSchedulesPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens.calibrationSchedulesPage(); });
+    guard([&] { page = screens->calibrationSchedulesPage(); });
     pushPending(page);
 }
 
@@ -407,7 +407,7 @@ void HomePage::showOptionsPage()
         AnalysisSettings& settings = getAnalysisSettings();
         const std::string preferencesBefore = preferences.toJson().dump();
         const std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        page = screens.optionsPage(preferences, settings);
+        page = screens->optionsPage(preferences, settings);
         after = [this, &preferences, &settings, preferencesBefore, settingsBefore](std::any) {
             // Each file on its own: a failed first save must not keep the second from being written.
             guard([&] {
@@ -434,7 +434,7 @@ void HomePage::showAboutPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens.aboutPage(); });
+    guard([&] { page = screens->aboutPage(); });
     pushPending(page);
 }
 

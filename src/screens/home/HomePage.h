@@ -35,7 +35,7 @@ class HomePage : public Page {
     Q_OBJECT
 public:
     // The services and the session must outlive the page.
-    HomePage(AppServices& services, AppSession& session, ScreenFactory screens, QWidget* parent = nullptr);
+    HomePage(AppServices& services, AppSession& session, ScreenFactoryPtr screens, QWidget* parent = nullptr);
     ~HomePage() override;
 
     QString title() const override;
@@ -80,7 +80,7 @@ private:
 
     AppServices& services;
     AppSession& session;
-    ScreenFactory screens;
+    ScreenFactoryPtr screens;
     HomePageState state;
     std::vector<HomeTile> tiles_;
     QAction* drawerAction = nullptr;

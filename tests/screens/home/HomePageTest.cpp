@@ -58,7 +58,7 @@ protected:
             return new OptionsPage(preferences, settings);
         };
         screens.aboutPage = [this] { return open("about", nullptr); };
-        home = new HomePage(fakes.services, session, screens);
+        home = new HomePage(fakes.services, session, std::make_shared<const ScreenFactory>(screens));
         navigator.setRoot(home);
         navigator.resize(800, 600);
         processEventsFor(20); // the home page starts: the header selects the one device
@@ -102,7 +102,7 @@ TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnc
     ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
     AppSession next{fakes.scheduler};
     PageNavigator chinese{AppLocalizations::chinese()};
-    chinese.setRoot(new HomePage(fakes.services, next, screens));
+    chinese.setRoot(new HomePage(fakes.services, next, std::make_shared<const ScreenFactory>(screens)));
     chinese.resize(800, 600);
     processEventsFor(20);
     EXPECT_EQ(chinese.snackBarText(), QStringLiteral("已恢复 1 个中断的录制。"));
@@ -111,7 +111,7 @@ TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnc
 
     AppSession again{fakes.scheduler};
     PageNavigator english{AppLocalizations::english()};
-    english.setRoot(new HomePage(fakes.services, again, screens));
+    english.setRoot(new HomePage(fakes.services, again, std::make_shared<const ScreenFactory>(screens)));
     processEventsFor(20);
     EXPECT_TRUE(english.snackBarText().isEmpty()) << english.snackBarText().toStdString();
     EXPECT_EQ(again.recordStore.allRecords().size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(HomePageTest, ACatalogueFileThatCannotBeReadIsKeptAtStartAndToldOnceOnScr
             {
                 AppSession started{fakes.scheduler};
                 PageNavigator window{*language};
-                window.setRoot(new HomePage(fakes.services, started, screens));
+                window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
                 processEventsFor(20);
                 const std::string told = language == &AppLocalizations::english()
                                              ? std::string(c.file) + " could not be read; it was kept as " + c.file + ".bad"
@@ -258,7 +258,7 @@ TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
     for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
         AppSession started{fakes.scheduler};
         PageNavigator window{*language};
-        window.setRoot(new HomePage(fakes.services, started, screens));
+        window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
         processEventsFor(20);
         for (int tick = 0; tick < 16; ++tick)
             getPreferences();
