@@ -158,7 +158,7 @@ void RecordWaveformChart::applyLoad(WaveformLoader::Outcome outcome)
     loaded_ = true;
     loadFailed_ = outcome.failed;
     if (!outcome.failed) {
-        points_ = std::move(outcome.points);
+        readPoints = std::move(outcome.points);
         pointsStart = std::max(outcome.start, 0.0);
     }
     rebuild();
@@ -175,8 +175,8 @@ void RecordWaveformChart::report(const std::string& text)
 
 const std::vector<ChartPoint>* RecordWaveformChart::shownPoints() const
 {
-    const auto it = points_.find(channel_);
-    return it == points_.end() ? nullptr : &it->second;
+    const auto it = readPoints.find(channel_);
+    return it == readPoints.end() ? nullptr : &it->second;
 }
 
 std::vector<WaveformBand> RecordWaveformChart::bands() const

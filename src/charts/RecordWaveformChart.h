@@ -88,7 +88,7 @@ public:
     bool loadFailed() const { return loadFailed_; }
     // A load is under way.
     bool loading() const { return loader.loading(); }
-    const ChannelPoints& channelPoints() const { return points_; }
+    const ChannelPoints& channelPoints() const { return readPoints; }
     // The line shown: the shown channel's points (none without an entry).
     const std::vector<ChartPoint>* shownPoints() const;
     // The strip's bands in drawing order (the A-B band, the window, the marks above them); none in the detail
@@ -133,7 +133,7 @@ private:
     double windowEnd_ = -1.0;
     bool loaded_ = false;
     bool loadFailed_ = false;
-    ChannelPoints points_;
+    ChannelPoints readPoints;
     // The range the shown points were read for, in seconds of record time.
     double pointsStart = 0.0;
 
