@@ -4,6 +4,13 @@
 
 namespace sonvarex {
 
+double measurableFrequencyLimit(const std::vector<int>& rates)
+{
+    const int highest = rates.empty() ? *std::max_element(supportedSampleRates.begin(), supportedSampleRates.end())
+                                      : *std::max_element(rates.begin(), rates.end());
+    return highest / 2.0;
+}
+
 std::vector<int> sampleRateLadder(int deviceRate)
 {
     switch (deviceRate) {

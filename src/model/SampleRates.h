@@ -10,6 +10,10 @@ namespace sonvarex {
 // The rates a device can be asked for, the default first.
 inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
 
+// A rate measures frequencies below half of it: the limit of the highest of the rates, or of the highest rate
+// a device can be asked for when none is given. A frequency at or above the limit cannot be measured.
+double measurableFrequencyLimit(const std::vector<int>& rates = {});
+
 // The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
 std::vector<int> sampleRateLadder(int deviceRate);
 

@@ -35,6 +35,14 @@ void setupShots(ShotContext& context, const SensorPtr& sensor)
     settle();
     context.grab("calibration-setup");
     context.grabWithDialog("calibration-setup-warning", [&] { setup->confirmCalibrationSetup(); });
+    // A schedule of another quantity: refused, with the reason, before any run.
+    for (const auto& schedule : setup->state().schedules)
+        if (schedule->unit == "dB") {
+            setup->chooseSchedule(schedule);
+            break;
+        }
+    settle();
+    context.grab("calibration-setup-refused");
     navigator.back();
     settle(50);
 }
@@ -102,6 +110,14 @@ void scheduleShots(ShotContext& context)
         return;
     }
     context.grab("calibration-schedule-editor");
+    // A frequency past every device rate is kept as typed and marked.
+    editor->state().addItem(context.window.navigator().localizations(), "50000", "1");
+    editor->started(); // shows the items anew
+    settle();
+    context.grab("calibration-schedule-editor-marked");
+    editor->state().deleteItem(editor->state().schedule->items.size() - 1);
+    editor->started(); // shows the items anew
+    settle();
     context.grabWithDialog("calibration-schedule-add-item", [&] { editor->addScheduleItem(); });
     context.grabWithDialog("calibration-schedule-edit-frequency", [&] { editor->editItemFrequency(0); });
     context.grabWithDialog("calibration-schedule-edit-reference", [&] { editor->editItemReference(0); });

@@ -46,6 +46,7 @@
 #include "qt/HostInformation.h"
 #include "qt/QtScheduler.h"
 #include "simulated/PlatformBackend.h"
+#include "simulated/SimulatedDeviceSet.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
@@ -253,6 +254,11 @@ int main(int argc, char** argv)
                 plugin->loadDeviceText(twoSensors, "screenshots");
                 settle(1500);
                 failures += !grabWithDialog(window, size, name("header-sensor-choice"),
+                                            [&] { home.header()->chooseSensor(); });
+                // The shipped set: two sensors and the microphone, which the choice lists last.
+                plugin->loadDeviceText(defaultDeviceSetText(), "screenshots");
+                settle(1500);
+                failures += !grabWithDialog(window, size, name("header-sensor-choice-microphone"),
                                             [&] { home.header()->chooseSensor(); });
 
                 // A start over a sensors.json that cannot be read: it is kept beside itself and the user is told.

@@ -8,27 +8,29 @@
 
 namespace sonvarex {
 
-namespace {
-
-// The unit an input's samples arrive in.
-std::string inputUnit(const InputSensitivity& input)
-{
-    return LiveAnalysis::hasStoredTransducer(input) ? input.transducer->transducer->measure : input.vudorarov.unit;
-}
-
-} // namespace
-
 bool readsUnitlessAsPressure(const CalibrationSchedule& schedule, const InputSensitivity& input)
 {
     return schedule.unit == "dB" && !LiveAnalysis::hasStoredTransducer(input) && input.vudorarov.unit.empty();
 }
 
+std::string calibrationInputUnit(const InputSensitivity& input)
+{
+    return LiveAnalysis::hasStoredTransducer(input) ? input.transducer->transducer->measure : input.vudorarov.unit;
+}
+
 bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitivity& input)
 {
-    if (schedule.unit != "dB" || readsUnitlessAsPressure(schedule, input))
-        return true;
-    const auto unit = unitByName(unitRegistry(), inputUnit(input));
-    return unit && unit->quantity == "pressure";
+    const std::string unit = calibrationInputUnit(input);
+    // An uncalibrated microphone: read as a pressure against dB, or calibrated straight into pascals.
+    if (unit.empty() && !LiveAnalysis::hasStoredTransducer(input))
+        return schedule.unit == "dB" || schedule.unit == unitlessPressureUnit;
+    // A measured amplitude compares with the reference only in one quantity ("dB" is a pressure).
+    const UnitRegistry& registry = unitRegistry();
+    const auto measured = unitByName(registry, unit);
+    const auto reference = unitByName(registry, schedule.unit);
+    if (measured && reference)
+        return measured->quantity == reference->quantity;
+    return !unit.empty() && unit == schedule.unit;
 }
 
 CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSchedule& schedule, Scheduler& scheduler,

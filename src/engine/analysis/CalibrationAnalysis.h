@@ -3,6 +3,7 @@
 // holds its own copy of the run's schedule and the sensitivity the input had before the run.
 
 #include <cstddef>
+#include <string>
 
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
@@ -17,8 +18,11 @@ inline constexpr const char* unitlessPressureUnit = "Pa";
 // Whether the run reads this input as that pressure: a schedule in dB, and an input of no unit and no stored
 // transducer.
 bool readsUnitlessAsPressure(const CalibrationSchedule& schedule, const InputSensitivity& input);
-// Whether a calibration against the schedule can work for the input: any schedule but one in dB, and for
-// that one an input that reads a pressure (or is read as one, as above).
+// The unit an input's samples arrive in: its stored transducer's measure, else its own unit.
+std::string calibrationInputUnit(const InputSensitivity& input);
+// Whether a calibration against the schedule can work for the input: the schedule's unit is of the quantity
+// the input measures ("dB" is a pressure), or the same unit text where the registry knows neither; an input of
+// no unit and no stored transducer (an uncalibrated microphone) takes a schedule in "dB" or "Pa".
 bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitivity& input);
 
 class CalibrationAnalysis : public LiveAnalysis {

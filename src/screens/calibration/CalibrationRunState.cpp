@@ -16,7 +16,9 @@ namespace sonvarex::ui {
 
 std::string sensitivityChoiceText(const SensitivityChoice& choice)
 {
-    return cformat("%g @ %g Hz", choice.sensitivity, choice.frequency);
+    // "%g" would show 4194305 counts as 4.1943e+06.
+    return choice.count ? cformat("%.0f @ %g Hz", choice.sensitivity, choice.frequency)
+                        : cformat("%g @ %g Hz", choice.sensitivity, choice.frequency);
 }
 
 // Watches the monitor for the sensor the page was opened for: lost, or another one made current.
@@ -51,6 +53,7 @@ CalibrationRunState::CalibrationRunState(PageEnvironment environment, SensorPtr 
         throw std::invalid_argument("a calibration run needs a schedule");
     this->inputs.resize(sensor_->inputs.size(), false);
     saved_.assign(this->inputs.size(), false);
+    storedSensitivity.assign(this->inputs.size(), "");
     copy = std::make_shared<Sensor>();
     resetSensor(*copy);
     copySensor(*copy, *sensor_);
@@ -234,6 +237,8 @@ std::string CalibrationRunState::inputSensitivityText(std::size_t inputIndex) co
 {
     if (inputIndex >= sensor_->inputs.size())
         return "";
+    if (!storedSensitivity[inputIndex].empty())
+        return storedSensitivity[inputIndex];
     if (hasStoredTransducer(inputIndex))
         return transducerSensitivityText(*sensor_->inputs[inputIndex].sensitivity.transducer->transducer);
     // The run's copy: an input read as a pressure shows the unit it is read in.
@@ -330,7 +335,7 @@ std::vector<SensitivityChoice> CalibrationRunState::sensitivityChoices(std::size
             // The nearest count: one cut down would lower a perfect sensor's count at every calibration.
             s = std::round(s);
         }
-        choices.push_back({s, record->points[i].f});
+        choices.push_back({s, record->points[i].f, !transducer});
     }
     return choices;
 }
@@ -420,6 +425,13 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
     }
     if (id == 0)
         storedId_ = stored->databaseId;
+    storedSensitivity[inputIndex] = sensitivityText(target);
+    // The count per the unit as stored (its value is 1.0 now).
+    const std::string count = std::to_string(target.count);
+    const std::string english = "Saved: " + count + (target.unit.empty() ? " counts" : " counts per " + target.unit);
+    const std::string chinese =
+        "已保存：" + (target.unit.empty() ? count + " 个计数" : "每 " + target.unit + " " + count + " 个计数");
+    report(std::string(localized(l, english, chinese)));
     return true;
 }
 
@@ -445,6 +457,8 @@ bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const Cali
         report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
         return false;
     }
+    storedSensitivity[inputIndex] = transducerSensitivityText(*stored);
+    report(std::string(localized(l, "Saved: ", "已保存：")) + storedSensitivity[inputIndex]);
     return true;
 }
 

@@ -21,10 +21,12 @@
 
 namespace sonvarex::ui {
 
-// A sensitivity a calibrated point offers, shown as "%g @ %g Hz".
+// A sensitivity a calibrated point offers, shown as "%g @ %g Hz"; a count (an input's own sensitivity) is shown
+// whole, as it will be stored.
 struct SensitivityChoice {
     double sensitivity = 0.0;
     double frequency = 0.0;
+    bool count = false;
 };
 std::string sensitivityChoiceText(const SensitivityChoice& choice);
 
@@ -71,6 +73,7 @@ public:
     int selectedInputIndex() const;
     std::string sensorLostText() const;
     std::string runInputLabel(std::size_t inputIndex) const;
+    // The sensitivity the input had when the run began, or the one a save stored since.
     std::string inputSensitivityText(std::size_t inputIndex) const;
     std::string sensitivityUnitText(std::size_t inputIndex) const;
     // Whether "Save" is offered for the input: calibrated, not saved, and its result gives a sensitivity.
@@ -85,7 +88,8 @@ public:
     void resetItem(CalibrationRunQuestions& questions, std::size_t inputIndex, std::size_t itemIndex);
     // "Save": the choices of the input's result, then the chosen one stored into the stored sensor (through a
     // fresh sensor store) or the stored transducer (through a fresh transducer store). The input counts as
-    // saved only when the write succeeded; every refusal and failure is shown. Whether it was saved.
+    // saved only when the write succeeded, and the message says what was stored; every refusal and failure is
+    // shown. Whether it was saved.
     bool saveResult(CalibrationRunQuestions& questions, std::size_t inputIndex);
     // The choices "Save" offers for the input; empty when its result gives none.
     std::vector<SensitivityChoice> sensitivityChoices(std::size_t inputIndex) const;
@@ -119,6 +123,7 @@ private:
     CalibrationSchedulePtr schedule_;
     std::vector<bool> inputs;
     std::vector<bool> saved_;
+    std::vector<std::string> storedSensitivity; // per input, the text of what a save stored; "" before
     std::int64_t storedId_ = 0; // the id a never-stored sensor got when its first result stored it
     SensorPtr copy;
     std::unique_ptr<CalibrationAnalysis> analysis_;

@@ -4,6 +4,10 @@
 #include <stdexcept>
 
 #include "engine/analysis/CalibrationAnalysis.h"
+#include "model/NumberText.h"
+#include "model/SampleRates.h"
+#include "model/UnitRegistry.h"
+#include "screens/calibration/ScheduleEditorState.h"
 #include "storage/ScheduleStore.h"
 
 namespace sonvarex::ui {
@@ -47,6 +51,20 @@ std::string CalibrationSetupState::inputLabel(const AppLocalizations& l, std::si
     return label + " (" + (transducer ? transducerLabel(*transducer) : std::string("--")) + ")";
 }
 
+namespace {
+
+// "m/s^2, Acceleration", "no unit", or an unknown unit as it is.
+std::string unitWithQuantity(const AppLocalizations& l, const std::string& unit)
+{
+    if (unit.empty())
+        return std::string(localized(l, "no unit", "无单位"));
+    const auto def = unitByName(unitRegistry(), unit);
+    const std::string quantity = def ? quantityLabel(l, def->quantity) : std::string();
+    return quantity.empty() ? unit : unit + std::string(localized(l, ", ", "，")) + quantity;
+}
+
+} // namespace
+
 std::string CalibrationSetupState::hint(const AppLocalizations& l) const
 {
     if (!schedule)
@@ -56,12 +74,23 @@ std::string CalibrationSetupState::hint(const AppLocalizations& l) const
         return std::string(localized(l, "The schedule has no item to calibrate.", "此校准方案没有校准项目。"));
     if (std::none_of(checks.begin(), checks.end(), [](bool c) { return c; }))
         return std::string(localized(l, "Please select one input at least.", "请至少选择一个校准通道"));
-    // Refused before the run rather than after it: a level in dB compares only with a pressure.
+    // Refused before the run rather than after it: a reference compares only with an amplitude of its own
+    // quantity, and a point at or above half the sensor's highest rate never shows in the spectrum.
     for (std::size_t j = 0; j < checks.size() && j < sensor_->inputs.size(); ++j)
         if (checks[j] && !calibrationCanWork(*schedule, sensor_->inputs[j].sensitivity))
             return std::string(localized(l, "Input ", "输入 ")) + std::to_string(j + 1) +
-                   std::string(localized(l, " does not measure a pressure: it cannot be calibrated in dB.",
-                                         " 测量的不是压力，无法以dB校准。"));
+                   std::string(localized(l, " (", "（")) +
+                   unitWithQuantity(l, calibrationInputUnit(sensor_->inputs[j].sensitivity)) +
+                   std::string(localized(l, ") and the schedule (", "）与校准方案（")) + unitWithQuantity(l, schedule->unit) +
+                   std::string(localized(l, ") do not measure the same quantity: this schedule cannot calibrate the input.",
+                                         "）测量的不是同一物理量，此方案无法校准该输入。"));
+    const double limit = measurableFrequencyLimit(sensor_->freqs);
+    for (const ScheduleItem& item : schedule->items)
+        if (!(item.freq < limit))
+            return std::string(localized(l, "The point at ", "校准点 ")) + realText(item.freq) +
+                   std::string(localized(l, " Hz cannot be measured: the sensor's rates measure below ",
+                                         " Hz 无法测量：此传感器的采样率只能测量低于 ")) +
+                   realText(limit) + std::string(localized(l, " Hz.", " Hz 的频率。"));
     return "";
 }
 

@@ -137,11 +137,27 @@ void ScheduleEditorPage::rebuild()
     for (std::size_t i = 0; i < schedule.items.size(); ++i) {
         const ScheduleItem& item = schedule.items[i];
         const int r = static_cast<int>(i) + 1;
-        shownItems.push_back(toQString(realText(item.freq)) + QStringLiteral(" ") + toQString(realText(item.amp)));
-        auto* frequency = new QPushButton(toQString(realText(item.freq)), table);
+        const std::string mark = scheduleFrequencyMark(l, item.freq);
+        shownItems.push_back(toQString(realText(item.freq)) + QStringLiteral(" ") + toQString(realText(item.amp)) +
+                             (mark.empty() ? QString() : QStringLiteral(" ") + toQString(mark)));
+        auto* frequencyCell = new QWidget(table);
+        auto* frequencyColumn = new QVBoxLayout(frequencyCell);
+        frequencyColumn->setContentsMargins(0, 0, 0, 0);
+        frequencyColumn->setSpacing(0);
+        auto* frequency = new QPushButton(toQString(realText(item.freq)), frequencyCell);
         frequency->setFlat(true);
         connect(frequency, &QPushButton::clicked, this, [this, i] { editItemFrequency(i); });
-        grid->addWidget(frequency, r, 0);
+        frequencyColumn->addWidget(frequency);
+        if (!mark.empty()) {
+            // Kept as typed, so the user sees why the run could never measure it.
+            auto* reason = new QLabel(toQString(mark), frequencyCell);
+            reason->setObjectName(QStringLiteral("frequencyMark"));
+            reason->setWordWrap(true);
+            reason->setAlignment(Qt::AlignCenter);
+            reason->setStyleSheet(QStringLiteral("color: rgb(244, 67, 54);"));
+            frequencyColumn->addWidget(reason);
+        }
+        grid->addWidget(frequencyCell, r, 0);
         auto* reference = new QPushButton(toQString(realText(item.amp)), table);
         reference->setFlat(true);
         connect(reference, &QPushButton::clicked, this, [this, i] { editItemReference(i); });

@@ -1,9 +1,11 @@
 #include "screens/calibration/ScheduleEditorState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "model/NumberText.h"
+#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
@@ -12,7 +14,7 @@ namespace sonvarex::ui {
 
 NumberInputSpec scheduleFrequencySpec()
 {
-    return {false, true, 0.0001, 40000.0};
+    return {false, true, 0.0001, measurableFrequencyLimit()};
 }
 
 NumberInputSpec scheduleReferenceSpec()
@@ -20,13 +22,23 @@ NumberInputSpec scheduleReferenceSpec()
     return {false, true, 1e-8, 4e8};
 }
 
-std::optional<double> acceptScheduleValue(const std::string& text, const NumberInputSpec& spec)
+std::optional<double> acceptScheduleValue(const std::string& text)
 {
     const std::optional<double> x = parseDecimalText(text);
-    // A frequency or reference of 0 or below would divide by zero or turn a sensitivity's sign.
-    if (!x || !(*x > 0))
+    // A frequency or reference of 0 or below would divide by zero or turn a sensitivity's sign; an infinite one
+    // could never be matched.
+    if (!x || !(*x > 0) || !std::isfinite(*x))
         return std::nullopt;
-    return std::clamp(*x, spec.min.value_or(*x), spec.max.value_or(*x));
+    return x;
+}
+
+std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency)
+{
+    const double limit = measurableFrequencyLimit();
+    if (frequency < limit)
+        return "";
+    return std::string(localized(l, "Not measurable: no device rate measures ", "无法测量：没有设备的采样率能测量 ")) +
+           realText(limit) + std::string(localized(l, " Hz or above", " Hz 及以上的频率"));
 }
 
 std::string scheduleUnitLine(const AppLocalizations& l, const CalibrationSchedule& schedule)
@@ -127,14 +139,28 @@ namespace {
 
 std::string frequencyRefusal(const AppLocalizations& l)
 {
-    return std::string(localized(l, "The frequency must be a number above 0 ", "频率必须是大于0的数字")) +
-           rangeLabel(scheduleFrequencySpec());
+    return std::string(localized(l, "The frequency must be a number above 0.", "频率必须是大于0的数字。"));
+}
+
+std::string duplicateRefusal(const AppLocalizations& l, double frequency, bool adding)
+{
+    return std::string(localized(l, "The schedule already has a point at ", "校准方案中已有 ")) + realText(frequency) +
+           (adding ? std::string(localized(l, " Hz: nothing was added.", " Hz 的校准点，未添加。"))
+                   : std::string(localized(l, " Hz: the point was not changed.", " Hz 的校准点，此点未更改。")));
+}
+
+// A second item of one frequency is never measured: the tracker matches a peak to the first of them.
+bool hasPointAt(const CalibrationSchedule& schedule, double frequency, std::size_t except)
+{
+    for (std::size_t i = 0; i < schedule.items.size(); ++i)
+        if (i != except && schedule.items[i].freq == frequency)
+            return true;
+    return false;
 }
 
 std::string referenceRefusal(const AppLocalizations& l)
 {
-    return std::string(localized(l, "The reference must be a number above 0 ", "参考值必须是大于0的数字")) +
-           rangeLabel(scheduleReferenceSpec());
+    return std::string(localized(l, "The reference must be a number above 0.", "参考值必须是大于0的数字。"));
 }
 
 } // namespace
@@ -142,12 +168,14 @@ std::string referenceRefusal(const AppLocalizations& l)
 std::string ScheduleEditorState::addItem(const AppLocalizations& l, const std::string& frequencyText,
                                          const std::string& amplitudeText)
 {
-    const auto f = acceptScheduleValue(frequencyText, scheduleFrequencySpec());
+    const auto f = acceptScheduleValue(frequencyText);
     if (!f)
         return frequencyRefusal(l);
-    const auto a = acceptScheduleValue(amplitudeText, scheduleReferenceSpec());
+    const auto a = acceptScheduleValue(amplitudeText);
     if (!a)
         return referenceRefusal(l);
+    if (hasPointAt(*schedule, *f, schedule->items.size()))
+        return duplicateRefusal(l, *f, true);
     schedule->items.push_back({*f, *a, 0.0});
     sortScheduleItems(*schedule);
     modified = true;
@@ -158,9 +186,11 @@ std::string ScheduleEditorState::editFrequency(const AppLocalizations& l, std::s
 {
     if (index >= schedule->items.size())
         return "";
-    const auto f = acceptScheduleValue(text, scheduleFrequencySpec());
+    const auto f = acceptScheduleValue(text);
     if (!f)
         return frequencyRefusal(l);
+    if (hasPointAt(*schedule, *f, index))
+        return duplicateRefusal(l, *f, false);
     schedule->items[index].freq = *f;
     sortScheduleItems(*schedule);
     modified = true;
@@ -171,7 +201,7 @@ std::string ScheduleEditorState::editReference(const AppLocalizations& l, std::s
 {
     if (index >= schedule->items.size())
         return "";
-    const auto a = acceptScheduleValue(text, scheduleReferenceSpec());
+    const auto a = acceptScheduleValue(text);
     if (!a)
         return referenceRefusal(l);
     schedule->items[index].amp = *a;

@@ -13,13 +13,15 @@
 
 namespace sonvarex::ui {
 
-// The ranges an item's frequency (Hz) and reference amplitude must lie in.
+// The ranges the edit dialogs show for an item's frequency (Hz, up to measurableFrequencyLimit) and reference
+// amplitude; a value outside is stored as typed.
 NumberInputSpec scheduleFrequencySpec();
 NumberInputSpec scheduleReferenceSpec();
 
-// A typed item value: none for a text that is not a number, or a number not above 0 (those are refused);
-// else the number brought into the given range.
-std::optional<double> acceptScheduleValue(const std::string& text, const NumberInputSpec& spec);
+// A typed item value, as typed: none for a text that is not a finite number above 0 (those are refused).
+std::optional<double> acceptScheduleValue(const std::string& text);
+// Why no device could measure a point of this frequency (at or above measurableFrequencyLimit); "" when one can.
+std::string scheduleFrequencyMark(const AppLocalizations& localizations, double frequency);
 
 // "Unit: g" and "Frequency (Hz): 10.0 - 1000.0" (or "? - ?" without items) of a list row.
 std::string scheduleUnitLine(const AppLocalizations& localizations, const CalibrationSchedule& schedule);
@@ -42,8 +44,8 @@ public:
     void setSpectrumUnit(SpectrumUnit unit);
     // Where the add dialog starts: frequency, then amplitude.
     std::pair<double, double> nextItemDefaults() const;
-    // The texts of the add dialog, or of an edit of item index; a refused value changes nothing and gives the
-    // message that says why; "" when taken.
+    // The texts of the add dialog, or of an edit of item index; a refused value (not above 0, or the frequency
+    // of another point) changes nothing and gives the message that says why; "" when taken.
     std::string addItem(const AppLocalizations& localizations, const std::string& frequencyText,
                         const std::string& amplitudeText);
     std::string editFrequency(const AppLocalizations& localizations, std::size_t index, const std::string& text);

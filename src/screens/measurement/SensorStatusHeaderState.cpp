@@ -1,7 +1,6 @@
 #include "screens/measurement/SensorStatusHeaderState.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "model/Transducer.h"
 
@@ -47,14 +46,14 @@ SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors)
 {
     if (sensors.size() == 1)
         return {sensors.front(), {}};
-    std::vector<SensorPtr> candidates;
-    std::copy_if(sensors.begin(), sensors.end(), std::back_inserter(candidates),
-                 [](const SensorPtr& sensor) { return sensor->deviceType != DeviceType::Mic; });
-    if (candidates.size() == 1)
-        return {candidates.front(), {}};
-    if (candidates.empty())
-        candidates = sensors;
-    return {nullptr, candidates};
+    const auto isMic = [](const SensorPtr& sensor) { return sensor->deviceType == DeviceType::Mic; };
+    if (std::count_if(sensors.begin(), sensors.end(), [&](const SensorPtr& s) { return !isMic(s); }) == 1)
+        return {*std::find_if_not(sensors.begin(), sensors.end(), isMic), {}};
+    // Every device is offered, the microphones too (a microphone is calibrated while a sensor stays plugged
+    // in); the sensors come first as the likelier choice.
+    std::vector<SensorPtr> offer = sensors;
+    std::stable_partition(offer.begin(), offer.end(), [&](const SensorPtr& s) { return !isMic(s); });
+    return {nullptr, offer};
 }
 
 } // namespace sonvarex::ui

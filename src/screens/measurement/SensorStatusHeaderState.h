@@ -29,7 +29,8 @@ std::vector<HeaderLine> headerLines(const SensorPtr& sensor, bool disconnected, 
                                     const AppLocalizations& localizations);
 
 // The device to make current among those listed: the only one, else the only one that is not a microphone.
-// When several could be meant, none is chosen and offer holds them (all devices when all are microphones).
+// When several could be meant, none is chosen and offer holds every device, those that are not microphones
+// first, each group in list order.
 struct SensorChoice {
     SensorPtr select;
     std::vector<SensorPtr> offer;

@@ -242,28 +242,36 @@ TEST_F(CalibrationPagesTest, AMicrophoneCalibratedAgainst94dBReadsSoundPressureL
     EXPECT_NEAR(levels.second, 94.0, 0.1) << "the 1 kHz band";
 }
 
-TEST_F(CalibrationPagesTest, ASetUpInDecibelsIsRefusedOnlyForAnInputThatReadsNoPressure)
+TEST_F(CalibrationPagesTest, TheSimulatedDevicesTakeOnlyTheSchedulesOfTheirQuantity)
 {
     struct Case {
         const char* id;
+        const char* schedule;
         const char* hint; // "" when OK is enabled
+        const char* chinese;
     };
     const Case cases[] = {
-        {"sim-microphone-m0001", ""},
-        {"sim-accelerometer-240517", "Input 1 does not measure a pressure: it cannot be calibrated in dB."},
+        {"sim-microphone-m0001", "Acoustic 94dB @ 1kHz", "", ""},
+        {"sim-microphone-m0001", "Vibration 1g @ 159.2Hz",
+         "Input 1 (no unit) and the schedule (g, Acceleration) do not measure the same quantity: this schedule cannot "
+         "calibrate the input.",
+         "输入 1（无单位）与校准方案（g，加速度）测量的不是同一物理量，此方案无法校准该输入。"},
+        {"sim-accelerometer-240517", "Vibration 1g @ 159.2Hz", "", ""},
+        {"sim-accelerometer-240517", "Acoustic 94dB @ 1kHz",
+         "Input 1 (m/s^2, Acceleration) and the schedule (dB, Pressure) do not measure the same quantity: this "
+         "schedule cannot calibrate the input.",
+         "输入 1（m/s^2，加速度）与校准方案（dB，压力）测量的不是同一物理量，此方案无法校准该输入。"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(std::string(c.id) + " against " + c.schedule);
         const SensorPtr sensor = current(c.id);
         ASSERT_NE(sensor, nullptr);
         CalibrationSetupState state(sensor);
         state.load();
-        state.chooseSchedule(builtInSchedule("Acoustic 94dB @ 1kHz"));
+        state.chooseSchedule(builtInSchedule(c.schedule));
         EXPECT_EQ(state.hint(AppLocalizations::english()), c.hint);
+        EXPECT_EQ(state.hint(AppLocalizations::chinese()), c.chinese);
         EXPECT_EQ(state.canConfirm(), std::string(c.hint).empty());
-        if (!std::string(c.hint).empty()) {
-            EXPECT_EQ(state.hint(AppLocalizations::chinese()), "输入 1 测量的不是压力，无法以dB校准。");
-        }
     }
 }
 
@@ -413,7 +421,7 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->state().schedule->name, "Schedule 5");
 
-    // The add dialog, with a frequency typed past the range: kept at its end.
+    // The add dialog, with a frequency typed past every rate: kept as typed, with the reason beside it.
     onNextModal([](QWidget* dialog) {
         auto* frequency = dialog->findChild<QLineEdit*>("frequency");
         ASSERT_NE(frequency, nullptr);
@@ -423,7 +431,17 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     });
     editor->addScheduleItem();
     processEventsFor(10);
-    EXPECT_EQ(editor->itemTexts(), QStringList{"40000.0 1.0"});
+    const QString kept = QStringLiteral("50000.0 1.0 Not measurable: no device rate measures 24000.0 Hz or above");
+    EXPECT_EQ(editor->itemTexts(), QStringList{kept});
+    // The same frequency again: said so, and nothing added.
+    onNextModal([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("frequency")->setText("50000");
+        EXPECT_TRUE(clickButton(dialog, "OK"));
+    });
+    editor->addScheduleItem();
+    processEventsFor(10);
+    EXPECT_EQ(editor->itemTexts(), QStringList{kept});
+    EXPECT_EQ(navigator.snackBarText(), "The schedule already has a point at 50000.0 Hz: nothing was added.");
     // A frequency of 0 is refused with a message.
     onNextModal([](QWidget* dialog) {
         dialog->findChild<QLineEdit*>()->setText("0");
@@ -431,7 +449,7 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     });
     editor->editItemFrequency(0);
     processEventsFor(10);
-    EXPECT_EQ(editor->itemTexts(), QStringList{"40000.0 1.0"});
+    EXPECT_EQ(editor->itemTexts(), QStringList{kept});
     EXPECT_TRUE(navigator.snackBarText().startsWith("The frequency must be a number above 0"));
 
     // A save that cannot write says so, and the leave question still follows.
@@ -452,7 +470,7 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     processEventsFor(10);
     ASSERT_EQ(list->schedules().size(), 5u);
     EXPECT_EQ(list->schedules().back()->name, "Schedule 5");
-    EXPECT_EQ(list->rowTexts().back(), "Schedule 5\nUnit:     Frequency (Hz): 40000.0 - 40000.0");
+    EXPECT_EQ(list->rowTexts().back(), "Schedule 5\nUnit:     Frequency (Hz): 50000.0 - 50000.0");
 }
 
 } // namespace

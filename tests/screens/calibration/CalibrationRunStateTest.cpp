@@ -132,7 +132,8 @@ TEST_F(CalibrationRunStateTest, SavingStoresTheWholeCountAndTheRecordIntoTheStor
     EXPECT_EQ(sensor->inputs[0].sensitivity.vudorarov.count, 1000) << "the page's sensor is not changed";
     EXPECT_TRUE(state->saved()[0]);
     EXPECT_FALSE(state->canSave(0));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Saved: 1201 counts per g"});
+    EXPECT_EQ(state->inputSensitivityText(0), "1201/1 g") << "the page shows what was stored";
 }
 
 TEST_F(CalibrationRunStateTest, ABareTransducerLinkIsCalibratedThroughTheDigitalSensitivity)
@@ -263,7 +264,7 @@ TEST_F(CalibrationRunStateTest, ASensorNeverStoredIsStoredOnceWithItsResults)
     EXPECT_TRUE(state->saveResult(questions, 0));
     measure(*state, {0.9}, 1);
     EXPECT_TRUE(state->saveResult(questions, 1));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Saved: 1100 counts per g", "Saved: 900 counts per g"}));
     EXPECT_EQ(sensor->databaseId, 0) << "the page's sensor is not changed";
 
     SensorStore fresh;
@@ -321,6 +322,8 @@ TEST_F(CalibrationRunStateTest, ATransducerIsCalibratedThroughTheTransducerStore
     EXPECT_EQ(stored->calibrate->origin.v, 10.0);
     EXPECT_EQ(folder.read("sensors.json"), sensorsBefore) << "the sensors file is not touched";
     EXPECT_EQ(transducer->sensitivity, 10.0) << "the page's transducer is not changed";
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Saved: 10.1235 mV/g"});
+    EXPECT_EQ(state->inputSensitivityText(0), "10.1235 mV/g");
 
     // The same save over a folder that no longer takes writes.
     auto again = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));
@@ -454,6 +457,40 @@ TEST_F(CalibrationRunStateTest, AnInputOfNoUnitIsReadAsAPressureInADecibelRun)
     schedule->unit = "g";
     auto other = run(sensor, schedule);
     EXPECT_EQ(other->analysis().tracker(0).sensitivity->r, "") << "only against a level in dB";
+}
+
+// What the user confirms, what the page then says and shows, and what the file holds, are the one count.
+TEST_F(CalibrationRunStateTest, AMicrophonesSaveSaysAndShowsTheCountItStored)
+{
+    struct Case {
+        const AppLocalizations& texts;
+        const char* saved;
+    };
+    const Case cases[] = {{AppLocalizations::english(), "Saved: 4194305 counts per Pa"},
+                          {AppLocalizations::chinese(), "已保存：每 Pa 4194305 个计数"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const SensorPtr sensor = storedSensor(DeviceType::Mic, 8388607, 1.0, "");
+        auto schedule = runSchedule({{1000.0, 94.0, 0.0}});
+        schedule->unit = "dB";
+        testing::RecordingMessages shown(c.texts);
+        auto state = run(sensor, schedule);
+        state->setContext(&shown);
+        EXPECT_EQ(state->inputSensitivityText(0), "8388607/1 Pa");
+        // As the start of acquisition attaches it: the meter reads the copy's pascals, the schedule dB.
+        state->analysis().tracker(0).converter = findUnitConverter("Pa", "dB");
+        // Half the assumed level: 94 dB + 20 log10(4194305 / 8388607).
+        measure(*state, {94.0 + 20 * std::log10(4194305.0 / 8388607.0)});
+        ScriptedQuestions questions;
+        ASSERT_TRUE(state->saveResult(questions, 0));
+        ASSERT_EQ(questions.offered.size(), 1u);
+        EXPECT_EQ(sensitivityChoiceText(questions.offered[0]), "4194305 @ 1000 Hz") << "whole, as it is stored";
+        EXPECT_EQ(shown.shown, std::vector<std::string>{c.saved});
+        EXPECT_EQ(state->inputSensitivityText(0), "4194305/1 Pa");
+        const DigitalSensitivity stored = storedInput(sensor->databaseId);
+        EXPECT_EQ(stored.count, 4194305);
+        EXPECT_EQ(stored.unit, "Pa");
+    }
 }
 
 } // namespace

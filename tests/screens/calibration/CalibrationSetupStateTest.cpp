@@ -68,6 +68,8 @@ TEST_F(CalibrationSetupStateTest, TheWarningIsDueWhereADevicesOwnInputWouldBeCal
 TEST_F(CalibrationSetupStateTest, LoadingStartsFromTheEnabledInputsAndTheStoredSchedules)
 {
     SensorPtr sensor = setupDevice(DeviceType::Conditioner, "ntb");
+    for (InputChannel& input : sensor->inputs)
+        input.sensitivity.vudorarov.unit = "g"; // of the first built-in schedule's quantity
     sensor->inputs[1].enabled = false;
     CalibrationSetupState state(sensor);
     const AppLocalizations& l = AppLocalizations::english();
@@ -105,6 +107,127 @@ TEST_F(CalibrationSetupStateTest, AScheduleWithoutItemsCannotBeChosenForARun)
     state.chooseSchedule(empty);
     EXPECT_EQ(state.hint(AppLocalizations::english()), "The schedule has no item to calibrate.");
     EXPECT_FALSE(state.canConfirm());
+}
+
+// One input measuring in a unit ('' none): its own unit, or a stored transducer's measure when through is set.
+SensorPtr oneInput(const std::string& unit, bool throughTransducer, std::vector<int> rates)
+{
+    auto sensor = std::make_shared<Sensor>();
+    sensor->deviceType = throughTransducer ? DeviceType::Conditioner : DeviceType::Mic;
+    sensor->freqs = std::move(rates);
+    InputChannel input;
+    input.sensitivity.vudorarov.unit = throughTransducer ? "V" : unit;
+    if (throughTransducer) {
+        TransducerPtr t = setupTransducer();
+        t->measure = unit;
+        input.sensitivity.transducer = TransducerLink{1.0, "V", "V", t};
+    }
+    sensor->inputs.push_back(input);
+    return sensor;
+}
+
+CalibrationSchedulePtr scheduleOf(const std::string& unit, std::vector<double> frequencies)
+{
+    auto schedule = std::make_shared<CalibrationSchedule>();
+    schedule->name = "S";
+    schedule->unit = unit;
+    for (double f : frequencies)
+        schedule->items.push_back({f, 1.0, 0.0});
+    return schedule;
+}
+
+std::string quantityRefusal(const std::string& input, const std::string& schedule)
+{
+    return "Input 1 (" + input + ") and the schedule (" + schedule +
+           ") do not measure the same quantity: this schedule cannot calibrate the input.";
+}
+
+std::string quantityRefusalZh(const std::string& input, const std::string& schedule)
+{
+    return "输入 1（" + input + "）与校准方案（" + schedule + "）测量的不是同一物理量，此方案无法校准该输入。";
+}
+
+std::string pointRefusal(const std::string& point, const std::string& limit)
+{
+    return "The point at " + point + " Hz cannot be measured: the sensor's rates measure below " + limit + " Hz.";
+}
+
+std::string pointRefusalZh(const std::string& point, const std::string& limit)
+{
+    return "校准点 " + point + " Hz 无法测量：此传感器的采样率只能测量低于 " + limit + " Hz 的频率。";
+}
+
+TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointNoRateCanMeasure)
+{
+    const std::vector<int> full{48000, 44100};
+    const std::vector<int> low{16000, 8000};
+    struct Case {
+        const char* inputUnit;
+        bool throughTransducer;
+        std::vector<int> rates;
+        const char* scheduleUnit;
+        std::vector<double> points;
+        std::string english; // "" for accepted
+        std::string chinese;
+    };
+    const std::vector<Case> cases{
+        // Quantities; "dB" is a pressure, an input of no unit (an uncalibrated microphone) takes dB or Pa.
+        {"Pa", false, full, "g", {159.2}, quantityRefusal("Pa, Pressure", "g, Acceleration"),
+         quantityRefusalZh("Pa，压力", "g，加速度")},
+        {"Pa", false, full, "dB", {1000}, "", ""},
+        {"Pa", false, full, "uPa", {1000}, "", ""},
+        {"", false, full, "dB", {1000}, "", ""},
+        {"", false, full, "Pa", {1000}, "", ""},
+        {"", false, full, "g", {159.2}, quantityRefusal("no unit", "g, Acceleration"),
+         quantityRefusalZh("无单位", "g，加速度")},
+        {"m/s^2", false, full, "g", {159.2}, "", ""},
+        {"m/s^2", false, full, "dB", {1000}, quantityRefusal("m/s^2, Acceleration", "dB, Pressure"),
+         quantityRefusalZh("m/s^2，加速度", "dB，压力")},
+        {"mm/s", false, full, "um", {80}, quantityRefusal("mm/s, Velocity", "um, Displacement"),
+         quantityRefusalZh("mm/s，速度", "um，位移")},
+        {"m/s", false, full, "mm/s", {80}, "", ""},
+        {"mm", false, full, "um", {80}, "", ""},
+        {"V", false, full, "mV", {1000}, "", ""},
+        {"V", false, full, "g", {159.2}, quantityRefusal("V, Voltage", "g, Acceleration"),
+         quantityRefusalZh("V，电压", "g，加速度")},
+        {"g", true, full, "m/s^2", {159.2}, "", ""},
+        {"g", true, full, "dB", {1000}, quantityRefusal("g, Acceleration", "dB, Pressure"),
+         quantityRefusalZh("g，加速度", "dB，压力")},
+        {"EU", false, full, "EU", {100}, "", ""},
+        {"EU", false, full, "g", {100}, quantityRefusal("EU", "g, Acceleration"), quantityRefusalZh("EU", "g，加速度")},
+        {"m/s^2", false, full, "", {100}, quantityRefusal("m/s^2, Acceleration", "no unit"),
+         quantityRefusalZh("m/s^2，加速度", "无单位")},
+        // Points: a rate measures below half of it; a sensor that names no rate, below half of 48000 Hz.
+        {"g", false, full, "g", {159.2, 23999.9}, "", ""},
+        {"g", false, full, "g", {159.2, 24000}, pointRefusal("24000.0", "24000.0"),
+         pointRefusalZh("24000.0", "24000.0")},
+        {"g", false, low, "g", {7999}, "", ""},
+        {"g", false, low, "g", {159.2, 8000}, pointRefusal("8000.0", "8000.0"), pointRefusalZh("8000.0", "8000.0")},
+        {"g", false, {}, "g", {30000}, pointRefusal("30000.0", "24000.0"), pointRefusalZh("30000.0", "24000.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inputUnit) + (c.throughTransducer ? " through a transducer" : "") + " against " +
+                     c.scheduleUnit + " at " + std::to_string(c.points.back()) + " Hz");
+        CalibrationSetupState state(oneInput(c.inputUnit, c.throughTransducer, c.rates));
+        state.checks = {true};
+        state.chooseSchedule(scheduleOf(c.scheduleUnit, c.points));
+        EXPECT_EQ(state.hint(AppLocalizations::english()), c.english);
+        EXPECT_EQ(state.hint(AppLocalizations::chinese()), c.chinese);
+        EXPECT_EQ(state.canConfirm(), c.english.empty());
+    }
+}
+
+TEST_F(CalibrationSetupStateTest, AnUntickedInputOfAnotherQuantityDoesNotMatter)
+{
+    SensorPtr sensor = oneInput("Pa", false, {48000});
+    sensor->inputs.push_back(sensor->inputs.front());
+    sensor->inputs[1].sensitivity.vudorarov.unit = "g";
+    CalibrationSetupState state(sensor);
+    state.checks = {false, true};
+    state.chooseSchedule(scheduleOf("g", {159.2}));
+    EXPECT_TRUE(state.canConfirm());
+    state.setCheck(0, true);
+    EXPECT_EQ(state.hint(AppLocalizations::english()), quantityRefusal("Pa, Pressure", "g, Acceleration"));
 }
 
 } // namespace

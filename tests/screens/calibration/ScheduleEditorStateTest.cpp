@@ -61,7 +61,7 @@ TEST_F(ScheduleEditorStateTest, ItemsStaySortedByFrequency)
     EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{100, 1000}));
 }
 
-TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersKeptInRange)
+TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersStoredAsTyped)
 {
     struct Case {
         const char* text;
@@ -71,8 +71,8 @@ TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersKeptInRange
     const std::vector<Case> cases{
         {"0", std::nullopt, std::nullopt},   {"-5", std::nullopt, std::nullopt},
         {"abc", std::nullopt, std::nullopt}, {"inf", std::nullopt, std::nullopt},
-        {"nan", std::nullopt, std::nullopt}, {"50000", 40000.0, 50000.0},
-        {"1e-9", 0.0001, 1e-8},              {"5e8", 40000.0, 4e8},
+        {"nan", std::nullopt, std::nullopt}, {"50000", 50000.0, 50000.0},
+        {"1e-9", 1e-9, 1e-9},                {"5e8", 5e8, 5e8},
         {"159.2", 159.2, 159.2},
     };
     for (const Case& c : cases) {
@@ -85,14 +85,56 @@ TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersKeptInRange
         EXPECT_EQ(state.schedule->items[0].amp, c.reference.value_or(9.81));
         EXPECT_EQ(referenceMessage.empty(), c.reference.has_value()) << referenceMessage;
         if (!c.frequency) {
-            EXPECT_EQ(frequencyMessage, "The frequency must be a number above 0 (0.0001 ~ 40000.0)");
-            EXPECT_EQ(referenceMessage, "The reference must be a number above 0 (1e-8 ~ 400000000.0)");
+            EXPECT_EQ(frequencyMessage, "The frequency must be a number above 0.");
+            EXPECT_EQ(referenceMessage, "The reference must be a number above 0.");
             EXPECT_FALSE(state.modified);
             EXPECT_NE(state.addItem(englishTexts, c.text, "1"), "");
             EXPECT_NE(state.addItem(englishTexts, "10", c.text), "");
             EXPECT_EQ(state.schedule->items.size(), 1u);
         }
     }
+}
+
+TEST_F(ScheduleEditorStateTest, APointNoDeviceCanMeasureIsKeptAndMarkedWithTheReason)
+{
+    // The highest rate a device offers is 48000 Hz: it measures below 24 kHz.
+    struct Case {
+        double frequency;
+        const char* english; // "" unmarked
+        const char* chinese;
+    };
+    const std::vector<Case> cases{
+        {159.2, "", ""},
+        {23999.9, "", ""},
+        {24000, "Not measurable: no device rate measures 24000.0 Hz or above", "无法测量：没有设备的采样率能测量 24000.0 Hz 及以上的频率"},
+        {50000, "Not measurable: no device rate measures 24000.0 Hz or above", "无法测量：没有设备的采样率能测量 24000.0 Hz 及以上的频率"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        EXPECT_EQ(scheduleFrequencyMark(englishTexts, c.frequency), c.english);
+        EXPECT_EQ(scheduleFrequencyMark(AppLocalizations::chinese(), c.frequency), c.chinese);
+    }
+    EXPECT_EQ(rangeLabel(scheduleFrequencySpec()), "(0.0001 ~ 24000.0)") << "the edit dialog shows the same limit";
+}
+
+TEST_F(ScheduleEditorStateTest, APointThatIsAlreadyThereIsNotAddedAgain)
+{
+    ScheduleEditorState state(editedSchedule({10, 100}));
+    EXPECT_EQ(state.addItem(englishTexts, "100", "2"), "The schedule already has a point at 100.0 Hz: nothing was added.");
+    EXPECT_EQ(state.addItem(AppLocalizations::chinese(), "100.0", "2"), "校准方案中已有 100.0 Hz 的校准点，未添加。");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{10, 100}));
+    EXPECT_EQ(state.schedule->items[1].amp, 9.81);
+    EXPECT_FALSE(state.modified);
+    // Moving a point onto another is refused the same way.
+    EXPECT_EQ(state.editFrequency(englishTexts, 0, "100"),
+              "The schedule already has a point at 100.0 Hz: the point was not changed.");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{10, 100}));
+    EXPECT_EQ(state.editFrequency(englishTexts, 1, "100"), "") << "a point keeps its own frequency";
+
+    // Two frequencies past every rate stay two points.
+    EXPECT_EQ(state.addItem(englishTexts, "50000", "1"), "");
+    EXPECT_EQ(state.addItem(englishTexts, "100000", "1"), "");
+    EXPECT_EQ(itemFrequencies(*state.schedule), (std::vector<double>{10, 100, 50000, 100000}));
 }
 
 TEST_F(ScheduleEditorStateTest, TheUnitTypeOffersItsUnitsAndTakesThePreferredOne)

@@ -54,7 +54,7 @@ TEST(SensorStatusHeaderState, LinesFollowTheSensorItsConnectionAndItsKind)
     EXPECT_EQ(lines[2].text, "--");
 }
 
-TEST(SensorStatusHeaderState, ChoosesTheOnlyPossibleDeviceOrOffersTheCandidates)
+TEST(SensorStatusHeaderState, ChoosesTheOnlyPossibleDeviceOrOffersEveryDeviceSensorsFirst)
 {
     const auto acc = sensorOf(DeviceType::Sensor, {48000}, "acc");
     const auto acc2 = sensorOf(DeviceType::Conditioner, {48000}, "acc2");
@@ -70,7 +70,8 @@ TEST(SensorStatusHeaderState, ChoosesTheOnlyPossibleDeviceOrOffersTheCandidates)
         {"nothing", {}, nullptr, {}},
         {"one microphone", {mic}, mic, {}},
         {"one sensor among microphones", {mic, acc, mic2}, acc, {}},
-        {"two sensors", {acc, mic, acc2}, nullptr, {acc, acc2}},
+        {"two sensors and a microphone", {acc, mic, acc2}, nullptr, {acc, acc2, mic}},
+        {"microphones listed first", {mic, acc, mic2, acc2}, nullptr, {acc, acc2, mic, mic2}},
         {"microphones only", {mic, mic2}, nullptr, {mic, mic2}},
     };
     for (const auto& c : cases) {

@@ -86,15 +86,22 @@ TEST_F(SensorStatusHeaderTest, ChoosesWithoutAskingWhenOnlyOneDeviceCanBeMeant)
     }
 }
 
-TEST_F(SensorStatusHeaderTest, AsksAmongTheSensorsOrAmongAllWhenEveryDeviceIsAMicrophone)
+TEST_F(SensorStatusHeaderTest, AsksAmongEveryDeviceWithTheMicrophonesLast)
 {
     header->start();
     platform->connect({accelerometer(), microphone(), otherAccelerometer()});
     answerChoice(1);
     header->chooseSensor();
-    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed.size(), 3u);
     ASSERT_TRUE(monitor.current);
     EXPECT_EQ(monitor.current->devId, "acc2");
+
+    // The microphone can be chosen while sensors stay connected.
+    monitor.current = nullptr;
+    answerChoice(2);
+    header->chooseSensor();
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "mic");
 
     monitor.current = nullptr;
     platform->connect({microphone("m1"), microphone("m2"), microphone("m3")});
