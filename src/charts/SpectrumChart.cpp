@@ -411,9 +411,8 @@ void SpectrumChart::hover(QPointF position)
         hideTooltip();
         return;
     }
-    const auto valueText = [this](double v) {
-        return preferencesLoaded ? getPreferences().formatValue(v) : realText(v);
-    };
+    const PreferencesStore* preferences = preferencesLoaded ? &getPreferences() : nullptr;
+    const auto valueText = [preferences](double v) { return valueNumber(v, preferences); };
     std::vector<TooltipLine> lines;
     QPointF near = position;
     for (int s = 0; 2 * s < chart->graphCount(); ++s) {

@@ -278,6 +278,13 @@ TEST_F(SpectrumChartInput, HoverShowsTheTouchedValueAndFrequency)
     const QString text = chart->tooltipText();
     EXPECT_TRUE(text.contains(" g @ ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(" Hz")) << text.toStdString();
+    // Written as the axes write numbers, at the page's digits: not 1.741E-06.
+    auto flat = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    std::fill(flat->y.begin(), flat->y.end(), 1.741e-6);
+    fft->result = flat;
+    chart->refresh();
+    sendMouse(plot, QEvent::MouseMove, at + QPointF(1, 0), Qt::NoButton);
+    EXPECT_TRUE(chart->tooltipText().startsWith("1.741u g @ ")) << chart->tooltipText().toStdString();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
     EXPECT_TRUE(chart->tooltipText().isEmpty());
@@ -508,6 +515,35 @@ TEST_F(BandChartBars, ManualFrequencyRangeKeepsTheBandsInside)
     for (const auto& point : chart.state().series[0].points)
         centres.push_back(point.x);
     EXPECT_EQ(centres, (std::vector<double>{100, 200, 500, 1000}));
+}
+
+TEST_F(BandChartBars, TheFrequencyRangeIsEditedInTheNominalFrequenciesTheChartShows)
+{
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {analyzers[0]});
+    give(0, {125.893, 158.489, 199.526, 12589.3}, {1e-3, 1e-2, 1e-3, 1e-4});
+    chart.refresh();
+    EXPECT_EQ(chart.state().xAxis.min, 125.0);
+    EXPECT_EQ(chart.state().xAxis.max, 12500.0);
+    bool shown = false;
+    onNextModal([&shown](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        // As the band labels write them: not 7943.28 or 12.5893K.
+        shown = sonvarex::testing::findByText(dialog, "12.5K") && sonvarex::testing::findByText(dialog, "125");
+        onNextModal([](QWidget* input) {
+            input->findChild<QLineEdit*>()->setText("12500");
+            clickButton(input, "OK");
+        });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Max")->parentWidget(), Qt::LeftButton);
+        clickButton(dialog, "OK");
+    });
+    chart.editXAxis();
+    EXPECT_TRUE(shown);
+    chart.refresh();
+    ASSERT_EQ(chart.state().series.size(), 1u);
+    // The 12.5K band, 12589.3 Hz exactly, is inside a range that ends at 12.5K.
+    EXPECT_EQ(chart.state().series[0].points.size(), 4u);
 }
 
 // The title row's tool buttons, in order, with their names in the page's language; a click runs the tool.
