@@ -87,6 +87,16 @@ std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, d
     return fromChart(newLo, newHi, axis.mode);
 }
 
+bool followAxisQuantity(AxisSettings& axis, const std::string& quantity)
+{
+    if (quantity.empty() || quantity == axis.quantity)
+        return false;
+    if (!axis.quantity.empty())
+        axis.autoScale = true;
+    axis.quantity = quantity;
+    return true;
+}
+
 bool isWithinFifthOf(double scale, double other)
 {
     return scale > 0.0 && std::fabs(other - scale) / scale < 0.2;

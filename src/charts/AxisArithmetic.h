@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "charts/ChartSeries.h"
@@ -29,6 +30,12 @@ std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double le
 // pointer. None when nothing moves. A log axis stops at its limits; one stored beyond them (a minimum of 0 or
 // below, more decades than they hold) gives its range clamped into them.
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
+
+// A manual range holds for the quantity it was chosen for: an axis that now shows another quantity (another
+// unit, an integral, dB for linear values, another spectrum function) becomes automatic. The axis takes the
+// quantity it shows; an empty one (not known yet) changes nothing, and an axis that knew none (stored before
+// quantities were kept) keeps its range. Whether the axis changed.
+bool followAxisQuantity(AxisSettings& axis, const std::string& quantity);
 
 // |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.
 bool isWithinFifthOf(double scale, double other);

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -47,6 +48,14 @@ std::string spectrumTitleWords(const AppLocalizations& localizations, const Anal
     return words;
 }
 
+// The axis keeps its mode and quantity.
+void setManualRange(AxisSettings& axis, AxisRange range)
+{
+    axis.min = range.min;
+    axis.max = range.max;
+    axis.autoScale = false;
+}
+
 // The axis's range in the chart's coordinates, never empty or NaN.
 QCPRange chartRange(const AxisSettings& axis)
 {
@@ -63,6 +72,22 @@ QCPRange chartRange(const AxisSettings& axis)
         hi += 0.5;
     }
     return {lo, hi};
+}
+
+// What an axis shows, in words of no language: the kind of value and its distinct units; empty while a unit
+// is not known yet.
+std::string axisQuantity(std::string words, const std::vector<std::string>& units)
+{
+    std::vector<std::string> distinct;
+    for (const auto& unit : units) {
+        if (unit.empty())
+            return {};
+        if (std::find(distinct.begin(), distinct.end(), unit) == distinct.end())
+            distinct.push_back(unit);
+    }
+    if (distinct.empty())
+        return {};
+    return words + " (" + joinUnits(distinct) + ")";
 }
 
 const SpectrumResultPtr& emptySpectrum()
@@ -184,6 +209,13 @@ void SpectrumChart::refresh()
     std::string words = analyzers.empty() || !analyzers.front()
                             ? std::string()
                             : spectrumTitleWords(localizations, analyzers.front()->settings);
+    // A zoom made for one quantity says nothing about another: the range goes back to the data.
+    const std::string yQuantity =
+        analyzers.empty() || !analyzers.front()
+            ? std::string()
+            : axisQuantity(spectrumTitleWords(AppLocalizations::english(), analyzers.front()->settings), yUnits);
+    const bool xFollowed = followAxisQuantity(view.xAxis, axisQuantity("Frequency", xUnits));
+    const bool yFollowed = followAxisQuantity(view.yAxis, yQuantity);
     const std::string units = joinUnits(yUnits);
     view.title = units.empty() ? words : words + " (" + units + ")";
     view.xUnit = xUnit;
@@ -209,6 +241,8 @@ void SpectrumChart::refresh()
         }
     }
     draw();
+    if (xFollowed || yFollowed)
+        saveAxes();
 }
 
 void SpectrumChart::draw()
@@ -342,9 +376,9 @@ void SpectrumChart::pan(QPointF position)
         return;
     // An automatic axis that moves stays where the drag leaves it.
     if (x)
-        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
+        setManualRange(view.xAxis, *x);
     if (y)
-        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
+        setManualRange(view.yAxis, *y);
     focal = position;
     draw();
 }
@@ -387,12 +421,10 @@ void SpectrumChart::pinch(QPointF position, double xFactor, double yFactor)
     const auto y = zoomAxisRange(yStart, view.yAxis.mode, rect.height(), rect.bottom() - position.y(), yFactor);
     if (!x && !y)
         return;
-    if (x) {
-        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
-    }
-    if (y) {
-        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
-    }
+    if (x)
+        setManualRange(view.xAxis, *x);
+    if (y)
+        setManualRange(view.yAxis, *y);
     draw();
 }
 

@@ -127,6 +127,42 @@ TEST(PanAxisRange, MovesTheShownRangeWithThePointerKeepingItsSpan)
     }
 }
 
+TEST(FollowAxisQuantity, AManualRangeHoldsForTheQuantityItWasChosenForOnly)
+{
+    const std::string g = "Fourier Spectrum Amplitude (g)";
+    struct Case {
+        const char* name;
+        std::string before;
+        bool manual;
+        std::string shown;
+        bool changed;
+        bool manualAfter;
+        std::string quantityAfter;
+    };
+    const Case cases[] = {
+        {"the same quantity keeps the zoom", g, true, g, false, true, g},
+        {"an integral: mm/s", g, true, "Fourier Spectrum Amplitude (mm/s)", true, false,
+         "Fourier Spectrum Amplitude (mm/s)"},
+        {"another spectrum unit, same unit text", g, true, "Fourier Spectrum RMS (g)", true, false,
+         "Fourier Spectrum RMS (g)"},
+        {"levels instead of linear values", g, true, "Fourier Spectrum Amplitude (dB)", true, false,
+         "Fourier Spectrum Amplitude (dB)"},
+        {"not known yet: nothing changes", g, true, "", false, true, g},
+        {"stored without a quantity: learns it, keeps the zoom", "", true, g, true, true, g},
+        {"an automatic axis learns it", g, false, "Fourier Spectrum PSD (g^2/Hz)", true, false,
+         "Fourier Spectrum PSD (g^2/Hz)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AxisSettings axis{0.013, 2.0, AxisMode::log, !c.manual, c.before};
+        EXPECT_EQ(followAxisQuantity(axis, c.shown), c.changed);
+        EXPECT_EQ(axis.autoScale, !c.manualAfter);
+        EXPECT_EQ(axis.quantity, c.quantityAfter);
+        EXPECT_EQ(axis.min, 0.013); // the range follows the data at the chart's next commit
+        EXPECT_EQ(axis.max, 2.0);
+    }
+}
+
 TEST(IsWithinFifthOf, ComparesAnAxisScaleWithTheOverallScale)
 {
     EXPECT_TRUE(isWithinFifthOf(1.0, 1.19));

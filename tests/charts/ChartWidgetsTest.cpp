@@ -315,6 +315,38 @@ TEST_F(SpectrumChartInput, RebuildsOnlyForANewResultAndKeepsCursorsInsideTheSpec
     EXPECT_TRUE(chart->state().markerPoints[0].empty());
 }
 
+TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChanges)
+{
+    // The fixture's manual axes were stored without a quantity: the chart keeps them and learns what it shows.
+    EXPECT_FALSE(chart->state().yAxis.autoScale);
+    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g)");
+    EXPECT_EQ(chart->state().xAxis.quantity, "Frequency (Hz)");
+
+    // Calculus -> Integral: the same peak in mm/s, far above the g range.
+    auto velocity = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    velocity->label = "mm/s";
+    for (auto& y : velocity->y)
+        y *= 9800.0;
+    fft->result = velocity;
+    chart->refresh();
+    const auto& y = chart->state().yAxis;
+    EXPECT_TRUE(y.autoScale);
+    EXPECT_EQ(y.quantity, "Fourier Spectrum Amplitude (mm/s)");
+    EXPECT_GT(y.max, *std::max_element(velocity->y.begin(), velocity->y.end()));
+    EXPECT_FALSE(chart->state().xAxis.autoScale); // still Hz: the frequency zoom stays
+    EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
+
+    // A zoom on the new quantity; then another spectrum unit while the page is rebuilt with a new chart.
+    getPreferences().fftAxisY = {1.0, 2.0, AxisMode::log, false, "Fourier Spectrum Amplitude (mm/s)"};
+    fft->settings.fftSpecUnit = SpectrumUnit::rms;
+    fft->result = std::make_shared<SpectrumResult>(*velocity);
+    SpectrumChart rebuilt(scheduler, AppLocalizations::chinese());
+    rebuilt.setAnalyzers(chains, {fft});
+    rebuilt.refresh();
+    EXPECT_TRUE(rebuilt.state().yAxis.autoScale);
+    EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s)"); // in no page language
+}
+
 TEST_F(SpectrumChartInput, AutomaticAxesFollowTheDataWithoutNaNs)
 {
     getPreferences().fftAxisX = {1.0, 1000.0, AxisMode::log, true};
