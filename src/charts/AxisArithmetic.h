@@ -61,6 +61,15 @@ std::optional<double> timeStep(double maxX);
 // remain, every whole multiple 1x..9x of the decade, then of the decades below, so a zoom keeps three labels.
 std::vector<double> logAxisTicks(double lo, double hi);
 
+// Which labels of a log axis stay so that none touches another. ticks are exponents in ascending order,
+// extents[i] the size of label i along the axis in pixels (its height on a vertical axis, its width on a
+// horizontal one; 0 for a label without text, never kept), pixelsPerDecade the axis's scale. Two labels touch
+// when their centres lie closer than half their extents together plus gap. The decades are placed first, from
+// the low end, then the fives, the twos and the other ticks wherever they still fit.
+inline constexpr double logLabelGap = 2.0;
+std::vector<bool> logLabelsThatFit(const std::vector<double>& ticks, const std::vector<double>& extents,
+                                   double pixelsPerDecade, double gap = logLabelGap);
+
 // The band chart's level range: per result, floor(level(min(1, least non-zero value))) - 10 to
 // ceil(level(max(1e-7, largest value))) + 10, over all results, its bottom at most bandLevelSpan below its top;
 // 80 to 100 without band values. levels[l]

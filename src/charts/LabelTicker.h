@@ -41,10 +41,11 @@ fixedTicker(double step, TickLabel label, QCPAxisTickerFixed::ScaleStrategy stra
     return QSharedPointer<QCPAxisTicker>(ticker);
 }
 
-// Ticks, and so grid lines, where logAxisTicks labels a log axis (the chart's coordinates are exponents).
+// Ticks, and so grid lines, where logAxisTicks labels a log axis (the chart's coordinates are exponents); on a
+// short axis the labels that would touch are left blank (logLabelsThatFit), their grid lines stay.
 class LogAxisTicker : public LabelTicker<QCPAxisTicker> {
 public:
-    using LabelTicker::LabelTicker;
+    LogAxisTicker(TickLabel label, const QCPAxis* axis) : LabelTicker(std::move(label)), axis(axis) {}
 
 protected:
     QVector<double> createTickVector(double, const QCPRange& range) override
@@ -53,11 +54,38 @@ protected:
         return QVector<double>(ticks.begin(), ticks.end());
     }
     QVector<double> createSubTickVector(int, const QVector<double>&) override { return {}; }
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision) override
+    {
+        QVector<QString> labels = LabelTicker::createLabelVector(ticks, locale, formatChar, precision);
+        if (!axis || !axis->axisRect() || labels.size() != ticks.size())
+            return labels;
+        const bool vertical = axis->orientation() == Qt::Vertical;
+        const QRect rect = axis->axisRect()->rect();
+        const double length = vertical ? rect.height() : rect.width();
+        const QFontMetrics metrics(axis->tickLabelFont());
+        std::vector<double> at;
+        std::vector<double> extents;
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            at.push_back(ticks[i]);
+            extents.push_back(labels[i].isEmpty() ? 0.0
+                              : vertical          ? metrics.height()
+                                                  : metrics.horizontalAdvance(labels[i]));
+        }
+        const auto kept = logLabelsThatFit(at, extents, length / axis->range().size());
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (!kept[static_cast<std::size_t>(i)])
+                labels[i].clear();
+        return labels;
+    }
+
+private:
+    const QCPAxis* axis;
 };
 
-inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label)
+inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label, const QCPAxis* axis)
 {
-    return QSharedPointer<QCPAxisTicker>(new LogAxisTicker(std::move(label)));
+    return QSharedPointer<QCPAxisTicker>(new LogAxisTicker(std::move(label), axis));
 }
 
 // Whether a tick sits on the axis's end (within rounding of the range).

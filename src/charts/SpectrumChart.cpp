@@ -316,8 +316,8 @@ void SpectrumChart::draw()
         const std::string text = formatNumber(logY ? pow10(v) : v);
         return text.size() > 6 || isAtAxisEnd(v, yRange.lower, yRange.upper) ? QString() : toQString(text);
     };
-    chart->xAxis->setTicker(logX ? logTicker(bottomLabel) : labelTicker(bottomLabel));
-    chart->yAxis->setTicker(logY ? logTicker(leftLabel) : labelTicker(leftLabel));
+    chart->xAxis->setTicker(logX ? logTicker(bottomLabel, chart->xAxis) : labelTicker(bottomLabel));
+    chart->yAxis->setTicker(logY ? logTicker(leftLabel, chart->yAxis) : labelTicker(leftLabel));
     chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
