@@ -72,6 +72,7 @@ protected:
                               : vertical          ? metrics.height()
                                                   : metrics.horizontalAdvance(labels[i]));
         }
+        usedLength = length;
         const auto kept = logLabelsThatFit(at, extents, length / axis->range().size());
         for (qsizetype i = 0; i < labels.size(); ++i)
             if (!kept[static_cast<std::size_t>(i)])
@@ -79,9 +80,36 @@ protected:
         return labels;
     }
 
+public:
+    // Whether the labels were thinned for another axis length than the axis has now.
+    bool isStale() const
+    {
+        if (!axis || !axis->axisRect())
+            return false;
+        const QRect rect = axis->axisRect()->rect();
+        const double length = axis->orientation() == Qt::Vertical ? rect.height() : rect.width();
+        return usedLength >= 0.0 && std::abs(length - usedLength) > 0.5;
+    }
+
 private:
     const QCPAxis* axis;
+    double usedLength = -1.0;
 };
+
+// The plot makes its ticks before its layout places the axis rectangle, so after a resize a log axis thins its
+// labels for the old length; a second replot, with the layout settled, thins them for the new one.
+inline void replotWhenLogLabelsAreStale(QCustomPlot* plot)
+{
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
+        for (const QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+            const auto* ticker = dynamic_cast<const LogAxisTicker*>(axis->ticker().data());
+            if (ticker && ticker->isStale()) {
+                plot->replot(QCustomPlot::rpQueuedReplot);
+                return;
+            }
+        }
+    });
+}
 
 inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label, const QCPAxis* axis)
 {

@@ -118,6 +118,7 @@ SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& local
     connect(input(), &ChartInput::hovered, this, &SpectrumChart::hover);
     connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
     connect(input(), &ChartInput::doubleClicked, this, &SpectrumChart::automaticAxes);
+    replotWhenLogLabelsAreStale(plot());
 
     // The axes as the user left them last time.
     try {

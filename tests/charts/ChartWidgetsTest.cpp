@@ -6,8 +6,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "charts/AxisSettingsDialog.h"
 #include "charts/BandChart.h"
@@ -345,6 +347,40 @@ TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChan
     rebuilt.refresh();
     EXPECT_TRUE(rebuilt.state().yAxis.autoScale);
     EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s)"); // in no page language
+}
+
+TEST_F(SpectrumChartInput, AShortLogAxisKeepsOnlyLabelsThatDoNotTouchAlsoAfterAResize)
+{
+    getPreferences().fftAxisY = {1e-9, 30.0, AxisMode::log, false};
+    SpectrumChart tall(scheduler, AppLocalizations::english());
+    tall.setAnalyzers(chains, {fft});
+    tall.resize(1500, 800);
+    tall.show();
+    tall.refresh();
+    processEventsFor(20);
+    const auto labelSpacing = [&tall] {
+        const QCPAxis* axis = tall.plot()->yAxis;
+        std::vector<double> at;
+        const auto ticks = axis->tickVector();
+        const auto labels = axis->tickVectorLabels();
+        for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i)
+            if (!labels[i].isEmpty())
+                at.push_back(axis->coordToPixel(ticks[i]));
+        std::sort(at.begin(), at.end());
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < at.size(); ++i)
+            least = std::min(least, at[i] - at[i - 1]);
+        return std::pair{at.size(), least};
+    };
+    const double height = QFontMetrics(tall.plot()->yAxis->tickLabelFont()).height();
+    EXPECT_EQ(labelSpacing().first, 10u); // 1n .. 10: room for every decade
+    // A short window: the layout settles after the ticks were made, and the labels follow it.
+    tall.resize(1500, 200);
+    processEventsFor(50);
+    const auto [labels, spacing] = labelSpacing();
+    EXPECT_GE(labels, 3u);
+    EXPECT_LT(labels, 10u);
+    EXPECT_GE(spacing, height);
 }
 
 TEST_F(SpectrumChartInput, AutomaticAxesFollowTheDataWithoutNaNs)
