@@ -88,6 +88,11 @@ std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, d
     return fromChart(newLo, newHi, axis.mode);
 }
 
+std::string axisQuantity(const std::string& what, AxisMode mode)
+{
+    return what.empty() ? std::string() : what + ", " + std::string(enumName(mode));
+}
+
 bool followAxisQuantity(AxisSettings& axis, const std::string& quantity)
 {
     if (quantity.empty() || quantity == axis.quantity)

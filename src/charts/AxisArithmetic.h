@@ -31,10 +31,14 @@ std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double le
 // below, more decades than they hold) gives its range clamped into them.
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
 
+// What an axis shows on its scale, in words of no language: what (the kind of value and its units) and the
+// mode, "Fourier Spectrum Amplitude (g), log"; empty while what is not known.
+std::string axisQuantity(const std::string& what, AxisMode mode);
+
 // A manual range holds for the quantity it was chosen for: an axis that now shows another quantity (another
-// unit, an integral, dB for linear values, another spectrum function) becomes automatic. The axis takes the
-// quantity it shows; an empty one (not known yet) changes nothing, and an axis that knew none (stored before
-// quantities were kept) keeps its range. Whether the axis changed.
+// unit, an integral, another spectrum function, log or dB for linear) becomes automatic. The axis takes the
+// quantity it shows; an empty one (not known yet) changes nothing, and an axis that knew none (a range just
+// typed, or stored before quantities were kept) keeps its range. Whether the axis changed.
 bool followAxisQuantity(AxisSettings& axis, const std::string& quantity);
 
 // |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.

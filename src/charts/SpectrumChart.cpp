@@ -12,7 +12,6 @@
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
 #include "model/Console.h"
-#include "model/NumberText.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "ui/Texts.h"
@@ -56,6 +55,18 @@ void setManualRange(AxisSettings& axis, AxisRange range)
     axis.autoScale = false;
 }
 
+// The dialog's axis: a range typed there holds for what the axis shows now; a new mode without one leaves a
+// manual range chosen for the other scale, which goes back to automatic. Whether it went back.
+bool takeEditedAxis(AxisSettings& axis, AxisSettings edited, const std::string& content)
+{
+    if (edited.min != axis.min || edited.max != axis.max)
+        edited.quantity.clear();
+    const bool wasManual = !edited.autoScale;
+    followAxisQuantity(edited, axisQuantity(content, edited.mode));
+    axis = std::move(edited);
+    return wasManual && axis.autoScale;
+}
+
 // The axis's range in the chart's coordinates, never empty or NaN.
 QCPRange chartRange(const AxisSettings& axis)
 {
@@ -76,7 +87,7 @@ QCPRange chartRange(const AxisSettings& axis)
 
 // What an axis shows, in words of no language: the kind of value and its distinct units; empty while a unit
 // is not known yet.
-std::string axisQuantity(std::string words, const std::vector<std::string>& units)
+std::string axisContent(std::string words, const std::vector<std::string>& units)
 {
     std::vector<std::string> distinct;
     for (const auto& unit : units) {
@@ -211,12 +222,13 @@ void SpectrumChart::refresh()
                             ? std::string()
                             : spectrumTitleWords(localizations, analyzers.front()->settings);
     // A zoom made for one quantity says nothing about another: the range goes back to the data.
-    const std::string yQuantity =
-        analyzers.empty() || !analyzers.front()
-            ? std::string()
-            : axisQuantity(spectrumTitleWords(AppLocalizations::english(), analyzers.front()->settings), yUnits);
-    const bool xFollowed = followAxisQuantity(view.xAxis, axisQuantity("Frequency", xUnits));
-    const bool yFollowed = followAxisQuantity(view.yAxis, yQuantity);
+    view.xContent = axisContent("Frequency", xUnits);
+    view.yContent = analyzers.empty() || !analyzers.front()
+                        ? std::string()
+                        : axisContent(spectrumTitleWords(AppLocalizations::english(), analyzers.front()->settings),
+                                      yUnits);
+    const bool xFollowed = followAxisQuantity(view.xAxis, axisQuantity(view.xContent, view.xAxis.mode));
+    const bool yFollowed = followAxisQuantity(view.yAxis, axisQuantity(view.yContent, view.yAxis.mode));
     const std::string units = joinUnits(yUnits);
     view.title = units.empty() ? words : words + " (" + units + ")";
     view.xUnit = xUnit;
@@ -338,10 +350,10 @@ void SpectrumChart::editXAxis()
                                                view.xAxis, true);
     if (!edited)
         return;
-    view.xAxis = *edited;
+    const bool toAutomatic = takeEditedAxis(view.xAxis, *edited, view.xContent);
     saveAxes();
-    // A new x mode needs series reduced for it: rebuilt from the results at hand.
-    if (view.seriesXMode != view.xAxis.mode) {
+    // A new x mode needs series reduced for it, an automatic range the series: rebuilt from the results at hand.
+    if (view.seriesXMode != view.xAxis.mode || toAutomatic) {
         view.results.clear();
         refresh();
     }
@@ -354,7 +366,10 @@ void SpectrumChart::editYAxis()
                                                view.yAxis, true);
     if (!edited)
         return;
-    view.yAxis = *edited;
+    if (takeEditedAxis(view.yAxis, *edited, view.yContent)) {
+        view.results.clear();
+        refresh();
+    }
     saveAxes();
     draw();
 }

@@ -129,7 +129,9 @@ TEST(PanAxisRange, MovesTheShownRangeWithThePointerKeepingItsSpan)
 
 TEST(FollowAxisQuantity, AManualRangeHoldsForTheQuantityItWasChosenForOnly)
 {
-    const std::string g = "Fourier Spectrum Amplitude (g)";
+    EXPECT_EQ(axisQuantity("Fourier Spectrum Amplitude (g)", AxisMode::log), "Fourier Spectrum Amplitude (g), log");
+    EXPECT_EQ(axisQuantity("", AxisMode::linear), "");
+    const std::string g = "Fourier Spectrum Amplitude (g), log";
     struct Case {
         const char* name;
         std::string before;
@@ -141,12 +143,12 @@ TEST(FollowAxisQuantity, AManualRangeHoldsForTheQuantityItWasChosenForOnly)
     };
     const Case cases[] = {
         {"the same quantity keeps the zoom", g, true, g, false, true, g},
-        {"an integral: mm/s", g, true, "Fourier Spectrum Amplitude (mm/s)", true, false,
-         "Fourier Spectrum Amplitude (mm/s)"},
-        {"another spectrum unit, same unit text", g, true, "Fourier Spectrum RMS (g)", true, false,
-         "Fourier Spectrum RMS (g)"},
-        {"levels instead of linear values", g, true, "Fourier Spectrum Amplitude (dB)", true, false,
-         "Fourier Spectrum Amplitude (dB)"},
+        {"an integral: mm/s", g, true, "Fourier Spectrum Amplitude (mm/s), log", true, false,
+         "Fourier Spectrum Amplitude (mm/s), log"},
+        {"another spectrum unit, same unit text", g, true, "Fourier Spectrum RMS (g), log", true, false,
+         "Fourier Spectrum RMS (g), log"},
+        {"linear instead of log", g, true, "Fourier Spectrum Amplitude (g), linear", true, false,
+         "Fourier Spectrum Amplitude (g), linear"},
         {"not known yet: nothing changes", g, true, "", false, true, g},
         {"stored without a quantity: learns it, keeps the zoom", "", true, g, true, true, g},
         {"an automatic axis learns it", g, false, "Fourier Spectrum PSD (g^2/Hz)", true, false,

@@ -321,8 +321,8 @@ TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChan
 {
     // The fixture's manual axes were stored without a quantity: the chart keeps them and learns what it shows.
     EXPECT_FALSE(chart->state().yAxis.autoScale);
-    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g)");
-    EXPECT_EQ(chart->state().xAxis.quantity, "Frequency (Hz)");
+    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g), linear");
+    EXPECT_EQ(chart->state().xAxis.quantity, "Frequency (Hz), log");
 
     // Calculus -> Integral: the same peak in mm/s, far above the g range.
     auto velocity = std::make_shared<SpectrumResult>(*spectrumOf(1000));
@@ -333,20 +333,55 @@ TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChan
     chart->refresh();
     const auto& y = chart->state().yAxis;
     EXPECT_TRUE(y.autoScale);
-    EXPECT_EQ(y.quantity, "Fourier Spectrum Amplitude (mm/s)");
+    EXPECT_EQ(y.quantity, "Fourier Spectrum Amplitude (mm/s), linear");
     EXPECT_GT(y.max, *std::max_element(velocity->y.begin(), velocity->y.end()));
     EXPECT_FALSE(chart->state().xAxis.autoScale); // still Hz: the frequency zoom stays
     EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
 
     // A zoom on the new quantity; then another spectrum unit while the page is rebuilt with a new chart.
-    getPreferences().fftAxisY = {1.0, 2.0, AxisMode::log, false, "Fourier Spectrum Amplitude (mm/s)"};
+    getPreferences().fftAxisY = {1.0, 2.0, AxisMode::log, false, "Fourier Spectrum Amplitude (mm/s), log"};
     fft->settings.fftSpecUnit = SpectrumUnit::rms;
     fft->result = std::make_shared<SpectrumResult>(*velocity);
     SpectrumChart rebuilt(scheduler, AppLocalizations::chinese());
     rebuilt.setAnalyzers(chains, {fft});
     rebuilt.refresh();
     EXPECT_TRUE(rebuilt.state().yAxis.autoScale);
-    EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s)"); // in no page language
+    EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s), log"); // in no page language
+}
+
+TEST_F(SpectrumChartInput, AnotherAxisModeGoesBackToTheDataUnlessARangeIsTypedForIt)
+{
+    // Linear -1 .. 3 makes no log range: Log without a typed range is automatic.
+    const auto chooseLog = [](QWidget* dialog, std::vector<std::pair<const char*, const char*>> typed) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Log or dB"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Mode")->parentWidget(), Qt::LeftButton);
+        for (const auto& [row, text] : typed) {
+            onNextModal([text](QWidget* input) {
+                input->findChild<QLineEdit*>()->setText(text);
+                clickButton(input, "OK");
+            });
+            QTest::mouseClick(sonvarex::testing::findByText(dialog, row)->parentWidget(), Qt::LeftButton);
+        }
+        clickButton(dialog, "OK");
+    };
+    onNextModal([&](QWidget* dialog) { chooseLog(dialog, {{"Min", "0.001"}, {"Max", "0.01"}}); });
+    chart->editYAxis();
+    EXPECT_FALSE(chart->state().yAxis.autoScale);
+    EXPECT_EQ(chart->state().yAxis.min, 0.001);
+    EXPECT_EQ(chart->state().yAxis.max, 0.01);
+    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g), log");
+
+    getPreferences().fftAxisY = {-1.0, 3.0, AxisMode::linear, false, "Fourier Spectrum Amplitude (g), linear"};
+    SpectrumChart linear(scheduler, AppLocalizations::english());
+    linear.setAnalyzers(chains, {fft});
+    linear.refresh();
+    onNextModal([&](QWidget* dialog) { chooseLog(dialog, {}); });
+    linear.editYAxis();
+    const auto& y = linear.state().yAxis;
+    EXPECT_EQ(y.mode, AxisMode::log);
+    EXPECT_TRUE(y.autoScale);
+    EXPECT_GT(y.min, 0.0); // the data's range at once
+    EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
 }
 
 TEST_F(SpectrumChartInput, AShortLogAxisKeepsOnlyLabelsThatDoNotTouchAlsoAfterAResize)

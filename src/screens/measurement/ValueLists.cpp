@@ -8,7 +8,6 @@
 #include "engine/analysis/Chains.h"
 #include "model/BandTables.h"
 #include "model/EnumerationLabels.h"
-#include "model/NumberText.h"
 
 namespace sonvarex::ui {
 
@@ -24,6 +23,7 @@ std::string fftCursorLabel(const PreferencesStore& preferences, double x, double
     const double tolerance = std::fabs(lineSpacing) / 200.0;
     for (int digits = preferences.digits + 1; digits <= 12 && std::isfinite(x) && tolerance > 0.0; ++digits) {
         double shown = 0.0;
+        // The chart notation reads back as the band labels do (a G .. n suffix scales the number).
         try {
             shown = parseBandFrequency(text);
         } catch (const std::invalid_argument&) {
