@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace sonvarex::ui {
 
@@ -85,6 +86,21 @@ std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, d
     if ((newLo == lo && !storedOutside) || !std::isfinite(newLo))
         return std::nullopt;
     return fromChart(newLo, newHi, axis.mode);
+}
+
+std::string axisQuantity(const std::string& what, AxisMode mode)
+{
+    return what.empty() ? std::string() : what + ", " + std::string(enumName(mode));
+}
+
+bool followAxisQuantity(AxisSettings& axis, const std::string& quantity)
+{
+    if (quantity.empty() || quantity == axis.quantity)
+        return false;
+    if (!axis.quantity.empty())
+        axis.autoScale = true;
+    axis.quantity = quantity;
+    return true;
 }
 
 bool isWithinFifthOf(double scale, double other)
@@ -204,6 +220,41 @@ std::vector<double> logAxisTicks(double lo, double hi)
         }
     }
     return ticks;
+}
+
+std::vector<bool> logLabelsThatFit(const std::vector<double>& ticks, const std::vector<double>& extents,
+                                   double pixelsPerDecade, double gap)
+{
+    std::vector<bool> kept(ticks.size(), false);
+    if (!(pixelsPerDecade > 0.0) || !std::isfinite(pixelsPerDecade))
+        return kept;
+    const auto extentOf = [&](std::size_t i) { return i < extents.size() ? extents[i] : 0.0; };
+    const auto fits = [&](std::size_t i) {
+        for (std::size_t j = 0; j < ticks.size(); ++j) {
+            if (!kept[j])
+                continue;
+            const double distance = std::fabs(ticks[i] - ticks[j]) * pixelsPerDecade;
+            if (distance < (extentOf(i) + extentOf(j)) / 2.0 + gap)
+                return false;
+        }
+        return true;
+    };
+    // The decades, then the fives, then the twos, then the rest: the familiar 1-2-5 steps where they fit.
+    const auto rank = [](double e) {
+        const double multiple = pow10(e - std::floor(e + 1e-9));
+        for (const auto& [k, r] : {std::pair{1.0, 0}, std::pair{5.0, 1}, std::pair{2.0, 2}, std::pair{10.0, 0}})
+            if (std::fabs(multiple - k) < 1e-6 * k)
+                return r;
+        return 3;
+    };
+    for (int r = 0; r <= 3; ++r) {
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (!std::isfinite(ticks[i]) || rank(ticks[i]) != r || !(extentOf(i) > 0.0))
+                continue;
+            kept[i] = fits(i);
+        }
+    }
+    return kept;
 }
 
 AxisRange bandLevelRange(const std::vector<std::vector<double>>& bandValues,

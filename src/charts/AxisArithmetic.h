@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "charts/ChartSeries.h"
@@ -30,6 +31,16 @@ std::optional<AxisRange> zoomAxisRange(AxisRange range, AxisMode mode, double le
 // below, more decades than they hold) gives its range clamped into them.
 std::optional<AxisRange> panAxisRange(const AxisSettings& axis, double length, double delta);
 
+// What an axis shows on its scale, in words of no language: what (the kind of value and its units) and the
+// mode, "Fourier Spectrum Amplitude (g), log"; empty while what is not known.
+std::string axisQuantity(const std::string& what, AxisMode mode);
+
+// A manual range holds for the quantity it was chosen for: an axis that now shows another quantity (another
+// unit, an integral, another spectrum function, log or dB for linear) becomes automatic. The axis takes the
+// quantity it shows; an empty one (not known yet) changes nothing, and an axis that knew none (a range just
+// typed, or stored before quantities were kept) keeps its range. Whether the axis changed.
+bool followAxisQuantity(AxisSettings& axis, const std::string& quantity);
+
 // |other - scale| / scale < 0.2: whether a pinch's axis scale is close enough to its overall scale.
 bool isWithinFifthOf(double scale, double other);
 
@@ -53,6 +64,15 @@ std::optional<double> timeStep(double maxX);
 // carry no label): the whole decades; under two decades also the 2x and 5x ticks; and while fewer than three
 // remain, every whole multiple 1x..9x of the decade, then of the decades below, so a zoom keeps three labels.
 std::vector<double> logAxisTicks(double lo, double hi);
+
+// Which labels of a log axis stay so that none touches another. ticks are exponents in ascending order,
+// extents[i] the size of label i along the axis in pixels (its height on a vertical axis, its width on a
+// horizontal one; 0 for a label without text, never kept), pixelsPerDecade the axis's scale. Two labels touch
+// when their centres lie closer than half their extents together plus gap. The decades are placed first, from
+// the low end, then the fives, the twos and the other ticks wherever they still fit.
+inline constexpr double logLabelGap = 2.0;
+std::vector<bool> logLabelsThatFit(const std::vector<double>& ticks, const std::vector<double>& extents,
+                                   double pixelsPerDecade, double gap = logLabelGap);
 
 // The band chart's level range: per result, floor(level(min(1, least non-zero value))) - 10 to
 // ceil(level(max(1e-7, largest value))) + 10, over all results, its bottom at most bandLevelSpan below its top;

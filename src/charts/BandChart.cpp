@@ -73,7 +73,10 @@ void BandChart::refresh()
             const std::size_t bands = std::min(result->centres.size(), result->values.size());
             for (std::size_t j = 0; j < bands; ++j) {
                 const double centre = result->centres[j];
-                if (view.xAxis.min <= centre && centre <= view.xAxis.max) {
+                // The range is in the nominal frequencies the chart and its dialog show: a maximum of 1.25K
+                // keeps the band at 1258.9 Hz.
+                const double nominal = nominalMidbandFrequency(centre);
+                if (view.xAxis.min <= nominal && nominal <= view.xAxis.max) {
                     cut->centres.push_back(centre);
                     cut->values.push_back(result->values[j]);
                 }
@@ -121,8 +124,8 @@ void BandChart::refresh()
     view.results = std::move(results);
     view.series = std::move(series);
     if (view.xAxis.autoScale && !view.series.empty() && view.series.front().points.size() >= 2) {
-        view.xAxis.min = view.series.front().points.front().x;
-        view.xAxis.max = view.series.front().points.back().x;
+        view.xAxis.min = nominalMidbandFrequency(view.series.front().points.front().x);
+        view.xAxis.max = nominalMidbandFrequency(view.series.front().points.back().x);
     }
     view.yAxis.min = levelRange.min;
     view.yAxis.max = levelRange.max;
@@ -213,8 +216,9 @@ QString BandChart::barTooltip(int group, int bar) const
     const double level = analyzer && analyzer->bandLevel ? analyzer->bandLevel(value) : value;
     const std::string unit = d < view.yUnits.size() ? view.yUnits[d] : std::string();
     const std::string xUnit = d < view.xUnits.size() ? view.xUnits[d] : std::string();
-    return toQString(getPreferences().formatValue(level) + " " + unit + " @ " +
-                     formatNumber(nominalMidbandFrequency(view.series[d].points[j].x)) + " " + xUnit);
+    const PreferencesStore& preferences = getPreferences();
+    return toQString(valueNumber(level, &preferences) + " " + unit + " @ " +
+                     valueNumber(nominalMidbandFrequency(view.series[d].points[j].x), &preferences) + " " + xUnit);
 }
 
 void BandChart::hover(QPointF position)

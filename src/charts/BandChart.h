@@ -21,7 +21,7 @@ struct BandChartState {
     std::vector<BandSpectrumPtr> results; // compared by identity
     std::vector<LineSeries> series;       // per analyser: (band centre, band value)
     std::vector<ChartColor> colours;
-    AxisSettings xAxis{0.01, 1000.0, AxisMode::log, true};
+    AxisSettings xAxis{0.01, 1000.0, AxisMode::log, true}; // nominal band frequencies, as the labels show them
     AxisSettings yAxis{0.01, 1000.0, AxisMode::log, true}; // always automatic: the level range
     std::vector<std::string> xUnits;
     std::vector<std::string> yUnits;

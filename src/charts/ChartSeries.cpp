@@ -1,11 +1,13 @@
 #include "charts/ChartSeries.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "model/NumberText.h"
+#include "storage/PreferencesStore.h"
 
 namespace sonvarex::ui {
 
@@ -339,35 +341,45 @@ double pow10(double exponent)
     return std::pow(10.0, exponent);
 }
 
-std::string formatEngineering(double x)
+std::string formatEngineering(double x, int digits)
 {
-    const double a = std::fabs(x);
+    const int d = std::clamp(digits, 1, 17);
+    // The suffix of the rounded value: 999960 at four digits is 1M, not 1000K.
+    const std::string rounded = cformat("%.*e", d - 1, x);
+    double r = x;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
+    const double a = std::fabs(r);
     if (a >= 1e9)
-        return cformat("%gG", x / 1e9);
+        return cformat("%.*gG", d, x / 1e9);
     if (a >= 1e6)
-        return cformat("%gM", x / 1e6);
+        return cformat("%.*gM", d, x / 1e6);
     if (a >= 1e3)
-        return cformat("%gK", x / 1e3);
+        return cformat("%.*gK", d, x / 1e3);
     if (a >= 1.0)
-        return cformat("%g", x);
+        return cformat("%.*g", d, x);
     if (a >= 0.001)
-        return cformat("%gm", x / 0.001);
+        return cformat("%.*gm", d, x / 0.001);
     if (a >= 1e-6)
-        return cformat("%gu", x / 1e-6);
+        return cformat("%.*gu", d, x / 1e-6);
     if (a >= 1e-9)
-        return cformat("%gn", x / 1e-9);
-    return cformat("%g", x);
+        return cformat("%.*gn", d, x / 1e-9);
+    return cformat("%.*g", d, x);
 }
 
-std::string formatNumber(double x)
+std::string formatNumber(double x, int digits)
 {
     if (x > -1e-15 && x < 1e-15)
         return "0";
-    const std::string plain = cformat("%g", x);
-    std::string engineering = formatEngineering(x);
+    const std::string plain = cformat("%.*g", std::clamp(digits, 1, 17), x);
+    std::string engineering = formatEngineering(x, digits);
     if (!plain.empty() && plain.size() < engineering.size())
         return plain;
     return engineering;
+}
+
+std::string valueNumber(double x, const PreferencesStore* preferences)
+{
+    return formatNumber(x, preferences ? preferences->digits : defaultDigits);
 }
 
 double nominalMidbandFrequency(double exact)

@@ -16,6 +16,10 @@
 #include "model/AnalysisSettings.h"
 #include "model/Enumerations.h"
 
+namespace sonvarex {
+class PreferencesStore;
+}
+
 namespace sonvarex::ui {
 
 // Points compare by value.
@@ -121,10 +125,17 @@ double log10Clamped(double x);
 // 10^e, the inverse of log10Clamped above its floor.
 double pow10(double exponent);
 
-// "%g" with the engineering suffixes G, M, K, m, u, n.
-std::string formatEngineering(double x);
-// "0" near 0; else the shorter of "%g" and formatEngineering, the engineering text on equal lengths.
-std::string formatNumber(double x);
+// The significant digits of the axis labels ("%g").
+inline constexpr int axisDigits = 6;
+// "%g" with the engineering suffixes G, M, K, m, u, n, at digits significant digits.
+std::string formatEngineering(double x, int digits = axisDigits);
+// The one notation of the charts and the values beside them: "0" near 0; else the shorter of "%g" and
+// formatEngineering at digits significant digits (1 to 17), the engineering text on equal lengths. The axes
+// write six digits, the value texts the preferences' digits. Never the locale's.
+std::string formatNumber(double x, int digits = axisDigits);
+// A value beside a chart (a value row, a tooltip, a cursor label): formatNumber at the preferences' digits, or
+// at their default digits without preferences.
+std::string valueNumber(double x, const PreferencesStore* preferences);
 
 // The nominal mid-band frequency of a fractional-octave band from its exact base-ten one (10^(n/10) Hz): the
 // band standard's 1, 1.25, 1.6, 2, 2.5, 3.15, 4, 5, 6.3, 8 times the decade (octave bands are every third of

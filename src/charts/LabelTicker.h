@@ -41,10 +41,11 @@ fixedTicker(double step, TickLabel label, QCPAxisTickerFixed::ScaleStrategy stra
     return QSharedPointer<QCPAxisTicker>(ticker);
 }
 
-// Ticks, and so grid lines, where logAxisTicks labels a log axis (the chart's coordinates are exponents).
+// Ticks, and so grid lines, where logAxisTicks labels a log axis (the chart's coordinates are exponents); on a
+// short axis the labels that would touch are left blank (logLabelsThatFit), their grid lines stay.
 class LogAxisTicker : public LabelTicker<QCPAxisTicker> {
 public:
-    using LabelTicker::LabelTicker;
+    LogAxisTicker(TickLabel label, const QCPAxis* axis) : LabelTicker(std::move(label)), axis(axis) {}
 
 protected:
     QVector<double> createTickVector(double, const QCPRange& range) override
@@ -53,11 +54,66 @@ protected:
         return QVector<double>(ticks.begin(), ticks.end());
     }
     QVector<double> createSubTickVector(int, const QVector<double>&) override { return {}; }
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision) override
+    {
+        QVector<QString> labels = LabelTicker::createLabelVector(ticks, locale, formatChar, precision);
+        if (!axis || !axis->axisRect() || labels.size() != ticks.size())
+            return labels;
+        const bool vertical = axis->orientation() == Qt::Vertical;
+        const QRect rect = axis->axisRect()->rect();
+        const double length = vertical ? rect.height() : rect.width();
+        const QFontMetrics metrics(axis->tickLabelFont());
+        std::vector<double> at;
+        std::vector<double> extents;
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            at.push_back(ticks[i]);
+            extents.push_back(labels[i].isEmpty() ? 0.0
+                              : vertical          ? metrics.height()
+                                                  : metrics.horizontalAdvance(labels[i]));
+        }
+        usedLength = length;
+        const auto kept = logLabelsThatFit(at, extents, length / axis->range().size());
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (!kept[static_cast<std::size_t>(i)])
+                labels[i].clear();
+        return labels;
+    }
+
+public:
+    // Whether the labels were thinned for another axis length than the axis has now.
+    bool isStale() const
+    {
+        if (!axis || !axis->axisRect())
+            return false;
+        const QRect rect = axis->axisRect()->rect();
+        const double length = axis->orientation() == Qt::Vertical ? rect.height() : rect.width();
+        return usedLength >= 0.0 && std::abs(length - usedLength) > 0.5;
+    }
+
+private:
+    const QCPAxis* axis;
+    double usedLength = -1.0;
 };
 
-inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label)
+// The plot makes its ticks before its layout places the axis rectangle, so after a resize a log axis thins its
+// labels for the old length; a second replot, with the layout settled, thins them for the new one.
+inline void replotWhenLogLabelsAreStale(QCustomPlot* plot)
 {
-    return QSharedPointer<QCPAxisTicker>(new LogAxisTicker(std::move(label)));
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
+        for (const QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+            const auto* ticker = dynamic_cast<const LogAxisTicker*>(axis->ticker().data());
+            if (ticker && ticker->isStale()) {
+                plot->replot(QCustomPlot::rpQueuedReplot);
+                return;
+            }
+        }
+    });
+}
+
+inline QSharedPointer<QCPAxisTicker> logTicker(TickLabel label, const QCPAxis* axis)
+{
+    return QSharedPointer<QCPAxisTicker>(new LogAxisTicker(std::move(label), axis));
 }
 
 // Whether a tick sits on the axis's end (within rounding of the range).

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -11,7 +12,6 @@
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
 #include "model/Console.h"
-#include "model/NumberText.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "ui/Texts.h"
@@ -47,6 +47,26 @@ std::string spectrumTitleWords(const AppLocalizations& localizations, const Anal
     return words;
 }
 
+// The axis keeps its mode and quantity.
+void setManualRange(AxisSettings& axis, AxisRange range)
+{
+    axis.min = range.min;
+    axis.max = range.max;
+    axis.autoScale = false;
+}
+
+// The dialog's axis: a range typed there holds for what the axis shows now; a new mode without one leaves a
+// manual range chosen for the other scale, which goes back to automatic. Whether it went back.
+bool takeEditedAxis(AxisSettings& axis, AxisSettings edited, const std::string& content)
+{
+    if (edited.min != axis.min || edited.max != axis.max)
+        edited.quantity.clear();
+    const bool wasManual = !edited.autoScale;
+    followAxisQuantity(edited, axisQuantity(content, edited.mode));
+    axis = std::move(edited);
+    return wasManual && axis.autoScale;
+}
+
 // The axis's range in the chart's coordinates, never empty or NaN.
 QCPRange chartRange(const AxisSettings& axis)
 {
@@ -63,6 +83,22 @@ QCPRange chartRange(const AxisSettings& axis)
         hi += 0.5;
     }
     return {lo, hi};
+}
+
+// What an axis shows, in words of no language: the kind of value and its distinct units; empty while a unit
+// is not known yet.
+std::string axisContent(std::string words, const std::vector<std::string>& units)
+{
+    std::vector<std::string> distinct;
+    for (const auto& unit : units) {
+        if (unit.empty())
+            return {};
+        if (std::find(distinct.begin(), distinct.end(), unit) == distinct.end())
+            distinct.push_back(unit);
+    }
+    if (distinct.empty())
+        return {};
+    return words + " (" + joinUnits(distinct) + ")";
 }
 
 const SpectrumResultPtr& emptySpectrum()
@@ -93,6 +129,7 @@ SpectrumChart::SpectrumChart(Scheduler& scheduler, const AppLocalizations& local
     connect(input(), &ChartInput::hovered, this, &SpectrumChart::hover);
     connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
     connect(input(), &ChartInput::doubleClicked, this, &SpectrumChart::automaticAxes);
+    replotWhenLogLabelsAreStale(plot());
 
     // The axes as the user left them last time.
     try {
@@ -184,6 +221,14 @@ void SpectrumChart::refresh()
     std::string words = analyzers.empty() || !analyzers.front()
                             ? std::string()
                             : spectrumTitleWords(localizations, analyzers.front()->settings);
+    // A zoom made for one quantity says nothing about another: the range goes back to the data.
+    view.xContent = axisContent("Frequency", xUnits);
+    view.yContent = analyzers.empty() || !analyzers.front()
+                        ? std::string()
+                        : axisContent(spectrumTitleWords(AppLocalizations::english(), analyzers.front()->settings),
+                                      yUnits);
+    const bool xFollowed = followAxisQuantity(view.xAxis, axisQuantity(view.xContent, view.xAxis.mode));
+    const bool yFollowed = followAxisQuantity(view.yAxis, axisQuantity(view.yContent, view.yAxis.mode));
     const std::string units = joinUnits(yUnits);
     view.title = units.empty() ? words : words + " (" + units + ")";
     view.xUnit = xUnit;
@@ -209,6 +254,8 @@ void SpectrumChart::refresh()
         }
     }
     draw();
+    if (xFollowed || yFollowed)
+        saveAxes();
 }
 
 void SpectrumChart::draw()
@@ -282,8 +329,8 @@ void SpectrumChart::draw()
         const std::string text = formatNumber(logY ? pow10(v) : v);
         return text.size() > 6 || isAtAxisEnd(v, yRange.lower, yRange.upper) ? QString() : toQString(text);
     };
-    chart->xAxis->setTicker(logX ? logTicker(bottomLabel) : labelTicker(bottomLabel));
-    chart->yAxis->setTicker(logY ? logTicker(leftLabel) : labelTicker(leftLabel));
+    chart->xAxis->setTicker(logX ? logTicker(bottomLabel, chart->xAxis) : labelTicker(bottomLabel));
+    chart->yAxis->setTicker(logY ? logTicker(leftLabel, chart->yAxis) : labelTicker(leftLabel));
     chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -303,10 +350,10 @@ void SpectrumChart::editXAxis()
                                                view.xAxis, true);
     if (!edited)
         return;
-    view.xAxis = *edited;
+    const bool toAutomatic = takeEditedAxis(view.xAxis, *edited, view.xContent);
     saveAxes();
-    // A new x mode needs series reduced for it: rebuilt from the results at hand.
-    if (view.seriesXMode != view.xAxis.mode) {
+    // A new x mode needs series reduced for it, an automatic range the series: rebuilt from the results at hand.
+    if (view.seriesXMode != view.xAxis.mode || toAutomatic) {
         view.results.clear();
         refresh();
     }
@@ -319,7 +366,10 @@ void SpectrumChart::editYAxis()
                                                view.yAxis, true);
     if (!edited)
         return;
-    view.yAxis = *edited;
+    if (takeEditedAxis(view.yAxis, *edited, view.yContent)) {
+        view.results.clear();
+        refresh();
+    }
     saveAxes();
     draw();
 }
@@ -342,9 +392,9 @@ void SpectrumChart::pan(QPointF position)
         return;
     // An automatic axis that moves stays where the drag leaves it.
     if (x)
-        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
+        setManualRange(view.xAxis, *x);
     if (y)
-        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
+        setManualRange(view.yAxis, *y);
     focal = position;
     draw();
 }
@@ -387,12 +437,10 @@ void SpectrumChart::pinch(QPointF position, double xFactor, double yFactor)
     const auto y = zoomAxisRange(yStart, view.yAxis.mode, rect.height(), rect.bottom() - position.y(), yFactor);
     if (!x && !y)
         return;
-    if (x) {
-        view.xAxis = {x->min, x->max, view.xAxis.mode, false};
-    }
-    if (y) {
-        view.yAxis = {y->min, y->max, view.yAxis.mode, false};
-    }
+    if (x)
+        setManualRange(view.xAxis, *x);
+    if (y)
+        setManualRange(view.yAxis, *y);
     draw();
 }
 
@@ -411,9 +459,8 @@ void SpectrumChart::hover(QPointF position)
         hideTooltip();
         return;
     }
-    const auto valueText = [this](double v) {
-        return preferencesLoaded ? getPreferences().formatValue(v) : realText(v);
-    };
+    const PreferencesStore* preferences = preferencesLoaded ? &getPreferences() : nullptr;
+    const auto valueText = [preferences](double v) { return valueNumber(v, preferences); };
     std::vector<TooltipLine> lines;
     QPointF near = position;
     for (int s = 0; 2 * s < chart->graphCount(); ++s) {

@@ -28,6 +28,8 @@ struct SpectrumChartState {
     AxisSettings yAxis{0.01, 1000.0, AxisMode::log, true};
     std::vector<std::string> xUnits;
     std::vector<std::string> yUnits;
+    std::string xContent; // what each axis shows, in words of no language (axisQuantity without the mode)
+    std::string yContent;
     std::vector<ChartCursor> cursors;
     std::vector<std::vector<int>> markerIndices;
     std::vector<std::vector<ChartPoint>> markerPoints; // chart coordinates, rebuilt at every draw

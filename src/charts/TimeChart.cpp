@@ -157,8 +157,8 @@ void TimeChart::hover(QPointF position)
         const auto index = static_cast<std::size_t>(s);
         const std::string yUnit = index < view.yUnits.size() ? view.yUnits[index] : std::string();
         const std::string xUnit = index < view.xUnits.size() ? view.xUnits[index] : std::string();
-        lines.push_back({toQString(preferences.formatValue(best->value) + " " + yUnit + " @ " +
-                                   preferences.formatValue(best->key) + " " + xUnit),
+        lines.push_back({toQString(valueNumber(best->value, &preferences) + " " + yUnit + " @ " +
+                                   valueNumber(best->key, &preferences) + " " + xUnit),
                          chart->graph(s)->pen().color()});
         near = QPointF(chart->xAxis->coordToPixel(best->key), chart->yAxis->coordToPixel(best->value));
     }

@@ -35,7 +35,10 @@ LevelReference readLevelReference(const Json& levelRefs, std::string_view key)
 
 Json axisJson(const AxisSettings& axis)
 {
-    return Json{{"min", axis.min}, {"max", axis.max}, {"mode", indexJson(axis.mode)}, {"auto", axis.autoScale}};
+    Json object{{"min", axis.min}, {"max", axis.max}, {"mode", indexJson(axis.mode)}, {"auto", axis.autoScale}};
+    if (!axis.quantity.empty())
+        object["quantity"] = axis.quantity;
+    return object;
 }
 
 void readAxis(AxisSettings& axis, const Json& object)
@@ -44,6 +47,7 @@ void readAxis(AxisSettings& axis, const Json& object)
     axis.max = readReal(object, "max");
     axis.mode = readIndex<AxisMode>(object, "mode");
     axis.autoScale = readBool(object, "auto");
+    axis.quantity = hasKey(object, "quantity") ? readText(object, "quantity") : std::string();
 }
 
 } // namespace

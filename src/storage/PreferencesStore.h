@@ -16,6 +16,7 @@ namespace sonvarex {
 // The digits the Options page offers; a stored value outside them would build a bad format.
 inline constexpr int minDigits = 3;
 inline constexpr int maxDigits = 8;
+inline constexpr int defaultDigits = 4;
 
 struct LevelReferences {
     LevelReference acc{1e-6, "m/s^2"};
@@ -36,7 +37,7 @@ struct UnitsShown {
 class PreferencesStore {
 public:
     LevelReferences levelRefs;
-    int digits = 4;
+    int digits = defaultDigits;
     std::string numberFormat = "%.4G"; // not stored: "%." + digits + "G"
     UnitsShown unitShown;
     int defSampleFreq = 48000;

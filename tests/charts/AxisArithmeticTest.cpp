@@ -127,6 +127,44 @@ TEST(PanAxisRange, MovesTheShownRangeWithThePointerKeepingItsSpan)
     }
 }
 
+TEST(FollowAxisQuantity, AManualRangeHoldsForTheQuantityItWasChosenForOnly)
+{
+    EXPECT_EQ(axisQuantity("Fourier Spectrum Amplitude (g)", AxisMode::log), "Fourier Spectrum Amplitude (g), log");
+    EXPECT_EQ(axisQuantity("", AxisMode::linear), "");
+    const std::string g = "Fourier Spectrum Amplitude (g), log";
+    struct Case {
+        const char* name;
+        std::string before;
+        bool manual;
+        std::string shown;
+        bool changed;
+        bool manualAfter;
+        std::string quantityAfter;
+    };
+    const Case cases[] = {
+        {"the same quantity keeps the zoom", g, true, g, false, true, g},
+        {"an integral: mm/s", g, true, "Fourier Spectrum Amplitude (mm/s), log", true, false,
+         "Fourier Spectrum Amplitude (mm/s), log"},
+        {"another spectrum unit, same unit text", g, true, "Fourier Spectrum RMS (g), log", true, false,
+         "Fourier Spectrum RMS (g), log"},
+        {"linear instead of log", g, true, "Fourier Spectrum Amplitude (g), linear", true, false,
+         "Fourier Spectrum Amplitude (g), linear"},
+        {"not known yet: nothing changes", g, true, "", false, true, g},
+        {"stored without a quantity: learns it, keeps the zoom", "", true, g, true, true, g},
+        {"an automatic axis learns it", g, false, "Fourier Spectrum PSD (g^2/Hz)", true, false,
+         "Fourier Spectrum PSD (g^2/Hz)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AxisSettings axis{0.013, 2.0, AxisMode::log, !c.manual, c.before};
+        EXPECT_EQ(followAxisQuantity(axis, c.shown), c.changed);
+        EXPECT_EQ(axis.autoScale, !c.manualAfter);
+        EXPECT_EQ(axis.quantity, c.quantityAfter);
+        EXPECT_EQ(axis.min, 0.013); // the range follows the data at the chart's next commit
+        EXPECT_EQ(axis.max, 2.0);
+    }
+}
+
 TEST(IsWithinFifthOf, ComparesAnAxisScaleWithTheOverallScale)
 {
     EXPECT_TRUE(isWithinFifthOf(1.0, 1.19));
@@ -295,6 +333,51 @@ TEST(LogAxisTicks, DecadesThenTwoAndFiveThenEveryMultipleSoThatThreeLabelsRemain
     };
     for (const auto& c : cases)
         EXPECT_EQ(logTickTexts(c.lo, c.hi), c.expected) << c.name;
+}
+
+TEST(LogLabelsThatFit, ShortAxesDropTheLabelsThatWouldTouchAndKeepTheDecades)
+{
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        double lo;
+        double hi;
+        double length;      // pixels along the axis
+        double labelHeight; // pixels
+        Texts expected;
+    };
+    const double m = std::log10(1e-3);
+    const Case cases[] = {
+        // Every multiple 2m .. 9m on 130 pixels: 8m and 9m lie 8 pixels apart.
+        {"a short window's value axis", m + std::log10(1.5), m + std::log10(9.5), 130.0, 15.0,
+         {"2m", "3m", "5m", "7m", "9m"}},
+        {"three times as tall keeps them all", m + std::log10(1.5), m + std::log10(9.5), 390.0, 15.0,
+         {"2m", "3m", "4m", "5m", "6m", "7m", "8m", "9m"}},
+        {"the decade first, then the fives and twos that fit", -3.9, -2.1, 60.0, 15.0, {"200u", "1m", "5m"}},
+        {"decades that touch each other thin out from the low end", -7.5, 0.5, 40.0, 15.0, {"100n", "1m"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ticks = logAxisTicks(c.lo, c.hi);
+        const std::vector<double> extents(ticks.size(), c.labelHeight);
+        const auto kept = logLabelsThatFit(ticks, extents, c.length / (c.hi - c.lo));
+        ASSERT_EQ(kept.size(), ticks.size());
+        Texts texts;
+        std::vector<double> positions;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (!kept[i])
+                continue;
+            texts.push_back(formatNumber(pow10(ticks[i])));
+            positions.push_back((ticks[i] - c.lo) * c.length / (c.hi - c.lo));
+        }
+        EXPECT_EQ(texts, c.expected);
+        for (std::size_t i = 1; i < positions.size(); ++i)
+            EXPECT_GE(positions[i] - positions[i - 1], c.labelHeight + logLabelGap);
+    }
+    // A label without text takes no room and is never kept; no scale, no labels.
+    const std::vector<double> ticks{0.0, std::log10(2.0), 1.0};
+    EXPECT_EQ(logLabelsThatFit(ticks, {15.0, 0.0, 15.0}, 100.0), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(logLabelsThatFit(ticks, {15.0, 15.0, 15.0}, 0.0), (std::vector<bool>{false, false, false}));
 }
 
 TEST(LogAxisTicks, NothingForAnEmptyOrNonFiniteRangeAndNoneAtTheEnds)

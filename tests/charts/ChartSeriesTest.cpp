@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/analysis/Chains.h"
+#include "storage/PreferencesStore.h"
 
 namespace sonvarex::ui {
 namespace {
@@ -535,6 +536,34 @@ TEST(NumberTexts, ShorterOfPlainAndEngineering)
         EXPECT_EQ(formatNumber(c.x), c.number) << c.x;
         EXPECT_EQ(formatEngineering(c.x), c.engineering) << c.x;
     }
+}
+
+TEST(NumberTexts, ValuesBesideAChartFollowTheAxesRuleAtThePreferencesDigits)
+{
+    struct Case {
+        double x;
+        int digits;
+        const char* number;
+    };
+    const Case cases[] = {
+        {1.741e-6, 4, "1.741u"},    // not 1.741E-06
+        {3e4, 4, "30K"},            // not 3E+04
+        {-1.49e-9, 4, "-1.49n"},    // not -1.49E-09
+        {-68.0312, 4, "-68.03"},
+        {1000.48828125, 4, "1K"},
+        {1000.48828125, 6, "1000.49"},
+        {999960.0, 4, "1M"},        // the suffix of the rounded value, not 1000K
+        {0.99996, 4, "1"},
+        {12345678.0, 8, "12345678"},
+        {12345678.0, 3, "12.3M"},
+        {1e-16, 4, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(c.x, c.digits), c.number) << c.x << " at " << c.digits;
+    PreferencesStore preferences;
+    preferences.setDigits(3);
+    EXPECT_EQ(valueNumber(2.3456e-3, &preferences), "2.35m");
+    EXPECT_EQ(valueNumber(2.3456e-3, nullptr), formatNumber(2.3456e-3, defaultDigits));
 }
 
 TEST(NominalMidbandFrequency, TheStandardsNominalFrequenciesOfTheExactBaseTenBands)

@@ -6,8 +6,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "charts/AxisSettingsDialog.h"
 #include "charts/BandChart.h"
@@ -278,6 +280,13 @@ TEST_F(SpectrumChartInput, HoverShowsTheTouchedValueAndFrequency)
     const QString text = chart->tooltipText();
     EXPECT_TRUE(text.contains(" g @ ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(" Hz")) << text.toStdString();
+    // Written as the axes write numbers, at the page's digits: not 1.741E-06.
+    auto flat = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    std::fill(flat->y.begin(), flat->y.end(), 1.741e-6);
+    fft->result = flat;
+    chart->refresh();
+    sendMouse(plot, QEvent::MouseMove, at + QPointF(1, 0), Qt::NoButton);
+    EXPECT_TRUE(chart->tooltipText().startsWith("1.741u g @ ")) << chart->tooltipText().toStdString();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
     EXPECT_TRUE(chart->tooltipText().isEmpty());
@@ -306,6 +315,107 @@ TEST_F(SpectrumChartInput, RebuildsOnlyForANewResultAndKeepsCursorsInsideTheSpec
     chart->refresh();
     EXPECT_TRUE(chart->state().series[0].points.empty());
     EXPECT_TRUE(chart->state().markerPoints[0].empty());
+}
+
+TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChanges)
+{
+    // The fixture's manual axes were stored without a quantity: the chart keeps them and learns what it shows.
+    EXPECT_FALSE(chart->state().yAxis.autoScale);
+    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g), linear");
+    EXPECT_EQ(chart->state().xAxis.quantity, "Frequency (Hz), log");
+
+    // Calculus -> Integral: the same peak in mm/s, far above the g range.
+    auto velocity = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    velocity->label = "mm/s";
+    for (auto& y : velocity->y)
+        y *= 9800.0;
+    fft->result = velocity;
+    chart->refresh();
+    const auto& y = chart->state().yAxis;
+    EXPECT_TRUE(y.autoScale);
+    EXPECT_EQ(y.quantity, "Fourier Spectrum Amplitude (mm/s), linear");
+    EXPECT_GT(y.max, *std::max_element(velocity->y.begin(), velocity->y.end()));
+    EXPECT_FALSE(chart->state().xAxis.autoScale); // still Hz: the frequency zoom stays
+    EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
+
+    // A zoom on the new quantity; then another spectrum unit while the page is rebuilt with a new chart.
+    getPreferences().fftAxisY = {1.0, 2.0, AxisMode::log, false, "Fourier Spectrum Amplitude (mm/s), log"};
+    fft->settings.fftSpecUnit = SpectrumUnit::rms;
+    fft->result = std::make_shared<SpectrumResult>(*velocity);
+    SpectrumChart rebuilt(scheduler, AppLocalizations::chinese());
+    rebuilt.setAnalyzers(chains, {fft});
+    rebuilt.refresh();
+    EXPECT_TRUE(rebuilt.state().yAxis.autoScale);
+    EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s), log"); // in no page language
+}
+
+TEST_F(SpectrumChartInput, AnotherAxisModeGoesBackToTheDataUnlessARangeIsTypedForIt)
+{
+    // Linear -1 .. 3 makes no log range: Log without a typed range is automatic.
+    const auto chooseLog = [](QWidget* dialog, std::vector<std::pair<const char*, const char*>> typed) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Log or dB"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Mode")->parentWidget(), Qt::LeftButton);
+        for (const auto& [row, text] : typed) {
+            onNextModal([text](QWidget* input) {
+                input->findChild<QLineEdit*>()->setText(text);
+                clickButton(input, "OK");
+            });
+            QTest::mouseClick(sonvarex::testing::findByText(dialog, row)->parentWidget(), Qt::LeftButton);
+        }
+        clickButton(dialog, "OK");
+    };
+    onNextModal([&](QWidget* dialog) { chooseLog(dialog, {{"Min", "0.001"}, {"Max", "0.01"}}); });
+    chart->editYAxis();
+    EXPECT_FALSE(chart->state().yAxis.autoScale);
+    EXPECT_EQ(chart->state().yAxis.min, 0.001);
+    EXPECT_EQ(chart->state().yAxis.max, 0.01);
+    EXPECT_EQ(chart->state().yAxis.quantity, "Fourier Spectrum Amplitude (g), log");
+
+    getPreferences().fftAxisY = {-1.0, 3.0, AxisMode::linear, false, "Fourier Spectrum Amplitude (g), linear"};
+    SpectrumChart linear(scheduler, AppLocalizations::english());
+    linear.setAnalyzers(chains, {fft});
+    linear.refresh();
+    onNextModal([&](QWidget* dialog) { chooseLog(dialog, {}); });
+    linear.editYAxis();
+    const auto& y = linear.state().yAxis;
+    EXPECT_EQ(y.mode, AxisMode::log);
+    EXPECT_TRUE(y.autoScale);
+    EXPECT_GT(y.min, 0.0); // the data's range at once
+    EXPECT_TRUE(getPreferences().fftAxisY.autoScale);
+}
+
+TEST_F(SpectrumChartInput, AShortLogAxisKeepsOnlyLabelsThatDoNotTouchAlsoAfterAResize)
+{
+    getPreferences().fftAxisY = {1e-9, 30.0, AxisMode::log, false};
+    SpectrumChart tall(scheduler, AppLocalizations::english());
+    tall.setAnalyzers(chains, {fft});
+    tall.resize(1500, 800);
+    tall.show();
+    tall.refresh();
+    processEventsFor(20);
+    const auto labelSpacing = [&tall] {
+        const QCPAxis* axis = tall.plot()->yAxis;
+        std::vector<double> at;
+        const auto ticks = axis->tickVector();
+        const auto labels = axis->tickVectorLabels();
+        for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i)
+            if (!labels[i].isEmpty())
+                at.push_back(axis->coordToPixel(ticks[i]));
+        std::sort(at.begin(), at.end());
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < at.size(); ++i)
+            least = std::min(least, at[i] - at[i - 1]);
+        return std::pair{at.size(), least};
+    };
+    const double height = QFontMetrics(tall.plot()->yAxis->tickLabelFont()).height();
+    EXPECT_EQ(labelSpacing().first, 10u); // 1n .. 10: room for every decade
+    // A short window: the layout settles after the ticks were made, and the labels follow it.
+    tall.resize(1500, 200);
+    processEventsFor(50);
+    const auto [labels, spacing] = labelSpacing();
+    EXPECT_GE(labels, 3u);
+    EXPECT_LT(labels, 10u);
+    EXPECT_GE(spacing, height);
 }
 
 TEST_F(SpectrumChartInput, AutomaticAxesFollowTheDataWithoutNaNs)
@@ -508,6 +618,35 @@ TEST_F(BandChartBars, ManualFrequencyRangeKeepsTheBandsInside)
     for (const auto& point : chart.state().series[0].points)
         centres.push_back(point.x);
     EXPECT_EQ(centres, (std::vector<double>{100, 200, 500, 1000}));
+}
+
+TEST_F(BandChartBars, TheFrequencyRangeIsEditedInTheNominalFrequenciesTheChartShows)
+{
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {analyzers[0]});
+    give(0, {125.893, 158.489, 199.526, 12589.3}, {1e-3, 1e-2, 1e-3, 1e-4});
+    chart.refresh();
+    EXPECT_EQ(chart.state().xAxis.min, 125.0);
+    EXPECT_EQ(chart.state().xAxis.max, 12500.0);
+    bool shown = false;
+    onNextModal([&shown](QWidget* dialog) {
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Range")->parentWidget(), Qt::LeftButton);
+        // As the band labels write them: not 7943.28 or 12.5893K.
+        shown = sonvarex::testing::findByText(dialog, "12.5K") && sonvarex::testing::findByText(dialog, "125");
+        onNextModal([](QWidget* input) {
+            input->findChild<QLineEdit*>()->setText("12500");
+            clickButton(input, "OK");
+        });
+        QTest::mouseClick(sonvarex::testing::findByText(dialog, "Max")->parentWidget(), Qt::LeftButton);
+        clickButton(dialog, "OK");
+    });
+    chart.editXAxis();
+    EXPECT_TRUE(shown);
+    chart.refresh();
+    ASSERT_EQ(chart.state().series.size(), 1u);
+    // The 12.5K band, 12589.3 Hz exactly, is inside a range that ends at 12.5K.
+    EXPECT_EQ(chart.state().series[0].points.size(), 4u);
 }
 
 // The title row's tool buttons, in order, with their names in the page's language; a click runs the tool.

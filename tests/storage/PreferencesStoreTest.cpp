@@ -51,7 +51,7 @@ TEST_F(PreferencesStoreTest, SavedPreferencesReadBack)
     p.defSampleFreq = 44100;
     p.defSampleFormat = SampleFormat::PCM16;
     p.wakelock = false;
-    p.fftAxisY = {-20.5, 3.0, AxisMode::linear, false};
+    p.fftAxisY = {-20.5, 3.0, AxisMode::linear, false, "Fourier Spectrum RMS (mm/s)"};
     p.wavExportFormat = "uff";
     ASSERT_TRUE(savePreferences(p));
 
@@ -68,6 +68,8 @@ TEST_F(PreferencesStoreTest, SavedPreferencesReadBack)
     EXPECT_EQ(q.fftAxisY.min, -20.5);
     EXPECT_EQ(q.fftAxisY.mode, AxisMode::linear);
     EXPECT_FALSE(q.fftAxisY.autoScale);
+    EXPECT_EQ(q.fftAxisY.quantity, "Fourier Spectrum RMS (mm/s)"); // a manual range knows what it was set for
+    EXPECT_EQ(q.fftAxisX.quantity, "");
     EXPECT_EQ(q.wavExportFormat, "uff");
 }
 

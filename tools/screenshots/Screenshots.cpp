@@ -178,6 +178,12 @@ int main(int argc, char** argv)
                         {"vibration", [&] { return factory.vibrationLivePage(sensor, home.deviceMonitor(), home.recordStore()); }},
                         {"acoustic", [&] { return factory.acousticLivePage(sensor, home.deviceMonitor(), home.recordStore()); }},
                     };
+                    // Cursors in the value panels: an FFT cursor between whole hertz, two band cursors.
+                    auto& cursorSettings = getAnalysisSettings();
+                    const auto fftCursors = cursorSettings.fftCursors;
+                    const auto cpbCursors = cursorSettings.cpbCursors;
+                    cursorSettings.fftCursors = {ChartCursor{1000.0, "", -1}};
+                    cursorSettings.cpbCursors = {ChartCursor{1000.0, "", -1}, ChartCursor{16000.0, "", -1}};
                     for (const auto& analysis : analyses) {
                         auto* page = dynamic_cast<AnalysisPage*>(analysis.make());
                         if (!page) {
@@ -191,6 +197,9 @@ int main(int argc, char** argv)
                         page->showView(1);
                         settle(2500);
                         failures += !grab(window, size, name(qPrintable(kind + "-spectrum")));
+                        if (std::string_view(orientation) == "landscape")
+                            // A short window: the log value axis keeps only labels that do not touch.
+                            failures += !grab(window, QSize(1500, 380), name(qPrintable(kind + "-spectrum-short")));
                         if (page->spectrumChart()) {
                             // Zoomed into a decade around the 159.2 Hz peak: the log axes keep labelled values.
                             auto& preferences = getPreferences();
@@ -236,6 +245,8 @@ int main(int argc, char** argv)
                         navigator.back();
                         settle(100);
                     }
+                    cursorSettings.fftCursors = fftCursors;
+                    cursorSettings.cpbCursors = cpbCursors;
                 }
 
                 for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots}) {

@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "charts/ChartSeries.h"
 #include "engine/analysis/Chains.h"
+#include "model/BandTables.h"
 #include "model/EnumerationLabels.h"
-#include "model/NumberText.h"
 
 namespace sonvarex::ui {
 
@@ -14,9 +15,25 @@ namespace {
 
 constexpr const char* noValue = "--";
 
-std::string cursorLabel(const PreferencesStore& preferences, double x)
+// The frequency an FFT cursor stands at: the page's digits, and more while they would round it by more than a
+// hundredth of the line spacing (1000.49 Hz on lines 1.46 Hz apart is not "1000").
+std::string fftCursorLabel(const PreferencesStore& preferences, double x, double lineSpacing)
 {
-    return "@" + preferences.formatValue(x) + " Hz";
+    std::string text = valueNumber(x, &preferences);
+    const double tolerance = std::fabs(lineSpacing) / 200.0;
+    for (int digits = preferences.digits + 1; digits <= 12 && std::isfinite(x) && tolerance > 0.0; ++digits) {
+        double shown = 0.0;
+        // The chart notation reads back as the band labels do (a G .. n suffix scales the number).
+        try {
+            shown = parseBandFrequency(text);
+        } catch (const std::invalid_argument&) {
+            break;
+        }
+        if (std::fabs(shown - x) <= tolerance)
+            break;
+        text = formatNumber(x, digits);
+    }
+    return "@" + text + " Hz";
 }
 
 // The line of a frequency: x / w rounded half away from zero; none when it does not fit an int.
@@ -73,6 +90,20 @@ ValueLabel missing(std::string unit = {})
 
 } // namespace
 
+int heldBandIndex(const std::vector<double>& centres, double x)
+{
+    int position = -1;
+    double best = 1.0 / 6.0; // octaves
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const double distance = std::fabs(std::log2(centres[i] / x));
+        if (distance < best) {
+            best = distance;
+            position = static_cast<int>(i);
+        }
+    }
+    return position;
+}
+
 int nearestBandIndex(const std::vector<double>& centres, double x)
 {
     double best = 100000.0;
@@ -103,7 +134,7 @@ std::string meterValueText(bool valid, double value, const PreferencesStore* pre
 {
     if (!valid)
         return noValue;
-    return preferences ? preferences->formatValue(value) : formatReal("%.2f", value);
+    return valueNumber(value, preferences);
 }
 
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains)
@@ -165,7 +196,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                             const auto* chain = as<VibrationChain>(c);
                             if (!chain)
                                 return missing("Hz");
-                            return ValueLabel{preferences->formatValue(chain->mainPeak.frequency), "Hz"};
+                            return ValueLabel{valueNumber(chain->mainPeak.frequency, preferences), "Hz"};
                         }));
     }
     if (shown(AnalysisValueType::MainAmplitude)) {
@@ -174,7 +205,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                             const auto* chain = as<VibrationChain>(c);
                             if (!chain)
                                 return missing();
-                            return ValueLabel{preferences->formatValue(chain->mainPeak.amplitude),
+                            return ValueLabel{valueNumber(chain->mainPeak.amplitude, preferences),
                                               chain->mainPeak.amplitudeUnit};
                         }));
     }
@@ -191,7 +222,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
         }
         const double x = cursor.x;
         ValueItem item;
-        item.label = cursorLabel(*preferences, x);
+        item.label = fftCursorLabel(*preferences, x, w);
         item.valueFunction = [x, preferences](const ProcessingChain& c) {
             const auto* chain = as<VibrationChain>(c);
             if (!chain)
@@ -203,7 +234,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
             // length than the one the cursor was placed on never reads past its end.
             if (!result || !k || *k < 0 || *k >= result->lines || *k >= static_cast<std::int64_t>(result->y.size()))
                 return missing(fft.label);
-            return ValueLabel{preferences->formatValue(result->y[static_cast<std::size_t>(*k)]), fft.label};
+            return ValueLabel{valueNumber(result->y[static_cast<std::size_t>(*k)], preferences), fft.label};
         };
         item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {
             removeCursor(settings.fftCursors, position, x);
@@ -242,7 +273,7 @@ ValueList buildCpbValueList(const ValueListSource& source)
         const double x = cursor.x;
         ValueItem item;
         // Named by its band's nominal frequency; the cursor keeps the exact one.
-        item.label = "@" + formatNumber(nominalMidbandFrequency(x)) + " Hz";
+        item.label = "@" + valueNumber(nominalMidbandFrequency(x), preferences) + " Hz";
         item.valueFunction = [x, preferences](const ProcessingChain& c) {
             const auto* chain = as<AcousticChain>(c);
             if (!chain)
@@ -251,10 +282,12 @@ ValueList buildCpbValueList(const ValueListSource& source)
             const std::string unit = soundLevelUnit(cpb.signal.unit, cpb.settings.cpbWeight);
             if (!cpb.result || !cpb.bandLevel)
                 return missing(unit);
-            const int band = nearestBandIndex(cpb.result->centres, x);
+            // Only the cursor's own band: a result that lacks it (a band above the rate's reach) has no value
+            // for it, never its neighbour's.
+            const int band = heldBandIndex(cpb.result->centres, x);
             if (band < 0 || static_cast<std::size_t>(band) >= cpb.result->values.size())
                 return missing(unit);
-            return ValueLabel{preferences->formatValue(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)])),
+            return ValueLabel{valueNumber(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)]), preferences),
                               unit};
         };
         item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {

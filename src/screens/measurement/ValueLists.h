@@ -46,10 +46,16 @@ struct ValueListSource {
 };
 
 // Position of the centre nearest to x, the first of equally near ones; -1 when none lies within 100000 Hz.
+// Places a cursor on the enabled bands.
 int nearestBandIndex(const std::vector<double>& centres, double x);
+// Position of the band of a result that holds x: the nearest centre within a sixth of an octave (half the
+// spacing of third-octave bands; a band's nominal and exact frequencies lie far closer); -1 when the result
+// holds no such band. Reads a cursor's value.
+int heldBandIndex(const std::vector<double>& centres, double x);
 // The FFT line spacing of the first chain (its rate over its lines); 1 without chains or without lines.
 double fftBinWidth(const ChainList& chains);
-// "--" while not valid; the value in the preferences' format, or "%.2f" without preferences.
+// "--" while not valid; else the value as the charts write numbers, at the preferences' digits (their default
+// digits without preferences).
 std::string meterValueText(bool valid, double value, const PreferencesStore* preferences);
 
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains);

@@ -199,7 +199,8 @@ TEST_F(AnalysisPagesTest, AddCursorAddsARowAndTheRowRemovesItsCursor)
     run(1500ms);
     const QStringList cards = page->panel()->cardTexts();
     ASSERT_EQ(cards.size(), 5);
-    EXPECT_TRUE(cards[4].startsWith("@250.5 Hz (g): ")) << cards[4].toStdString();
+    // Line 171 stands at 250.488 Hz: to a hundredth of the 1.46 Hz line spacing.
+    EXPECT_TRUE(cards[4].startsWith("@250.49 Hz (g): ")) << cards[4].toStdString();
     // Compact cards ask before a cursor goes.
     testing::dismissNextModal();
     EXPECT_FALSE(page->panel()->removeCursorAt(4));

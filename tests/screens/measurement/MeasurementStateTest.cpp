@@ -100,19 +100,28 @@ TEST_F(ValueListTest, FftCursorsMoveOntoTheNearestLine)
         double x;
         double placed;
         int index;
+        std::string label; // the frequency it stands at, to a hundredth of the line spacing
     };
     const std::vector<Case> cases{
-        {"100 Hz at 48 kHz and 32768 lines", 1, 100.0, 68 * 1.46484375, 68},
-        {"no chains: whole hertz", 0, 100.4, 100.0, 100},
-        {"halves away from zero", 0, 2.5, 3.0, 3},
+        {"100 Hz at 48 kHz and 32768 lines", 1, 100.0, 68 * 1.46484375, 68, "@99.61 Hz"},
+        {"1000 Hz at 48 kHz and 32768 lines", 1, 1000.0, 683 * 1.46484375, 683, "@1000.49 Hz"},
+        {"no chains: whole hertz", 0, 100.4, 100.0, 100, "@100 Hz"},
+        {"halves away from zero", 0, 2.5, 3.0, 3, "@3 Hz"},
+        {"30 kHz on whole hertz", 0, 30000.2, 30000.0, 30000, "@30K Hz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings.fftCursors = {ChartCursor{c.x, "", -1}};
-        const ValueList list = buildFftValueList(source, vibrationChains(c.chains));
+        auto chains = vibrationChains(c.chains);
+        for (auto& chain : chains) {
+            auto& fft = static_cast<VibrationChain&>(*chain).fft;
+            fft.signal.sampleRate = 48000;
+            fft.settings.lines = 32768;
+        }
+        const ValueList list = buildFftValueList(source, chains);
         EXPECT_DOUBLE_EQ(settings.fftCursors[0].x, c.placed);
         EXPECT_EQ(settings.fftCursors[0].index, c.index);
-        EXPECT_EQ(list.back().label, "@" + preferences.formatValue(c.placed) + " Hz");
+        EXPECT_EQ(list.back().label, c.label);
     }
 }
 
@@ -167,6 +176,72 @@ TEST_F(ValueListTest, BandCursorsMoveOntoTheNearestEnabledCentre)
     EXPECT_EQ(settings.cpbCursors[0].index, -1);
     EXPECT_EQ(nearestBandIndex({1000.0, 1250.0}, 1125.0), 0);
     EXPECT_EQ(nearestBandIndex({}, 1.0), -1);
+}
+
+TEST_F(ValueListTest, ABandCursorReadsItsOwnBandOrNothing)
+{
+    // Octave bands at 44.1 kHz: the analysis holds 8 Hz .. 8 kHz (exact base-ten centres), not the 16 kHz band
+    // the settings offer.
+    settings.cpbMode = CPBMode::cpb11;
+    settings.cpbStart = "8";
+    settings.cpbEnd = "16k";
+    AcousticChain chain;
+    chain.cpb.bandLevel = [](double v) { return 10.0 * std::log10(v); };
+    auto result = std::make_shared<BandSpectrum>();
+    for (int n = 9; n <= 39; n += 3) {
+        result->centres.push_back(std::pow(10.0, n / 10.0));
+        result->values.push_back(std::pow(10.0, -n / 10.0));
+    }
+    chain.cpb.result = result;
+    struct Case {
+        double x;
+        std::string label;
+        std::string value;
+    };
+    const std::vector<Case> cases{
+        {16000.0, "@16K Hz", "--"},   // never the 8 kHz band's -39
+        {8000.0, "@8K Hz", "-39"},
+        {1000.0, "@1K Hz", "-30"},
+        {31.5, "@31.5 Hz", "-15"},
+        {8.0, "@8 Hz", "-9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        settings.cpbCursors = {ChartCursor{c.x, "", -1}};
+        const ValueList list = buildCpbValueList(source);
+        EXPECT_EQ(list.back().label, c.label);
+        EXPECT_EQ(list.back().valueFunction(chain).value, c.value);
+    }
+    EXPECT_EQ(heldBandIndex(result->centres, 5.0), -1);
+    EXPECT_EQ(heldBandIndex(result->centres, 0.0), -1);
+    EXPECT_EQ(heldBandIndex({}, 1000.0), -1);
+    // Third-octave bands: the neighbours lie a third of an octave away, never read for each other.
+    EXPECT_EQ(heldBandIndex({1000.0, 1258.93}, 1120.0), 0);
+    EXPECT_EQ(heldBandIndex({1000.0}, 1258.93), -1);
+}
+
+TEST_F(ValueListTest, ValuesAreWrittenAsTheChartsWriteNumbersAtThePagesDigits)
+{
+    auto chains = vibrationChains(1);
+    auto& chain = static_cast<VibrationChain&>(*chains[0]);
+    for (auto type : {AnalysisValueType::Peak, AnalysisValueType::Average})
+        settings.fftValues[type] = false;
+    settings.fftValues[AnalysisValueType::MainAmplitude] = true;
+    preferences.setDigits(4);
+    chain.rms.configure(SignalInfo{48000, "g"}, settings, preferences);
+    chain.rms.valid = true;
+    chain.rms.value = 1.741e-6;
+    chain.mainPeak.frequency = 3e4;
+    chain.mainPeak.amplitude = -1.49e-9;
+    const ValueList list = buildFftValueList(source, chains);
+    ASSERT_EQ(labelsOf(list), (std::vector<std::string>{"RMS", "Main Frequency", "Amplitude at main frequency"}));
+    EXPECT_EQ(list[0].valueFunction(chain).value, "1.741u");
+    EXPECT_EQ(list[1].valueFunction(chain).value, "30K");
+    EXPECT_EQ(list[2].valueFunction(chain).value, "-1.49n");
+    preferences.setDigits(6);
+    chain.rms.value = 1.23456789;
+    EXPECT_EQ(list[0].valueFunction(chain).value, "1.23457");
+    EXPECT_EQ(meterValueText(true, 0.25, nullptr), "250m");
 }
 
 TEST_F(ValueListTest, RemovingACursorRowRemovesItsOwnCursorAndKeepsTheOrder)
