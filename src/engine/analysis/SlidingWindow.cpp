@@ -7,9 +7,19 @@ namespace sonvarex {
 
 namespace {
 
-// Short enough that the samples of a half-left chunk are few to add at a reading, long enough that the chunk
-// totals are few to keep.
+// Short enough that the samples of a half-left chunk are few to go through at a reading, long enough that the
+// chunks are few to keep.
 constexpr std::int64_t defaultChunkLength = 64;
+
+bool larger(double a, double b)
+{
+    return a >= b;
+}
+
+bool smaller(double a, double b)
+{
+    return a <= b;
+}
 
 } // namespace
 
@@ -24,31 +34,38 @@ void SlidingWindow::WideSum::add(double x)
     lo = low - (hi - s);
 }
 
-void SlidingWindow::IndexedRing::reset(std::int64_t capacity)
+void SlidingWindow::ExtremeQueue::reset(std::size_t capacity)
 {
-    items.assign(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 1)), Indexed{0, 0.0});
+    items.assign(std::max<std::size_t>(capacity, 1), Item{0, 0.0});
     clear();
 }
 
-void SlidingWindow::IndexedRing::pushBack(Indexed item)
+template <class Better>
+void SlidingWindow::ExtremeQueue::pushBack(std::int64_t chunk, double value, Better better)
 {
-    items[last] = item;
+    while (!empty() && better(value, items[before(last)].value))
+        last = before(last);
+    items[last] = {chunk, value};
     last = after(last);
+}
+
+void SlidingWindow::ExtremeQueue::dropBefore(std::int64_t firstChunk)
+{
+    while (!empty() && items[first].chunk < firstChunk)
+        first = after(first);
 }
 
 void SlidingWindow::reset(std::int64_t newLength)
 {
     length = std::max<std::int64_t>(newLength, 0);
-    const bool keepsSums = (tracked & (sums | squares)) != 0 && length > 0;
     // A chunk never longer than the window, so the current one lies wholly inside it.
     chunkLength = std::clamp<std::int64_t>(length, 1, defaultChunkLength);
-    ring.assign(keepsSums ? static_cast<std::size_t>(length) : 0, 0.0);
-    // The chunks of the window and of a block as long as the window, with room to spare.
-    chunks.assign(keepsSums ? static_cast<std::size_t>(2 * (length / chunkLength) + 4) : 0, Sums{});
-    // A window of n samples keeps at most n + 1 in a queue, and a ring tells full from empty with one more.
-    const std::int64_t queueLength = (tracked & extremes) && length > 0 ? length + 2 : 0;
-    maxQueue.reset(queueLength);
-    minQueue.reset(queueLength);
+    ring.assign(static_cast<std::size_t>(length), 0.0);
+    // The chunks of the window and of a block as long as the window, with room to spare; a queue holds fewer.
+    const auto chunkCount = static_cast<std::size_t>(length > 0 ? 2 * (length / chunkLength) + 4 : 0);
+    chunks.assign(chunkCount, Chunk{});
+    maxQueue.reset(chunkCount + 1);
+    minQueue.reset(chunkCount + 1);
     clear();
 }
 
@@ -58,7 +75,7 @@ void SlidingWindow::clear()
     next = 0;
     slot = 0;
     completed = firstWhole = inChunk = sinceRecount = 0;
-    current = Sums{};
+    current = Chunk{};
     wholeSum = wholeSquares = WideSum{};
     maxQueue.clear();
     minQueue.clear();
@@ -74,51 +91,41 @@ void SlidingWindow::push(const double* values, std::int64_t n)
         n = length;
         clear();
     }
-    if (tracked & extremes)
-        pushExtremes(values, n);
-    if (tracked & (sums | squares))
-        pushSums(values, n);
+    const bool withSums = (tracked & (sums | squares)) != 0;
+    const bool withExtremes = (tracked & extremes) != 0;
+    if (withSums && withExtremes)
+        pushRuns<true, true>(values, n);
+    else if (withSums)
+        pushRuns<true, false>(values, n);
+    else
+        pushRuns<false, true>(values, n);
     count = std::min(length, count + n);
     next += n;
-    if (tracked & (sums | squares))
-        retireChunks();
+    retireChunks();
 }
 
-void SlidingWindow::pushExtremes(const double* values, std::int64_t n)
-{
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double x = values[i];
-        const std::int64_t index = next + i;
-        const std::int64_t expired = index - length; // this index and older have left the window
-        while (!maxQueue.empty() && maxQueue.back().value <= x)
-            maxQueue.popBack();
-        maxQueue.pushBack({index, x});
-        while (maxQueue.front().index <= expired)
-            maxQueue.popFront();
-        while (!minQueue.empty() && minQueue.back().value >= x)
-            minQueue.popBack();
-        minQueue.pushBack({index, x});
-        while (minQueue.front().index <= expired)
-            minQueue.popFront();
-    }
-}
-
-void SlidingWindow::pushSums(const double* values, std::int64_t n)
+template <bool withSums, bool withExtremes>
+void SlidingWindow::pushRuns(const double* values, std::int64_t n)
 {
     // Runs that end at a chunk's end or the ring's end, so the inner loop has no test but its own.
     while (n > 0) {
         const auto ringRoom = static_cast<std::int64_t>(ring.size() - slot);
         const std::int64_t run = std::min({n, chunkLength - inChunk, ringRoom});
         double* stored = ring.data() + slot;
-        double sum = current.sum;
-        double squares = current.squares;
+        Chunk c = current;
         for (std::int64_t i = 0; i < run; ++i) {
             const double x = values[i];
             stored[i] = x;
-            sum += x;
-            squares += x * x;
+            if constexpr (withSums) {
+                c.sum += x;
+                c.squares += x * x;
+            }
+            if constexpr (withExtremes) {
+                c.maximum = x > c.maximum ? x : c.maximum;
+                c.minimum = x < c.minimum ? x : c.minimum;
+            }
         }
-        current = {sum, squares};
+        current = c;
         values += run;
         n -= run;
         inChunk += run;
@@ -133,30 +140,41 @@ void SlidingWindow::pushSums(const double* values, std::int64_t n)
 void SlidingWindow::completeChunk()
 {
     chunks[static_cast<std::size_t>(completed) % chunks.size()] = current;
-    wholeSum.add(current.sum);
-    wholeSquares.add(current.squares);
+    if (tracked & (sums | squares)) {
+        wholeSum.add(current.sum);
+        wholeSquares.add(current.squares);
+    }
+    if (tracked & extremes) {
+        maxQueue.pushBack(completed, current.maximum, larger);
+        minQueue.pushBack(completed, current.minimum, smaller);
+    }
     ++completed;
     inChunk = 0;
-    current = Sums{};
+    current = Chunk{};
 }
 
 void SlidingWindow::retireChunks()
 {
     const std::int64_t windowStart = next - count;
-    bool retired = false;
+    const std::int64_t before = firstWhole;
     while (firstWhole < completed && firstWhole * chunkLength < windowStart) {
-        const Sums& leaving = chunks[static_cast<std::size_t>(firstWhole) % chunks.size()];
-        wholeSum.add(-leaving.sum);
-        wholeSquares.add(-leaving.squares);
+        if (tracked & (sums | squares)) {
+            const Chunk& leaving = chunks[static_cast<std::size_t>(firstWhole) % chunks.size()];
+            wholeSum.add(-leaving.sum);
+            wholeSquares.add(-leaving.squares);
+        }
         ++firstWhole;
-        ++sinceRecount;
-        retired = true;
     }
+    if (firstWhole == before)
+        return;
+    maxQueue.dropBefore(firstWhole);
+    minQueue.dropBefore(firstWhole);
     // The wide totals made afresh once per window's worth of chunks, so not even their rounding can pile up.
-    if (retired && sinceRecount * chunkLength >= length) {
+    sinceRecount += firstWhole - before;
+    if ((tracked & (sums | squares)) && sinceRecount * chunkLength >= length) {
         wholeSum = wholeSquares = WideSum{};
         for (std::int64_t c = firstWhole; c < completed; ++c) {
-            const Sums& chunk = chunks[static_cast<std::size_t>(c) % chunks.size()];
+            const Chunk& chunk = chunks[static_cast<std::size_t>(c) % chunks.size()];
             wholeSum.add(chunk.sum);
             wholeSquares.add(chunk.squares);
         }
@@ -164,38 +182,53 @@ void SlidingWindow::retireChunks()
     }
 }
 
-SlidingWindow::Sums SlidingWindow::windowSums() const
+SlidingWindow::Chunk SlidingWindow::head() const
 {
-    // The window: the samples from windowStart up to the first whole chunk, the whole chunks, the current chunk.
-    WideSum sum = wholeSum;
-    WideSum squares = wholeSquares;
-    sum.add(current.sum);
-    squares.add(current.squares);
+    Chunk part;
     const std::int64_t windowStart = next - count;
-    const std::int64_t firstWholeStart = std::min(firstWhole, completed) * chunkLength;
-    Sums head;
+    const std::int64_t firstWholeStart = firstWhole * chunkLength;
     for (std::int64_t i = windowStart; i < firstWholeStart; ++i) {
         // The ring holds index next - 1 just before slot.
         auto at = static_cast<std::int64_t>(slot) - (next - i);
         if (at < 0)
             at += static_cast<std::int64_t>(ring.size());
         const double v = ring[static_cast<std::size_t>(at)];
-        head.sum += v;
-        head.squares += v * v;
+        part.sum += v;
+        part.squares += v * v;
+        part.maximum = v > part.maximum ? v : part.maximum;
+        part.minimum = v < part.minimum ? v : part.minimum;
     }
-    sum.add(head.sum);
-    squares.add(head.squares);
-    return {sum.value(), squares.value()};
+    return part;
 }
 
 double SlidingWindow::mean() const
 {
-    return windowSums().sum / static_cast<double>(count);
+    WideSum sum = wholeSum;
+    sum.add(current.sum);
+    sum.add(head().sum);
+    return sum.value() / static_cast<double>(count);
 }
 
 double SlidingWindow::rms() const
 {
-    return std::sqrt(std::max(windowSums().squares, 0.0) / static_cast<double>(count));
+    WideSum squares = wholeSquares;
+    squares.add(current.squares);
+    squares.add(head().squares);
+    return std::sqrt(std::max(squares.value(), 0.0) / static_cast<double>(count));
+}
+
+double SlidingWindow::maximum() const
+{
+    double m = head().maximum;
+    m = current.maximum > m ? current.maximum : m;
+    return !maxQueue.empty() && maxQueue.front() > m ? maxQueue.front() : m;
+}
+
+double SlidingWindow::minimum() const
+{
+    double m = head().minimum;
+    m = current.minimum < m ? current.minimum : m;
+    return !minQueue.empty() && minQueue.front() < m ? minQueue.front() : m;
 }
 
 } // namespace sonvarex
