@@ -1,5 +1,6 @@
-// The live analysis pages offscreen on the simulated accelerometer, the signal arriving at real-time pace:
-// the UI thread's CPU time (analysis, chart and panel refreshes, painting) per second of signal.
+// The live analysis pages offscreen on the simulated accelerometer, the signal arriving at real-time pace, in a
+// window of the size the application first opens with: the process's CPU time (all threads, from /proc) and the
+// UI thread's (analysis, chart and panel refreshes, painting) per second of signal, over 30 s.
 //   sonvarex_pages_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,13 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
+#include "app/WindowPlacement.h"
 #include "engine/device/DevicePlugin.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
@@ -37,7 +44,26 @@ const char* accelerometerSet = R"({"devices": [{
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0},
                          {"kind": "noise", "rms": 0.1, "seed": 1}]}]}]})";
 
-// Opens the page (portrait, showing the view), lets it settle for 2 s, then measures 10 s of signal.
+// User and system CPU time of the whole process so far, in seconds, as the kernel accounts it (/proc/self/stat).
+double processSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which ends at the last ')': state is field 3, utime 14, stime 15.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Opens the page in the first window of a 1920 x 1080 screen, showing the view, lets it settle for 2 s, then
+// measures 30 s of signal.
 template <class P>
 void measurePage(benchmark::State& state, int view)
 {
@@ -56,7 +82,7 @@ void measurePage(benchmark::State& state, int view)
         session.deviceMonitor.selectDevice(sensor);
         PageNavigator navigator(AppLocalizations::english());
         navigator.setRoot(new bench::Root);
-        navigator.resize(720, 1280);
+        navigator.resize(firstWindowGeometry(QRect(0, 0, 1920, 1080)).size());
         navigator.show();
         auto* page = new P(services, AnalysisPageLinks{}, session.recordStore, session.deviceMonitor, sensor);
         navigator.push(page);
@@ -65,12 +91,15 @@ void measurePage(benchmark::State& state, int view)
         bench::runFor(2000);
         for (auto _ : state) {
             const double cpu = bench::threadSeconds();
+            const double process = processSeconds();
             const auto wall = std::chrono::steady_clock::now();
-            bench::runFor(10000);
+            bench::runFor(30000);
             const double signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
             const double used = bench::threadSeconds() - cpu;
             state.SetIterationTime(used);
             state.counters["ui_s_per_signal_s"] = used / signal;
+            // The goal: at most 0.05, a twentieth of a core.
+            state.counters["process_cpu_share"] = (processSeconds() - process) / signal;
         }
         // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level.
         const auto& chain = *page->state().chains().front();
@@ -99,10 +128,15 @@ void BM_VibrationLivePageTime(benchmark::State& state)
 {
     measurePage<VibrationLivePage>(state, 0);
 }
+void BM_AcousticLivePageTime(benchmark::State& state)
+{
+    measurePage<AcousticLivePage>(state, 0);
+}
 
 BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VibrationLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The time signal view of the analysis and calibration pages: the newest window of every scope analyser as a
 // line in the input's colour, reduced to 720 columns, with the value range fitted and a margin. Refreshed and
-// redrawn every 125 ms; no tool buttons, cursors or zoom.
+// redrawn every 250 ms; no tool buttons, cursors or zoom.
 
 #include <string>
 #include <vector>
@@ -25,7 +25,9 @@ struct TimeChartState {
 class TimeChart : public ChartFrame {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds refreshPeriod{125};
+    // As the other live charts: the redraw is most of what a live page costs; at 125 ms the time view took 6.5 %
+    // of a core in the first window, at 250 ms 4 % (sonvarex_pages_bench).
+    static constexpr std::chrono::milliseconds refreshPeriod{250};
 
     TimeChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent = nullptr);
     ~TimeChart() override;
@@ -34,7 +36,7 @@ public:
     // refresh. The analysers must outlive the chart or the next call.
     void setAnalyzers(const AnalysisChains& chains, std::vector<const ScopeAnalyzer*> analyzers);
 
-    // One refresh now (the timer runs it every 125 ms).
+    // One refresh now (the timer runs it every refreshPeriod).
     void refresh();
 
     const TimeChartState& state() const { return view; }

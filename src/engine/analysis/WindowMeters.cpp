@@ -18,9 +18,7 @@ void WindowMeter::push(const Samples& samples, std::int64_t count, const LocalDa
     if (!samples)
         return;
     count = std::min<std::int64_t>(count, static_cast<std::int64_t>(samples->size()));
-    const double* data = samples->data();
-    for (std::int64_t i = 0; i < count; ++i)
-        window.push(data[i]);
+    window.push(samples->data(), count);
     if (window.size() == 0)
         return;
     update();

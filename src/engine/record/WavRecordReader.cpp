@@ -380,10 +380,11 @@ std::int64_t WavRecordReader::readFrameBytes(std::int64_t startFrame, std::int64
     return static_cast<std::int64_t>(std::fread(bytes_.data(), 1, bytes, file_)) / blockAlign;
 }
 
-double WavRecordReader::channelScale(int channel, const std::vector<TransducerLink>& links) const
+WavRecordReader::ChannelScale WavRecordReader::channelScale(int channel,
+                                                            const std::vector<TransducerLink>& links) const
 {
     if (!calibrations || calibrations->empty())
-        return 1.0;
+        return {};
     double sens = 1.0;
     if (channel >= 0 && static_cast<std::size_t>(channel) < links.size()) {
         const TransducerLink& link = links[static_cast<std::size_t>(channel)];
@@ -409,9 +410,10 @@ double WavRecordReader::channelScale(int channel, const std::vector<TransducerLi
     double gain = identity ? sampleRateGain(sampleRate) : 1.0;
     if (!std::isfinite(gain) || gain <= 0.0)
         gain = 1.0;
-    const double scale = fullScale / (sens * gain);
     // A sensitivity so small that the scale overflows is as unusable as 0.
-    return std::isfinite(scale) ? scale : fullScale / gain;
+    if (!std::isfinite(fullScale / (sens * gain)))
+        return {fullScale, gain};
+    return {fullScale, sens * gain};
 }
 
 std::int64_t WavRecordReader::readRawFrames(std::span<std::int32_t> out, std::int64_t startFrame, std::int64_t count)
@@ -446,7 +448,7 @@ std::int64_t WavRecordReader::readChannelBlock(int channel, std::span<double> ou
         return 0;
     count = std::min<std::int64_t>(count, static_cast<std::int64_t>(out.size()));
     const std::int64_t wanted = framesAvailable(startFrame, count);
-    const double scale = channelScale(channel, links);
+    const ChannelScale scale = channelScale(channel, links);
     const std::int64_t perRead = std::max<std::int64_t>(1, readChunkBytes / blockAlign);
     const std::size_t offset = static_cast<std::size_t>(channel) * static_cast<std::size_t>(bitsPerSample / 8);
     std::int64_t done = 0;
@@ -457,7 +459,7 @@ std::int64_t WavRecordReader::readChannelBlock(int channel, std::span<double> ou
         withWidth(bitsPerSample, [&]<int Bits>() {
             const unsigned char* p = bytes_.data() + offset;
             for (std::int64_t i = 0; i < got; ++i, p += frameBytes)
-                dest[i] = sampleAt<Bits>(p) * scale;
+                dest[i] = scale(sampleAt<Bits>(p));
         });
         done += got;
         if (got == 0)
@@ -474,7 +476,7 @@ std::int64_t WavRecordReader::readAllChannels(std::span<std::vector<double>> buf
     for (const auto& buffer : buffers)
         count = std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()));
     const std::int64_t wanted = framesAvailable(startFrame, count);
-    std::vector<double> scales(buffers.size());
+    std::vector<ChannelScale> scales(buffers.size());
     for (std::size_t c = 0; c < buffers.size(); ++c)
         scales[c] = channelScale(static_cast<int>(c), links);
     const std::int64_t perRead = std::max<std::int64_t>(1, readChunkBytes / blockAlign);
@@ -485,10 +487,10 @@ std::int64_t WavRecordReader::readAllChannels(std::span<std::vector<double>> buf
         withWidth(bitsPerSample, [&]<int Bits>() {
             for (std::size_t c = 0; c < buffers.size(); ++c) {
                 double* dest = buffers[c].data() + done;
-                const double scale = scales[c];
+                const ChannelScale scale = scales[c];
                 const unsigned char* p = bytes_.data() + c * static_cast<std::size_t>(step);
                 for (std::int64_t i = 0; i < got; ++i, p += blockAlign)
-                    dest[i] = sampleAt<Bits>(p) * scale;
+                    dest[i] = scale(sampleAt<Bits>(p));
             }
         });
         done += got;

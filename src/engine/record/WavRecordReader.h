@@ -84,8 +84,15 @@ private:
     std::int64_t framesAvailable(std::int64_t startFrame, std::int64_t count) const;
     // Reads whole frames into bytes_, at most maxFrames; the frames read.
     std::int64_t readFrameBytes(std::int64_t startFrame, std::int64_t maxFrames);
-    // The factor each raw value of the channel is multiplied by; 1 without calibrations.
-    double channelScale(int channel, const std::vector<TransducerLink>& links) const;
+    // A channel's value is its raw value times fullScale (a power of two: exact) divided by divisor, so that it is
+    // the exact quotient of the sample and the sensitivity, not one unit in the last place off as a product with
+    // the reciprocal can be. Both 1 without calibrations.
+    struct ChannelScale {
+        double fullScale = 1.0;
+        double divisor = 1.0;
+        double operator()(double raw) const { return raw * fullScale / divisor; }
+    };
+    ChannelScale channelScale(int channel, const std::vector<TransducerLink>& links) const;
 
     std::FILE* file_ = nullptr;
     std::vector<unsigned char> bytes_; // reused between reads

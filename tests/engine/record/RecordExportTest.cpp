@@ -1,8 +1,11 @@
 #include "engine/record/RecordExport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +142,134 @@ TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
         const auto lines = exportedCsvLines(out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), c.header) << n;
+    }
+}
+
+// A 24-bit record (full scale as stored) of the given interleaved samples, one link per sensitivity.
+RecordFile makeRecord24(const fs::path& path, const std::vector<std::int32_t>& samples,
+                        const std::vector<double>& sensitivities)
+{
+    fs::create_directories(path.parent_path());
+    std::vector<TransducerLink> links;
+    for (const double sens : sensitivities)
+        links.push_back(TransducerLink{sens, "", "g", nullptr});
+    WavRecordWriter writer;
+    writer.channels = static_cast<int>(links.size());
+    writer.sampleRate = 48000;
+    writer.bitsPerSample = 24;
+    writer.startTime = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+    writer.calibrations = links;
+    writer.createWav(path);
+    writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+    writer.finishWav();
+    RecordFile file{path, {}};
+    file.info.name = path.filename().string();
+    file.info.start = *writer.startTime;
+    file.info.dataFile = file.info.name;
+    file.info.freq = 48000;
+    file.info.chs = writer.channels;
+    file.info.format = SampleFormat::PCM24;
+    file.info.transducers = links;
+    return file;
+}
+
+std::vector<std::vector<std::string>> exportedCsvCells(const fs::path& wav, const RecordInfo& info)
+{
+    CsvExporter exporter;
+    ExportJob job(false);
+    const ExportResult result = runExport(job, wav, exportOutputPath(wav, false), info, exporter);
+    EXPECT_EQ(result.status, ExportStatus::Done) << result.message;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : exportedCsvLines(result.path)) {
+        std::vector<std::string> cells;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, ',');)
+            cells.push_back(cell);
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+// Significant digits of a real text: its mantissa without sign, point, leading and trailing zeros.
+int significantDigits(const std::string& text)
+{
+    std::string digits;
+    for (const char c : text.substr(0, text.find('e')))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 1;
+    return static_cast<int>(digits.find_last_not_of('0') - first + 1);
+}
+
+// The value is the sample divided by the sensitivity: a product with the reciprocal is one unit in the last
+// place off for these (147919 x (1 / 40960) reads 3.6113037109375004).
+TEST_F(RecordExportTest, CsvValuesAreTheExactQuotientOfSampleAndSensitivity)
+{
+    struct Case {
+        std::int32_t sample;
+        double sensitivity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {147919, 40960.0, "3.6113037109375"},
+        {-367062, 40960.0, "-8.961474609375"},
+        {35, 3.3, "10.606060606060607"},
+        {239, 9.80665e-3, "24371.217490172487"},
+        {8388607, 419430.4, "19.99999761581421"},
+        {-8388608, 1.0, "-8388608.0"},
+        {1, 3.0, "0.3333333333333333"},
+        {0, 40960.0, "0.0"},
+    };
+    std::vector<std::int32_t> samples;
+    std::vector<double> sensitivities;
+    for (const Case& c : cases) {
+        samples.push_back(c.sample);
+        sensitivities.push_back(c.sensitivity);
+    }
+    const RecordFile record = makeRecord24(folder.data() / "q.wav", samples, sensitivities);
+    const auto rows = exportedCsvCells(record.path, record.info);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), std::size(cases) + 1);
+    EXPECT_EQ(rows[1][0], "0.0");
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(rows[1][k + 1], cases[k].text) << cases[k].sample << " / " << cases[k].sensitivity;
+}
+
+// Every value and time reads back as the very quotient, and no text with a digit fewer does.
+TEST_F(RecordExportTest, CsvValuesAreTheShortestTextsThatReadBackAsTheQuotients)
+{
+    const std::vector<double> sensitivities{40960.0, 419430.4, 0.1, 3.3, 9.80665e-3, 123456.789, 1e-7, 2.5e7};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> sample(-8388608, 8388607);
+    std::uniform_int_distribution<std::int32_t> small(-300, 300);
+    const std::int64_t frames = 3000;
+    std::vector<std::int32_t> samples;
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (std::size_t c = 0; c < sensitivities.size(); ++c)
+            samples.push_back(i % 3 == 0 ? small(random) : sample(random));
+    const RecordFile record = makeRecord24(folder.data() / "p.wav", samples, sensitivities);
+    const auto rows = exportedCsvCells(record.path, record.info);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames) + 1);
+
+    const auto check = [](const std::string& text, double expected) {
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), expected) << text;
+        const int digits = significantDigits(text);
+        if (digits > 1) {
+            char shorter[40];
+            std::snprintf(shorter, sizeof shorter, "%.*e", digits - 2, expected);
+            ASSERT_NE(std::strtod(shorter, nullptr), expected) << text << " is not the shortest: " << shorter;
+        }
+    };
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const auto& row = rows[static_cast<std::size_t>(i) + 1];
+        ASSERT_EQ(row.size(), sensitivities.size() + 1);
+        check(row[0], static_cast<double>(i) / 48000.0);
+        for (std::size_t c = 0; c < sensitivities.size(); ++c) {
+            const double raw = samples[static_cast<std::size_t>(i) * sensitivities.size() + c];
+            check(row[c + 1], raw / sensitivities[c]);
+        }
     }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+// The record the export benchmarks work on: 60 s, 2 channels, 48 kHz, 24-bit, with calibrations, written by our
+// own writer as a 159.2 Hz tone near half scale with a little noise per channel.
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+#include "engine/record/WavRecordWriter.h"
+#include "model/RecordInfo.h"
+
+namespace sonvarex::bench {
+
+struct ExportBenchRecord {
+    static constexpr int channels = 2;
+    static constexpr int rate = 48000;
+    static constexpr std::int64_t frames = 60 * rate;
+
+    // 419430.4 counts per g: half scale is 10 g, and every value has a long fraction, as real records do.
+    static std::vector<TransducerLink> links()
+    {
+        return {{419430.4, "", "g", nullptr}, {419430.4, "", "g", nullptr}};
+    }
+
+    // The record's description as the records list keeps it, for the file at path.
+    static RecordInfo info(const std::filesystem::path& path)
+    {
+        RecordInfo record;
+        record.name = "bench";
+        record.start = LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0};
+        record.dataFile = path.string();
+        record.freq = rate;
+        record.chs = channels;
+        record.format = SampleFormat::PCM24;
+        record.transducers = links();
+        return record;
+    }
+
+    static void write(const std::filesystem::path& path)
+    {
+        WavRecordWriter writer;
+        writer.channels = channels;
+        writer.sampleRate = rate;
+        writer.bitsPerSample = 24;
+        writer.startTime = info(path).start;
+        writer.calibrations = links();
+        writer.createWav(path);
+        std::vector<std::int32_t> samples;
+        samples.reserve(static_cast<std::size_t>(frames * channels));
+        std::uint32_t noise = 12345;
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const double tone = std::sin(2.0 * std::numbers::pi * 159.2 * static_cast<double>(i) / rate);
+            for (int c = 0; c < channels; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double value = 4194304.0 * tone / (c + 1) + static_cast<double>(noise >> 20) - 2048.0;
+                samples.push_back(static_cast<std::int32_t>(std::lround(value)));
+            }
+        }
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        writer.finishWav();
+    }
+};
+
+} // namespace sonvarex::bench
