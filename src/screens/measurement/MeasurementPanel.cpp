@@ -129,6 +129,19 @@ private:
             QString text;
             int used = 0;
             const bool fits = metrics.horizontalAdvance(plain(line)) <= room;
+            // The values matter more than the title: a compact line cuts its title first, while the values fit.
+            if (!fits && line.size() > 1) {
+                const int values = metrics.horizontalAdvance(plain(Line(line.begin() + 1, line.end())));
+                const int left = room - values;
+                if (left >= metrics.horizontalAdvance(QStringLiteral("W…"))) {
+                    text = html(metrics.elidedText(line.front().text, Qt::ElideRight, left), line.front().colour);
+                    for (auto piece = line.begin() + 1; piece != line.end(); ++piece)
+                        text += html(piece->text, piece->colour);
+                    lines.push_back(text);
+                    cutAny = true;
+                    continue;
+                }
+            }
             for (const Piece& piece : line) {
                 const int wide = metrics.horizontalAdvance(piece.text);
                 if (fits || used + wide <= room - metrics.horizontalAdvance(QStringLiteral("…"))) {

@@ -24,7 +24,8 @@ protected:
     {
         // One input's six FFT rows and a cursor, as a vibration page shows them, with values that grow.
         chains.push_back(std::make_unique<VibrationChain>());
-        for (const char* label : {"RMS", "Peak", "Peak-Peak", "Crest Factor", "Peak Frequency", "Cursor 1 (159.2 Hz)"})
+        for (const char* label : {"RMS", "Peak", "Peak-Peak", "Crest Factor", "Amplitude at main frequency of the first harmonic",
+                                  "Cursor 1 (159.2 Hz)"})
             items.push_back({label, [this](const ProcessingChain&) { return ValueLabel{value, "m/s²"}; }, {}, {}});
         auto* layout = new QVBoxLayout(&window);
         panel = new MeasurementPanel(scheduler, AppLocalizations::english(), &window);
@@ -65,8 +66,15 @@ TEST_F(MeasurementPanelTest, LongValuesAreCutToTheirCardAndNeverWidenTheWindow)
         scheduler.advance(250ms);
         testing::processEventsFor(10);
         EXPECT_EQ(panel->shownColumns(), 4);
-        for (QLabel* label : cutLabels())
-            ADD_FAILURE() << "cut at the start: " << label->toolTip().toStdString();
+        // A title too long for its card is cut; the compact line cuts it before its value (the framed card
+        // has the value in its box).
+        const auto cutTitles = cutLabels();
+        ASSERT_EQ(cutTitles.size(), 1u);
+        EXPECT_TRUE(cutTitles.front()->toolTip().startsWith(QStringLiteral("Amplitude at main frequency of the first")));
+        if (!framed) {
+            EXPECT_TRUE(cutTitles.front()->text().endsWith(QStringLiteral("0.12</span>")))
+                << cutTitles.front()->text().toStdString();
+        }
 
         value = "123456789.123456789 (overload, the input clips)";
         scheduler.advance(250ms);

@@ -269,10 +269,10 @@ TEST(PanelValues, CardsPerRowTheWidthHolds)
         int width;
         int shown;
     };
-    // Cards of at least 150 with 8 between them: n cards need 158 n - 8.
+    // Cards of at least 180 with 8 between them: n cards need 188 n - 8.
     const Case cases[] = {
-        {4, 1000, 4}, {4, 624, 4}, {4, 623, 3}, {4, 466, 3}, {4, 465, 2}, {2, 308, 2},
-        {2, 307, 1}, {4, 100, 1}, {1, 2000, 1}, {0, 2000, 1}, {4, 0, 4}, {3, -1, 3},
+        {4, 1000, 4}, {4, 744, 4}, {4, 743, 3}, {4, 556, 3}, {4, 555, 2}, {2, 368, 2},
+        {2, 367, 1}, {4, 100, 1}, {1, 2000, 1}, {0, 2000, 1}, {4, 0, 4}, {3, -1, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(columnsForWidth(c.columns, c.width, 8), c.shown) << c.columns << " in " << c.width;
