@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -50,7 +52,14 @@ bool restoreWindowPlacement(QWidget& window, QSettings& settings)
     if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return true;
     const QRect inner = window.geometry();
-    const QRect frame = window.frameGeometry();
+    QRect frame = window.frameGeometry();
+    if (frame == inner) {
+        // Not shown yet, so the frame is unknown: reckon with a title bar of the style's height above the window,
+        // as the toolkit's own restore does.
+        QStyleOptionTitleBar option;
+        option.initFrom(&window);
+        frame.setTop(frame.top() - window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window));
+    }
     const QScreen* screen = QGuiApplication::screenAt(inner.center());
     if (!screen)
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();

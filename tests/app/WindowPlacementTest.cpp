@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -82,6 +84,26 @@ TEST(WindowPlacement, FitsAPlaceKeptOnALargerScreenIntoTheScreenItOpensOn)
     EXPECT_TRUE(available.contains(next.frameGeometry())) << next.frameGeometry().x() << "," << next.frameGeometry().y();
     // The size is kept where it fits.
     EXPECT_EQ(next.geometry().size(), QSize(available.width() * 3 / 4, available.height() * 7 / 8));
+
+    // As high as the screen: made lower, leaving room for the title bar the frame will add (unknown before
+    // the window shows).
+    {
+        QSettings high(file, QSettings::IniFormat);
+        QWidget first;
+        first.setGeometry(available.left() + 10, available.top() + 100, available.width() / 2, available.height());
+        saveWindowPlacement(first, high);
+    }
+    {
+        QSettings high(file, QSettings::IniFormat);
+        QWidget tall;
+        ASSERT_TRUE(restoreWindowPlacement(tall, high));
+        QStyleOptionTitleBar option;
+        option.initFrom(&tall);
+        const int titleBar = tall.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &tall);
+        EXPECT_GT(titleBar, 0);
+        EXPECT_EQ(tall.geometry(), QRect(available.left() + 10, available.top() + titleBar, available.width() / 2,
+                                         available.height() - titleBar));
+    }
 
     // A maximised window comes back maximised.
     {
