@@ -1,7 +1,11 @@
 // The window's first size and the place it keeps from one run to the next.
 #include "app/WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -27,6 +31,92 @@ TEST(FirstWindowGeometry, FitsTheAvailableGeometryCentredInIt)
         EXPECT_EQ(first, c.expected) << c.name;
         EXPECT_TRUE(c.available.contains(first)) << c.name;
     }
+}
+
+TEST(FitWindowGeometry, MovesAWindowIntoTheScreenThenShrinksWhatIsLargerThanIt)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside: left where it is", {100, 50, 800, 600}, {0, 0, 1366, 768}, {100, 50, 800, 600}},
+        {"kept on a 1600 x 1000 screen, opened on 1366 x 768: moved up", {288, 140, 1024, 720}, {0, 0, 1366, 768},
+         {288, 48, 1024, 720}},
+        {"below a top panel and past the right edge", {900, 0, 600, 400}, {0, 28, 1366, 740}, {766, 28, 600, 400}},
+        {"higher than the screen: at its top, as high as it", {288, 140, 1024, 900}, {0, 0, 1366, 768},
+         {288, 0, 1024, 768}},
+        {"larger both ways: the whole available geometry", {-50, -40, 1600, 1000}, {0, 0, 1366, 740},
+         {0, 0, 1366, 740}},
+        {"left of a second screen's left edge", {1800, 200, 800, 600}, {1920, 0, 1280, 1024},
+         {1920, 200, 800, 600}},
+        {"no available geometry: unchanged", {10, 10, 300, 200}, {}, {10, 10, 300, 200}},
+    };
+    for (const auto& c : cases) {
+        const QRect fitted = fitWindowGeometry(c.frame, c.available);
+        EXPECT_EQ(fitted, c.expected) << c.name;
+        if (!c.available.isEmpty()) {
+            EXPECT_TRUE(c.available.contains(fitted)) << c.name;
+        }
+    }
+}
+
+// A place kept on a larger screen than the one the window opens on.
+TEST(WindowPlacement, FitsAPlaceKeptOnALargerScreenIntoTheScreenItOpensOn)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("window.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        QWidget first;
+        first.setGeometry(available.left() + available.width() / 3, available.top() + available.height() / 4,
+                          available.width() * 3 / 4, available.height() * 7 / 8);
+        saveWindowPlacement(first, settings);
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    QWidget next;
+    ASSERT_TRUE(restoreWindowPlacement(next, settings));
+    EXPECT_TRUE(available.contains(next.frameGeometry())) << next.frameGeometry().x() << "," << next.frameGeometry().y();
+    // The size is kept where it fits.
+    EXPECT_EQ(next.geometry().size(), QSize(available.width() * 3 / 4, available.height() * 7 / 8));
+
+    // As high as the screen: made lower, leaving room for the title bar the frame will add (unknown before
+    // the window shows).
+    {
+        QSettings high(file, QSettings::IniFormat);
+        QWidget first;
+        first.setGeometry(available.left() + 10, available.top() + 100, available.width() / 2, available.height());
+        saveWindowPlacement(first, high);
+    }
+    {
+        QSettings high(file, QSettings::IniFormat);
+        QWidget tall;
+        ASSERT_TRUE(restoreWindowPlacement(tall, high));
+        QStyleOptionTitleBar option;
+        option.initFrom(&tall);
+        const int titleBar = tall.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &tall);
+        EXPECT_GT(titleBar, 0);
+        EXPECT_EQ(tall.geometry(), QRect(available.left() + 10, available.top() + titleBar, available.width() / 2,
+                                         available.height() - titleBar));
+    }
+
+    // A maximised window comes back maximised.
+    {
+        QSettings maximised(file, QSettings::IniFormat);
+        QWidget wide;
+        wide.setGeometry(available.adjusted(100, 100, 0, 0));
+        wide.setWindowState(Qt::WindowMaximized);
+        saveWindowPlacement(wide, maximised);
+    }
+    QSettings reread(file, QSettings::IniFormat);
+    QWidget again;
+    ASSERT_TRUE(restoreWindowPlacement(again, reread));
+    EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
 }
 
 TEST(WindowPlacement, KeepsTheSizeAndPlaceTheWindowWasLeftAt)

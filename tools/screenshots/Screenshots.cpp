@@ -245,6 +245,29 @@ int main(int argc, char** argv)
                         navigator.back();
                         settle(100);
                     }
+                    // Conditions that start and stop a recording by themselves, beside the record button.
+                    {
+                        AnalysisSettings& settings = getAnalysisSettings();
+                        const auto keptTriggers = settings.triggers.triggers;
+                        const auto keptStart = settings.recStartVib;
+                        const auto keptStop = settings.recStopVib;
+                        auto trigger = std::make_shared<SlopeTrigger>(1);
+                        settings.triggers.triggers.push_back(trigger);
+                        auto start = std::make_shared<TriggerStartCondition>();
+                        start->trigger = trigger;
+                        settings.recStartVib = start;
+                        auto length = std::make_shared<LengthStopCondition>();
+                        length->len = 5;
+                        settings.recStopVib = length;
+                        navigator.push(factory.vibrationLivePage(sensor, home.deviceMonitor(), home.recordStore()));
+                        settle(1000);
+                        failures += !grab(window, size, name("vibration-record-conditions"));
+                        navigator.back();
+                        settle(100);
+                        settings.triggers.triggers = keptTriggers;
+                        settings.recStartVib = keptStart;
+                        settings.recStopVib = keptStop;
+                    }
                     cursorSettings.fftCursors = fftCursors;
                     cursorSettings.cpbCursors = cpbCursors;
                 }

@@ -343,7 +343,9 @@ void AnalysisPage::layOutLandscape(const QString& secondView)
     auto viewButton = [&](const QString& text, int view) {
         auto* button = new QPushButton(text, body);
         button->setFlat(true);
-        button->setFixedWidth(80);
+        // At least 80, as wide as the rail where the record controls widen it.
+        button->setMinimumWidth(80);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setAutoFillBackground(true);
         button->setStyleSheet(view == state_->view
                                   ? QStringLiteral("QPushButton { background: rgba(0,0,0,31); padding: 8px; border: none; }")

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 #include "forms/ConfirmDialog.h"
 #include "screens/measurement/InputColours.h"
@@ -17,12 +20,6 @@
 namespace sonvarex::ui {
 
 namespace {
-
-QString coloured(const ValueCell& cell)
-{
-    return QStringLiteral("<span style=\"color:%1\">%2</span>")
-        .arg(inputColour(cell.inputIndex).name(), toQString(cell.text).toHtmlEscaped());
-}
 
 // A label that reports taps (the compact card of a cursor row, the remove mark of a framed card).
 class TapLabel : public QLabel {
@@ -39,6 +36,134 @@ protected:
             tap();
         }
     }
+};
+
+// A piece of a card's line in the colour of its input (an invalid colour: the label's own).
+struct Piece {
+    QString text;
+    QColor colour;
+    bool operator==(const Piece&) const = default;
+};
+using Line = std::vector<Piece>;
+
+Piece cellPiece(const ValueCell& cell)
+{
+    return {toQString(cell.text), inputColour(cell.inputIndex)};
+}
+
+// The lines of a card in their inputs' colours, each cut with an ellipsis to the card's width, the whole text in
+// the tooltip while cut. Values grow as they change: a card that asked for their width would widen the window.
+class CardLabel : public TapLabel {
+public:
+    // inset: what a style sheet's border and padding take of each side.
+    CardLabel(QWidget* parent, int inset = 0) : TapLabel(parent), inset(inset)
+    {
+        setTextFormat(Qt::RichText);
+        setWordWrap(false);
+    }
+
+    void setLines(std::vector<Line> lines)
+    {
+        if (lines == shown)
+            return;
+        shown = std::move(lines);
+        cut();
+        updateGeometry();
+    }
+    QString wholeText() const
+    {
+        QStringList texts;
+        for (const Line& line : shown)
+            texts.push_back(plain(line));
+        return texts.join(QLatin1Char('\n'));
+    }
+    bool elided() const { return !toolTip().isEmpty(); }
+
+    QSize sizeHint() const override
+    {
+        int wide = 0;
+        for (const Line& line : shown)
+            wide = std::max(wide, fontMetrics().horizontalAdvance(plain(line)));
+        return {wide + sides(), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("W…")) + sides()),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        cut();
+    }
+
+private:
+    static QString plain(const Line& line)
+    {
+        QString text;
+        for (const Piece& piece : line)
+            text += piece.text;
+        return text;
+    }
+    static QString html(const QString& text, const QColor& colour)
+    {
+        return colour.isValid() ? QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                      .arg(colour.name(), text.toHtmlEscaped())
+                                : text.toHtmlEscaped();
+    }
+    int sides() const
+    {
+        const QMargins m = contentsMargins();
+        return m.left() + m.right() + 2 * margin() + 2 * inset;
+    }
+    void cut()
+    {
+        // Before its first layout a label has no width of its own: it shows the whole text until it gets one.
+        const int room = testAttribute(Qt::WA_Resized) ? width() - sides() : std::numeric_limits<int>::max();
+        const QFontMetrics metrics = fontMetrics();
+        QStringList lines;
+        bool cutAny = false;
+        for (const Line& line : shown) {
+            QString text;
+            int used = 0;
+            const bool fits = metrics.horizontalAdvance(plain(line)) <= room;
+            // The values matter more than the title: a compact line cuts its title first, while the values fit.
+            if (!fits && line.size() > 1) {
+                const int values = metrics.horizontalAdvance(plain(Line(line.begin() + 1, line.end())));
+                const int left = room - values;
+                if (left >= metrics.horizontalAdvance(QStringLiteral("W…"))) {
+                    text = html(metrics.elidedText(line.front().text, Qt::ElideRight, left), line.front().colour);
+                    for (auto piece = line.begin() + 1; piece != line.end(); ++piece)
+                        text += html(piece->text, piece->colour);
+                    lines.push_back(text);
+                    cutAny = true;
+                    continue;
+                }
+            }
+            for (const Piece& piece : line) {
+                const int wide = metrics.horizontalAdvance(piece.text);
+                if (fits || used + wide <= room - metrics.horizontalAdvance(QStringLiteral("…"))) {
+                    text += html(piece.text, piece.colour);
+                    used += wide;
+                    continue;
+                }
+                const QString rest = metrics.elidedText(piece.text, Qt::ElideRight, std::max(room - used, 0));
+                text += html(rest.isEmpty() ? QStringLiteral("…") : rest, piece.colour);
+                cutAny = true;
+                break;
+            }
+            lines.push_back(text);
+        }
+        const QString joined = lines.join(QStringLiteral("<br>"));
+        if (joined != text())
+            QLabel::setText(joined);
+        setToolTip(cutAny ? wholeText() : QString());
+    }
+
+    int inset;
+    std::vector<Line> shown;
 };
 
 } // namespace
@@ -96,6 +221,27 @@ void MeasurementPanel::refresh()
         updateCards();
 }
 
+void MeasurementPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (columnsForWidth(columns, width(), grid->horizontalSpacing()) != laidColumns)
+        placeCards();
+}
+
+void MeasurementPanel::placeCards()
+{
+    for (QWidget* card : cards)
+        grid->removeWidget(card);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, 0);
+    laidColumns = columnsForWidth(columns, width(), grid->horizontalSpacing());
+    // Equal stretches make every slot of a row as wide, the empty ones past the last card too.
+    for (int c = 0; c < laidColumns; ++c)
+        grid->setColumnStretch(c, 1);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        grid->addWidget(cards[i], static_cast<int>(i) / laidColumns, static_cast<int>(i) % laidColumns);
+}
+
 void MeasurementPanel::rebuildCards()
 {
     while (QLayoutItem* item = grid->takeAt(0)) {
@@ -103,29 +249,27 @@ void MeasurementPanel::rebuildCards()
             w->deleteLater();
         delete item;
     }
+    cards.clear();
     titles.clear();
     values.clear();
     builtCompact = compact();
     builtItems = items ? items->size() : 0;
     builtCells.clear();
-    if (!items)
+    if (!items) {
+        placeCards();
         return;
-    for (int c = 0; c < columns; ++c)
-        grid->setColumnStretch(c, 1);
+    }
     for (std::size_t i = 0; i < items->size(); ++i) {
         const ValueItem& item = (*items)[i];
         builtCells.push_back(item.cells.size());
-        const int row = static_cast<int>(i) / columns;
-        const int column = static_cast<int>(i) % columns;
         const int position = static_cast<int>(i);
         auto* card = new QWidget(this);
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         if (builtCompact) {
-            auto* line = new TapLabel(card);
+            auto* line = new CardLabel(card);
             line->setAlignment(Qt::AlignCenter);
-            line->setTextFormat(Qt::RichText);
             if (item.removeFunction) {
                 line->setCursor(Qt::PointingHandCursor);
                 line->onTap = [this, position] { removeCursorAt(position); };
@@ -135,8 +279,7 @@ void MeasurementPanel::rebuildCards()
             values.push_back(nullptr);
         } else {
             auto* head = new QHBoxLayout;
-            auto* title = new QLabel(card);
-            title->setTextFormat(Qt::PlainText);
+            auto* title = new CardLabel(card);
             head->addWidget(title, 1);
             auto* remove = new TapLabel(card);
             remove->setText(QStringLiteral("\u2716"));
@@ -157,16 +300,17 @@ void MeasurementPanel::rebuildCards()
             }
             head->addWidget(remove);
             layout->addLayout(head);
-            auto* box = new QLabel(card);
-            box->setTextFormat(Qt::RichText);
+            // Its style sheet's border and padding: 0.5 + 4 on each side, rounded up.
+            auto* box = new CardLabel(card, 5);
             box->setAlignment(Qt::AlignCenter);
             box->setStyleSheet(QStringLiteral("QLabel { border: 0.5px solid black; padding: 4px; }"));
             layout->addWidget(box);
             titles.push_back(title);
             values.push_back(box);
         }
-        grid->addWidget(card, row, column);
+        cards.push_back(card);
     }
+    placeCards();
     updateCards();
 }
 
@@ -177,23 +321,21 @@ void MeasurementPanel::updateCards()
     for (std::size_t i = 0; i < items->size() && i < titles.size(); ++i) {
         const ValueItem& item = (*items)[i];
         const QString title = toQString(cardTitle(item));
+        auto* titleLabel = static_cast<CardLabel*>(titles[i]);
         if (builtCompact) {
             // A row without cells shows nothing, not even its title.
-            QString text;
-            for (std::size_t c = 0; c < item.cells.size(); ++c)
-                text += (c == 0 ? title.toHtmlEscaped() + QStringLiteral(": ") : QStringLiteral(",")) +
-                        coloured(item.cells[c]);
-            if (titles[i]->text() != text)
-                titles[i]->setText(text);
+            Line line;
+            for (std::size_t c = 0; c < item.cells.size(); ++c) {
+                line.push_back(c == 0 ? Piece{title + QStringLiteral(": "), {}} : Piece{QStringLiteral(","), {}});
+                line.push_back(cellPiece(item.cells[c]));
+            }
+            titleLabel->setLines({line});
         } else {
-            if (titles[i]->text() != title)
-                titles[i]->setText(title);
-            QStringList lines;
+            titleLabel->setLines({Line{Piece{title, {}}}});
+            std::vector<Line> lines;
             for (const ValueCell& cell : item.cells)
-                lines.push_back(coloured(cell));
-            const QString text = lines.join(QStringLiteral("<br>"));
-            if (values[i]->text() != text)
-                values[i]->setText(text);
+                lines.push_back(Line{cellPiece(cell)});
+            static_cast<CardLabel*>(values[i])->setLines(std::move(lines));
         }
     }
 }

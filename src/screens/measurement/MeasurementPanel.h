@@ -1,6 +1,8 @@
 #pragma once
 // The grid of value cards beside the chart of an analysis page: one card per row of the value list, one value
 // per shown input in the input's colour, refreshed every 250 ms. Cursor rows can be removed from their card.
+// No value widens the panel: a card's texts are cut to its width (whole in the tooltip), and a narrow panel
+// lays out fewer cards per row.
 
 #include <QWidget>
 #include <functional>
@@ -23,7 +25,7 @@ public:
 
     // What the panel shows: the rows (owned by the page, refreshed in place), the analysis's chains, the
     // selected input (-1 or an invalid position: all), whether the page shows no input, and the cards per row
-    // (0 counts as 1). Computes the values at once.
+    // the layout asks for (0 counts as 1; fewer when the panel is too narrow). Computes the values at once.
     void setContent(ValueList* items, const ChainList* chains, int selectedInput, bool noInput, int columns);
     // One refresh as the timer runs it.
     void refresh();
@@ -32,11 +34,18 @@ public:
 
     // The card titles and their value texts as shown, row by row (tests and screenshots).
     QStringList cardTexts() const;
+    // The cards per row as laid out now.
+    int shownColumns() const { return laidColumns; }
     // Asks, in the compact form, then removes the cursor of the row at position; false when the row has none.
     bool removeCursorAt(int position);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildCards();
+    // Puts the cards into the grid at the columns the width holds.
+    void placeCards();
     void updateCards();
     bool compact() const;
 
@@ -48,12 +57,14 @@ private:
     int selectedInput = -1;
     bool noInput = false;
     int columns = 1;
+    int laidColumns = 0;
     std::function<bool()> running;
     bool preferencesLoaded = false;
     bool builtCompact = true;
     std::size_t builtItems = 0;
     std::vector<std::size_t> builtCells;
     QGridLayout* grid = nullptr;
+    std::vector<QWidget*> cards;
     std::vector<QLabel*> titles;
     std::vector<QLabel*> values;
 };

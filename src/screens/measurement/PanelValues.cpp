@@ -85,4 +85,13 @@ int portraitColumns(std::size_t items)
     return static_cast<int>(std::min<std::size_t>(2, items));
 }
 
+int columnsForWidth(int columns, int width, int spacing)
+{
+    const int wanted = std::max(columns, 1);
+    if (width <= 0)
+        return wanted;
+    const int held = (width + spacing) / (narrowestCard + spacing);
+    return std::clamp(held, 1, wanted);
+}
+
 } // namespace sonvarex::ui

@@ -29,4 +29,10 @@ std::string cardTitle(const ValueItem& item);
 int landscapeColumns(std::size_t shownInputs, bool allInputsTogether, std::size_t items);
 int portraitColumns(std::size_t items);
 
+// The narrowest a card is laid out: room for a short title and a value before they are cut.
+constexpr int narrowestCard = 180;
+// The cards per row that the panel's width holds: the layout's count, fewer where the width does not hold that
+// many cards of narrowestCard with spacing between them, at least 1. An unknown width (0 or less) holds them all.
+int columnsForWidth(int columns, int width, int spacing);
+
 } // namespace sonvarex::ui

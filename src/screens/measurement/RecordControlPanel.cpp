@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -119,22 +120,33 @@ RecordControlPanel::RecordControlPanel(Page& page, LiveAnalysis& analysis, Recor
     button_->setObjectName(QStringLiteral("recordButton"));
     connect(button_, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
 
+    auto summaryButton = [this](const char* name, void (RecordControlPanel::*edit)()) {
+        auto* summary = new QPushButton(this);
+        summary->setFlat(true);
+        summary->setObjectName(QString::fromLatin1(name));
+        connect(summary, &QPushButton::clicked, this, [this, edit] { (this->*edit)(); });
+        return summary;
+    };
+    startButton = summaryButton("startCondition", &RecordControlPanel::editStartCondition);
+    stopButton = summaryButton("stopCondition", &RecordControlPanel::editStopCondition);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("recordStatus"));
+    status->setAlignment(Qt::AlignCenter);
     if (landscape) {
+        // The rail's column: the state over the button, the conditions that start and stop the recording
+        // under it. The recorded time is the clock's, over the chart.
+        setFixedWidth(railWidth);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(4, 8, 4, 8);
-        column->addStretch(1);
+        column->setSpacing(4);
+        column->addWidget(status);
         column->addWidget(button_, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        column->addWidget(startButton);
+        column->addWidget(stopButton);
     } else {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
         auto* left = new QVBoxLayout;
-        status = new QLabel(this);
-        status->setAlignment(Qt::AlignCenter);
-        startButton = new QPushButton(this);
-        startButton->setFlat(true);
-        startButton->setObjectName(QStringLiteral("startCondition"));
-        connect(startButton, &QPushButton::clicked, this, [this] { editStartCondition(); });
         left->addWidget(status);
         left->addWidget(startButton);
         auto* right = new QVBoxLayout;
@@ -145,10 +157,6 @@ RecordControlPanel::RecordControlPanel(Page& page, LiveAnalysis& analysis, Recor
         time->addWidget(elapsed);
         time->addWidget(dot);
         time->addStretch(1);
-        stopButton = new QPushButton(this);
-        stopButton->setFlat(true);
-        stopButton->setObjectName(QStringLiteral("stopCondition"));
-        connect(stopButton, &QPushButton::clicked, this, [this] { editStopCondition(); });
         right->addLayout(time);
         right->addWidget(stopButton);
         row->addLayout(left, 1);
@@ -180,15 +188,31 @@ void RecordControlPanel::refreshView()
     button_->setMark(look.mark);
     button_->setEnabled(look.enabled);
     button_->setToolTip(toQString(look.tooltip));
-    if (landscape)
-        return;
     status->setText(toQString(state_->statusText(l)));
-    elapsed->setText(toQString(state_->elapsedText()));
-    dot->setVisible(state_->state() == RecordState::recording);
-    startButton->setText(toQString(state_->startSummary(l)));
-    stopButton->setText(toQString(state_->stopSummary(l)));
+    if (elapsed) {
+        elapsed->setText(toQString(state_->elapsedText()));
+        dot->setVisible(state_->state() == RecordState::recording);
+    }
+    showSummary(*startButton, toQString(state_->startSummary(l)));
+    showSummary(*stopButton, toQString(state_->stopSummary(l)));
     startButton->setEnabled(state_->conditionsEditable());
     stopButton->setEnabled(state_->conditionsEditable());
+}
+
+void RecordControlPanel::showSummary(QPushButton& button, const QString& summary) const
+{
+    button.setToolTip(summary);
+    if (!landscape) {
+        button.setText(summary);
+        return;
+    }
+    // The rail is narrow: the type over its detail, each cut to the rail's width.
+    const int room = railWidth - 8 - 2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin) - 4;
+    const int split = summary.indexOf(QStringLiteral(": "));
+    QStringList lines = split < 0 ? QStringList{summary} : QStringList{summary.left(split + 1), summary.mid(split + 2)};
+    for (QString& line : lines)
+        line = button.fontMetrics().elidedText(line, Qt::ElideRight, room);
+    button.setText(lines.join(QLatin1Char('\n')));
 }
 
 template <class Editor>

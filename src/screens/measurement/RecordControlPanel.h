@@ -1,6 +1,7 @@
 #pragma once
 // The record controls of the live pages: the record button, the recorder's status and recorded time, and
-// the start and stop condition summaries that open their editors (portrait); the button alone (landscape).
+// the start and stop condition summaries that open their editors (portrait); in the landscape rail the status,
+// the button and the summaries one above the other, the time left to the clock.
 // Also the recording clock that the landscape layout lays over the chart.
 
 #include <QAbstractButton>
@@ -66,6 +67,7 @@ public:
 
     RecordControlState& state() { return *state_; }
     RecordButton* button() const { return button_; }
+    // Their tooltips hold the whole summary; in landscape the text is cut to the rail.
     QPushButton* startSummaryButton() const { return startButton; }
     QPushButton* stopSummaryButton() const { return stopButton; }
     QString statusText() const;
@@ -76,7 +78,11 @@ public:
     // Shows the recorder as it is now: its state, time and conditions.
     void refreshView();
 
+    // The width of the landscape panel, the rail's.
+    static constexpr int railWidth = 132;
+
 private:
+    void showSummary(QPushButton& button, const QString& summary) const;
     // Either condition's dialog: on OK the edit is stored and saved; the recorder takes the stored condition.
     template <class Editor>
     void editCondition();

@@ -114,6 +114,7 @@ RecordControlState::RecordControlState(LiveAnalysis& analysis, Scheduler& schedu
 RecordControlState::~RecordControlState()
 {
     stopRefresh();
+    scheduler.cancel(holdTask);
 }
 
 void RecordControlState::initRecordPermissions(PermissionService& permissions)
@@ -126,7 +127,7 @@ void RecordControlState::initRecordPermissions(PermissionService& permissions)
 
 void RecordControlState::toggleRecording(UiContext& context)
 {
-    if (busy)
+    if (busy || holdTask != 0)
         return;
     if (!analysis.running) {
         showMessage(context, localized(context.localizations(), "Sensor status error.", "传感器状态错误"));
@@ -155,11 +156,14 @@ void RecordControlState::toggleRecording(UiContext& context)
                                 std::string("无法开始录制：") + e.what()});
             return;
         }
-        if (started)
+        if (started) {
+            hold();
             startRefresh();
-        else
+        } else {
             tellRecorderNotice({"The recording could not start.", "无法开始录制。"});
+        }
     } else {
+        hold();
         stopRefresh();
         try {
             stop(analysis);
@@ -167,6 +171,12 @@ void RecordControlState::toggleRecording(UiContext& context)
             tellRecorderNotice({e.what(), e.what()});
         }
     }
+}
+
+void RecordControlState::hold()
+{
+    scheduler.cancel(holdTask);
+    holdTask = scheduler.schedule(pressHold, [this] { holdTask = 0; });
 }
 
 void RecordControlState::tick()

@@ -68,13 +68,15 @@ public:
     void initRecordPermissions(PermissionService& permissions);
 
     // The record button. Reports "Sensor status error." when the analysis does not run. A tap while an
-    // earlier start or stop is still under way does nothing. A start that fails and a record that could not
+    // earlier start or stop is still under way, or within pressHold of the last tap that started or stopped a
+    // recording, does nothing: a double click is one press, not a start and a stop. A start that fails and a record that could not
     // be listed become the notice; other errors of the recorder pass to the caller, with the panel's refresh
     // in the state the recorder is in.
     void toggleRecording(UiContext& context);
     // The last thing the user must be told, none before it.
     const std::optional<PanelNotice>& notice() const { return notice_; }
     bool toggling() const { return busy; }
+    static constexpr std::chrono::milliseconds pressHold{500};
 
     void updateElapsed();
 
@@ -96,6 +98,8 @@ public:
     Recorder* recorder() const { return recorderOf(analysis); }
 
 private:
+    // Takes presses for pressHold as part of the one that started or stopped.
+    void hold();
     void startRefresh();
     void stopRefresh();
     void tick();
@@ -110,6 +114,7 @@ private:
     std::string elapsed = "00:00:00";
     std::int64_t samples = 0;
     Scheduler::TaskId refreshTask = 0;
+    Scheduler::TaskId holdTask = 0;
     bool busy = false;
     std::optional<PanelNotice> notice_;
     std::int64_t seenNotices = 0;

@@ -337,6 +337,22 @@ TEST(PanelValues, LandscapeCardsPerRow)
     }
 }
 
+TEST(PanelValues, CardsPerRowTheWidthHolds)
+{
+    struct Case {
+        int columns;
+        int width;
+        int shown;
+    };
+    // Cards of at least 180 with 8 between them: n cards need 188 n - 8.
+    const Case cases[] = {
+        {4, 1000, 4}, {4, 744, 4}, {4, 743, 3}, {4, 556, 3}, {4, 555, 2}, {2, 368, 2},
+        {2, 367, 1}, {4, 100, 1}, {1, 2000, 1}, {0, 2000, 1}, {4, 0, 4}, {3, -1, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(columnsForWidth(c.columns, c.width, 8), c.shown) << c.columns << " in " << c.width;
+}
+
 TEST(RecordTexts, ElapsedTimeAndConditionSummaries)
 {
     using std::chrono::milliseconds;
@@ -469,7 +485,7 @@ TEST_F(RecordControlTest, ASecondTapWhileAStartOrStopIsUnderWayDoesNothing)
     recorder->channels = 2;
     recorder->sampleSpec = SampleSpec{};
     recorder->sampleSpec->rate = 48000;
-    scheduler.advance(std::chrono::milliseconds(250));
+    scheduler.advance(std::chrono::milliseconds(500)); // past the double click's hold
     EXPECT_EQ(state->elapsedText(), "00:00:03");
     state->toggleRecording(messages);
     EXPECT_EQ(stops, 1);
@@ -480,12 +496,49 @@ TEST_F(RecordControlTest, ASecondTapWhileAStartOrStopIsUnderWayDoesNothing)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(RecordControlTest, APressWithinHalfASecondOfTheLastStartOrStopIsPartOfIt)
+{
+    int starts = 0;
+    int stops = 0;
+    RecordControlState state(
+        analysis, scheduler, {}, [&](LiveAnalysis&) { return ++starts, recorder->isRecording = true; },
+        [&](LiveAnalysis&) { ++stops, recorder->isRecording = false; });
+    struct Press {
+        int at; // ms since the first press
+        int starts;
+        int stops;
+    };
+    const Press presses[] = {
+        {0, 1, 0},    // starts
+        {120, 1, 0},  // the second click of a double click: no record of one block
+        {499, 1, 0},  // still the first press's intent
+        {500, 1, 1},  // stops
+        {650, 1, 1},  // a double click on stop starts no new recording
+        {1000, 2, 1}, // starts again
+        {1100, 2, 1},
+    };
+    std::chrono::milliseconds now{0};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.at);
+        scheduler.advance(std::chrono::milliseconds(p.at) - now);
+        now = std::chrono::milliseconds(p.at);
+        state.toggleRecording(messages);
+        EXPECT_EQ(starts, p.starts);
+        EXPECT_EQ(stops, p.stops);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(RecordControlTest, AStartThatFailsStartsNoRefresh)
 {
-    RecordControlState state(analysis, scheduler, {}, [](LiveAnalysis&) { return false; });
+    int attempts = 0;
+    RecordControlState state(analysis, scheduler, {}, [&](LiveAnalysis&) { return ++attempts, false; });
     state.toggleRecording(messages);
     EXPECT_FALSE(state.refreshing());
     EXPECT_EQ(state.statusText(en), "Ready");
+    // Nothing started, so the next press is a try of its own, however soon.
+    state.toggleRecording(messages);
+    EXPECT_EQ(attempts, 2);
 }
 
 class ConditionEditorTest : public testing::DataFolderTest {

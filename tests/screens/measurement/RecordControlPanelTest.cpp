@@ -2,6 +2,7 @@
 // from the start, and what it tells when the recorder stops on its own or cannot start.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,63 @@ TEST_F(RecordControlPanelTest, ShowsTheStoredConditionsFromTheStartAndAfterEvery
     EXPECT_EQ(page->state().recorder()->stopCondition->kind(), RecordStopConditionType::stopByUser);
     EXPECT_EQ(panel->stopSummaryButton()->text(), "Stop by User");
     EXPECT_EQ(panel->startSummaryButton()->text(), "Delay: 6 s");
+}
+
+// The layout of every first window: the rail shows what starts and stops the recording, and the state.
+TEST_F(RecordControlPanelTest, LandscapeShowsTheStateAndTheConditionsBesideTheButton)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    auto trigger = std::make_shared<SlopeTrigger>(1);
+    settings.triggers.triggers.push_back(trigger);
+    auto start = std::make_shared<TriggerStartCondition>();
+    start->trigger = trigger;
+    settings.recStartVib = start;
+    auto length = std::make_shared<LengthStopCondition>();
+    length->len = 5;
+    settings.recStopVib = length;
+    navigator.resize(1024, 720);
+    auto* page = openPage();
+    ASSERT_TRUE(page->landscape());
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    QPushButton* startSummary = panel->startSummaryButton();
+    QPushButton* stopSummary = panel->stopSummaryButton();
+    ASSERT_TRUE(startSummary && stopSummary);
+    for (QWidget* shown : {static_cast<QWidget*>(startSummary), static_cast<QWidget*>(stopSummary),
+                           static_cast<QWidget*>(panel->button())})
+        EXPECT_TRUE(shown->isVisibleTo(page)) << shown->objectName().toStdString();
+    EXPECT_EQ(panel->statusText(), "Ready");
+    // Whole in the tooltip, the type over the detail on the button.
+    EXPECT_EQ(startSummary->toolTip(), "Start by Trigger: Trigger 1, 1");
+    EXPECT_EQ(startSummary->text(), "Start by Trigger:\nTrigger 1, 1");
+    EXPECT_EQ(stopSummary->toolTip(), "Fix Length: 5 s");
+    EXPECT_EQ(stopSummary->text(), "Fix Length:\n5 s");
+    // All of it in the rail beside the chart, under the button.
+    const QRect rail = panel->geometry();
+    for (QWidget* part : {static_cast<QWidget*>(startSummary), static_cast<QWidget*>(stopSummary)}) {
+        EXPECT_TRUE(panel->rect().contains(part->geometry())) << part->objectName().toStdString();
+        EXPECT_GT(part->geometry().top(), panel->button()->geometry().bottom());
+    }
+    EXPECT_LE(rail.width(), RecordControlPanel::railWidth);
+    QWidget* chart = page->findChild<QWidget*>(QStringLiteral("chart"));
+    ASSERT_TRUE(chart);
+    EXPECT_GE(chart->mapTo(page, QPoint(0, 0)).x(), panel->mapTo(page, QPoint(rail.width(), 0)).x());
+
+    // A tap on a summary opens its editor, as in portrait; while recording they are disabled.
+    bool asked = false;
+    testing::onNextModal([&](QWidget* dialog) {
+        asked = true;
+        EXPECT_EQ(dialog->windowTitle(), "Stop Condition");
+        EXPECT_TRUE(testing::clickButton(dialog, "Cancel"));
+    });
+    stopSummary->click();
+    EXPECT_TRUE(asked);
+    run(300ms);
+    panel->button()->click();
+    ASSERT_TRUE(page->state().recorder()->isRecording);
+    EXPECT_EQ(panel->statusText(), "Waiting for trigger");
+    EXPECT_FALSE(startSummary->isEnabled());
+    EXPECT_FALSE(stopSummary->isEnabled());
 }
 
 TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecorderTakesTheStoredCondition)

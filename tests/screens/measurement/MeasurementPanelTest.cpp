@@ -1,0 +1,104 @@
+// The value panel in a window: long values are cut to their card, never widening the window, and a narrow
+// window lays out fewer cards per row.
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "engine/ManualScheduler.h"
+#include "engine/analysis/Chains.h"
+#include "screens/measurement/MeasurementPanel.h"
+#include "screens/measurement/PanelValues.h"
+#include "storage/PreferencesStore.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MeasurementPanelTest : public testing::DataFolderTest {
+protected:
+    MeasurementPanelTest()
+    {
+        // One input's six FFT rows and a cursor, as a vibration page shows them, with values that grow.
+        chains.push_back(std::make_unique<VibrationChain>());
+        for (const char* label : {"RMS", "Peak", "Peak-Peak", "Crest Factor", "Amplitude at main frequency of the first harmonic",
+                                  "Cursor 1 (159.2 Hz)"})
+            items.push_back({label, [this](const ProcessingChain&) { return ValueLabel{value, "m/s²"}; }, {}, {}});
+        auto* layout = new QVBoxLayout(&window);
+        panel = new MeasurementPanel(scheduler, AppLocalizations::english(), &window);
+        layout->addWidget(panel);
+        layout->addStretch(1);
+        panel->setContent(&items, &chains, -1, false, 4);
+        window.resize(1024, 720);
+        window.show();
+        testing::processEventsFor(10);
+    }
+
+    // The texts of the panel that are cut now.
+    std::vector<QLabel*> cutLabels() const
+    {
+        // The cards of the form before are on their way out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<QLabel*> cut;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (!label->toolTip().isEmpty())
+                cut.push_back(label);
+        return cut;
+    }
+
+    ManualScheduler scheduler;
+    ChainList chains;
+    ValueList items;
+    std::string value = "0.12";
+    QWidget window;
+    MeasurementPanel* panel = nullptr;
+};
+
+TEST_F(MeasurementPanelTest, LongValuesAreCutToTheirCardAndNeverWidenTheWindow)
+{
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "framed cards" : "compact cards");
+        getPreferences().showValuesSmall = !framed;
+        value = "0.12";
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        EXPECT_EQ(panel->shownColumns(), 4);
+        // A title too long for its card is cut; the compact line cuts it before its value (the framed card
+        // has the value in its box).
+        const auto cutTitles = cutLabels();
+        ASSERT_EQ(cutTitles.size(), 1u);
+        EXPECT_TRUE(cutTitles.front()->toolTip().startsWith(QStringLiteral("Amplitude at main frequency of the first")));
+        if (!framed) {
+            EXPECT_TRUE(cutTitles.front()->text().endsWith(QStringLiteral("0.12</span>")))
+                << cutTitles.front()->text().toStdString();
+        }
+
+        value = "123456789.123456789 (overload, the input clips)";
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        EXPECT_EQ(window.size(), QSize(1024, 720));
+        EXPECT_LT(panel->minimumSizeHint().width(), 400);
+        EXPECT_LT(window.minimumSizeHint().width(), 400);
+        // Cut, and whole in the tooltip.
+        const auto cut = cutLabels();
+        ASSERT_FALSE(cut.empty());
+        EXPECT_TRUE(cut.front()->text().contains(QStringLiteral("…")));
+        EXPECT_TRUE(cut.front()->toolTip().contains(QStringLiteral("123456789.123456789 (overload, the input clips)")));
+
+        // A portrait window narrower than four cards: fewer per row, and the window keeps its size.
+        window.resize(500, 900);
+        testing::processEventsFor(10);
+        EXPECT_EQ(window.size(), QSize(500, 900));
+        EXPECT_EQ(panel->shownColumns(), columnsForWidth(4, panel->width(), 8));
+        EXPECT_LT(panel->shownColumns(), 4);
+        window.resize(1024, 720);
+        testing::processEventsFor(10);
+        EXPECT_EQ(panel->shownColumns(), 4);
+    }
+}
+
+} // namespace
+} // namespace sonvarex::ui
