@@ -66,6 +66,7 @@ RecordAnalysis::RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, st
 {
     if (!this->record)
         throw std::invalid_argument("RecordAnalysis needs a record");
+    source = RecordChannels(this->record->transducers);
     for (int j = 0; j < this->record->chs; ++j) {
         auto chain = chainFactory ? chainFactory(chainKind) : makeProcessingChain(chainKind);
         if (!chain)
@@ -84,34 +85,7 @@ RecordAnalysis::~RecordAnalysis()
 
 std::string RecordAnalysis::channelUnitText(std::size_t channel) const
 {
-    if (!source.inspected)
-        return channel < record->transducers.size() ? linkUnitText(record->transducers[channel]) : "";
-    if (source.calibrated)
-        return channel < source.links.size() ? linkUnitText(source.links[channel]) : "";
-    return channel < source.sensitivities.size() ? source.sensitivities[channel].vudorarov.unit : "";
-}
-
-void RecordAnalysis::takeChannelSource(const WavRecordReader& file)
-{
-    ChannelSource taken;
-    taken.inspected = true;
-    taken.calibrated = file.calibrations && !file.calibrations->empty();
-    taken.format = sampleFormatOfBits(file.bitsPerSample).value_or(record->format);
-    if (taken.calibrated) {
-        // An entry of an older records list holds no links: the file's own calibration stands in for them.
-        taken.links = record->transducers;
-        for (std::size_t j = taken.links.size(); j < file.calibrations->size(); ++j)
-            taken.links.push_back((*file.calibrations)[j]);
-    } else if (file.inputSensitivities.size() == static_cast<std::size_t>(file.channels)) {
-        // A sensor's file without its calibration chunk: its identity's sensitivities, gain-corrected as live.
-        for (const DigitalSensitivity& sensitivity : file.inputSensitivities)
-            taken.sensitivities.push_back(InputSensitivity{sensitivity, std::nullopt});
-        taken.gainCorrection = file.identity.has_value();
-    } else {
-        for (int j = 0; j < file.channels; ++j)
-            taken.sensitivities.push_back(InputSensitivity{fullScaleSensitivity(), std::nullopt});
-    }
-    source = std::move(taken);
+    return source.unitText(channel);
 }
 
 void RecordAnalysis::configureChains()
@@ -119,9 +93,10 @@ void RecordAnalysis::configureChains()
     settings = &getAnalysisSettings();
     const PreferencesStore& prefs = getPreferences();
     if (!reader) {
+        source = RecordChannels(record->transducers);
         WavRecordReader file;
         if (file.openWav(resolveRecordPath(record->dataFile))) {
-            takeChannelSource(file);
+            source.take(file);
             file.closeWav();
         }
     }
@@ -156,7 +131,8 @@ bool RecordAnalysis::startPlayback()
     auto opened = std::make_unique<WavRecordReader>();
     const bool open = opened->openWav(resolveRecordPath(record->dataFile));
     if (open) {
-        takeChannelSource(*opened);
+        source = RecordChannels(record->transducers);
+        source.take(*opened);
         reader = std::move(opened);
     }
     configureChains();
@@ -192,7 +168,7 @@ void RecordAnalysis::playbackTick()
             reading = true;
             std::int64_t n = 0;
             try {
-                n = readSlice(buffers, count);
+                n = source.read(*reader, buffers, currentFrame, count);
             } catch (...) {
                 reading = false;
                 throw;
@@ -216,27 +192,6 @@ void RecordAnalysis::playbackTick()
         // The next tick reads the same slice again.
     }
     busy = false;
-}
-
-std::int64_t RecordAnalysis::readSlice(std::vector<std::vector<double>>& buffers, std::int64_t count)
-{
-    if (source.calibrated)
-        return reader->readAllChannels(buffers, currentFrame, count, source.links);
-    // Raw counts decoded as a live input's, relative to full scale unless the sensor's identity knows better.
-    const auto chs = static_cast<std::int64_t>(buffers.size());
-    if (reader->channels != chs || source.sensitivities.size() != buffers.size())
-        return 0;
-    std::vector<std::int32_t> raw(static_cast<std::size_t>(count * chs));
-    const std::int64_t n = reader->readRawFrames(raw, currentFrame, count);
-    SampleDecoder decoder;
-    decoder.gainCorrection = source.gainCorrection;
-    decoder.rate = reader->sampleRate;
-    decoder.format = source.format;
-    for (std::int64_t j = 0; j < chs; ++j) {
-        decoder.sensitivity = &source.sensitivities[static_cast<std::size_t>(j)];
-        buffers[static_cast<std::size_t>(j)] = decodeSamples(decoder, raw, chs, n, j);
-    }
-    return n;
 }
 
 void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& buffers, std::int64_t count,

@@ -15,6 +15,7 @@
 #include "engine/Scheduler.h"
 #include "engine/analysis/ProcessingChain.h"
 #include "engine/native/ResamplerContext.h"
+#include "engine/record/RecordChannels.h"
 #include "model/AnalysisSettings.h"
 #include "model/AppLocalizations.h"
 #include "model/RecordInfo.h"
@@ -79,27 +80,13 @@ public:
     Clock clock;
 
 private:
-    // How the file's values become each channel's values: a file with a calibration chunk is read through
-    // the links; one without is decoded as a live input with its sensor identity's sensitivities, else
-    // relative to full scale as a microphone not yet calibrated.
-    struct ChannelSource {
-        bool inspected = false; // false until the file's header was read; the record's links then apply
-        bool calibrated = true;
-        std::vector<TransducerLink> links;
-        std::vector<InputSensitivity> sensitivities;
-        bool gainCorrection = false;
-        SampleFormat format = SampleFormat::PCM16;
-    };
-
-    void takeChannelSource(const WavRecordReader& file);
     void configureChains();
-    std::int64_t readSlice(std::vector<std::vector<double>>& buffers, std::int64_t count);
     std::chrono::steady_clock::time_point now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 
     Scheduler& scheduler;
     std::optional<Scheduler::TaskId> timer;
     std::unique_ptr<WavRecordReader> reader;
-    ChannelSource source;
+    RecordChannels source; // taken from the file's header at every configure and start
     std::chrono::steady_clock::time_point lastReadTime;
 };
 
