@@ -9,6 +9,7 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
+#include "engine/analysis/LevelMeters.h"
 #include "model/EnumerationLabels.h"
 #include "model/NumberText.h"
 #include "storage/PreferencesStore.h"
@@ -87,7 +88,9 @@ void BandChart::refresh()
         }
         results.push_back(result);
         colours.push_back(channelColor(l < inputIndices.size() ? inputIndices[l] : -1));
-        yUnits.push_back(weightedLevelUnit(analyzer ? analyzer->settings.cpbWeight : AcousticWeightingMode::N));
+        // The unit the level rows give the same bands: "dBFS" until the input is calibrated.
+        yUnits.push_back(analyzer ? soundLevelUnit(analyzer->signal.unit, analyzer->settings.cpbWeight)
+                                  : weightedLevelUnit(AcousticWeightingMode::N));
         xUnits.push_back("Hz");
         levels.push_back(analyzer ? analyzer->bandLevel : std::function<double(double)>{});
     }

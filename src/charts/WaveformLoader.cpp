@@ -27,7 +27,7 @@ void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std
 
 WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,
                                          double viewStart, double viewEnd, double columns)
-    : path(std::move(path)), channels(std::max(channels, 0)), links(std::move(links)), viewStart(viewStart),
+    : path(std::move(path)), channels(std::max(channels, 0)), values(std::move(links)), viewStart(viewStart),
       viewEnd(viewEnd), columns(columns)
 {}
 
@@ -42,6 +42,7 @@ bool WaveformRangeReader::open()
     if (!opened->openWav(path))
         return false;
     reader = std::move(opened);
+    values.take(*reader);
     rate = reader->sampleRate;
     const std::int64_t total = reader->frameCount();
     // Seconds to frames truncate; a time beyond what 64 bits hold counts as the end.
@@ -75,7 +76,7 @@ bool WaveformRangeReader::step()
     if (finished || !reader)
         return false;
     const std::int64_t count = std::min(blockFrames, frames - done_);
-    const std::int64_t n = reader->readAllChannels(buffers, first + done_, count, links);
+    const std::int64_t n = values.read(*reader, buffers, first + done_, count);
     if (n <= 0) {
         // A read that gives nothing ends every channel with what it has.
         finished = true;

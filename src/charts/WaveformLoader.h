@@ -18,6 +18,7 @@
 
 #include "charts/ChartSeries.h"
 #include "engine/Scheduler.h"
+#include "engine/record/RecordChannels.h"
 #include "model/RecordInfo.h"
 
 namespace sonvarex {
@@ -41,8 +42,8 @@ class WaveformRangeReader {
 public:
     static constexpr std::int64_t blockFrames = 65536;
 
-    // The record's channel count and links scale the values as the reader does. viewStart and viewEnd in
-    // seconds; below 0 the beginning and the end of the data.
+    // The record's channel count and links give the values the replay reads (RecordChannels). viewStart and
+    // viewEnd in seconds; below 0 the beginning and the end of the data.
     WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links, double viewStart,
                         double viewEnd, double columns);
     ~WaveformRangeReader();
@@ -67,7 +68,7 @@ public:
 private:
     std::filesystem::path path;
     int channels;
-    std::vector<TransducerLink> links;
+    RecordChannels values;
     double viewStart;
     double viewEnd;
     double columns;

@@ -296,6 +296,11 @@ std::string effectiveSensitivityUnit(const InputSensitivity& sensitivity)
     return sensitivity.vudorarov.unit;
 }
 
+DigitalSensitivity fullScaleSensitivity()
+{
+    return DigitalSensitivity{8388607, 1.0, "", nullptr};
+}
+
 TransducerLink recordTransducerLink(const InputSensitivity& sensitivity)
 {
     TransducerLink link;

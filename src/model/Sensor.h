@@ -25,6 +25,11 @@ struct DigitalSensitivity {
     CalibrationRecordPtr calibrate;
 };
 
+// The sensitivity of an input that has none of its own, as a microphone not yet calibrated or a record
+// without a calibration: full scale, 2^23 - 1 counts of 24 bits, reads 1.0 of no unit, so an RMS of 1.0 is
+// 0 dBFS.
+DigitalSensitivity fullScaleSensitivity();
+
 // Linked (transducer set: its values apply) or bare (sens left-units per right-unit).
 struct TransducerLink {
     double sens = 1.0;

@@ -523,6 +523,7 @@ protected:
         for (std::size_t i = 0; i < 2; ++i) {
             auto& cpb = static_cast<AcousticChain&>(*chains[i]).cpb;
             cpb.settings.cpbWeight = AcousticWeightingMode::A;
+            cpb.signal.unit = "Pa";
             cpb.bandLevel = [](double v) { return 10.0 * std::log10(v / 4e-10); };
             analyzers.push_back(&cpb);
         }
@@ -572,6 +573,31 @@ TEST_F(BandChartBars, AShorterSecondSeriesHasNoBarsOrTooltipsPastItsEnd)
     EXPECT_FALSE(chart.hasData());
     scheduler.advance(BandChart::refreshPeriod);
     EXPECT_TRUE(chart.hasData()); // the stored results were dropped with the old analysers
+}
+
+TEST_F(BandChartBars, TheTitleGivesTheLevelUnitOfTheRows)
+{
+    // A microphone not yet calibrated reads in dBFS, unweighted and weighted, as its level rows do.
+    struct Case {
+        std::string unit;
+        AcousticWeightingMode weighting;
+        std::string title;
+    };
+    const Case cases[] = {{"", AcousticWeightingMode::N, "CPB Autospectrum (dBFS)"},
+                          {"", AcousticWeightingMode::A, "CPB Autospectrum (dBFS(A))"},
+                          {"Pa", AcousticWeightingMode::N, "CPB Autospectrum (dB)"}};
+    for (const Case& c : cases) {
+        auto& cpb = static_cast<AcousticChain&>(*chains[0]).cpb;
+        cpb.signal.unit = c.unit;
+        cpb.settings.cpbWeight = c.weighting;
+        BandChart chart(scheduler, AppLocalizations::english());
+        chart.setAnalyzers(chains, {&cpb});
+        give(0, {250, 500}, {1e-4, 1e-3});
+        scheduler.advance(BandChart::refreshPeriod);
+        ASSERT_TRUE(chart.hasData()) << c.title;
+        EXPECT_EQ(chart.state().title, c.title);
+        EXPECT_EQ(c.title, "CPB Autospectrum (" + soundLevelUnit(c.unit, c.weighting) + ")") << "the rows' unit";
+    }
 }
 
 TEST_F(BandChartBars, BandsAreLabelledWithTheirNominalFrequenciesAndKeepTheExactOnes)

@@ -56,13 +56,19 @@ public:
 };
 
 // A 16-bit record whose frame i holds i % 30000 on channel 0 and its negative on channel 1.
-RecordInfoPtr makeRecord(const std::string& name, int rate, std::int64_t frames, int channels = 2)
+// Frame i holds i % 30000 (negated on the second channel), calibrated at 256 counts of 24 bits per volt so that
+// the values read are the 16-bit counts; without calibration, a plain WAV file.
+RecordInfoPtr makeRecord(const std::string& name, int rate, std::int64_t frames, int channels = 2,
+                         bool calibrated = true)
 {
     fs::create_directories(recordsFolder());
     WavRecordWriter writer;
     writer.channels = channels;
     writer.sampleRate = rate;
     writer.bitsPerSample = 16;
+    const std::vector<TransducerLink> links(static_cast<std::size_t>(channels), TransducerLink{256.0, "", "V", nullptr});
+    if (calibrated)
+        writer.calibrations = links;
     writer.createWav(resolveRecordPath(name));
     std::vector<std::int32_t> samples;
     for (std::int64_t i = 0; i < frames; ++i)
@@ -76,6 +82,8 @@ RecordInfoPtr makeRecord(const std::string& name, int rate, std::int64_t frames,
     record->freq = rate;
     record->chs = channels;
     record->format = SampleFormat::PCM16;
+    if (calibrated)
+        record->transducers = links;
     record->start = LocalDateTime{2024, 5, 6, 10, 0, 0, 0, 0};
     const std::int64_t ms = frames * 1000 / rate;
     record->stop = record->start;
@@ -126,6 +134,21 @@ TEST_F(RecordWaveformChartTest, ReducesALongRecordToAFewPointsPerColumnOverItsLe
     EXPECT_DOUBLE_EQ(minY(*points), 0.0);
     EXPECT_DOUBLE_EQ(std::max_element(points->begin(), points->end(), [](auto& a, auto& b) { return a.y < b.y; })->y,
                      29999.0);
+}
+
+TEST_F(RecordWaveformChartTest, APlainWavFileShowsItsValuesOfFullScaleAsTheReplayReadsThem)
+{
+    auto record = makeRecord("plain.wav", 8000, 20000, 1, false);
+    ManualScheduler scheduler;
+    RecordWaveformChart chart(scheduler, texts, record, detailSetup(-1.0, -1.0));
+    chart.resize(800, 200);
+    scheduler.runDue();
+    ASSERT_TRUE(chart.loaded());
+    const auto* points = chart.shownPoints();
+    ASSERT_NE(points, nullptr);
+    // 19999 counts of 16 bits at the top of the ramp.
+    EXPECT_NEAR(std::max_element(points->begin(), points->end(), [](auto& a, auto& b) { return a.y < b.y; })->y,
+                19999.0 / 32768.0, 1e-6);
 }
 
 TEST_F(RecordWaveformChartTest, SwitchingTheChannelShowsItsPointsWithoutReadingTheFileAgain)
@@ -373,13 +396,14 @@ TEST_F(RecordWaveformChartTest, AnHourLongOverviewDrawsTheWindowAndAMarkUnderItV
 
 TEST_F(RecordWaveformChartTest, TheDetailValueLabelsFitTheirBandWithTheirSign)
 {
-    // A 24-bit record without calibrations reads its counts: a ramp from -7.5e+06 up to +7.5e+06.
-    auto record = makeRecord("wide.wav", 1000, 10, 1);
+    // A 24-bit record of one count per unit reads its counts: a ramp from -7.5e+06 up to +7.5e+06.
+    auto record = makeRecord("wide.wav", 1000, 10, 1, false);
     {
         WavRecordWriter writer;
         writer.channels = 1;
         writer.sampleRate = 1000;
         writer.bitsPerSample = 24;
+        writer.calibrations = std::vector<TransducerLink>{{1.0, "", "V", nullptr}};
         writer.createWav(resolveRecordPath("wide24.wav"));
         std::vector<std::int32_t> samples;
         for (int i = 0; i <= 1000; ++i)

@@ -52,6 +52,7 @@ void VibrationLevelMeter::configure(const SignalInfo&, const AnalysisSettings&, 
     preferences = &given;
     valid = false;
     scale = levelScaleFor(source.signal.unit, given);
+    label = soundLevelUnit(source.signal.unit, AcousticWeightingMode::N);
 }
 
 void VibrationLevelMeter::push(const Samples&, std::int64_t, const LocalDateTime&)

@@ -38,6 +38,7 @@ public:
     void reset() override {}
 
     double level = 0.0;
+    std::string label = "dB"; // "dBFS" for an input not calibrated, as a sound level's
     bool valid = false;
     const PreferencesStore* preferences = nullptr;
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/analysis/ResamplerLatency.h"
+#include "engine/analysis/SignalRoute.h"
 #include "engine/device/DeviceInfo.h"
 #include "engine/device/DevicePlugin.h"
 #include "model/Console.h"
@@ -154,27 +155,12 @@ bool LiveAnalysis::startAcquisition()
             transducerConverters[j] = linkTransducerConverter(sensitivity);
             std::string unit =
                 hasStoredTransducer(sensitivity) ? sensitivity.transducer->transducer->measure : sensitivity.vudorarov.unit;
-            int signalRate = analysisRate;
-            if (analysisRate != rate || settings.calcu != CalculusType::none) {
-                resamplers[j] = std::make_unique<ResamplerContext>();
-                resamplers[j]->createResampler(unit, settings.calcu, settings.fftCalHp, rate, analysisRate);
-                if (resamplers[j]->hasContext()) {
-                    resampledUnits[j] = unit;
-                    unit = resamplers[j]->resamplerOutputUnit();
-                    signalRate = static_cast<int>(resamplers[j]->resamplerOutputRate());
-                }
-            }
-            const auto known = unitByName(unitRegistry(), unit);
-            const std::string shown = known ? prefs.displayUnitFor(known->quantity) : unit;
-            if (shown == unit) {
-                converters.emplace_back();
-            } else {
-                auto converter = findUnitConverter(unit, shown);
-                if (converter)
-                    unit = shown;
-                converters.push_back(std::move(converter));
-            }
-            chains[j]->configure(SignalInfo{signalRate, unit}, settings, prefs);
+            SignalRoute route = makeSignalRoute(unit, rate, analysisRate, settings.calcu, settings.fftCalHp, prefs);
+            if (route.resampler && route.resampler->hasContext())
+                resampledUnits[j] = unit;
+            resamplers[j] = std::move(route.resampler);
+            converters.push_back(std::move(route.converter));
+            chains[j]->configure(route.signal, settings, prefs);
         }
     } catch (...) {
         releaseResamplers();
@@ -249,22 +235,9 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         }
 
         const std::vector<double> samples = decodeSamples(decoder, raw, chs, frames, j);
-        std::int64_t delivered = 0;
-        const FastUnitConverter converter = shown ? FastUnitConverter(*shown) : FastUnitConverter();
-        resampler->feedResampler(samples);
         std::vector<double> output;
-        auto& queue = resampler->outputQueue();
-        while (!queue.empty()) {
-            std::vector<double> block = std::move(queue.front());
-            queue.pop_front();
-            if (shown)
-                converter.applyInPlace(block);
-            if (keepLists)
-                output.insert(output.end(), block.begin(), block.end());
-            const auto length = static_cast<std::int64_t>(block.size());
-            delivered += length;
-            chains[input]->push(std::make_shared<const std::vector<double>>(std::move(block)), length, time);
-        }
+        const std::int64_t delivered =
+            pushResampled(*resampler, shown, samples, *chains[input], time, keepLists ? &output : nullptr);
         lists.push_back(std::move(output));
         produced[input] = delivered;
     }

@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::chrono::milliseconds rescanDelay{1000};
 
-// Microphone inputs deliver plain audio: full scale is 1.0 of no unit.
-constexpr std::int64_t micCount = 8388607;
-
 void relinkQuietly(Sensor& sensor, TransducerStore& transducers)
 {
     try {
@@ -182,7 +179,7 @@ bool sensorFromDevice(Sensor& sensor, const DeviceInfo& device, SensorStore& sen
         InputChannel channel;
         DigitalSensitivity& digital = channel.sensitivity.vudorarov;
         if (device.deviceType == DeviceType::Mic) {
-            digital = DigitalSensitivity{micCount, 1.0, "", nullptr};
+            digital = fullScaleSensitivity(); // plain audio until calibrated
         } else {
             digital = DigitalSensitivity{input.count, input.value, input.unit, nullptr};
             if (device.deviceType == DeviceType::Conditioner)

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/analysis/AnalysisCaptions.h"
+#include "engine/analysis/SampleDecoder.h"
+#include "engine/analysis/SignalRoute.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
 #include "storage/AnalysisSettingsStore.h"
@@ -64,6 +67,7 @@ RecordAnalysis::RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, st
 {
     if (!this->record)
         throw std::invalid_argument("RecordAnalysis needs a record");
+    source = RecordChannels(this->record->transducers);
     for (int j = 0; j < this->record->chs; ++j) {
         auto chain = chainFactory ? chainFactory(chainKind) : makeProcessingChain(chainKind);
         if (!chain)
@@ -82,24 +86,36 @@ RecordAnalysis::~RecordAnalysis()
 
 std::string RecordAnalysis::channelUnitText(std::size_t channel) const
 {
-    // A plain WAV has no links: its channels carry no unit.
-    if (channel >= record->transducers.size())
-        return "";
-    return linkUnitText(record->transducers[channel]);
-}
-
-std::string RecordAnalysis::displayedUnit(const std::string& unitText)
-{
-    const auto known = unitByName(unitRegistry(), unitText);
-    return known ? getPreferences().displayUnitFor(known->quantity) : unitText;
+    return source.unitText(channel);
 }
 
 void RecordAnalysis::configureChains()
 {
     settings = &getAnalysisSettings();
     const PreferencesStore& prefs = getPreferences();
-    for (std::size_t j = 0; j < chains.size(); ++j)
-        chains[j]->configure(SignalInfo{record->freq, displayedUnit(channelUnitText(j))}, *settings, prefs);
+    if (!reader) {
+        source = RecordChannels(record->transducers);
+        WavRecordReader file;
+        if (file.openWav(resolveRecordPath(record->dataFile))) {
+            source.take(file);
+            file.closeWav();
+        }
+    }
+    converters.clear();
+    resamplers.clear();
+    bool applied = false;
+    for (std::size_t j = 0; j < chains.size(); ++j) {
+        // As live: the vibration pages integrate or differentiate, the others never; a record keeps its rate.
+        const CalculusType asked =
+            chains[j]->kind() == ChainKind::Vibration ? settings->calcu : CalculusType::none;
+        SignalRoute route =
+            makeSignalRoute(channelUnitText(j), record->freq, record->freq, asked, settings->fftCalHp, prefs);
+        applied = applied || route.calculusApplied;
+        resamplers.push_back(std::move(route.resampler));
+        converters.push_back(std::move(route.converter));
+        chains[j]->configure(route.signal, *settings, prefs);
+    }
+    calculus = applied ? settings->calcu : CalculusType::none;
 }
 
 void RecordAnalysis::configureRecordAnalysis()
@@ -113,17 +129,16 @@ bool RecordAnalysis::startPlayback()
 {
     if (running)
         return false;
-    converters.clear();
-    for (std::size_t j = 0; j < chains.size(); ++j) {
-        const std::string unit = channelUnitText(j);
-        converters.push_back(findUnitConverter(unit, displayedUnit(unit)));
+    auto opened = std::make_unique<WavRecordReader>();
+    const bool open = opened->openWav(resolveRecordPath(record->dataFile));
+    if (open) {
+        source = RecordChannels(record->transducers);
+        source.take(*opened);
+        reader = std::move(opened);
     }
     configureChains();
-
-    auto opened = std::make_unique<WavRecordReader>();
-    if (!opened->openWav(resolveRecordPath(record->dataFile)))
+    if (!open)
         return false;
-    reader = std::move(opened);
     if (endFrame == -1)
         endFrame = reader->frameCount();
     lastReadTime = now();
@@ -154,18 +169,14 @@ void RecordAnalysis::playbackTick()
             reading = true;
             std::int64_t n = 0;
             try {
-                n = reader->readAllChannels(buffers, currentFrame, count, record->transducers);
+                n = source.read(*reader, buffers, currentFrame, count);
             } catch (...) {
                 reading = false;
                 throw;
             }
             reading = false;
-            for (std::size_t j = 0; j < buffers.size(); ++j) {
-                buffers[j].resize(static_cast<std::size_t>(n));
-                if (j < converters.size() && converters[j])
-                    for (double& value : buffers[j])
-                        value = applyUnitConverter(*converters[j], value);
-            }
+            for (auto& buffer : buffers)
+                buffer.resize(static_cast<std::size_t>(n));
             // The next read is due one period after this one was due, not after this tick came: a tick that
             // comes a little late must not make the next, punctual one look early and skip its slice. Never
             // more than half a period before now, so an extra tick right after a read still reads nothing.
@@ -189,8 +200,19 @@ void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& b
 {
     if (buffers.size() != chains.size())
         return;
-    for (std::size_t j = 0; j < chains.size(); ++j)
-        chains[j]->push(std::make_shared<const std::vector<double>>(buffers[j]), count, time);
+    for (std::size_t j = 0; j < chains.size(); ++j) {
+        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::int64_t(buffers[j].size())));
+        const std::span<const double> values(buffers[j].data(), n);
+        const UnitConverter* shown = j < converters.size() && converters[j] ? &*converters[j] : nullptr;
+        if (j < resamplers.size() && resamplers[j]) {
+            pushResampled(*resamplers[j], shown, values, *chains[j], time);
+            continue;
+        }
+        auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
+        if (shown)
+            FastUnitConverter(*shown).applyInPlace(*converted);
+        chains[j]->push(std::move(converted), count, time);
+    }
 }
 
 LocalDateTime RecordAnalysis::blockTime() const
@@ -213,6 +235,11 @@ void RecordAnalysis::stopPlayback()
     if (running)
         for (auto& chain : chains)
             chain->reset();
+    // Rebuilt by the next start; what they still hold belongs to the slices before the stop.
+    for (auto& resampler : resamplers)
+        if (resampler)
+            resampler->releaseResampler();
+    resamplers.clear();
     if (currentFrame >= endFrame)
         currentFrame = startFrame;
     running = false;
@@ -220,7 +247,14 @@ void RecordAnalysis::stopPlayback()
 
 std::string fftCaption(const AppLocalizations& texts, const RecordAnalysis& analysis)
 {
-    return fftCaption(texts, analysis.record->freq, analysis.record->format, analysis.settings);
+    if (!analysis.settings || analysis.settings->calcu == analysis.calculus)
+        return fftCaption(texts, analysis.record->freq, analysis.record->format, analysis.settings);
+    // The settings ask for a calculus the replay cannot apply to the record's units: the caption tells what
+    // the values are.
+    AnalysisSettings shown;
+    copyAnalysisSettings(shown, *analysis.settings);
+    shown.calcu = analysis.calculus;
+    return fftCaption(texts, analysis.record->freq, analysis.record->format, &shown);
 }
 
 std::string cpbCaption(const AppLocalizations& texts, const RecordAnalysis& analysis)

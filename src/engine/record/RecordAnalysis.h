@@ -1,7 +1,7 @@
 #pragma once
 // Replays a stored record into the processing chains a live analysis feeds: one slice of the record's WAV file
-// per 125 ms tick, each channel converted into the unit the preferences show, pushed with the time at which its
-// samples were taken.
+// per 125 ms tick, each channel integrated or differentiated as the settings ask (vibration chains) and
+// converted into the unit the preferences show, pushed with the time at which its samples were taken.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,8 @@
 
 #include "engine/Scheduler.h"
 #include "engine/analysis/ProcessingChain.h"
+#include "engine/native/ResamplerContext.h"
+#include "engine/record/RecordChannels.h"
 #include "model/AnalysisSettings.h"
 #include "model/AppLocalizations.h"
 #include "model/RecordInfo.h"
@@ -38,6 +40,7 @@ public:
     RecordAnalysis& operator=(const RecordAnalysis&) = delete;
 
     // Configures every analyser with the record's rate and each channel's displayed unit; nothing while playing.
+    // Reads the file's header for the channels' calibration.
     void configureRecordAnalysis();
     // False when already running or when the record's file does not open as a record.
     bool startPlayback();
@@ -45,6 +48,7 @@ public:
     void stopPlayback();
 
     void playbackTick();
+    // Values in each channel's own unit, resampled and converted as configured and pushed to its chain.
     void pushPlaybackBlock(const std::vector<std::vector<double>>& buffers, std::int64_t count,
                            const LocalDateTime& time);
     // The record's start plus the current position.
@@ -52,9 +56,9 @@ public:
     // Frames per tick: rate x 125 ms, truncated.
     std::int64_t sliceFrames() const;
 
-    // The unit a channel's samples arrive in ("" for a channel without a link) and the unit shown for it.
+    // The unit a channel's values are read in, before calculus and conversion: its link's (the record's, else
+    // its file's calibration), or for a file without calibration its sensor identity's, else "" (full scale).
     std::string channelUnitText(std::size_t channel) const;
-    static std::string displayedUnit(const std::string& unitText);
 
     std::vector<std::unique_ptr<ProcessingChain>> chains;
     RecordInfoPtr record;
@@ -65,6 +69,10 @@ public:
     std::function<void()> onFinished;
     AnalysisSettings* settings = nullptr; // the shared settings once configured
     std::vector<std::optional<UnitConverter>> converters;
+    // Per channel, rebuilt with the converters: the resampler of the calculus, none without one.
+    std::vector<std::unique_ptr<ResamplerContext>> resamplers;
+    // The calculus the chains see applied: none for a kind of chain or a unit it does not apply to.
+    CalculusType calculus = CalculusType::none;
     bool reading = false;
     bool busy = false;
     // The time a tick compares with the last read; the steady clock when empty.
@@ -77,6 +85,7 @@ private:
     Scheduler& scheduler;
     std::optional<Scheduler::TaskId> timer;
     std::unique_ptr<WavRecordReader> reader;
+    RecordChannels source; // taken from the file's header at every configure and start
     std::chrono::steady_clock::time_point lastReadTime;
 };
 

@@ -152,7 +152,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                                 return missing("dB");
                             return ValueLabel{meterValueText(chain->level.valid, chain->level.level,
                                                              chain->level.preferences),
-                                              "dB"};
+                                              chain->level.label};
                         }));
     }
     if (shown(AnalysisValueType::RMS)) {

@@ -1,7 +1,11 @@
-// A live run of the shipped accelerometer recorded by the recorder, then replayed into the same kind of chains:
-// the replay must measure what the live run measured.
+// Records replayed into the real chains through the real numerics library: a live run of the shipped
+// accelerometer recorded by the recorder must measure on replay what it measured live, and a plain WAV file
+// without calibration reads its levels relative to its format's full scale.
+#include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numbers>
 
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
@@ -9,12 +13,61 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/Recorder.h"
 #include "engine/ShippedDevicesTest.h"
+#include "engine/record/WavBytes.h"
+#include "model/AppLocalizations.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex {
 namespace {
 
-using PlaybackEndToEndTest = testing::ShippedDevicesTest;
+namespace fs = std::filesystem;
+
+class PlaybackEndToEndTest : public testing::ShippedDevicesTest {
+protected:
+    // The shipped accelerometer recorded for two seconds by a live run; the live analysis is left stopped.
+    RecordInfoPtr recordAccelerometer(std::unique_ptr<LiveAnalysis>& live)
+    {
+        auto store = std::make_shared<RecordStore>();
+        auto recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
+        live = std::make_unique<LiveAnalysis>(shippedAccelerometer(), recorder, ChainKind::Vibration, store, scheduler);
+        EXPECT_TRUE(live->startAcquisition());
+        EXPECT_TRUE(startRecording(*live));
+        plugin->produceBlocks(22);
+        scheduler.runDue();
+        live->stopAcquisition();
+        EXPECT_EQ(store->records.size(), 1u) << recorder->lastMessage;
+        return store->records.empty() ? nullptr : store->records.back();
+    }
+
+    // Replays the whole record into chains of the kind.
+    std::unique_ptr<RecordAnalysis> replay(const RecordInfoPtr& record, ChainKind kind)
+    {
+        auto analysis = std::make_unique<RecordAnalysis>(record, 0, -1, kind, scheduler);
+        analysis->clock = [this] { return std::chrono::steady_clock::time_point(scheduler.now()); };
+        EXPECT_TRUE(analysis->startPlayback());
+        for (int tick = 0; tick < 1000 && analysis->running; ++tick)
+            scheduler.advance(RecordAnalysis::tickPeriod);
+        EXPECT_FALSE(analysis->running);
+        return analysis;
+    }
+
+    // A plain 48 kHz mono WAV file in the records folder, listed as an import lists it: no sensitivities.
+    RecordInfoPtr plainRecord(const std::string& name, int bits, const std::vector<std::int32_t>& samples)
+    {
+        fs::create_directories(recordsFolder());
+        const std::string data = testing::sampleBytes(samples, bits);
+        testing::writeBytes(resolveRecordPath(name),
+                            testing::wavFile({{"fmt ", testing::fmtPayload(1, 48000, bits)}, {"data", data}}));
+        auto record = std::make_shared<RecordInfo>();
+        record->name = name;
+        record->dataFile = name;
+        record->freq = 48000;
+        record->chs = 1;
+        record->format = sampleFormatOfBits(bits).value_or(SampleFormat::PCM16);
+        return record;
+    }
+};
 
 TEST_F(PlaybackEndToEndTest, TheReplayOfALiveRunGivesItsMainAmplitudeAndFrequency)
 {
@@ -51,6 +104,98 @@ TEST_F(PlaybackEndToEndTest, TheReplayOfALiveRunGivesItsMainAmplitudeAndFrequenc
         EXPECT_NEAR(replayMain.amplitude, liveMain.amplitude, 1e-4 * liveMain.amplitude) << j;
         EXPECT_NEAR(replayMain.frequency, liveMain.frequency, 1e-9) << j;
     }
+}
+
+TEST_F(PlaybackEndToEndTest, AFileWithoutCalibrationReadsItsLevelsRelativeToFullScale)
+{
+    // 1 kHz sines one second long, their peaks given in counts of the width; an RMS of full scale is 0 dBFS,
+    // so a sine of full scale is -3.01 dBFS. 1040.7 counts RMS at 16 bits is -29.96 dBFS.
+    struct Case {
+        int bits;
+        double peak;
+    };
+    const Case cases[] = {{8, 127.0},
+                          {16, 32767.0},
+                          {24, 8388607.0},
+                          {32, 2147483647.0},
+                          {16, 1040.7 * std::numbers::sqrt2}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> samples;
+        for (int i = 0; i < 48000; ++i)
+            samples.push_back(static_cast<std::int32_t>(
+                std::lround(c.peak * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 48000.0))));
+        const auto analysis = replay(plainRecord("sine" + std::to_string(++n) + ".wav", c.bits, samples),
+                                     ChainKind::Acoustic);
+        const auto& level = dynamic_cast<AcousticChain&>(*analysis->chains.at(0)).soundLevel;
+        const double fullScale = std::ldexp(1.0, c.bits - 1);
+        const double expected = 20.0 * std::log10(c.peak / std::numbers::sqrt2 / fullScale);
+        ASSERT_TRUE(level.valid) << c.bits;
+        EXPECT_EQ(level.label, "dBFS") << c.bits;
+        EXPECT_NEAR(level.level, expected, 0.05) << c.bits << " bits, peak " << c.peak;
+    }
+}
+
+TEST_F(PlaybackEndToEndTest, TheAlsaNoiseSampleReadsMinus30DbfsOverall)
+{
+    // The noise sample of the ALSA sound set: 16 bits, 1040.7 counts RMS, -30.0 dBFS on the Fast level.
+    const fs::path sample = "/usr/share/sounds/alsa/Noise.wav";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << sample << " is not installed; the sine of the same RMS is measured above";
+    fs::create_directories(recordsFolder());
+    fs::copy_file(sample, resolveRecordPath("Noise.wav"));
+    auto record = std::make_shared<RecordInfo>();
+    record->dataFile = "Noise.wav";
+    record->freq = 48000;
+    record->chs = 1;
+    record->format = SampleFormat::PCM16;
+    const auto analysis = replay(record, ChainKind::Acoustic);
+    const auto& level = dynamic_cast<AcousticChain&>(*analysis->chains.at(0)).soundLevel;
+    ASSERT_TRUE(level.valid);
+    EXPECT_EQ(level.label, "dBFS");
+    EXPECT_NEAR(level.level, -30.0, 0.1);
+}
+
+TEST_F(PlaybackEndToEndTest, TheReplayIntegratesAsTheLivePageDoes)
+{
+    std::unique_ptr<LiveAnalysis> live;
+    const RecordInfoPtr record = recordAccelerometer(live);
+    ASSERT_NE(record, nullptr);
+    AnalysisSettings& shared = getAnalysisSettings();
+    shared.calcu = CalculusType::integral;
+    shared.fftCalHp = HighPassFilter::tenHz;
+    const auto analysis = replay(record, ChainKind::Vibration);
+    const auto& main = dynamic_cast<VibrationChain&>(*analysis->chains.at(0)).mainPeak;
+    EXPECT_EQ(main.amplitudeUnit, "mm/s");
+    // 1 g (9.81 m/s^2) peak at 159.2 Hz: 9.81 / (2 pi 159.2) m/s.
+    const double velocity = 9.81 / (2.0 * std::numbers::pi * 159.2) * 1000.0;
+    EXPECT_NEAR(main.amplitude, velocity, 0.005 * velocity);
+    EXPECT_EQ(fftCaption(AppLocalizations::english(), *analysis).substr(0, 16), "48000 Hz, 24bits");
+    EXPECT_TRUE(fftCaption(AppLocalizations::english(), *analysis).ends_with(", Integral"));
+}
+
+TEST_F(PlaybackEndToEndTest, ACalculusThatDoesNotApplyToTheRecordIsNotClaimed)
+{
+    // A plain WAV has no unit to integrate, and the acoustic pages never integrate.
+    getAnalysisSettings().calcu = CalculusType::integral;
+    std::vector<std::int32_t> samples;
+    for (int i = 0; i < 48000; ++i)
+        samples.push_back(static_cast<std::int32_t>(std::lround(1000.0 * std::sin(2.0 * std::numbers::pi * i / 48.0))));
+    const RecordInfoPtr record = plainRecord("plain.wav", 16, samples);
+    const auto analysis = replay(record, ChainKind::Vibration);
+    const auto& chain = dynamic_cast<VibrationChain&>(*analysis->chains.at(0));
+    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "");
+    EXPECT_NEAR(chain.mainPeak.amplitude, 1000.0 / 32768.0, 0.005 * 1000.0 / 32768.0);
+    EXPECT_EQ(fftCaption(AppLocalizations::english(), *analysis), "48000 Hz, 16bits, 12800 lines, Hanning, Exp: 10");
+    EXPECT_EQ(chain.level.label, "dBFS");
+
+    std::unique_ptr<LiveAnalysis> live;
+    const RecordInfoPtr accelerometer = recordAccelerometer(live);
+    ASSERT_NE(accelerometer, nullptr);
+    const auto acoustic = replay(accelerometer, ChainKind::Acoustic);
+    EXPECT_EQ(acoustic->calculus, CalculusType::none);
+    EXPECT_EQ(dynamic_cast<AcousticChain&>(*acoustic->chains.at(0)).cpb.signal.unit,
+              getPreferences().displayUnitFor("acceleration"));
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(RecordAnalysisTest, ReplaysTheWholeRecordInSlicesOfOneTickAndRewindsAtThe
     EXPECT_EQ(logs[0].resets, 1);
     EXPECT_FALSE(analysis->running);
     EXPECT_EQ(analysis->currentFrame, 0);
-    EXPECT_EQ(logs[0].firstValues.at(1), 6000.0) << "raw counts of a file without calibration";
+    EXPECT_NEAR(logs[0].firstValues.at(1), 6000.0 / 32768.0, 1e-6) << "a file without calibration: of full scale";
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
@@ -158,7 +158,7 @@ TEST_F(RecordAnalysisTest, AStopBeforeTheEndPausesAndTheNextStartContinues)
     EXPECT_EQ(logs[0].resets, 1);
     ASSERT_TRUE(analysis->startPlayback());
     scheduler.advance(RecordAnalysis::tickPeriod);
-    EXPECT_EQ(logs[0].firstValues.back(), 19000.0);
+    EXPECT_NEAR(logs[0].firstValues.back(), 19000.0 / 32768.0, 1e-6);
     EXPECT_EQ(analysis->endFrame, 100000) << "resolved once";
 }
 
@@ -214,31 +214,58 @@ TEST_F(RecordAnalysisTest, AFileThatIsNoRecordDoesNotStart)
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
-TEST_F(RecordAnalysisTest, FewerLinksThanChannelsGiveAnEmptyUnitAndUnitGain)
+TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithoutAUnit)
 {
-    // A plain WAV of two channels and no links at all, and one with a link for its first channel only.
+    // A plain WAV of two channels, as an import of a foreign file lists it: no links at all.
     auto plain = analysisOf(makeRecord("plain.wav", 48000, 12000, 2));
     ASSERT_TRUE(plain->startPlayback());
     scheduler.advance(RecordAnalysis::tickPeriod);
     scheduler.advance(RecordAnalysis::tickPeriod);
     plain->stopPlayback();
     ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].signals.back().unit, "");
     EXPECT_EQ(logs[1].signals.back().unit, "");
-    EXPECT_EQ(logs[0].firstValues.at(1), 6000.0);
-    EXPECT_EQ(logs[1].firstValues.at(1), -6000.0);
+    EXPECT_NEAR(logs[0].firstValues.at(1), 6000.0 / 32768.0, 1e-6);
+    EXPECT_NEAR(logs[1].firstValues.at(1), -6000.0 / 32768.0, 1e-6);
+}
 
-    auto record = makeRecord("half.wav", 48000, 12000, 2,
-                             std::vector<TransducerLink>{{256.0, "", "g", nullptr}, {256.0, "", "g", nullptr}});
-    record->transducers.resize(1);
-    logs.clear();
-    auto half = analysisOf(record);
-    ASSERT_TRUE(half->startPlayback());
+TEST_F(RecordAnalysisTest, AChannelTheRecordHoldsNoLinkForTakesItsFilesCalibration)
+{
+    // The file's calibration chunk holds 256 counts per g; the list's entry holds both links, one (the
+    // second is lost) or none (an entry of an older list).
+    const std::vector<TransducerLink> fileLinks{{256.0, "", "g", nullptr}, {256.0, "", "g", nullptr}};
+    for (const std::size_t kept : {std::size_t{2}, std::size_t{1}, std::size_t{0}}) {
+        auto record = makeRecord("links" + std::to_string(kept) + ".wav", 48000, 12000, 2, fileLinks);
+        record->transducers.resize(kept);
+        logs.clear();
+        auto analysis = analysisOf(record);
+        analysis->configureRecordAnalysis();
+        ASSERT_EQ(logs.size(), 2u);
+        EXPECT_EQ(logs[1].signals.back().unit, "g") << kept << " links: configured before the file is played";
+        ASSERT_TRUE(analysis->startPlayback());
+        scheduler.advance(RecordAnalysis::tickPeriod);
+        scheduler.advance(RecordAnalysis::tickPeriod);
+        for (std::size_t j = 0; j < 2; ++j) {
+            EXPECT_EQ(logs[j].signals.back().unit, "g") << kept << " links, channel " << j;
+            // 6000 counts of 16 bits are 6000 x 256 of 24, over 256 counts per g.
+            EXPECT_EQ(logs[j].firstValues.at(1), j == 0 ? 6000.0 : -6000.0) << kept << " links, channel " << j;
+        }
+        analysis->stopPlayback();
+    }
+}
+
+TEST_F(RecordAnalysisTest, AFileWithASensorIdentityButNoCalibrationReadsTheIdentitysSensitivities)
+{
+    // A kind-1 sensor identity: 12345 and 23456 counts per m/s^2, gain-corrected at 44100 Hz as live.
+    getPreferences().unitShown.acc = "m/s^2";
+    const std::string identity = std::string("ABC    1") + "123456" + "12345" + "23456" + "230405";
+    auto analysis = analysisOf(makeRecord("identity.wav", 44100, 12000, 2, std::nullopt, identity));
+    ASSERT_TRUE(analysis->startPlayback());
     scheduler.advance(RecordAnalysis::tickPeriod);
     scheduler.advance(RecordAnalysis::tickPeriod);
-    EXPECT_EQ(logs[0].signals.back().unit, "g");
-    EXPECT_EQ(logs[1].signals.back().unit, "");
-    EXPECT_EQ(logs[0].firstValues.at(1), 6000.0);        // 6000 x 256 / 256
-    EXPECT_EQ(logs[1].firstValues.at(1), -6000.0 * 256); // no link: divided by 1, at 24-bit scale
+    EXPECT_EQ(logs[0].signals.back().unit, "m/s^2");
+    EXPECT_NEAR(logs[0].firstValues.at(1), 5512.0 * 256 / 12345 / sampleRateGain(44100), 1e-9);
+    EXPECT_NEAR(logs[1].firstValues.at(1), -5512.0 * 256 / 23456 / sampleRateGain(44100), 1e-9);
 }
 
 TEST_F(RecordAnalysisTest, ChannelsArriveInTheUnitThePreferencesShow)

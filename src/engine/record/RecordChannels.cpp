@@ -1,0 +1,71 @@
+#include "engine/record/RecordChannels.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/analysis/AnalysisCaptions.h"
+#include "engine/analysis/SampleDecoder.h"
+#include "engine/record/WavRecordReader.h"
+
+namespace sonvarex {
+
+RecordChannels::RecordChannels(std::vector<TransducerLink> recordLinks)
+    : recordLinks(std::move(recordLinks)), links(this->recordLinks)
+{}
+
+void RecordChannels::take(const WavRecordReader& file)
+{
+    taken = true;
+    calibrated = file.calibrations && !file.calibrations->empty();
+    format = sampleFormatOfBits(file.bitsPerSample).value_or(SampleFormat::PCM16);
+    links = recordLinks;
+    sensitivities.clear();
+    gainCorrection = false;
+    if (calibrated) {
+        for (std::size_t j = links.size(); j < file.calibrations->size(); ++j)
+            links.push_back((*file.calibrations)[j]);
+    } else if (file.inputSensitivities.size() == static_cast<std::size_t>(file.channels)) {
+        // Gain-corrected as the live samples of a sensor or conditioner are.
+        for (const DigitalSensitivity& sensitivity : file.inputSensitivities)
+            sensitivities.push_back(InputSensitivity{sensitivity, std::nullopt});
+        gainCorrection = file.identity.has_value();
+    } else {
+        sensitivities.assign(static_cast<std::size_t>(std::max(file.channels, 0)),
+                             InputSensitivity{fullScaleSensitivity(), std::nullopt});
+    }
+}
+
+std::string RecordChannels::unitText(std::size_t channel) const
+{
+    if (!taken || calibrated)
+        return channel < links.size() ? linkUnitText(links[channel]) : "";
+    return channel < sensitivities.size() ? sensitivities[channel].vudorarov.unit : "";
+}
+
+std::int64_t RecordChannels::read(WavRecordReader& file, std::span<std::vector<double>> buffers,
+                                  std::int64_t startFrame, std::int64_t count) const
+{
+    if (!taken || calibrated)
+        return file.readAllChannels(buffers, startFrame, count, links);
+    const auto chs = static_cast<std::int64_t>(buffers.size());
+    if (file.channels != chs || sensitivities.size() != buffers.size())
+        return 0;
+    for (const auto& buffer : buffers)
+        count = std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()));
+    if (count <= 0)
+        return 0;
+    std::vector<std::int32_t> raw(static_cast<std::size_t>(count * chs));
+    const std::int64_t n = file.readRawFrames(raw, startFrame, count);
+    SampleDecoder decoder;
+    decoder.gainCorrection = gainCorrection;
+    decoder.rate = file.sampleRate;
+    decoder.format = format;
+    for (std::size_t j = 0; j < buffers.size(); ++j) {
+        decoder.sensitivity = &sensitivities[j];
+        const std::vector<double> values = decodeSamples(decoder, raw, chs, n, static_cast<std::int64_t>(j));
+        std::copy(values.begin(), values.end(), buffers[j].begin());
+    }
+    return n;
+}
+
+} // namespace sonvarex

@@ -1,0 +1,46 @@
+#pragma once
+// How a record's file gives the values of its channels to whoever shows them (the replay, the waveform): a file
+// with a calibration chunk through the links (the record list's, or the file's own for channels the list holds
+// none for, as in an entry of an older list); a file without one decoded as a live input, with the sensor
+// identity's sensitivities when the file has them, else relative to its format's full scale as a microphone
+// not yet calibrated.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Enumerations.h"
+#include "model/Sensor.h"
+
+namespace sonvarex {
+
+class WavRecordReader;
+
+class RecordChannels {
+public:
+    // Until taken from a file, the record list's links apply as they are.
+    explicit RecordChannels(std::vector<TransducerLink> recordLinks = {});
+
+    // From the header of an open file.
+    void take(const WavRecordReader& file);
+    // The unit a channel's values are in: its link's, or for a file without calibration the identity's, else
+    // "" (full scale); "" for a channel past what is known.
+    std::string unitText(std::size_t channel) const;
+    // Frames [startFrame, startFrame + count) of every channel of the open file, one buffer per channel, the
+    // count cut at the smallest buffer and at the end of the data; the frames read, 0 when the buffers are not
+    // the file's channels.
+    std::int64_t read(WavRecordReader& file, std::span<std::vector<double>> buffers, std::int64_t startFrame,
+                      std::int64_t count) const;
+
+private:
+    std::vector<TransducerLink> recordLinks;
+    bool taken = false;
+    bool calibrated = true;
+    std::vector<TransducerLink> links;
+    std::vector<InputSensitivity> sensitivities;
+    bool gainCorrection = false;
+    SampleFormat format = SampleFormat::PCM16;
+};
+
+} // namespace sonvarex
