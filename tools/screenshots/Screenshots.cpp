@@ -148,6 +148,14 @@ int main(int argc, char** argv)
                 home.openDrawer();
                 failures += !grab(window, size, name("drawer"));
                 home.closeDrawer();
+                // The accelerometer stays current beside a microphone; the header's button offers both.
+                plugin->loadDeviceText(accelerometerAndMicrophone, "screenshots");
+                settle(1500);
+                failures += !grab(window, size, name("home-choose-sensor"));
+                failures += !grabWithDialog(window, size, name("home-choose-sensor-choice"),
+                                            [&] { home.header()->chooseAnySensor(); });
+                plugin->loadDeviceText(oneAccelerometer, "screenshots");
+                settle(1500);
 
                 navigator.push(new OptionsPage(getPreferences(), getAnalysisSettings()));
                 settle();

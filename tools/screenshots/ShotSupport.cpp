@@ -36,6 +36,17 @@ const char* twoSensors = R"({"devices": [
   "inputs": [{"signal": [{"kind": "sine", "frequency": 100.0, "amplitude": 100.0, "phase": 0.0}]},
              {"signal": [{"kind": "sine", "frequency": 50.0, "amplitude": 250.0, "phase": 0.0}]}]}]})";
 
+// A laptop's own microphone beside one accelerometer: the accelerometer is taken without asking.
+const char* accelerometerAndMicrophone = R"({"devices": [
+ {"id": "sim-accelerometer-240517", "name": "Vudorarov VA3100", "manu": "Vudorarov", "prod": "VA3100",
+  "sn": "240517", "type": 2, "descriptors": ["VA3100 12405174096041230240315"],
+  "freqs": [48000, 44100, 32000, 22050, 16000, 11025, 8000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 159.2, "amplitude": 9.81, "phase": 0.0}]},
+             {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0}]}]},
+ {"id": "sim-microphone-m0001", "name": "USB Measurement Microphone", "manu": "Simulated Audio", "prod": "SM-1",
+  "sn": "M0001", "type": 0, "descriptors": [], "freqs": [48000, 44100, 32000, 16000], "formats": [1, 2], "chs": 1,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 1000.0, "amplitude": 0.708786, "phase": 0.0}]}]}]})";
+
 const char* oneConditioner = R"({"devices": [
  {"id": "sim-conditioner-230911", "name": "Vudorarov VC2000", "manu": "Vudorarov", "prod": "VC2000",
   "sn": "230911", "type": 2, "descriptors": ["VC2000 323091104194300209715240102"],

@@ -19,6 +19,7 @@ namespace sonvarex::shots {
 
 extern const char* oneAccelerometer;
 extern const char* twoSensors;
+extern const char* accelerometerAndMicrophone;
 extern const char* oneConditioner;
 
 // Lets events run for this long.

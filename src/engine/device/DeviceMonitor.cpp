@@ -115,6 +115,7 @@ void DeviceMonitor::rescan()
     } done{rescanning};
 
     const auto sensors = devicesToSensors();
+    tellListeners([&](DeviceMonitorListener& listener) { listener.onDevicesListed(sensors.size()); });
     SensorPtr again;
     if (current)
         for (const SensorPtr& s : sensors)

@@ -2,6 +2,7 @@
 // What the device monitor tells the pages: the listener interface, and the running pages' listener that only
 // cares about a lost sensor.
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 
@@ -17,6 +18,8 @@ public:
     virtual void onDevicesChanged() {}
     virtual void onSensorConnected() {}
     virtual void onSensorLost() {}
+    // After every re-scan, before anything it found is told: how many devices are connected now.
+    virtual void onDevicesListed(std::size_t /*count*/) {}
 };
 
 class DeviceListener : public DeviceMonitorListener {

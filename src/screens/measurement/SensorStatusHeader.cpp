@@ -60,14 +60,38 @@ void SensorStatusListener::onSensorLost()
     header->rebuild();
 }
 
+void SensorStatusListener::onDevicesListed(std::size_t count)
+{
+    if (!header)
+        return;
+    header->connectedDevices = count;
+    header->showChoiceButton();
+}
+
 SensorStatusHeader::SensorStatusHeader(Page& page, DeviceMonitor& monitor, SensorStore& sensorStore,
                                        EditorBuilder editor, QWidget* parent)
     : QWidget(parent), page(page), monitor(monitor), sensorStore(sensorStore), editor(std::move(editor)),
       sensor_(monitor.current)
 {
-    content = new QVBoxLayout(this);
-    content->setContentsMargins(16, 8, 16, 8);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(8);
+    content = new QVBoxLayout;
     content->setSpacing(0);
+    layout->addLayout(content, 1);
+    choiceButton = new QPushButton(tintedIcon(icons::list, primaryColor, 20), QString(), this);
+    choiceButton->setObjectName(QStringLiteral("chooseSensor"));
+    choiceButton->setFlat(true);
+    QPalette palette = choiceButton->palette();
+    palette.setColor(QPalette::ButtonText, primaryColor);
+    choiceButton->setPalette(palette);
+    choiceButton->setCursor(Qt::PointingHandCursor);
+    // Beside the sensor's name, the first line.
+    layout->addWidget(choiceButton, 0, Qt::AlignTop);
+    connect(choiceButton, &QPushButton::clicked, this, [this] {
+        if (!choosing_)
+            chooseAnySensor();
+    });
     setObjectName(QStringLiteral("sensorStatusHeader"));
     rebuild();
 }
@@ -105,11 +129,19 @@ void SensorStatusHeader::stop()
     listener_.reset();
 }
 
+bool SensorStatusHeader::listDevices(std::vector<SensorPtr>& sensors)
+{
+    if (!page.guard([&] { sensors = monitor.devicesToSensors(); }))
+        return false;
+    connectedDevices = sensors.size();
+    showChoiceButton();
+    return true;
+}
+
 bool SensorStatusHeader::chooseSensor()
 {
-    QPointer<SensorStatusHeader> self(this);
     std::vector<SensorPtr> sensors;
-    if (!page.guard([&] { sensors = monitor.devicesToSensors(); }))
+    if (!listDevices(sensors))
         return false;
     const SensorChoice choice = chooseSensorAmong(sensors);
     if (choice.select) {
@@ -118,18 +150,45 @@ bool SensorStatusHeader::chooseSensor()
     }
     if (choice.offer.empty())
         return false;
+    askAmong(choice.offer);
+    return true;
+}
+
+bool SensorStatusHeader::chooseAnySensor()
+{
+    std::vector<SensorPtr> sensors;
+    if (!listDevices(sensors) || sensors.empty())
+        return false;
+    askAmong(sensorChoiceOrder(std::move(sensors)));
+    return true;
+}
+
+void SensorStatusHeader::askAmong(const std::vector<SensorPtr>& offer)
+{
+    QPointer<SensorStatusHeader> self(this);
     QStringList names;
-    for (const auto& candidate : choice.offer)
+    for (const auto& candidate : offer)
         names.push_back(toQString(displayName(*candidate)));
     choosing_ = true;
     const auto position = showChoiceDialog(
         this, localizedText(page.localizations(), "Please select a sensor: ", "请选择传感器:"), names, {});
     if (!self)
-        return true;
+        return;
     choosing_ = false;
-    if (position && *position >= 0 && static_cast<std::size_t>(*position) < choice.offer.size())
-        monitor.selectDevice(choice.offer[static_cast<std::size_t>(*position)]);
-    return true;
+    if (position && *position >= 0 && static_cast<std::size_t>(*position) < offer.size())
+        monitor.selectDevice(offer[static_cast<std::size_t>(*position)]);
+}
+
+const AppLocalizations& SensorStatusHeader::shownLocalizations() const
+{
+    return page.navigator() ? page.localizations() : AppLocalizations::english();
+}
+
+void SensorStatusHeader::showChoiceButton()
+{
+    const auto& localizations = shownLocalizations();
+    choiceButton->setText(localizedText(localizations, "Choose sensor", "选择传感器"));
+    choiceButton->setVisible(offersSensorChoice(connectedDevices));
 }
 
 bool SensorStatusHeader::onTop() const
@@ -220,9 +279,7 @@ void SensorStatusHeader::rebuild()
         delete item->widget();
         delete item;
     }
-    const auto& localizations = [this]() -> const AppLocalizations& {
-        return page.navigator() ? page.localizations() : AppLocalizations::english();
-    }();
+    const auto& localizations = shownLocalizations();
 
     // Every line is a row of its own so that lines() reads them in order.
     for (const auto& line : headerLines(sensor_, monitor.disconnected, platformVersion, localizations)) {
@@ -277,6 +334,7 @@ void SensorStatusHeader::rebuild()
         }
         content->addWidget(row);
     }
+    showChoiceButton();
     setCursor(Qt::PointingHandCursor);
 }
 

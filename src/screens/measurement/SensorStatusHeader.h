@@ -1,17 +1,21 @@
 #pragma once
 // The strip at the foot of the home page: which sensor the system works with, whether it is disconnected,
-// the transducers behind a conditioner, and the choice of the current sensor among the connected devices.
+// the transducers behind a conditioner, and the choice of the current sensor among the connected devices
+// (automatic, or by hand with its "Choose sensor" button while more than one device is connected).
 
 #include <QPointer>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/device/DeviceMonitor.h"
 #include "model/Sensor.h"
 #include "screens/measurement/SensorStatusHeaderState.h"
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace sonvarex::ui {
@@ -27,6 +31,7 @@ public:
     void onDevicesChanged() override;
     void onSensorConnected() override;
     void onSensorLost() override;
+    void onDevicesListed(std::size_t count) override;
 
     QPointer<SensorStatusHeader> header;
     bool prompting = false;
@@ -50,6 +55,9 @@ public:
     // Lists the devices and selects one, asking the user when several could be meant; false when no device
     // is listed.
     bool chooseSensor();
+    // The "Choose sensor" button: every device is offered, even one the automatic choice would take without
+    // asking; false when no device is listed.
+    bool chooseAnySensor();
     // The tap: the sensor editor for the current sensor, or the choice again when there is none.
     void tap();
     // Opens the sensor editor for the current sensor, then reloads and re-applies the stored sensors.
@@ -72,6 +80,13 @@ private:
     bool onTop() const;
     // "Sensors found": true for OK.
     bool askUseSensorsFound();
+    // The choice dialog over the offered devices; selects the one picked, nothing when it is dismissed.
+    void askAmong(const std::vector<SensorPtr>& offer);
+    // Lists the devices, noting how many there are; false (with the failure shown) when the listing fails.
+    bool listDevices(std::vector<SensorPtr>& sensors);
+    void showChoiceButton();
+    // The page's language once the page sits in a navigator; English before.
+    const AppLocalizations& shownLocalizations() const;
 
     Page& page;
     DeviceMonitor& monitor;
@@ -83,7 +98,10 @@ private:
     bool choosing_ = false;
     bool editing = false;
     bool askWhenBack = false; // devices changed while a page was over the header's page
+    std::size_t connectedDevices = 0; // at the last listing
     QVBoxLayout* content = nullptr;
+    // Outside the rebuilt lines: a choice made through it selects a sensor, which rebuilds them.
+    QPushButton* choiceButton = nullptr;
 };
 
 } // namespace sonvarex::ui

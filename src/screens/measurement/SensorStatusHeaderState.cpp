@@ -49,11 +49,16 @@ SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors)
     const auto isMic = [](const SensorPtr& sensor) { return sensor->deviceType == DeviceType::Mic; };
     if (std::count_if(sensors.begin(), sensors.end(), [&](const SensorPtr& s) { return !isMic(s); }) == 1)
         return {*std::find_if_not(sensors.begin(), sensors.end(), isMic), {}};
+    return {nullptr, sensorChoiceOrder(sensors)};
+}
+
+std::vector<SensorPtr> sensorChoiceOrder(std::vector<SensorPtr> sensors)
+{
     // Every device is offered, the microphones too (a microphone is calibrated while a sensor stays plugged
     // in); the sensors come first as the likelier choice.
-    std::vector<SensorPtr> offer = sensors;
-    std::stable_partition(offer.begin(), offer.end(), [&](const SensorPtr& s) { return !isMic(s); });
-    return {nullptr, offer};
+    std::stable_partition(sensors.begin(), sensors.end(),
+                          [](const SensorPtr& s) { return s->deviceType != DeviceType::Mic; });
+    return sensors;
 }
 
 } // namespace sonvarex::ui

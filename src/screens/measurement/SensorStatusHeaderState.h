@@ -1,6 +1,7 @@
 #pragma once
 // What the sensor header shows and which device it makes current, without a window.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,14 @@ struct SensorChoice {
     std::vector<SensorPtr> offer;
 };
 SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors);
+
+// Every device in the order the choice lists them: those that are not microphones first, each group in list order.
+std::vector<SensorPtr> sensorChoiceOrder(std::vector<SensorPtr> sensors);
+
+// Whether the header offers the choice by hand: with one device or none there is nothing to choose.
+inline bool offersSensorChoice(std::size_t connectedDevices)
+{
+    return connectedDevices > 1;
+}
 
 } // namespace sonvarex::ui

@@ -262,6 +262,22 @@ TEST_F(DeviceMonitorTest, WithAMicrophoneCurrentPluggingInASensorOffersIt)
     EXPECT_TRUE(eventWith({microphone(), microphone("mic2")}).empty());
 }
 
+// A device that comes or goes beside the current sensor changes nothing else, but the count is told all the same.
+TEST_F(DeviceMonitorTest, EveryRescanTellsHowManyDevicesAreConnectedBeforeWhatItFound)
+{
+    struct Counting : DeviceMonitorListener {
+        explicit Counting(std::vector<std::string>& log) : log(log) {}
+        void onDevicesListed(std::size_t count) override { log.push_back("listed " + std::to_string(count)); }
+        std::vector<std::string>& log;
+    };
+    monitor.addListener(std::make_shared<Counting>(log));
+    selectListed({accelerometer()}, 0);
+    EXPECT_EQ(eventWith({accelerometer(), microphone()}), (std::vector<std::string>{"listed 2"}));
+    EXPECT_EQ(eventWith({accelerometer()}, "deviceRemoved"), (std::vector<std::string>{"listed 1"}));
+    EXPECT_EQ(eventWith({otherAccelerometer()}, "deviceRemoved"),
+              (std::vector<std::string>{"listed 1", "1:lost", "2:lost", "1:devicesChanged", "2:devicesChanged"}));
+}
+
 TEST_F(DeviceMonitorTest, TheCurrentSensorIsFoundByItsTrimmedKeyWhateverItsType)
 {
     selectListed({accelerometer()}, 0);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "ui/PageNavigator.h"
@@ -49,6 +50,17 @@ protected:
             }
             dialog->findChildren<QAbstractButton*>().at(*position)->click();
         });
+    }
+
+    QPushButton* choiceButton() const { return header->findChild<QPushButton*>(QStringLiteral("chooseSensor")); }
+    bool choiceOffered() const { return choiceButton() && !choiceButton()->isHidden(); }
+
+    // What the plugin reports after a plug event, once the monitor has re-scanned.
+    void plugEvent(std::vector<std::string> devices)
+    {
+        platform->connect(std::move(devices));
+        platform->callSystem("devicePlugin", "usb");
+        scheduler.advance(1000ms);
     }
 
     testing::RegisteredFakePlatform platform;
@@ -110,6 +122,84 @@ TEST_F(SensorStatusHeaderTest, AsksAmongEveryDeviceWithTheMicrophonesLast)
     EXPECT_EQ(listed.size(), 3u);
     ASSERT_TRUE(monitor.current);
     EXPECT_EQ(monitor.current->devId, "m3");
+}
+
+// A laptop's own microphone beside one accelerometer: the accelerometer is taken without asking, and the
+// microphone is reached through the button.
+TEST_F(SensorStatusHeaderTest, TheChoiceButtonMakesADevicePassedOverByTheAutomaticChoiceCurrent)
+{
+    platform->connect({microphone(), accelerometer()});
+    header->start();
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "acc");
+    const std::string accelerometerName = displayName(*monitor.current);
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+    ASSERT_TRUE(choiceOffered());
+    EXPECT_EQ(choiceButton()->text(), QStringLiteral("Choose sensor"));
+
+    answerChoice(1);
+    choiceButton()->click();
+    EXPECT_EQ(listed, (std::vector<std::string>{accelerometerName, "Desk Mic"}));
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "mic");
+    EXPECT_EQ(header->sensor(), monitor.current);
+    EXPECT_EQ(header->lines().front(), QStringLiteral("Desk Mic"));
+    EXPECT_FALSE(header->choosing());
+    // The header's own tap still edits the current sensor.
+    header->tap();
+    EXPECT_EQ(edited, monitor.current);
+}
+
+TEST_F(SensorStatusHeaderTest, TheChoiceButtonShowsOnlyWhileMoreThanOneDeviceIsConnected)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> devices;
+        bool offered;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {}, false},
+        {"one accelerometer", {accelerometer()}, false},
+        {"one microphone", {microphone()}, false},
+        {"two accelerometers", {accelerometer(), otherAccelerometer()}, true},
+    };
+    platform->connect({});
+    header->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform->connect(c.devices);
+        if (c.devices.size() > 1)
+            testing::dismissNextModal();
+        header->chooseSensor();
+        EXPECT_EQ(choiceOffered(), c.offered);
+    }
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+
+    // A device that comes or goes beside the current sensor is counted without anything being asked.
+    platform->connect({accelerometer()});
+    header->chooseSensor();
+    ASSERT_TRUE(monitor.current);
+    plugEvent({accelerometer(), microphone()});
+    EXPECT_TRUE(choiceOffered());
+    plugEvent({accelerometer()});
+    EXPECT_FALSE(choiceOffered());
+    EXPECT_EQ(monitor.current->devId, "acc");
+}
+
+TEST_F(SensorStatusHeaderTest, DismissingTheChoiceFromTheButtonKeepsTheCurrentSensor)
+{
+    platform->connect({accelerometer(), microphone()});
+    header->start();
+    const SensorPtr before = monitor.current;
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(choiceOffered());
+    answerChoice(std::nullopt);
+    choiceButton()->click();
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(monitor.current, before);
+    EXPECT_EQ(header->sensor(), before);
+    EXPECT_FALSE(monitor.disconnected);
+    EXPECT_FALSE(header->choosing());
 }
 
 TEST_F(SensorStatusHeaderTest, TheHeaderReadsWholeWhileTheFirstChoiceWaitsOnTheUser)
