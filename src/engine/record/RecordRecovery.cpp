@@ -65,7 +65,7 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
     WavRecordReader reader;
     const bool opened = fileName.temporary ? reader.openUnfinishedWav(file) : reader.openWav(file);
     if (!opened) {
-        keepDamaged(result, file, "not a record file");
+        keepDamaged(result, file, wavRefusalText(AppLocalizations::english(), reader.refusal()));
         return;
     }
     const std::int64_t frames = reader.frameCount();

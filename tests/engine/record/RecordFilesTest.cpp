@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <unistd.h>
@@ -185,6 +186,31 @@ TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
               0u);
     EXPECT_TRUE(store.records.empty());
     EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST(ImportFailureText, TellsWhatFailedAndTheSystemsCauseInBothLanguages)
+{
+    struct Case {
+        ImportProblem problem;
+        int errorNumber;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {ImportProblem::copy, ENOSPC, "cannot copy into the records folder: no space left on the disk",
+         "无法复制到记录文件夹：磁盘空间不足"},
+        {ImportProblem::folder, EACCES, "the records folder cannot be made: no permission", "无法创建记录文件夹：没有权限"},
+        {ImportProblem::listing, EROFS, "copied, but the records list could not be saved: the disk is read-only",
+         "已复制，但无法保存记录列表：磁盘为只读"},
+        {ImportProblem::cancelled, 0, "cancelled", "已取消"},
+    };
+    for (const Case& c : cases) {
+        ImportFailure failure;
+        failure.problem = c.problem;
+        failure.errorNumber = c.errorNumber;
+        EXPECT_EQ(importFailureText(AppLocalizations::english(), failure), c.english);
+        EXPECT_EQ(importFailureText(AppLocalizations::chinese(), failure), c.chinese);
+    }
 }
 
 // Killed in the middle of its copy, an import leaves only a temporary of the stores' pattern: no half file under

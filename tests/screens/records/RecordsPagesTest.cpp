@@ -111,6 +111,28 @@ bool tilesBecome(QWidget* page, const QStringList& expected)
     return shown;
 }
 
+// Each action that opens the record's file tells a file that is gone as missing, in the page's language.
+struct MissingFileCase {
+    const char* action;
+    std::function<void(RecordReviewPage&)> run;
+    QString english;
+    QString chinese;
+};
+
+std::vector<MissingFileCase> missingFileCases()
+{
+    return {
+        {"export", [](RecordReviewPage& p) { p.exportRecord(); }, QStringLiteral("Export failed: the file is missing."),
+         QStringLiteral("导出失败：文件不存在。")},
+        {"extract", [](RecordReviewPage& p) { p.extractRecordRange(); },
+         QStringLiteral("Cannot extract this record: the file is missing."), QStringLiteral("无法提取记录数据：文件不存在。")},
+        {"share", [](RecordReviewPage& p) { p.shareRecord(); },
+         QStringLiteral("Cannot show the record file: the file is missing."), QStringLiteral("无法显示记录文件：文件不存在。")},
+        {"replay", [](RecordReviewPage& p) { p.chooseAnalysisMode(); },
+         QStringLiteral("Cannot analyse this record: the file is missing."), QStringLiteral("无法分析该记录：文件不存在。")},
+    };
+}
+
 class RecordsPagesTest : public ::testing::Test {
 protected:
     explicit RecordsPagesTest(const AppLocalizations& localizations = AppLocalizations::english())
@@ -149,6 +171,19 @@ protected:
     }
     QString snack() const { return navigator.snackBarText(); }
 
+    // Runs every action on a record whose file is gone and expects the text of the page's language.
+    void expectMissingFileTold(QString MissingFileCase::*text)
+    {
+        const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+        fs::remove(recordsFolder() / "Run.wav");
+        RecordReviewPage* page = openReview(record);
+        for (const MissingFileCase& c : missingFileCases()) {
+            SCOPED_TRACE(c.action);
+            c.run(*page);
+            EXPECT_EQ(snack(), c.*text);
+        }
+    }
+
     struct Replay {
         RecordInfoPtr record;
         std::int64_t start, end;
@@ -168,27 +203,6 @@ protected:
     RecordsPagesChineseTest() : RecordsPagesTest(AppLocalizations::chinese()) {}
 };
 
-// Each action that opens the record's file tells a file that is gone as missing, in the page's language.
-struct MissingFileCase {
-    const char* action;
-    std::function<void(RecordReviewPage&)> run;
-    QString english;
-    QString chinese;
-};
-
-std::vector<MissingFileCase> missingFileCases()
-{
-    return {
-        {"export", [](RecordReviewPage& p) { p.exportRecord(); }, QStringLiteral("Export failed: the file is missing."),
-         QStringLiteral("导出失败：文件不存在。")},
-        {"extract", [](RecordReviewPage& p) { p.extractRecordRange(); },
-         QStringLiteral("Cannot extract this record: the file is missing."), QStringLiteral("无法提取记录数据：文件不存在。")},
-        {"share", [](RecordReviewPage& p) { p.shareRecord(); },
-         QStringLiteral("Cannot show the record file: the file is missing."), QStringLiteral("无法显示记录文件：文件不存在。")},
-        {"replay", [](RecordReviewPage& p) { p.chooseAnalysisMode(); },
-         QStringLiteral("Cannot analyse this record: the file is missing."), QStringLiteral("无法分析该记录：文件不存在。")},
-    };
-}
 
 TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
 {
@@ -632,28 +646,14 @@ TEST_F(RecordsPagesTest, CancelledOrFailedExportSaysSoAndLeavesNoFile)
 
 TEST_F(RecordsPagesTest, AMissingRecordFileIsToldAsMissingWhereverItIsOpened)
 {
-    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
-    fs::remove(recordsFolder() / "Run.wav");
-    RecordReviewPage* page = openReview(record);
-    for (const MissingFileCase& c : missingFileCases()) {
-        SCOPED_TRACE(c.action);
-        c.run(*page);
-        EXPECT_EQ(snack(), c.english);
-    }
+    expectMissingFileTold(&MissingFileCase::english);
     EXPECT_TRUE(replays.empty());
     EXPECT_TRUE(fakes.folderOpener.shown.empty());
 }
 
 TEST_F(RecordsPagesChineseTest, AMissingRecordFileIsToldAsMissingInThePagesLanguage)
 {
-    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
-    fs::remove(recordsFolder() / "Run.wav");
-    RecordReviewPage* page = openReview(record);
-    for (const MissingFileCase& c : missingFileCases()) {
-        SCOPED_TRACE(c.action);
-        c.run(*page);
-        EXPECT_EQ(snack(), c.chinese);
-    }
+    expectMissingFileTold(&MissingFileCase::chinese);
 }
 
 // A rate or channel count of a damaged list would size the review's tabs and charts: the list tells it instead.
