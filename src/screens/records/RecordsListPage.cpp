@@ -261,7 +261,7 @@ void RecordsListPage::openRecord(int index)
             self->guard([&] { self->reload(); });
     });
     if (refusal)
-        showMessage(context(), failureText(l, localized(l, "The record file does not read", "记录文件无法读取"),
+        showMessage(context(), failureText(l, localized(l, "Cannot read the record file", "无法读取记录文件"),
                                            wavRefusalText(l, *refusal)));
 }
 

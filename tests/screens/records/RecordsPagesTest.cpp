@@ -667,6 +667,17 @@ TEST_F(RecordsPagesTest, ARecordTheReviewCannotHoldIsToldAndNotOpened)
     EXPECT_EQ(snack(), QStringLiteral("Cannot open this record: 1000000000 channels are out of range (1 to 64)."));
 }
 
+// A record whose file is gone still opens, so that it can be deleted, and the review tells why it shows nothing.
+TEST_F(RecordsPagesTest, AReviewOfARecordWhoseFileIsGoneTellsItIsMissing)
+{
+    addTestRecord(store, RecordSpec{});
+    fs::remove(recordsFolder() / "Run.wav");
+    RecordsListPage* list = openList();
+    list->openRecord(0);
+    EXPECT_NE(dynamic_cast<RecordReviewPage*>(navigator.top()), nullptr);
+    EXPECT_EQ(snack(), QStringLiteral("Cannot read the record file: the file is missing."));
+}
+
 TEST_F(RecordsPagesTest, DeleteKeepsTheEntryWhenTheFileCannotGo)
 {
     const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
