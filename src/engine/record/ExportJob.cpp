@@ -70,6 +70,21 @@ bool isRecordFileItself(const std::filesystem::path& a, const std::filesystem::p
     return !error && first == second;
 }
 
+ExportResult failedResult(std::string message, WavRefusal refusal = {}, int errorNumber = 0)
+{
+    ExportResult result;
+    result.status = ExportStatus::Failed;
+    result.message = std::move(message);
+    result.refusal = std::move(refusal);
+    result.errorNumber = errorNumber;
+    return result;
+}
+
+std::string refusalMessage(const std::filesystem::path& wavPath, const WavRefusal& refusal)
+{
+    return "\"" + jobPathText(wavPath) + "\": " + wavRefusalText(AppLocalizations::english(), refusal) + ".";
+}
+
 } // namespace
 
 bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
@@ -83,23 +98,19 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     output = outPath;
     if (outPath.empty() || isRecordFileItself(wavPath, outPath)) {
         finished_ = true;
-        result_ = {ExportStatus::Failed, {}, "The export would overwrite the record \"" + jobPathText(wavPath) + "\".", {}, 0};
+        result_ = failedResult("The export would overwrite the record \"" + jobPathText(wavPath) + "\".");
         return false;
     }
     // The listed channel count sizes the blocks: one from a damaged list must not.
     if (const auto shape = recordShapeRefusal(record.freq, record.chs)) {
         finished_ = true;
-        result_ = {ExportStatus::Failed, {}, "\"" + jobPathText(wavPath) + "\": " +
-                                                 wavRefusalText(AppLocalizations::english(), *shape) + ".", {}, 0};
-        result_.refusal = *shape;
+        result_ = failedResult(refusalMessage(wavPath, *shape), *shape);
         return false;
     }
     reader = std::make_unique<WavRecordReader>();
     if (!reader->openWav(wavPath)) {
         finished_ = true;
-        result_ = {ExportStatus::Failed, {}, "\"" + jobPathText(wavPath) + "\": " +
-                                                 wavRefusalText(AppLocalizations::english(), reader->refusal()) + ".", {}, 0};
-        result_.refusal = reader->refusal();
+        result_ = failedResult(refusalMessage(wavPath, reader->refusal()), reader->refusal());
         reader.reset();
         return false;
     }
@@ -119,9 +130,8 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         reader->closeWav();
         reader.reset();
         finished_ = true;
-        result_ = {
-            ExportStatus::Failed, {}, reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason, {}, 0};
-        result_.errorNumber = reasonNumber;
+        result_ =
+            failedResult(reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason, {}, reasonNumber);
         return false;
     }
     exporter = &target;
@@ -170,8 +180,10 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
     finished_ = true;
     if (status == ExportStatus::Done)
         progress = 1.0;
-    result_ = {status, status == ExportStatus::Done ? output : std::filesystem::path(), std::move(message), {}, 0};
-    result_.errorNumber = status == ExportStatus::Failed ? errorNumber : 0;
+    result_ = failedResult(std::move(message), {}, status == ExportStatus::Failed ? errorNumber : 0);
+    result_.status = status;
+    if (status == ExportStatus::Done)
+        result_.path = output;
 }
 
 void ExportJob::writeCsvBlock()

@@ -317,8 +317,8 @@ void ImportJob::beginFile()
     const std::string name = reader.name.empty() ? componentText(source.stem()) : reader.name;
     // Listed to the millisecond: the start as the recorder named the file where the header agrees, the end
     // after the frames (the header's times hold whole seconds).
-    const LocalDateTime start = recordFileStart(componentText(source.filename()), reader.startTime)
-                                    .value_or(LocalDateTime::now());
+    const LocalDateTime start =
+        recordFileStart(componentText(source.filename()), reader.startTime).value_or(LocalDateTime::now());
     const LocalDateTime stop = addMilliseconds(start, reader.frameCount() * 1000 / reader.sampleRate);
     RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, "");
     reader.closeWav();

@@ -30,24 +30,24 @@ constexpr int maxRecordChannels = 64;
 // Why a file is not a record file.
 enum class WavProblem {
     none,
-    missing,        // no file at the path
-    unreadable,     // the system's cause in errorNumber
-    notRiffWave,    // no "RIFF" ... "WAVE" header
-    bigEndian,      // "RIFX"
-    floatSamples,   // IEEE float
+    missing,      // no file at the path
+    unreadable,   // the system's cause in errorNumber
+    notRiffWave,  // no "RIFF" ... "WAVE" header
+    bigEndian,    // "RIFX"
+    floatSamples, // IEEE float
     aLaw,
     muLaw,
-    otherEncoding,  // another format tag, in value
-    sampleWidth,    // bits per sample in value
-    blockAlign,     // not channels x bytes per sample
-    sampleRate,     // outside minRecordSampleRate .. maxRecordSampleRate, in value
-    channelCount,   // outside 1 .. maxRecordChannels, in value
-    noFormat,       // no "fmt " chunk before the data
-    noData,         // no "data" chunk
-    emptyData,      // a data chunk without a frame
-    dataPastEnd,    // the data chunk runs past the end of the file
-    truncated,      // the file is shorter than its RIFF size
-    damagedChunk,   // a chunk of ours (or a second "fmt ") that does not read, named in chunk
+    otherEncoding, // another format tag, in value
+    sampleWidth,   // bits per sample in value
+    blockAlign,    // not channels x bytes per sample
+    sampleRate,    // outside minRecordSampleRate .. maxRecordSampleRate, in value
+    channelCount,  // outside 1 .. maxRecordChannels, in value
+    noFormat,      // no "fmt " chunk before the data
+    noData,        // no "data" chunk
+    emptyData,     // a data chunk without a frame
+    dataPastEnd,   // the data chunk runs past the end of the file
+    truncated,     // the file is shorter than its RIFF size
+    damagedChunk,  // a chunk of ours (or a second "fmt ") that does not read, named in chunk
 };
 
 struct WavRefusal {

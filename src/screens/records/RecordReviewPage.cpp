@@ -349,8 +349,8 @@ void RecordReviewPage::chooseAnalysisMode()
     const AppLocalizations& l = localizations();
     // A record whose file is gone, or whose rate or channels the analysis cannot hold, is told, not replayed.
     if (const auto refusal = recordFileRefusal(*state_.record)) {
-        message(failureText(l, localized(l, "Cannot analyse this record", "无法分析该记录"),
-                            wavRefusalText(l, *refusal)));
+        message(
+            failureText(l, localized(l, "Cannot analyse this record", "无法分析该记录"), wavRefusalText(l, *refusal)));
         return;
     }
     int chosen = 0;

@@ -248,8 +248,8 @@ void RecordsListPage::openRecord(int index)
     // A listed rate or channel count out of range would size the review's charts and tabs: told instead. A
     // file that is gone still opens the review, where the record can be deleted, and is told there.
     const auto refusal = recordFileRefusal(*record);
-    const bool shapeRefused = refusal && (refusal->problem == WavProblem::sampleRate ||
-                                          refusal->problem == WavProblem::channelCount);
+    const bool shapeRefused =
+        refusal && (refusal->problem == WavProblem::sampleRate || refusal->problem == WavProblem::channelCount);
     if (shapeRefused) {
         showMessage(context(), failureText(l, localized(l, "Cannot open this record", "无法打开该记录"),
                                            wavRefusalText(l, *refusal)));

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "WavBytes.h"
@@ -179,8 +179,8 @@ TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
     EXPECT_TRUE(job.imported().empty());
     ASSERT_EQ(job.failures().size(), 1u);
     EXPECT_EQ(job.failures()[0].problem, ImportProblem::listing);
-    EXPECT_EQ(importFailureText(AppLocalizations::english(), job.failures()[0]).rfind(
-                  "copied, but the records list could not be saved", 0),
+    EXPECT_EQ(importFailureText(AppLocalizations::english(), job.failures()[0])
+                  .rfind("copied, but the records list could not be saved", 0),
               0u);
     EXPECT_EQ(importFailureText(AppLocalizations::chinese(), job.failures()[0]).rfind("已复制，但无法保存记录列表", 0),
               0u);
@@ -199,7 +199,8 @@ TEST(ImportFailureText, TellsWhatFailedAndTheSystemsCauseInBothLanguages)
     const Case cases[] = {
         {ImportProblem::copy, ENOSPC, "cannot copy into the records folder: no space left on the disk",
          "无法复制到记录文件夹：磁盘空间不足"},
-        {ImportProblem::folder, EACCES, "the records folder cannot be made: no permission", "无法创建记录文件夹：没有权限"},
+        {ImportProblem::folder, EACCES, "the records folder cannot be made: no permission",
+         "无法创建记录文件夹：没有权限"},
         {ImportProblem::listing, EROFS, "copied, but the records list could not be saved: the disk is read-only",
          "已复制，但无法保存记录列表：磁盘为只读"},
         {ImportProblem::cancelled, 0, "cancelled", "已取消"},

@@ -125,11 +125,14 @@ std::vector<MissingFileCase> missingFileCases()
         {"export", [](RecordReviewPage& p) { p.exportRecord(); }, QStringLiteral("Export failed: the file is missing."),
          QStringLiteral("导出失败：文件不存在。")},
         {"extract", [](RecordReviewPage& p) { p.extractRecordRange(); },
-         QStringLiteral("Cannot extract this record: the file is missing."), QStringLiteral("无法提取记录数据：文件不存在。")},
+         QStringLiteral("Cannot extract this record: the file is missing."),
+         QStringLiteral("无法提取记录数据：文件不存在。")},
         {"share", [](RecordReviewPage& p) { p.shareRecord(); },
-         QStringLiteral("Cannot show the record file: the file is missing."), QStringLiteral("无法显示记录文件：文件不存在。")},
+         QStringLiteral("Cannot show the record file: the file is missing."),
+         QStringLiteral("无法显示记录文件：文件不存在。")},
         {"replay", [](RecordReviewPage& p) { p.chooseAnalysisMode(); },
-         QStringLiteral("Cannot analyse this record: the file is missing."), QStringLiteral("无法分析该记录：文件不存在。")},
+         QStringLiteral("Cannot analyse this record: the file is missing."),
+         QStringLiteral("无法分析该记录：文件不存在。")},
     };
 }
 
@@ -202,7 +205,6 @@ class RecordsPagesChineseTest : public RecordsPagesTest {
 protected:
     RecordsPagesChineseTest() : RecordsPagesTest(AppLocalizations::chinese()) {}
 };
-
 
 TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
 {
