@@ -18,6 +18,7 @@
 #include "ui/Theme.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
+#include "engine/record/RecordPaths.h"
 #include "model/Console.h"
 #include "qt/AppVersion.h"
 #include "qt/BlockedCloseRequests.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     }
     // Only with the folder's lock held: a save of another instance would still be under way.
     removeStaleTemporaries(folderLock.folder(), std::chrono::minutes(1));
+    removeStaleTemporaries(recordsFolder(), std::chrono::minutes(1)); // an import's copy
 
     QtScheduler scheduler;
     int status = 0;

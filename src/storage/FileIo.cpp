@@ -42,11 +42,15 @@ std::string readTextFile(const fs::path& path)
     return toValidUtf8(content.str());
 }
 
-void writeTextFileAtomic(const fs::path& path, std::string_view text)
+std::string temporaryPattern(const fs::path& path)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern =
-        (folder / ("." + path.filename().string() + std::string(temporaryMarker) + "XXXXXX")).string();
+    return (folder / ("." + path.filename().string() + std::string(temporaryMarker) + "XXXXXX")).string();
+}
+
+void writeTextFileAtomic(const fs::path& path, std::string_view text)
+{
+    const std::string pattern = temporaryPattern(path);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

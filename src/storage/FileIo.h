@@ -23,6 +23,10 @@ std::string readTextFile(const std::filesystem::path& path);
 // Replaces the file's content in one step; raises FileError and leaves the old file when it fails.
 void writeTextFileAtomic(const std::filesystem::path& path, std::string_view text);
 
+// The mkstemp pattern of a temporary beside the path (".<name>.tmp-XXXXXX"): writeTextFileAtomic's, and that of
+// any other write that renames its file into place, so that removeStaleTemporaries cleans up after each.
+std::string temporaryPattern(const std::filesystem::path& path);
+
 // Removes the temporaries that writeTextFileAtomic left in the folder (".<name>.tmp-XXXXXX") when a process
 // died between their creation and their rename, once they are older than the given age; a write under way is
 // younger. How many were removed; a folder that cannot be read removes none.

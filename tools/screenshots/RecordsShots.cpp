@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "ShotSupport.h"
@@ -73,6 +75,30 @@ RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double se
     return record;
 }
 
+// A WAV file of another tool with the given format tag and width: what an import refuses, with its reason.
+void writeForeignWav(const fs::path& path, int tag, int bits, int blockAlign)
+{
+    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string fmt;
+    le(fmt, static_cast<std::uint32_t>(tag), 2);
+    le(fmt, 1, 2);
+    le(fmt, 8000, 4);
+    le(fmt, static_cast<std::uint32_t>(8000 * blockAlign), 4);
+    le(fmt, static_cast<std::uint32_t>(blockAlign), 2);
+    le(fmt, static_cast<std::uint32_t>(bits), 2);
+    std::string body = "WAVEfmt ";
+    le(body, static_cast<std::uint32_t>(fmt.size()), 4);
+    body += fmt + "data";
+    le(body, 16, 4);
+    body += std::string(16, '\x01');
+    std::string file = "RIFF";
+    le(file, static_cast<std::uint32_t>(body.size()), 4);
+    std::ofstream(path, std::ios::binary) << file + body;
+}
+
 } // namespace
 
 void recordsShots(ShotContext& context)
@@ -120,6 +146,21 @@ void recordsShots(ShotContext& context)
             store.removeRecord(record);
         }
     list->search(QString());
+
+    // Files the import refuses, each named with its reason in the message after the dialog.
+    const fs::path picked = recordsFolder().parent_path().parent_path();
+    writeForeignWav(picked / "spectrum-float.wav", 3, 32, 4);
+    writeForeignWav(picked / "phone-ulaw.wav", 7, 8, 1);
+    writeForeignWav(picked / "logger-12bit.wav", 1, 12, 2);
+    list->pickWavFiles = [picked](QWidget*) {
+        QStringList files;
+        for (const char* name : {"spectrum-float.wav", "phone-ulaw.wav", "logger-12bit.wav"})
+            files.push_back(QString::fromStdString((picked / name).string()));
+        return files;
+    };
+    list->pickAndImportWavFiles();
+    settle(300);
+    context.grab("records-import-refused");
 
     int index = 0;
     for (int i = 0; i < list->cardCount(); ++i)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/record/WavRecordReader.h"
+#include "model/FailureCause.h"
 
 namespace sonvarex {
 
@@ -69,6 +70,21 @@ bool isRecordFileItself(const std::filesystem::path& a, const std::filesystem::p
     return !error && first == second;
 }
 
+ExportResult failedResult(std::string message, WavRefusal refusal = {}, int errorNumber = 0)
+{
+    ExportResult result;
+    result.status = ExportStatus::Failed;
+    result.message = std::move(message);
+    result.refusal = std::move(refusal);
+    result.errorNumber = errorNumber;
+    return result;
+}
+
+std::string refusalMessage(const std::filesystem::path& wavPath, const WavRefusal& refusal)
+{
+    return "\"" + jobPathText(wavPath) + "\": " + wavRefusalText(AppLocalizations::english(), refusal) + ".";
+}
+
 } // namespace
 
 bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
@@ -82,32 +98,40 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     output = outPath;
     if (outPath.empty() || isRecordFileItself(wavPath, outPath)) {
         finished_ = true;
-        result_ = {ExportStatus::Failed, {}, "The export would overwrite the record \"" + jobPathText(wavPath) + "\"."};
+        result_ = failedResult("The export would overwrite the record \"" + jobPathText(wavPath) + "\".");
+        return false;
+    }
+    // The listed channel count sizes the blocks: one from a damaged list must not.
+    if (const auto shape = recordShapeRefusal(record.freq, record.chs)) {
+        finished_ = true;
+        result_ = failedResult(refusalMessage(wavPath, *shape), *shape);
         return false;
     }
     reader = std::make_unique<WavRecordReader>();
     if (!reader->openWav(wavPath)) {
-        reader.reset();
         finished_ = true;
-        result_ = {ExportStatus::Failed, {}, "\"" + jobPathText(wavPath) + "\" is not a record file."};
+        result_ = failedResult(refusalMessage(wavPath, reader->refusal()), reader->refusal());
+        reader.reset();
         return false;
     }
     target.record = record;
     target.rawCounts = !reader->calibrations.has_value();
     bool opened = false;
     std::string reason;
+    int reasonNumber = 0;
     try {
         opened = target.open(outPath);
     } catch (const std::exception& e) {
         reason = e.what();
+        reasonNumber = errorNumberOf(e);
     }
     if (!opened) {
         target.record.reset();
         reader->closeWav();
         reader.reset();
         finished_ = true;
-        result_ = {
-            ExportStatus::Failed, {}, reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason};
+        result_ =
+            failedResult(reason.empty() ? "Cannot create \"" + jobPathText(outPath) + "\"." : reason, {}, reasonNumber);
         return false;
     }
     exporter = &target;
@@ -121,14 +145,14 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         try {
             exporter->begin(-1, frames);
         } catch (const std::exception& e) {
-            finish(ExportStatus::Failed, e.what());
+            finish(ExportStatus::Failed, e.what(), errorNumberOf(e));
             return false;
         }
     }
     return true;
 }
 
-void ExportJob::finish(ExportStatus status, std::string message)
+void ExportJob::finish(ExportStatus status, std::string message, int errorNumber)
 {
     std::string closing;
     try {
@@ -136,6 +160,8 @@ void ExportJob::finish(ExportStatus status, std::string message)
             exporter->close();
     } catch (const std::exception& e) {
         closing = e.what();
+        if (status == ExportStatus::Done)
+            errorNumber = errorNumberOf(e);
     }
     if (reader) {
         reader->closeWav();
@@ -154,7 +180,10 @@ void ExportJob::finish(ExportStatus status, std::string message)
     finished_ = true;
     if (status == ExportStatus::Done)
         progress = 1.0;
-    result_ = {status, status == ExportStatus::Done ? output : std::filesystem::path(), std::move(message)};
+    result_ = failedResult(std::move(message), {}, status == ExportStatus::Failed ? errorNumber : 0);
+    result_.status = status;
+    if (status == ExportStatus::Done)
+        result_.path = output;
 }
 
 void ExportJob::writeCsvBlock()
@@ -227,9 +256,18 @@ double ExportJob::step()
             writeCsvBlock();
         }
     } catch (const std::exception& e) {
-        finish(ExportStatus::Failed, e.what());
+        finish(ExportStatus::Failed, e.what(), errorNumberOf(e));
     }
     return progress;
+}
+
+std::string exportFailureCause(const AppLocalizations& l, const ExportResult& result)
+{
+    if (result.refusal.problem != WavProblem::none)
+        return wavRefusalText(l, result.refusal);
+    if (result.errorNumber != 0)
+        return systemCauseText(l, result.errorNumber);
+    return result.message;
 }
 
 ExportResult runExport(ExportJob& job, const std::filesystem::path& wavPath, const std::filesystem::path& outPath,

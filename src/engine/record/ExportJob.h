@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/record/RecordExport.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/AppLocalizations.h"
 
 namespace sonvarex {
 
@@ -20,8 +22,13 @@ enum class ExportStatus { Done, Cancelled, Failed };
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
     std::filesystem::path path; // the output; empty unless done
-    std::string message;        // why it failed
+    std::string message;        // why it failed, for the console
+    WavRefusal refusal;         // why the record's file did not open, when it did not
+    int errorNumber = 0;        // the system's cause of another failure, when it has one
 };
+
+// Why an export failed, in the page's language: the record file's reason, the system's cause, else the message.
+std::string exportFailureCause(const AppLocalizations& localizations, const ExportResult& result);
 
 // "done", "cancelled", "failed".
 std::string exportStatusText(ExportStatus status);
@@ -55,7 +62,7 @@ public:
     static constexpr std::int64_t blockFrames = 16384;
 
 private:
-    void finish(ExportStatus status, std::string message = {});
+    void finish(ExportStatus status, std::string message = {}, int errorNumber = 0);
     void writeCsvBlock();
     void writeUffBlock();
 

@@ -67,6 +67,10 @@ RecordAnalysis::RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, st
 {
     if (!this->record)
         throw std::invalid_argument("RecordAnalysis needs a record");
+    // The rate sizes every meter's window and the channels the chains: a damaged list must size neither.
+    if (const auto shape = recordShapeRefusal(this->record->freq, this->record->chs))
+        throw std::invalid_argument("The record cannot be analysed: " +
+                                    wavRefusalText(AppLocalizations::english(), *shape));
     source = RecordChannels(this->record->transducers);
     for (int j = 0; j < this->record->chs; ++j) {
         auto chain = chainFactory ? chainFactory(chainKind) : makeProcessingChain(chainKind);

@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "engine/record/RecordPaths.h"
+#include "engine/record/RecordRecovery.h"
 #include "engine/record/WavRecordWriter.h"
 #include "model/Console.h"
+#include "model/FailureCause.h"
 #include "model/JsonText.h"
 #include "model/TextUtilities.h"
 #include "storage/DataFolder.h"
@@ -102,7 +106,10 @@ RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, 
 
 struct ImportJob::Current {
     fs::path source;
-    fs::path target;
+    fs::path folder;
+    fs::path fileName;  // the name it is listed under, numbered when taken
+    fs::path temporary; // the copy under way
+    fs::path target;    // the copy once renamed into place
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
     std::int64_t size = 0;
@@ -119,6 +126,84 @@ struct ImportJob::Current {
     }
 };
 
+namespace {
+
+ImportFailure importFailure(ImportProblem problem, int errorNumber = 0, std::string detail = {})
+{
+    ImportFailure failure;
+    failure.problem = problem;
+    failure.errorNumber = errorNumber;
+    failure.detail = std::move(detail);
+    return failure;
+}
+
+ImportFailure notRecord(WavRefusal refusal)
+{
+    ImportFailure failure;
+    failure.refusal = std::move(refusal);
+    return failure;
+}
+
+// Flushes the folder's entry of a file just renamed into it; a folder that cannot be flushed only loses that.
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Renames the file to the first free name of the folder, never over a file that appeared after the name was
+// chosen; the name it took, or an empty path with errno set.
+fs::path renameToFreeName(const fs::path& from, const fs::path& folder, const fs::path& fileName)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const fs::path to = freeRecordFileName(folder, fileName);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without the no-replace rename: a link fails where the name is taken.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return to;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
+std::string importFailureText(const AppLocalizations& l, const ImportFailure& failure)
+{
+    std::string cause = failure.errorNumber != 0 ? systemCauseText(l, failure.errorNumber) : failure.detail;
+    const auto with = [&](std::string_view english, std::string_view chinese) {
+        std::string text(localized(l, english, chinese));
+        if (!cause.empty())
+            text += std::string(localized(l, ": ", "：")) + cause;
+        return text;
+    };
+    switch (failure.problem) {
+    case ImportProblem::notRecord:
+        return wavRefusalText(l, failure.refusal);
+    case ImportProblem::folder:
+        return with("the records folder cannot be made", "无法创建记录文件夹");
+    case ImportProblem::copy:
+        return with("cannot copy into the records folder", "无法复制到记录文件夹");
+    case ImportProblem::listing:
+        return with("copied, but the records list could not be saved", "已复制，但无法保存记录列表");
+    case ImportProblem::cancelled:
+        return std::string(localized(l, "cancelled", "已取消"));
+    }
+    return {};
+}
+
 ImportJob::ImportJob(RecordStore& store, std::vector<fs::path> sources) : store_(store), sources_(std::move(sources))
 {
     for (const fs::path& source : sources_) {
@@ -132,7 +217,7 @@ ImportJob::ImportJob(RecordStore& store, std::vector<fs::path> sources) : store_
 
 ImportJob::~ImportJob()
 {
-    dropCurrent();
+    dropCurrent(importFailure(ImportProblem::cancelled));
 }
 
 bool ImportJob::finished() const
@@ -172,7 +257,7 @@ void ImportJob::cancel()
 double ImportJob::step()
 {
     if (cancelled_) {
-        dropCurrent();
+        dropCurrent(importFailure(ImportProblem::cancelled));
         return progress();
     }
     if (current_ == nullptr) {
@@ -186,46 +271,55 @@ double ImportJob::step()
     return progress();
 }
 
+void ImportJob::skip(const fs::path& source, ImportFailure why)
+{
+    why.file = source;
+    // The console tells the cause the page tells.
+    if (why.problem != ImportProblem::cancelled)
+        consoleLine("Not imported: " + componentText(source) + ": " +
+                    importFailureText(AppLocalizations::english(), why));
+    skipped_.push_back(source);
+    failures_.push_back(std::move(why));
+}
+
 // A partial copy never stays behind: a record file in the folder that is not listed would be taken for one.
-void ImportJob::dropCurrent()
+void ImportJob::dropCurrent(ImportFailure why)
 {
     if (current_ == nullptr)
         return;
+    const fs::path temporary = current_->temporary;
     const fs::path target = current_->target;
     const fs::path source = current_->source;
     bytesCopied_ += current_->copied;
     current_.reset(); // closes the files first
-    if (!target.empty()) {
-        std::error_code ignored;
+    std::error_code ignored;
+    if (!temporary.empty())
+        fs::remove(temporary, ignored);
+    if (!target.empty())
         fs::remove(target, ignored);
-    }
-    skipped_.push_back(source);
+    skip(source, std::move(why));
     fileHandled();
 }
 
 void ImportJob::beginFile()
 {
     const fs::path source = sources_[next_++];
-    auto skip = [&](const std::string& why) {
-        consoleLine("Not imported: " + componentText(source) + (why.empty() ? "" : ": " + why));
-        skipped_.push_back(source);
+    auto refuse = [&](ImportFailure why) {
+        skip(source, std::move(why));
         fileHandled();
     };
 
     WavRecordReader reader;
     if (!reader.openWav(source)) {
-        skip("not a PCM WAV file");
-        return;
-    }
-    const auto format = sampleFormatOfBits(reader.bitsPerSample);
-    if (!format) {
-        skip("");
+        refuse(notRecord(reader.refusal()));
         return;
     }
     const std::string name = reader.name.empty() ? componentText(source.stem()) : reader.name;
-    const LocalDateTime start = reader.startTime.value_or(LocalDateTime::now());
-    const LocalDateTime stop =
-        reader.endTime.value_or(addMilliseconds(start, reader.frameCount() * 1000 / reader.sampleRate));
+    // Listed to the millisecond: the start as the recorder named the file where the header agrees, the end
+    // after the frames (the header's times hold whole seconds).
+    const LocalDateTime start =
+        recordFileStart(componentText(source.filename()), reader.startTime).value_or(LocalDateTime::now());
+    const LocalDateTime stop = addMilliseconds(start, reader.frameCount() * 1000 / reader.sampleRate);
     RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, "");
     reader.closeWav();
 
@@ -234,37 +328,38 @@ void ImportJob::beginFile()
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        skip(error.message());
+        refuse(importFailure(ImportProblem::folder, error.value()));
         return;
     }
-    // The stored data file name must be text; a name that is not UTF-8 is copied under its replaced form.
-    const fs::path fileName(componentText(source.filename()));
-    fs::path target;
-    try {
-        target = freeRecordFileName(folder, fileName);
-    } catch (const fs::filesystem_error& e) {
-        skip(e.what());
-        return;
-    }
-
     auto current = std::make_unique<Current>();
     current->source = source;
     current->record = record;
+    current->folder = folder;
+    // The stored data file name must be text; a name that is not UTF-8 is copied under its replaced form.
+    current->fileName = fs::path(componentText(source.filename()));
+    errno = 0;
     current->in = std::fopen(source.c_str(), "rb");
     if (current->in == nullptr) {
-        skip(errnoText());
+        WavRefusal gone;
+        gone.problem = errno == ENOENT ? WavProblem::missing : WavProblem::unreadable;
+        gone.errorNumber = errno;
+        refuse(notRecord(gone));
         return;
     }
-    // "x": never over a file that appeared after the name was chosen.
-    current->out = std::fopen(target.c_str(), "wbx");
+    std::string pattern = temporaryPattern(folder / current->fileName);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        refuse(importFailure(ImportProblem::copy, errno));
+        return;
+    }
+    current->temporary = pattern;
+    current->out = ::fdopen(fd, "wb");
     if (current->out == nullptr) {
-        skip(errnoText());
+        const int why = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        refuse(importFailure(ImportProblem::copy, why));
         return;
-    }
-    current->target = target;
-    // A copy under way is no interrupted recording, whatever its name.
-    if (::flock(fileno(current->out), LOCK_EX | LOCK_NB) != 0) {
-        // Without locks only that hint is lost.
     }
     std::error_code sizeError;
     const auto size = fs::file_size(source, sizeError);
@@ -278,45 +373,75 @@ void ImportJob::copyBlock()
     if (c.buffer.empty()) // no larger than the file needs: most imports are small
         c.buffer.resize(std::clamp<std::size_t>(static_cast<std::size_t>(c.size) + 1, 65536,
                                                 static_cast<std::size_t>(copyBlockBytes)));
+    errno = 0;
     const std::size_t got = std::fread(c.buffer.data(), 1, c.buffer.size(), c.in);
+    if (got < c.buffer.size() && std::ferror(c.in) != 0) {
+        WavRefusal unreadable;
+        unreadable.problem = WavProblem::unreadable;
+        unreadable.errorNumber = errno != 0 ? errno : EIO;
+        dropCurrent(notRecord(unreadable));
+        return;
+    }
+    errno = 0;
     if (got > 0 && std::fwrite(c.buffer.data(), 1, got, c.out) != got) {
-        consoleLine("Not imported: " + componentText(c.source) + ": " + errnoText());
-        dropCurrent();
+        dropCurrent(importFailure(ImportProblem::copy, errno != 0 ? errno : EIO));
         return;
     }
     c.copied += static_cast<std::int64_t>(got);
     if (got == c.buffer.size())
         return;
-    const bool readFailed = std::ferror(c.in) != 0;
     std::fclose(c.in);
     c.in = nullptr;
-    const bool writeFailed = std::fclose(c.out) != 0;
+    // On the disk before it is listed: a list that names a file the disk lost would be a lie.
+    errno = 0;
+    int writeError = 0;
+    if (std::fflush(c.out) != 0 || ::fchmod(fileno(c.out), 0644) != 0 || ::fsync(fileno(c.out)) != 0)
+        writeError = errno != 0 ? errno : EIO;
+    if (std::fclose(c.out) != 0 && writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
     c.out = nullptr;
-    if (readFailed || writeFailed) {
-        consoleLine("Not imported: " + componentText(c.source) + ": the copy failed");
-        dropCurrent();
+    if (writeError != 0) {
+        dropCurrent(importFailure(ImportProblem::copy, writeError));
         return;
     }
     c.size = c.copied; // the copy is complete whatever the size said at the start
 }
 
+void ImportJob::placeCopy()
+{
+    Current& c = *current_;
+    errno = 0;
+    c.target = renameToFreeName(c.temporary, c.folder, c.fileName);
+    if (c.target.empty()) {
+        dropCurrent(importFailure(ImportProblem::copy, errno != 0 ? errno : EIO));
+        return;
+    }
+    c.temporary.clear();
+    syncFolder(c.folder);
+}
+
 void ImportJob::listFile()
 {
+    placeCopy();
+    if (current_ == nullptr)
+        return;
     Current& c = *current_;
     c.record->dataFile = componentText(c.target.filename());
     bool saved = false;
+    ImportFailure why = importFailure(ImportProblem::listing);
     try {
         saved = store_.addRecord(c.record);
     } catch (const DataFolderError&) {
         throw;
     } catch (const std::exception& e) {
-        consoleLine(std::string("Not imported, the records list failed: ") + e.what());
+        why.errorNumber = errorNumberOf(e);
+        why.detail = e.what();
     }
     if (!saved) {
         // Listed in memory only, it would vanish at the next start and leave its file behind.
         auto& list = store_.records;
         list.erase(std::remove(list.begin(), list.end(), c.record), list.end());
-        dropCurrent();
+        dropCurrent(std::move(why));
         return;
     }
     imported_.push_back(c.record);
@@ -372,7 +497,7 @@ double ExtractJob::step()
         else
             finish();
     } catch (const std::exception& e) {
-        fail(e.what());
+        fail(e.what(), errorNumberOf(e));
     }
     return progress();
 }
@@ -384,13 +509,16 @@ void ExtractJob::open()
         return;
     }
     if (!reader_.openWav(source_)) {
-        fail("the source is not a record file");
+        refusal_ = reader_.refusal();
+        fail("the source does not read: " + wavRefusalText(AppLocalizations::english(), refusal_));
         return;
     }
     // Created here and only here, so that an existing file is never overwritten; the writer then fills it.
+    errno = 0;
     std::FILE* created = std::fopen(destination_.c_str(), "wbx");
     if (created == nullptr) {
-        fail("cannot create the destination: " + errnoText());
+        const int why = errno;
+        fail("cannot create the destination: " + errnoText(), why);
         return;
     }
     std::fclose(created);
@@ -437,9 +565,20 @@ void ExtractJob::finish()
     state_ = State::Done;
 }
 
-void ExtractJob::fail(const std::string& why)
+std::string ExtractJob::failureCause(const AppLocalizations& l) const
+{
+    if (refusal_.problem != WavProblem::none)
+        return wavRefusalText(l, refusal_);
+    if (errorNumber_ != 0)
+        return systemCauseText(l, errorNumber_);
+    return error_;
+}
+
+void ExtractJob::fail(const std::string& why, int errorNumber)
 {
     error_ = why;
+    if (errorNumber_ == 0)
+        errorNumber_ = errorNumber;
     if (writer_ != nullptr) {
         writer_->closeWav();
         writer_.reset();
@@ -475,6 +614,16 @@ void extractRange(WavRecordReader& reader, const fs::path& source, const fs::pat
     }
     if (done)
         done(ok);
+}
+
+std::optional<WavRefusal> recordFileRefusal(const RecordInfo& record)
+{
+    if (auto shape = recordShapeRefusal(record.freq, record.chs))
+        return shape;
+    WavRecordReader reader;
+    if (!reader.openWav(resolveRecordPath(record.dataFile)))
+        return reader.refusal();
+    return std::nullopt;
 }
 
 // --- rename ---------------------------------------------------------------------------------------------

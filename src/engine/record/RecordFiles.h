@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/record/FolderOpener.h"
 #include "engine/record/WavRecordReader.h"
+#include "model/AppLocalizations.h"
 #include "model/Enumerations.h"
 #include "model/RecordInfo.h"
 
@@ -22,12 +24,30 @@ namespace sonvarex {
 class RecordStore;
 class WavRecordWriter;
 
+// Why a file was not imported: not a record file (the reader's reason), the records folder could not be made,
+// the copy failed, the copy could not be listed in a saved records list, or the import was cancelled.
+enum class ImportProblem { notRecord, folder, copy, listing, cancelled };
+
+struct ImportFailure {
+    std::filesystem::path file;
+    ImportProblem problem = ImportProblem::notRecord;
+    WavRefusal refusal;  // notRecord
+    int errorNumber = 0; // folder, copy, listing: the system's cause, when there is one
+    std::string detail;  // the console text of a cause without a number
+};
+
+// The reason as a phrase of the page's language: "not PCM: u-law", "cannot copy into the records folder: no
+// space left on the disk".
+std::string importFailureText(const AppLocalizations& localizations, const ImportFailure& failure);
+
 // Imports WAV files one after the other, each copied into the records folder under its own name (numbered
-// "-2", "-3"... before the extension when the name is taken) and added to the store. A file that is not a
-// record file, or whose copy or listing fails, is passed over and counted as not imported; no step throws on
-// what a file holds. A cancel between steps removes the partial copy of the file under way. A copy moves at
-// most copyBlockBytes per step, and the progress follows the bytes copied, so that a large file moves it in
-// many small steps.
+// "-2", "-3"... before the extension when the name is taken) and added to the store. The copy is made under a
+// temporary name of the stores' pattern (removeStaleTemporaries), flushed to the disk and renamed into place
+// before it is listed, so that a killed import leaves no half file under a record's name. A file that is not a
+// record file, or whose copy or listing fails, is passed over with its reason; no step throws on what a file
+// holds. A cancel between steps removes the partial copy of the file under way. A copy moves at most
+// copyBlockBytes per step, and the progress follows the bytes copied, so that a large file moves it in many
+// small steps.
 class ImportJob {
 public:
     static constexpr std::int64_t copyBlockBytes = std::int64_t{1} << 20;
@@ -49,16 +69,19 @@ public:
     void cancel();
     bool cancelled() const { return cancelled_; }
 
-    // The records added, in order, and the files passed over.
+    // The records added, in order, and the files passed over, each with why.
     const std::vector<RecordInfoPtr>& imported() const { return imported_; }
     const std::vector<std::filesystem::path>& skipped() const { return skipped_; }
+    const std::vector<ImportFailure>& failures() const { return failures_; }
 
 private:
     struct Current;
     void beginFile();
     void copyBlock();
     void listFile();
-    void dropCurrent();
+    void placeCopy();
+    void dropCurrent(ImportFailure why);
+    void skip(const std::filesystem::path& source, ImportFailure why);
     void fileHandled();
 
     RecordStore& store_;
@@ -72,6 +95,7 @@ private:
     std::unique_ptr<Current> current_;
     std::vector<RecordInfoPtr> imported_;
     std::vector<std::filesystem::path> skipped_;
+    std::vector<ImportFailure> failures_;
     bool cancelled_ = false;
 };
 
@@ -117,13 +141,16 @@ public:
     std::int64_t framesWritten() const { return written_; }
     // Why the job failed, for the console and tests.
     const std::string& error() const { return error_; }
+    // Why it failed, in the page's language: the source's reason when it did not open, the system's cause of
+    // a file error, else the console text.
+    std::string failureCause(const AppLocalizations& localizations) const;
 
 private:
     enum class State { Start, Copying, Done };
     void open();
     void copyBlock();
     void finish();
-    void fail(const std::string& why);
+    void fail(const std::string& why, int errorNumber = 0);
 
     WavRecordReader& reader_;
     std::filesystem::path source_;
@@ -141,6 +168,8 @@ private:
     bool cancelled_ = false;
     bool succeeded_ = false;
     std::string error_;
+    WavRefusal refusal_;
+    int errorNumber_ = 0;
 };
 
 // The one-call form: asks isCancelled before every block and once at the end, and calls done exactly once
@@ -148,6 +177,10 @@ private:
 void extractRange(WavRecordReader& reader, const std::filesystem::path& source,
                   const std::filesystem::path& destination, std::int64_t startFrame, std::int64_t endFrame,
                   const std::function<bool()>& isCancelled, const std::function<void(bool)>& done);
+
+// Why a stored record's file cannot be read as that record: a listed rate or channel count out of range, the
+// file missing or not a record file (the reader's reason); none when it reads.
+std::optional<WavRefusal> recordFileRefusal(const RecordInfo& record);
 
 // Gives the record the new name and its file a name made from it ("Run 1/2" gives "Run 12.wav"; when that is
 // taken, "Run 122.wav" and so on), moved into the records folder, and saves the store. A data file without an

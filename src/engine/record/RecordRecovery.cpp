@@ -65,7 +65,7 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
     WavRecordReader reader;
     const bool opened = fileName.temporary ? reader.openUnfinishedWav(file) : reader.openWav(file);
     if (!opened) {
-        keepDamaged(result, file, "not a record file");
+        keepDamaged(result, file, wavRefusalText(AppLocalizations::english(), reader.refusal()));
         return;
     }
     const std::int64_t frames = reader.frameCount();
@@ -77,9 +77,8 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
         consoleLine("Removed the interrupted recording " + file.string() + ", which holds no frame");
         return;
     }
-    // The start the header carries since the recording began (whole seconds), else the one of its name.
     const LocalDateTime named = LocalDateTime::fromEpochMilliseconds(fileName.startMs);
-    const LocalDateTime start = reader.startTime.value_or(named);
+    const LocalDateTime start = recordFileStart(file.filename().string(), reader.startTime).value_or(named);
     const std::int64_t lengthMs = frames * 1000 / reader.sampleRate;
     const LocalDateTime stop = addMilliseconds(start, lengthMs);
     const std::string name = reader.name.empty() ? file.stem().string() : reader.name;
@@ -131,6 +130,24 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
 bool isRecorderFileName(const std::string& fileName)
 {
     return recorderName(fileName).has_value();
+}
+
+std::optional<LocalDateTime> recordFileStart(const std::string& fileName,
+                                             const std::optional<LocalDateTime>& headerStart)
+{
+    const auto name = recorderName(fileName);
+    if (!name)
+        return headerStart;
+    const LocalDateTime named = LocalDateTime::fromEpochMilliseconds(name->startMs);
+    if (!headerStart)
+        return named;
+    LocalDateTime second = named;
+    second.millisecond = 0;
+    second.microsecond = 0;
+    LocalDateTime header = *headerStart;
+    header.millisecond = 0;
+    header.microsecond = 0;
+    return microsecondsBetween(header, second) == 0 ? named : *headerStart;
 }
 
 RecordRecovery adoptInterruptedRecordings(RecordStore& store)

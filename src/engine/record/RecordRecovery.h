@@ -25,6 +25,12 @@ struct RecordRecovery {
 // (each with "-2", "-3"... when the name was taken).
 bool isRecorderFileName(const std::string& fileName);
 
+// The start a record file is listed with, to the millisecond: the epoch milliseconds of a recorder file name
+// where the header has no start or its start is the same whole second, else the header's start; none with
+// neither.
+std::optional<LocalDateTime> recordFileStart(const std::string& fileName,
+                                             const std::optional<LocalDateTime>& headerStart);
+
 // Adopts every recording of ours under the records folder that the store does not list and that no writer
 // holds open (the recording of this process or of another one is left alone). An unfinished file gets its
 // final header (sizes, end time, no partial frame) and its final name; one without a frame is removed, as its

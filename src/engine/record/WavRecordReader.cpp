@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
 #include "engine/device/DeviceIdentity.h"
 #include "engine/device/SampleRateGain.h"
+#include "model/FailureCause.h"
 #include "model/JsonText.h"
 #include "model/TextUtilities.h"
 
@@ -63,31 +64,72 @@ struct Format {
     int blockAlign = 0;
 };
 
+constexpr std::uint16_t formatFloat = 3;
+constexpr std::uint16_t formatALaw = 6;
+constexpr std::uint16_t formatMuLaw = 7;
+
+WavRefusal refused(WavProblem problem, std::int64_t value = 0)
+{
+    WavRefusal r;
+    r.problem = problem;
+    r.value = value;
+    return r;
+}
+
+WavRefusal damaged(const char (&id)[5])
+{
+    WavRefusal r;
+    r.problem = WavProblem::damagedChunk;
+    r.chunk = id;
+    return r;
+}
+
+// The encoding a format tag names; WAVE_FORMAT_EXTENSIBLE names it by the first two bytes of its sub-format.
+std::optional<WavRefusal> encodingRefusal(std::uint16_t tag)
+{
+    switch (tag) {
+    case formatPcm:
+        return std::nullopt;
+    case formatFloat:
+        return refused(WavProblem::floatSamples);
+    case formatALaw:
+        return refused(WavProblem::aLaw);
+    case formatMuLaw:
+        return refused(WavProblem::muLaw);
+    default:
+        return refused(WavProblem::otherEncoding, tag);
+    }
+}
+
 // The "fmt " payload: plain PCM, or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format. Anything the frame reads
-// could not use (no channel, no rate, a width we do not decode, a block align that is not one frame) is not
-// a record.
-std::optional<Format> readFormat(const unsigned char* p, std::uint32_t size)
+// could not use (no channel, a rate or channel count out of range, a width we do not decode, a block align that
+// is not one frame) is not a record, with its reason.
+std::optional<WavRefusal> readFormat(const unsigned char* p, std::uint32_t size, Format& f)
 {
     const std::uint16_t tag = u16At(p);
     if (tag == formatExtensible) {
-        if (size < 40 || u16At(p + 16) < 22 || !std::equal(pcmSubFormat.begin(), pcmSubFormat.end(), p + 24))
-            return std::nullopt;
-    } else if (tag != formatPcm) {
-        return std::nullopt;
+        if (size < 40 || u16At(p + 16) < 22)
+            return damaged("fmt ");
+        if (!std::equal(pcmSubFormat.begin() + 2, pcmSubFormat.end(), p + 26))
+            return refused(WavProblem::otherEncoding, tag);
+        if (auto why = encodingRefusal(u16At(p + 24)))
+            return why;
+    } else if (auto why = encodingRefusal(tag)) {
+        return why;
     }
-    Format f;
-    f.channels = u16At(p + 2);
+    const int channels = u16At(p + 2);
     const std::uint32_t rate = u32At(p + 4);
     f.blockAlign = u16At(p + 12);
     f.bitsPerSample = u16At(p + 14);
-    if (f.channels < 1 || rate == 0 || rate > static_cast<std::uint32_t>(INT_MAX))
-        return std::nullopt;
+    if (auto why = recordShapeRefusal(rate, channels))
+        return why;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16 && f.bitsPerSample != 24 && f.bitsPerSample != 32)
-        return std::nullopt;
-    if (f.blockAlign != f.channels * (f.bitsPerSample / 8))
-        return std::nullopt;
+        return refused(WavProblem::sampleWidth, f.bitsPerSample);
+    if (f.blockAlign != channels * (f.bitsPerSample / 8))
+        return refused(WavProblem::blockAlign, f.blockAlign);
+    f.channels = channels;
     f.sampleRate = static_cast<int>(rate);
-    return f;
+    return std::nullopt;
 }
 
 // Samples as the WAV standard stores them: 8-bit unsigned with the offset 128, wider ones signed little-endian.
@@ -197,70 +239,99 @@ bool readPayload(std::FILE* file, std::int64_t offset, std::uint32_t size, std::
     return size == 0 || readAt(file, offset, payload.data(), size);
 }
 
+WavRefusal unreadable()
+{
+    WavRefusal r;
+    r.problem = WavProblem::unreadable;
+    r.errorNumber = errno != 0 ? errno : EIO;
+    return r;
+}
+
 // Walks the chunks from the first after "WAVE" to "data". A chunk is followed by its pad byte when its size
-// is odd; every chunk but "data" must leave room for another chunk header after it.
+// is odd; every chunk but "data" must leave room for another chunk header after it. None when the file is a
+// record, else why not.
 // Unfinished: the data chunk is the last one and reaches to the end of the file, in whole frames, whatever its
 // size says (a recording whose process died after its last size update).
-bool parseFile(std::FILE* file, std::int64_t length, Parsed& out, bool unfinished)
+std::optional<WavRefusal> parseFile(std::FILE* file, std::int64_t length, Parsed& out, bool unfinished)
 {
-    if (length <= 44)
-        return false;
-    unsigned char header[12];
+    unsigned char header[12] = {};
+    if (length < 12)
+        return refused(WavProblem::notRiffWave);
+    errno = 0;
     if (!readAt(file, 0, header, sizeof header))
-        return false;
-    if (!idIs(header, "RIFF") || u32At(header + 4) > length - 8 || !idIs(header + 8, "WAVE"))
-        return false;
+        return unreadable();
+    if (idIs(header, "RIFX") && idIs(header + 8, "WAVE"))
+        return refused(WavProblem::bigEndian);
+    if (!idIs(header, "RIFF") || !idIs(header + 8, "WAVE"))
+        return refused(WavProblem::notRiffWave);
+    // What the chunks say comes first: a cut file whose format is not ours is told by its format.
+    const bool shorterThanSaid = u32At(header + 4) > length - 8;
 
     bool haveFormat = false;
     std::vector<unsigned char> payload;
     std::int64_t pos = 12;
     while (true) {
         unsigned char chunk[8];
-        if (pos + 8 > length || !readAt(file, pos, chunk, sizeof chunk))
-            return false;
+        if (pos + 8 > length)
+            return refused(haveFormat ? WavProblem::noData : WavProblem::noFormat);
+        errno = 0;
+        if (!readAt(file, pos, chunk, sizeof chunk))
+            return unreadable();
         const std::uint32_t size = u32At(chunk + 4);
         const std::int64_t start = pos + 8;
         const std::int64_t next = start + size + (size & 1u);
         if (idIs(chunk, "data")) {
-            if (unfinished && haveFormat) {
+            if (!haveFormat)
+                return refused(WavProblem::noFormat);
+            if (!unfinished && start + size > length)
+                return refused(WavProblem::dataPastEnd);
+            if (shorterThanSaid)
+                return refused(WavProblem::truncated);
+            if (unfinished) {
                 out.dataOffset = start;
                 out.dataSize = (length - start) / out.format.blockAlign * out.format.blockAlign;
-                return true;
+                return std::nullopt;
             }
-            if (!haveFormat || size == 0 || start + size > length)
-                return false;
+            if (size == 0)
+                return refused(WavProblem::emptyData);
             out.dataOffset = start;
             out.dataSize = size;
-            return true;
+            return std::nullopt;
         }
         if (length < next + 8)
-            return false;
+            return refused(haveFormat ? WavProblem::noData : WavProblem::noFormat);
         if (idIs(chunk, "fmt ")) {
-            if (haveFormat || size < 16 || !readPayload(file, start, std::min<std::uint32_t>(size, 40), payload))
-                return false;
-            const auto format = readFormat(payload.data(), size);
-            if (!format)
-                return false;
-            out.format = *format;
+            if (haveFormat || size < 16)
+                return damaged("fmt ");
+            errno = 0;
+            if (!readPayload(file, start, std::min<std::uint32_t>(size, 40), payload))
+                return unreadable();
+            if (auto why = readFormat(payload.data(), size, out.format))
+                return why;
             haveFormat = true;
         } else if (idIs(chunk, "CAL1") || idIs(chunk, "CALS") || idIs(chunk, "RMET")) {
             // Our own chunks follow the format, whose channel count they rely on.
             if (!haveFormat)
-                return false;
+                return refused(WavProblem::noFormat);
+            errno = 0;
             if (idIs(chunk, "RMET")) {
-                if (size != 120 || !readPayload(file, start, size, payload) || u32At(payload.data()) != 1)
-                    return false;
+                if (size != 120)
+                    return damaged("RMET");
+                if (!readPayload(file, start, size, payload))
+                    return unreadable();
+                if (u32At(payload.data()) != 1)
+                    return damaged("RMET");
                 readRmet(payload, out);
             } else if (idIs(chunk, "CAL1")) {
                 // Shorter than the model field, or far longer than any descriptor: passed over.
                 if (size >= 8 && size <= maxCal1Payload) {
                     if (!readPayload(file, start, size, payload))
-                        return false;
+                        return unreadable();
                     readCal1(payload, out);
                 }
             } else if (size % 28 == 0 && size / 28 == static_cast<std::uint32_t>(out.format.channels)) {
                 if (!readPayload(file, start, size, payload))
-                    return false;
+                    return unreadable();
                 readCals(payload, out);
             }
         }
@@ -309,21 +380,31 @@ bool WavRecordReader::open(const std::filesystem::path& path, bool unfinished)
 {
     closeWav();
     clearFields();
+    refusal_ = {};
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        refusal_.problem = errno == ENOENT ? WavProblem::missing : WavProblem::unreadable;
+        refusal_.errorNumber = errno;
         return false;
+    }
     Parsed parsed;
-    bool valid = false;
+    std::optional<WavRefusal> why;
     try {
-        if (fseeko(file, 0, SEEK_END) == 0) {
+        errno = 0;
+        if (fseeko(file, 0, SEEK_END) != 0) {
+            why = unreadable();
+        } else {
             const off_t length = ftello(file);
-            valid = length >= 0 && parseFile(file, static_cast<std::int64_t>(length), parsed, unfinished);
+            why = length < 0 ? unreadable() : parseFile(file, static_cast<std::int64_t>(length), parsed, unfinished);
         }
     } catch (const std::exception&) {
-        valid = false; // out of memory on a hostile size: not a record
+        why = refused(WavProblem::unreadable); // out of memory on a hostile size: not a record
+        why->errorNumber = ENOMEM;
     }
-    if (!valid) {
+    if (why) {
         std::fclose(file);
+        refusal_ = std::move(*why);
         return false;
     }
     channels = parsed.format.channels;
@@ -498,6 +579,72 @@ std::int64_t WavRecordReader::readAllChannels(std::span<std::vector<double>> buf
             break;
     }
     return done;
+}
+
+std::optional<WavRefusal> recordShapeRefusal(std::int64_t sampleRate, std::int64_t channels)
+{
+    if (sampleRate < minRecordSampleRate || sampleRate > maxRecordSampleRate)
+        return refused(WavProblem::sampleRate, sampleRate);
+    if (channels < 1 || channels > maxRecordChannels)
+        return refused(WavProblem::channelCount, channels);
+    return std::nullopt;
+}
+
+std::string wavRefusalText(const AppLocalizations& l, const WavRefusal& r)
+{
+    const std::string value = std::to_string(r.value);
+    const bool zh = isChinese(l);
+    switch (r.problem) {
+    case WavProblem::none:
+        return {};
+    case WavProblem::missing:
+        return std::string(localized(l, "the file is missing", "文件不存在"));
+    case WavProblem::unreadable: {
+        const std::string cause = systemCauseText(l, r.errorNumber);
+        return std::string(localized(l, "the file cannot be read", "无法读取文件")) +
+               (cause.empty() ? "" : (zh ? "：" : ": ") + cause);
+    }
+    case WavProblem::notRiffWave:
+        return std::string(localized(l, "not a WAV file (no RIFF/WAVE header)", "不是WAV文件（没有RIFF/WAVE文件头）"));
+    case WavProblem::bigEndian:
+        return std::string(localized(l, "not PCM: big-endian (RIFX)", "不是PCM：大端字节序（RIFX）"));
+    case WavProblem::floatSamples:
+        return std::string(localized(l, "not PCM: IEEE float samples", "不是PCM：IEEE浮点采样"));
+    case WavProblem::aLaw:
+        return std::string(localized(l, "not PCM: A-law", "不是PCM：A律编码"));
+    case WavProblem::muLaw:
+        return std::string(localized(l, "not PCM: u-law", "不是PCM：μ律编码"));
+    case WavProblem::otherEncoding: {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(r.value & 0xFFFF));
+        return zh ? std::string("不是PCM：格式 ") + tag : std::string("not PCM: format ") + tag;
+    }
+    case WavProblem::sampleWidth:
+        return zh ? "不支持" + value + "位采样（支持8、16、24、32位）"
+                  : value + "-bit samples are not read (8, 16, 24 or 32 bits are)";
+    case WavProblem::blockAlign:
+        return zh ? "块对齐 " + value + " 与声道数和采样位数不符"
+                  : "the block align " + value + " does not match the channels and the sample width";
+    case WavProblem::sampleRate:
+        return zh ? "采样率 " + value + " Hz 超出范围（1 Hz 至 384 kHz）"
+                  : "the sample rate " + value + " Hz is out of range (1 Hz to 384 kHz)";
+    case WavProblem::channelCount:
+        return zh ? "声道数 " + value + " 超出范围（1 至 " + std::to_string(maxRecordChannels) + "）"
+                  : value + " channels are out of range (1 to " + std::to_string(maxRecordChannels) + ")";
+    case WavProblem::noFormat:
+        return std::string(localized(l, "no fmt chunk before the data", "数据之前没有fmt块"));
+    case WavProblem::noData:
+        return std::string(localized(l, "no data chunk", "没有data块"));
+    case WavProblem::emptyData:
+        return std::string(localized(l, "the data chunk holds no frame", "data块中没有采样"));
+    case WavProblem::dataPastEnd:
+        return std::string(localized(l, "the data chunk runs past the end of the file", "data块超出文件末尾"));
+    case WavProblem::truncated:
+        return std::string(localized(l, "the file is shorter than its header says", "文件比其文件头所述的短"));
+    case WavProblem::damagedChunk:
+        return zh ? "\"" + r.chunk + "\"块已损坏" : "the \"" + r.chunk + "\" chunk is damaged";
+    }
+    return {};
 }
 
 std::optional<LocalDateTime> parseRecordTimestamp(std::string_view text)

@@ -13,11 +13,54 @@
 #include <string_view>
 #include <vector>
 
+#include "model/AppLocalizations.h"
 #include "model/DateTime.h"
 #include "model/DeviceInfo.h"
 #include "model/Sensor.h"
 
 namespace sonvarex {
+
+// The rates and channel counts a record may have: the analysis of a record keeps windows of rate x seconds
+// per meter and channel, and one processing chain per channel, so a header's numbers must not size them
+// unchecked.
+constexpr int minRecordSampleRate = 1;
+constexpr int maxRecordSampleRate = 384000;
+constexpr int maxRecordChannels = 64;
+
+// Why a file is not a record file.
+enum class WavProblem {
+    none,
+    missing,      // no file at the path
+    unreadable,   // the system's cause in errorNumber
+    notRiffWave,  // no "RIFF" ... "WAVE" header
+    bigEndian,    // "RIFX"
+    floatSamples, // IEEE float
+    aLaw,
+    muLaw,
+    otherEncoding, // another format tag, in value
+    sampleWidth,   // bits per sample in value
+    blockAlign,    // not channels x bytes per sample
+    sampleRate,    // outside minRecordSampleRate .. maxRecordSampleRate, in value
+    channelCount,  // outside 1 .. maxRecordChannels, in value
+    noFormat,      // no "fmt " chunk before the data
+    noData,        // no "data" chunk
+    emptyData,     // a data chunk without a frame
+    dataPastEnd,   // the data chunk runs past the end of the file
+    truncated,     // the file is shorter than its RIFF size
+    damagedChunk,  // a chunk of ours (or a second "fmt ") that does not read, named in chunk
+};
+
+struct WavRefusal {
+    WavProblem problem = WavProblem::none;
+    std::int64_t value = 0;
+    std::string chunk;
+    int errorNumber = 0;
+};
+
+// The reason as a phrase of the page's language: "not PCM: IEEE float samples" / "不是PCM：IEEE浮点采样".
+std::string wavRefusalText(const AppLocalizations& localizations, const WavRefusal& refusal);
+// Why a rate and channel count cannot be a record's, or none when they can.
+std::optional<WavRefusal> recordShapeRefusal(std::int64_t sampleRate, std::int64_t channels);
 
 class WavRecordReader {
 public:
@@ -50,11 +93,14 @@ public:
     // True when the file is a record file (a PCM WAV with a valid format, our own chunks well formed when
     // present, a data chunk within the file); the file then stays open. On false the file is closed and the
     // fields are empty. Texts that are not valid UTF-8 are kept with the bad bytes replaced by U+FFFD.
+    // refusal() says why a file was not opened.
     bool openWav(const std::filesystem::path& path);
     // As openWav, for a record file whose writer never finished it: the data chunk is taken to reach to the end
     // of the file in whole frames, also with the size 0 its header may still give; 0 frames read as valid.
     bool openUnfinishedWav(const std::filesystem::path& path);
     bool isOpen() const { return file_ != nullptr; }
+    // Why the last open failed; problem none after one that succeeded.
+    const WavRefusal& refusal() const { return refusal_; }
     // Whole frames of the data chunk.
     std::int64_t frameCount() const;
 
@@ -95,6 +141,7 @@ private:
     ChannelScale channelScale(int channel, const std::vector<TransducerLink>& links) const;
 
     std::FILE* file_ = nullptr;
+    WavRefusal refusal_;
     std::vector<unsigned char> bytes_; // reused between reads
 };
 

@@ -14,6 +14,7 @@
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/ProgressDialog.h"
+#include "model/FailureCause.h"
 #include "model/TextUtilities.h"
 #include "model/UiContext.h"
 #include "storage/PreferencesStore.h"
@@ -88,6 +89,11 @@ void RecordReviewActions::extractRecordRange()
     if (!page.navigator())
         return;
     const AppLocalizations& l = page.localizations();
+    if (const auto refusal = recordFileRefusal(*state.record)) {
+        message(failureText(l, localized(l, "Cannot extract this record", "无法提取记录数据"),
+                            wavRefusalText(l, *refusal)));
+        return;
+    }
     const auto range = state.extractRange(l);
     if (!range)
         return;
@@ -128,7 +134,7 @@ void RecordReviewActions::extractRecordRange()
         if (cancelRequested)
             message(localized(l, "Extraction cancelled", "提取已取消"));
         else
-            message(extractTo + std::string(localized(l, "failed", "失败")));
+            message(failureText(l, extractTo + std::string(localized(l, "failed", "失败")), job.failureCause(l)));
         return;
     }
     const RecordInfoPtr cut = state.extractedRecord(*range, newName, destination.filename().string());
@@ -137,7 +143,7 @@ void RecordReviewActions::extractRecordRange()
     try {
         added = state.store.addRecord(cut);
     } catch (const std::exception& e) {
-        why = e.what();
+        why = failureCauseText(l, e);
     }
     if (!added) {
         // Not in the saved list: neither the entry nor its file stay, or the file would be an orphan.
@@ -145,7 +151,7 @@ void RecordReviewActions::extractRecordRange()
         records.erase(std::remove(records.begin(), records.end(), cut), records.end());
         std::error_code ignored;
         fs::remove(destination, ignored);
-        message(extractTo + std::string(localized(l, "failed", "失败")) + (why.empty() ? "" : ": " + why));
+        message(failureText(l, extractTo + std::string(localized(l, "failed", "失败")), why));
         return;
     }
     message(extractTo + std::string(localized(l, "success", "成功")));
@@ -196,7 +202,7 @@ void RecordReviewActions::exportRecord()
             if (cancelRequested)
                 return false;
             if (output == source) {
-                failure = "the output would replace the record";
+                failure = localized(l, "the output would replace the record", "导出文件会覆盖记录");
                 return false;
             }
             job = std::make_unique<ExportJob>(isUff);
@@ -232,8 +238,8 @@ void RecordReviewActions::exportRecord()
     }
     if (status == ExportStatus::Failed) {
         if (failure.empty() && job)
-            failure = job->result().message;
-        message(std::string(localized(l, "Export failed", "导出失败")) + (failure.empty() ? "" : ": " + failure));
+            failure = exportFailureCause(l, job->result());
+        message(failureText(l, localized(l, "Export failed", "导出失败"), failure));
         return;
     }
     exportPath_ = job->result().path;
@@ -258,6 +264,16 @@ void RecordReviewActions::shareRecord()
     if (!page.navigator() || !services)
         return;
     const AppLocalizations& l = page.localizations();
+    // A file that is gone is told as such, not as a platform that cannot show it.
+    std::error_code error;
+    if (!fs::exists(state.recordFilePath(), error)) {
+        WavRefusal missing;
+        missing.problem = error ? WavProblem::unreadable : WavProblem::missing;
+        missing.errorNumber = error.value();
+        message(failureText(l, localized(l, "Cannot show the record file", "无法显示记录文件"),
+                            wavRefusalText(l, missing)));
+        return;
+    }
     const ShareResult shared =
         shareRecordFile(services->folderOpener, state.recordFilePath(), state.record->name);
     if (shared.status == ShareFileRFlag::Success)
@@ -281,8 +297,8 @@ void RecordReviewActions::deleteRecord()
     std::error_code error;
     fs::remove(path, error);
     if (error && fs::exists(path)) {
-        message(std::string(localized(l, "Cannot delete the record file", "无法删除记录文件")) + ": " +
-                error.message());
+        message(failureText(l, localized(l, "Cannot delete the record file", "无法删除记录文件"),
+                            systemCauseText(l, error.value())));
         return;
     }
     bool saved = false;

@@ -17,9 +17,11 @@
 #include <cmath>
 
 #include "charts/RecordWaveformChart.h"
+#include "engine/record/RecordFiles.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
+#include "model/FailureCause.h"
 #include "model/UiContext.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
@@ -345,6 +347,12 @@ void RecordReviewPage::chooseAnalysisMode()
     if (!navigator())
         return;
     const AppLocalizations& l = localizations();
+    // A record whose file is gone, or whose rate or channels the analysis cannot hold, is told, not replayed.
+    if (const auto refusal = recordFileRefusal(*state_.record)) {
+        message(
+            failureText(l, localized(l, "Cannot analyse this record", "无法分析该记录"), wavRefusalText(l, *refusal)));
+        return;
+    }
     int chosen = 0;
     {
         FormDialog dialog(this, localizedText(l, "Select Analysis Mode", "选择分析模式"));

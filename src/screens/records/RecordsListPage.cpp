@@ -22,6 +22,7 @@
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
+#include "model/FailureCause.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
 #include "ui/BusyTurn.h"
@@ -243,11 +244,25 @@ void RecordsListPage::openRecord(int index)
     const RecordInfoPtr record = state_.recordAt(index);
     if (!record || !navigator())
         return;
+    const AppLocalizations& l = localizations();
+    // A listed rate or channel count out of range would size the review's charts and tabs: told instead. A
+    // file that is gone still opens the review, where the record can be deleted, and is told there.
+    const auto refusal = recordFileRefusal(*record);
+    const bool shapeRefused =
+        refusal && (refusal->problem == WavProblem::sampleRate || refusal->problem == WavProblem::channelCount);
+    if (shapeRefused) {
+        showMessage(context(), failureText(l, localized(l, "Cannot open this record", "无法打开该记录"),
+                                           wavRefusalText(l, *refusal)));
+        return;
+    }
     QPointer<RecordsListPage> self(this);
     navigator()->push(new RecordReviewPage(state_.store, record, links), [self](const std::any&) {
         if (self)
             self->guard([&] { self->reload(); });
     });
+    if (refusal)
+        showMessage(context(), failureText(l, localized(l, "Cannot read the record file", "无法读取记录文件"),
+                                           wavRefusalText(l, *refusal)));
 }
 
 void RecordsListPage::pickAndImportWavFiles()

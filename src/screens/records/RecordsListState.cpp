@@ -4,7 +4,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "engine/record/WavRecordReader.h"
 #include "model/Enumerations.h"
 #include "model/TextUtilities.h"
 #include "screens/measurement/RecordControlState.h"
@@ -64,7 +63,6 @@ bool WavImportRun::step()
     if (status_ == WavsLoadStatus::finished || status_ == WavsLoadStatus::cancelled)
         return false;
     job.step();
-    noteFailures();
     if (job.finished() || (handledAtCancel >= 0 && count() > handledAtCancel)) {
         end();
         return false;
@@ -80,17 +78,8 @@ void WavImportRun::cancel()
     handledAtCancel = count();
 }
 
-void WavImportRun::noteFailures()
-{
-    const auto& skipped = job.skipped();
-    for (; failuresNoted < skipped.size(); ++failuresNoted)
-        failures_.push_back(
-            {skipped[failuresNoted], importFailureReason(AppLocalizations::english(), skipped[failuresNoted])});
-}
-
 void WavImportRun::end()
 {
-    noteFailures();
     status_ = handledAtCancel >= 0 ? WavsLoadStatus::cancelled : WavsLoadStatus::finished;
 }
 
@@ -115,29 +104,14 @@ std::string WavImportRun::statusText(const AppLocalizations& l) const
 
 std::string WavImportRun::endMessage(const AppLocalizations& l) const
 {
-    if (failures_.empty())
+    if (failures().empty())
         return {};
     std::string text = isChinese(l)
                            ? "已导入 " + std::to_string(importedCount()) + "/" + std::to_string(fileCount()) + " 个文件"
                            : std::to_string(importedCount()) + " of " + std::to_string(fileCount()) + " files imported";
-    for (const Failure& failure : failures_)
-        text += "; " + failure.file.filename().string() + ": " + importFailureReason(l, failure.file);
+    for (const ImportFailure& failure : failures())
+        text += "; " + toValidUtf8(failure.file.filename().string()) + ": " + importFailureText(l, failure);
     return text;
-}
-
-std::string importFailureReason(const AppLocalizations& l, const fs::path& file)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        return std::string(localized(l, "file not found", "文件不存在"));
-    WavRecordReader reader;
-    if (!reader.openWav(file))
-        return std::string(localized(l, "not a WAV file", "不是WAV文件"));
-    const bool knownWidth = sampleFormatOfBits(reader.bitsPerSample).has_value();
-    reader.closeWav();
-    if (!knownWidth)
-        return std::string(localized(l, "unsupported sample width", "不支持的采样位数"));
-    return std::string(localized(l, "copy failed", "复制失败"));
 }
 
 } // namespace sonvarex::ui

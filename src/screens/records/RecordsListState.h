@@ -62,31 +62,20 @@ public:
     int fileCount() const { return static_cast<int>(files.size()); }
     int importedCount() const { return static_cast<int>(job.imported().size()); }
     const std::vector<RecordInfoPtr>& imported() const { return job.imported(); }
-    // The files that were not imported, each with why.
-    struct Failure {
-        std::filesystem::path file;
-        std::string reason;
-    };
-    const std::vector<Failure>& failures() const { return failures_; }
+    // The files that were not imported, each with why (importFailureText tells it).
+    const std::vector<ImportFailure>& failures() const { return job.failures(); }
 
     std::string statusText(const AppLocalizations& localizations) const;
-    // After the end, when a file was not imported: "2 of 3 files imported; shaft.wav: not a WAV file"; else "".
+    // After the end, when a file was not imported: "2 of 3 files imported; shaft.wav: not PCM: u-law"; else "".
     std::string endMessage(const AppLocalizations& localizations) const;
 
 private:
-    void noteFailures();
     void end();
 
     std::vector<std::filesystem::path> files;
     ImportJob job;
-    std::vector<Failure> failures_;
-    std::size_t failuresNoted = 0;
     WavsLoadStatus status_ = WavsLoadStatus::loading;
     int handledAtCancel = -1;
 };
-
-// Why a file could not be imported, told from what it holds: not found, not a WAV file, a sample width that
-// is not kept, or the copy into the records folder failed.
-std::string importFailureReason(const AppLocalizations& localizations, const std::filesystem::path& file);
 
 } // namespace sonvarex::ui

@@ -7,6 +7,7 @@
 
 #include "engine/ManualScheduler.h"
 #include "engine/device/SampleRateGain.h"
+#include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordWriter.h"
 #include "storage/AnalysisSettingsStore.h"
@@ -212,6 +213,38 @@ TEST_F(RecordAnalysisTest, AFileThatIsNoRecordDoesNotStart)
     EXPECT_FALSE(analysis->startPlayback());
     EXPECT_FALSE(analysis->running);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// A rate or channel count of a damaged list sizes neither the meters' windows nor the chains: refused at once,
+// and told before the analysis is opened.
+TEST_F(RecordAnalysisTest, ARecordOutsideTheAnalysisRangeIsRefusedBeforeAnythingIsSized)
+{
+    struct Case {
+        int rate;
+        int channels;
+        WavProblem problem;
+    };
+    const Case cases[] = {
+        {2147483647, 1, WavProblem::sampleRate},
+        {0, 1, WavProblem::sampleRate},
+        {48000, 1'000'000'000, WavProblem::channelCount},
+        {48000, 0, WavProblem::channelCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        auto record = makeRecord("big.wav", 48000, 100);
+        record->freq = c.rate;
+        record->chs = c.channels;
+        EXPECT_THROW(RecordAnalysis(record, 0, -1, ChainKind::Vibration, scheduler), std::invalid_argument);
+        const auto refusal = recordFileRefusal(*record);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->problem, c.problem);
+    }
+    auto record = makeRecord("gone.wav", 48000, 100);
+    EXPECT_FALSE(recordFileRefusal(*record).has_value());
+    fs::remove(resolveRecordPath(record->dataFile));
+    ASSERT_TRUE(recordFileRefusal(*record).has_value());
+    EXPECT_EQ(recordFileRefusal(*record)->problem, WavProblem::missing);
 }
 
 TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithoutAUnit)

@@ -355,22 +355,31 @@ TEST_F(RecordExportTest, AnExportThatCannotStartFailsAndCreatesNothing)
     fs::create_directories(folder.data());
     const fs::path notARecord = folder.data() / "text.wav";
     std::ofstream(notARecord) << "not a wav file";
+    RecordInfo damagedList = record.info;
+    damagedList.chs = 1'000'000'000; // as a damaged records.json could say: it must not size the blocks
     struct Case {
         fs::path wav;
         fs::path out;
+        const RecordInfo& info;
+        const char* chinese; // the cause the page tells; "" when it is the system's
     };
     const Case cases[] = {
-        {notARecord, folder.data() / "text.csv"},
-        {folder.data() / "missing.wav", folder.data() / "missing.csv"},
-        {record.path, folder.data() / "no-such-folder" / "ok.csv"},
+        {notARecord, folder.data() / "text.csv", record.info, "不是WAV文件（没有RIFF/WAVE文件头）"},
+        {folder.data() / "missing.wav", folder.data() / "missing.csv", record.info, "文件不存在"},
+        {record.path, folder.data() / "no-such-folder" / "ok.csv", record.info, ""},
+        {record.path, folder.data() / "wide.csv", damagedList, "声道数 1000000000 超出范围（1 至 64）"},
     };
     for (const Case& c : cases) {
         CsvExporter exporter;
         ExportJob job(false);
-        const ExportResult result = runExport(job, c.wav, c.out, record.info, exporter);
+        const ExportResult result = runExport(job, c.wav, c.out, c.info, exporter);
         EXPECT_EQ(result.status, ExportStatus::Failed) << c.wav;
         EXPECT_EQ(exportStatusText(result.status), "failed");
         EXPECT_FALSE(result.message.empty()) << c.wav;
+        EXPECT_FALSE(exportFailureCause(AppLocalizations::chinese(), result).empty()) << c.wav;
+        if (*c.chinese != '\0') {
+            EXPECT_EQ(exportFailureCause(AppLocalizations::chinese(), result), c.chinese) << c.wav;
+        }
         EXPECT_FALSE(fs::exists(c.out)) << c.out;
     }
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "WavBytes.h"
@@ -97,7 +100,8 @@ TEST_F(RecordFilesTest, ImportKeepsWhatARecordFileCarries)
     EXPECT_EQ(r->sensorName, "ABC-123456");
     EXPECT_EQ(r->sensorId, "Vudorarov-ABC-123456");
     EXPECT_EQ(r->start, (LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0}));
-    EXPECT_EQ(r->stop, (LocalDateTime{2024, 3, 5, 7, 10, 9, 0, 0}));
+    // The end follows the frames (100 at 48 kHz), not the header's whole seconds.
+    EXPECT_EQ(r->stop, (LocalDateTime{2024, 3, 5, 7, 8, 9, 2, 0}));
     EXPECT_EQ(r->format, SampleFormat::PCM24);
     ASSERT_EQ(r->vudorarovs.size(), 2u);
     EXPECT_EQ(r->vudorarovs[1].count, 23456);
@@ -132,13 +136,19 @@ TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
         {"not a WAV", "notes.wav", "hello"},
         {"float WAV", "float.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 32, -1, 3)}, {"data", "abcd"}})},
         {"no rate", "norate.wav", wavFile({{"fmt ", fmtPayload(1, 0, 16)}, {"data", "abcd"}})},
+        {"a rate far beyond any", "fast.wav", wavFile({{"fmt ", fmtPayload(1, 2147483647u, 16)}, {"data", "abcd"}})},
         {"unfinished record (data size 0)", "0-.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(importWavFile(store, outside(c.name, c.bytes)), nullptr);
     }
-    EXPECT_EQ(importWavFile(store, folder.documents() / "missing.wav"), nullptr);
+    ImportJob job(store, {folder.documents() / "missing.wav"});
+    while (!job.finished())
+        job.step();
+    ASSERT_EQ(job.failures().size(), 1u);
+    EXPECT_EQ(job.failures()[0].refusal.problem, WavProblem::missing);
+    EXPECT_EQ(importFailureText(AppLocalizations::english(), job.failures()[0]), "the file is missing");
     EXPECT_TRUE(store.records.empty());
     EXPECT_TRUE(recordFiles().empty());
 }
@@ -163,9 +173,76 @@ TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
 {
     // records.json is a folder: the list can be neither read nor written.
     fs::create_directories(folder.file("records.json"));
-    EXPECT_EQ(importWavFile(store, outside("shaft.wav", plainSecond())), nullptr);
+    ImportJob job(store, {outside("shaft.wav", plainSecond())});
+    while (!job.finished())
+        job.step();
+    EXPECT_TRUE(job.imported().empty());
+    ASSERT_EQ(job.failures().size(), 1u);
+    EXPECT_EQ(job.failures()[0].problem, ImportProblem::listing);
+    EXPECT_EQ(importFailureText(AppLocalizations::english(), job.failures()[0])
+                  .rfind("copied, but the records list could not be saved", 0),
+              0u);
+    EXPECT_EQ(importFailureText(AppLocalizations::chinese(), job.failures()[0]).rfind("已复制，但无法保存记录列表", 0),
+              0u);
     EXPECT_TRUE(store.records.empty());
     EXPECT_TRUE(recordFiles().empty());
+}
+
+TEST(ImportFailureText, TellsWhatFailedAndTheSystemsCauseInBothLanguages)
+{
+    struct Case {
+        ImportProblem problem;
+        int errorNumber;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {ImportProblem::copy, ENOSPC, "cannot copy into the records folder: no space left on the disk",
+         "无法复制到记录文件夹：磁盘空间不足"},
+        {ImportProblem::folder, EACCES, "the records folder cannot be made: no permission",
+         "无法创建记录文件夹：没有权限"},
+        {ImportProblem::listing, EROFS, "copied, but the records list could not be saved: the disk is read-only",
+         "已复制，但无法保存记录列表：磁盘为只读"},
+        {ImportProblem::cancelled, 0, "cancelled", "已取消"},
+    };
+    for (const Case& c : cases) {
+        ImportFailure failure;
+        failure.problem = c.problem;
+        failure.errorNumber = c.errorNumber;
+        EXPECT_EQ(importFailureText(AppLocalizations::english(), failure), c.english);
+        EXPECT_EQ(importFailureText(AppLocalizations::chinese(), failure), c.chinese);
+    }
+}
+
+// Killed in the middle of its copy, an import leaves only a temporary of the stores' pattern: no half file under
+// the record's name, nothing listed, and the next start's clean-up removes it.
+TEST_F(RecordFilesTest, AKilledImportLeavesOnlyATemporaryThatTheCleanUpRemoves)
+{
+    // Eight blocks of copy.
+    const std::string bytes =
+        wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                 {"data", std::string(static_cast<std::size_t>(8 * ImportJob::copyBlockBytes), '\x01')}});
+    const fs::path source = outside("hour.wav", bytes);
+    const int steps = testing::killChildAfterTicks(4, [&](const std::function<void()>& tick) {
+        RecordStore childStore;
+        ImportJob job(childStore, {source});
+        while (!job.finished()) {
+            job.step();
+            tick();
+        }
+        ::pause(); // done before the kill: the test then fails on what it finds
+    });
+    ASSERT_EQ(steps, 4);
+    const std::vector<std::string> left = recordFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".hour.wav.tmp-")) << left[0];
+    EXPECT_TRUE(RecordStore().allRecords().empty());
+    EXPECT_EQ(removeStaleTemporaries(recordsFolder(), std::chrono::seconds(0)), 1);
+    EXPECT_TRUE(recordFiles().empty());
+    // The name stays free for the next import.
+    const RecordInfoPtr again = importWavFile(store, source);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->dataFile, "hour.wav");
 }
 
 TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
@@ -493,8 +570,9 @@ TEST_F(ExtractTest, JobStepsBlockByBlockAndAReadFailureEndsIt)
 // Found by fuzzing: the buffer of 65536 frames of every channel took hundreds of MiB for a wide file.
 TEST_F(ExtractTest, AFileOfManyChannelsIsCutInShorterBlocks)
 {
-    const int channels = 600;
-    const std::int64_t count = 5000;
+    const int channels = maxRecordChannels;
+    const std::int64_t count = 40000;
+    static_assert(ExtractJob::maxBlockSamples / maxRecordChannels < ExtractJob::blockFrames);
     std::vector<std::int32_t> samples(static_cast<std::size_t>(channels * count));
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int32_t>(i % 251) - 125;

@@ -12,6 +12,7 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/Recorder.h"
 #include "engine/record/WavRecordReader.h"
+#include "engine/record/WavRecordWriter.h"
 #include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 
@@ -259,6 +260,79 @@ TEST(RecordRecovery, RecorderFileNamesAndTheMessageInBothLanguages)
     EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
               "3 interrupted recordings were recovered.");
     EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::chinese(), recovery), "已恢复 3 个中断的录制。");
+}
+
+// A record of ours written elsewhere, 3.5 s of frames at 1000 Hz, with the header's start of whole seconds.
+void writeOwnRecord(const fs::path& file, const LocalDateTime& headerStart, bool finished)
+{
+    WavRecordWriter writer;
+    writer.name = "Run";
+    writer.startTime = headerStart;
+    writer.endTime = addMilliseconds(headerStart, 3000);
+    writer.sampleRate = 1000;
+    writer.channels = 1;
+    writer.bitsPerSample = 16;
+    ASSERT_TRUE(writer.createWav(file));
+    const std::vector<std::int32_t> samples(3500, 7);
+    writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+    if (finished)
+        writer.finishWav();
+    else
+        writer.closeWav();
+}
+
+// Recovered and re-imported records of ours are listed to the millisecond: the start the file name holds where
+// the header's start is its second, the end after the frames.
+TEST_F(RecordRecoveryTest, RecoveredAndReimportedRecordsAreListedToTheMillisecond)
+{
+    constexpr std::int64_t startMs = 1709617372950;
+    const LocalDateTime named = LocalDateTime::fromEpochMilliseconds(startMs);
+    LocalDateTime second = named;
+    second.millisecond = 0;
+    const LocalDateTime later = addMilliseconds(second, 2000);
+    struct Case {
+        const char* what;
+        std::string fileName;
+        LocalDateTime headerStart;
+        bool finished;
+        bool imported; // picked from outside rather than left in the records folder
+        LocalDateTime start;
+    };
+    const std::string finishedName = std::to_string(startMs) + "-" + std::to_string(startMs + 3500) + ".wav";
+    const std::vector<Case> cases = {
+        {"finished, not listed", finishedName, second, true, false, named},
+        {"killed while recording", std::to_string(startMs) + "-.wav", second, false, false, named},
+        {"re-imported", finishedName, second, true, true, named},
+        {"a header of another second keeps its own", finishedName, later, true, false, later},
+        {"a name that is not the recorder's", "pump.wav", second, true, true, second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(recordsFolder());
+        fs::remove(folder.file("records.json"));
+        fs::create_directories(recordsFolder());
+        const fs::path picked = folder.documents() / "picked";
+        fs::create_directories(picked);
+        const fs::path file = (c.imported ? picked : recordsFolder()) / c.fileName;
+        writeOwnRecord(file, c.headerStart, c.finished);
+        RecordStore store;
+        RecordInfoPtr record;
+        if (c.imported) {
+            record = importWavFile(store, file);
+        } else {
+            const RecordRecovery recovery = adoptInterruptedRecordings(store);
+            ASSERT_EQ(recovery.adopted.size(), 1u);
+            record = recovery.adopted[0];
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->start, c.start);
+        EXPECT_EQ(microsecondsBetween(record->start, record->stop), 3500 * 1000);
+        // The header keeps its whole seconds.
+        WavRecordReader reader;
+        ASSERT_TRUE(reader.openWav(resolveRecordPath(record->dataFile)));
+        ASSERT_TRUE(reader.startTime.has_value());
+        EXPECT_EQ(reader.startTime->millisecond, 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -86,6 +87,8 @@ TEST_F(WavRecordReaderTest, ReadsTheHeaderAndEveryOwnChunkOfARecord)
 struct FileCase {
     const char* what;
     std::string bytes;
+    WavProblem problem; // why the reader refuses it
+    std::int64_t value = 0;
 };
 
 std::string pcm16(int frames = 4)
@@ -111,58 +114,86 @@ std::vector<FileCase> damagedFiles()
     std::string truncatedData = good;
     truncatedData.resize(truncatedData.size() - 1);
     return {
-        {"44 bytes", std::string(44, '\0')},
-        {"exactly 44 bytes of header", good.substr(0, 44)},
-        {"empty file", ""},
-        {"not RIFF", notRiff},
-        {"not WAVE", notWave},
-        {"chunk id bytes that are not UTF-8", badIdBytes},
-        {"RIFF size past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16()}}, 100000)},
-        {"fmt shorter than 16", plainWav(fmtPayload(1, 48000, 16).substr(0, 14))},
-        {"float format tag 3", plainWav(fmtPayload(1, 48000, 32, -1, 3))},
-        {"format tag 0", plainWav(fmtPayload(1, 48000, 16, -1, 0))},
-        {"no channels", plainWav(fmtPayload(0, 48000, 16, 2))},
-        {"rate 0", plainWav(fmtPayload(1, 0, 16))},
-        {"rate beyond an int", plainWav(fmtPayload(1, 0x80000000u, 16))},
-        {"12 bits", plainWav(fmtPayload(1, 48000, 12, 2))},
-        {"0 bits and block align 0", plainWav(fmtPayload(1, 48000, 0, 0))},
-        {"64 bits", plainWav(fmtPayload(1, 48000, 64))},
-        {"block align 0", plainWav(fmtPayload(2, 48000, 16, 0))},
-        {"block align not a frame", plainWav(fmtPayload(2, 48000, 16, 2))},
-        {"extensible with a float sub-format", plainWav(extensibleFmtPayload(1, 48000, 32, false))},
-        {"extensible of 18 bytes", plainWav(fmtPayload(1, 48000, 24, -1, 0xFFFE) + le16(0))},
+        {"44 bytes", std::string(44, '\0'), WavProblem::notRiffWave},
+        {"exactly 44 bytes of header", good.substr(0, 44), WavProblem::dataPastEnd},
+        {"empty file", "", WavProblem::notRiffWave},
+        {"not RIFF", notRiff, WavProblem::notRiffWave},
+        {"not WAVE", notWave, WavProblem::notRiffWave},
+        {"chunk id bytes that are not UTF-8", badIdBytes, WavProblem::noFormat},
+        {"RIFF size past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16()}}, 100000),
+         WavProblem::truncated},
+        {"fmt shorter than 16", plainWav(fmtPayload(1, 48000, 16).substr(0, 14)), WavProblem::damagedChunk},
+        {"float format tag 3", plainWav(fmtPayload(1, 48000, 32, -1, 3)), WavProblem::floatSamples},
+        {"format tag 0", plainWav(fmtPayload(1, 48000, 16, -1, 0)), WavProblem::otherEncoding, 0},
+        {"no channels", plainWav(fmtPayload(0, 48000, 16, 2)), WavProblem::channelCount, 0},
+        {"rate 0", plainWav(fmtPayload(1, 0, 16)), WavProblem::sampleRate, 0},
+        {"rate beyond an int", plainWav(fmtPayload(1, 0x80000000u, 16)), WavProblem::sampleRate, 0x80000000},
+        {"12 bits", plainWav(fmtPayload(1, 48000, 12, 2)), WavProblem::sampleWidth, 12},
+        {"0 bits and block align 0", plainWav(fmtPayload(1, 48000, 0, 0)), WavProblem::sampleWidth, 0},
+        {"64 bits", plainWav(fmtPayload(1, 48000, 64)), WavProblem::sampleWidth, 64},
+        {"block align 0", plainWav(fmtPayload(2, 48000, 16, 0)), WavProblem::blockAlign, 0},
+        {"block align not a frame", plainWav(fmtPayload(2, 48000, 16, 2)), WavProblem::blockAlign, 2},
+        {"extensible with a float sub-format", plainWav(extensibleFmtPayload(1, 48000, 32, false)),
+         WavProblem::floatSamples},
+        {"extensible of 18 bytes", plainWav(fmtPayload(1, 48000, 24, -1, 0xFFFE) + le16(0)), WavProblem::damagedChunk},
         {"two format chunks",
-         wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"fmt ", fmtPayload(1, 8000, 16)}, {"data", pcm16()}})},
-        {"data before the format", wavFile({{"data", pcm16()}, {"fmt ", fmtPayload(1, 48000, 16)}})},
-        {"data chunk of size 0", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}, {"LIST", "abcd"}})},
-        {"data past the end of the file", truncatedData},
-        {"data size field past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16(), 0xFFFFFFF0u}})},
-        {"no data chunk", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}, {"JUNK", "abcdefgh"}})},
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"fmt ", fmtPayload(1, 8000, 16)}, {"data", pcm16()}}),
+         WavProblem::damagedChunk},
+        {"data before the format", wavFile({{"data", pcm16()}, {"fmt ", fmtPayload(1, 48000, 16)}}),
+         WavProblem::noFormat},
+        {"data chunk of size 0", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}, {"LIST", "abcd"}}),
+         WavProblem::emptyData},
+        {"data past the end of the file", truncatedData, WavProblem::dataPastEnd},
+        {"data size field past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16(), 0xFFFFFFF0u}}),
+         WavProblem::dataPastEnd},
+        {"no data chunk", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}, {"JUNK", "abcdefgh"}}),
+         WavProblem::noData},
         {"a chunk that runs past the end",
-         wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd", 0xFFFFFFFFu}, {"data", pcm16()}})},
-        {"CAL1 without room for the next header", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
-                                                           {"CAL1", cal1Payload("ABC", sensorIdentity30), 5000},
-                                                           {"data", pcm16()}})},
-        {"CALS without room", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
-                                       {"CALS", calsPayload({{"1.000000", "", "V"}}), 1000},
-                                       {"data", pcm16()}})},
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd", 0xFFFFFFFFu}, {"data", pcm16()}}),
+         WavProblem::noData},
+        {"CAL1 without room for the next header",
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                  {"CAL1", cal1Payload("ABC", sensorIdentity30), 5000},
+                  {"data", pcm16()}}),
+         WavProblem::noData},
+        {"CALS without room",
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                  {"CALS", calsPayload({{"1.000000", "", "V"}}), 1000},
+                  {"data", pcm16()}}),
+         WavProblem::noData},
         {"RMET of version 2",
          wavFile(
-             {{"fmt ", fmtPayload(1, 48000, 16)}, {"RMET", rmetPayload("a", "", "", "", "", 2)}, {"data", pcm16()}})},
-        {"RMET of 124 bytes", wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
-                                       {"RMET", rmetPayload("a", "", "", "", "") + "    "},
-                                       {"data", pcm16()}})},
-        {"RMET of 4 bytes", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"RMET", le32(1)}, {"data", pcm16()}})},
+             {{"fmt ", fmtPayload(1, 48000, 16)}, {"RMET", rmetPayload("a", "", "", "", "", 2)}, {"data", pcm16()}}),
+         WavProblem::damagedChunk},
+        {"RMET of 124 bytes",
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)},
+                  {"RMET", rmetPayload("a", "", "", "", "") + "    "},
+                  {"data", pcm16()}}),
+         WavProblem::damagedChunk},
+        {"RMET of 4 bytes", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"RMET", le32(1)}, {"data", pcm16()}}),
+         WavProblem::damagedChunk},
         {"own chunk before the format",
          wavFile(
-             {{"CAL1", cal1Payload("ABC", sensorIdentity30)}, {"fmt ", fmtPayload(2, 48000, 16)}, {"data", pcm16()}})},
+             {{"CAL1", cal1Payload("ABC", sensorIdentity30)}, {"fmt ", fmtPayload(2, 48000, 16)}, {"data", pcm16()}}),
+         WavProblem::noFormat},
         // An odd-sized chunk whose writer left out the pad byte: the walk lands on its last byte.
         {"odd chunk without its pad byte",
          [] {
              std::string bytes = "WAVE" + std::string("fmt ") + le32(16) + fmtPayload(1, 48000, 16) + "LIST" + le32(3) +
                                  "abc" + "data" + le32(8) + pcm16();
              return "RIFF" + le32(static_cast<std::uint32_t>(bytes.size())) + bytes;
-         }()},
+         }(),
+         WavProblem::noData},
+        {"RIFX", "RIFX" + good.substr(4), WavProblem::bigEndian},
+        {"A-law", plainWav(fmtPayload(1, 8000, 8, -1, 6)), WavProblem::aLaw},
+        {"u-law", plainWav(fmtPayload(1, 8000, 8, -1, 7)), WavProblem::muLaw},
+        {"ADPCM", plainWav(fmtPayload(1, 8000, 4, -1, 2)), WavProblem::otherEncoding, 2},
+        {"rate 2147483647", plainWav(fmtPayload(1, 2147483647u, 16)), WavProblem::sampleRate, 2147483647},
+        {"rate one above the limit", plainWav(fmtPayload(1, maxRecordSampleRate + 1, 16)), WavProblem::sampleRate,
+         maxRecordSampleRate + 1},
+        {"a channel more than the analysis holds",
+         plainWav(fmtPayload(maxRecordChannels + 1, 8000, 8), std::string(maxRecordChannels + 1, '\x80')),
+         WavProblem::channelCount, maxRecordChannels + 1},
     };
 }
 
@@ -174,6 +205,8 @@ TEST_F(WavRecordReaderTest, DamagedFilesAreNotRecordsAndLeaveTheReaderEmpty)
         // A reader that held a record before must not keep any of it.
         ASSERT_TRUE(reader.openWav(write(fullRecord({1, 2}), "good.wav")));
         EXPECT_FALSE(reader.openWav(write(c.bytes)));
+        EXPECT_EQ(reader.refusal().problem, c.problem);
+        EXPECT_EQ(reader.refusal().value, c.value);
         EXPECT_FALSE(reader.isOpen());
         EXPECT_EQ(reader.channels, 0);
         EXPECT_EQ(reader.dataSize, 0);
@@ -195,6 +228,9 @@ TEST_F(WavRecordReaderTest, MissingFileIsNotARecord)
     WavRecordReader reader;
     EXPECT_FALSE(reader.openWav(folder.data() / "none.wav"));
     EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(reader.refusal().problem, WavProblem::missing);
+    EXPECT_EQ(wavRefusalText(AppLocalizations::english(), reader.refusal()), "the file is missing");
+    EXPECT_EQ(wavRefusalText(AppLocalizations::chinese(), reader.refusal()), "文件不存在");
 }
 
 struct ForeignCase {
@@ -222,6 +258,11 @@ std::vector<ForeignCase> foreignFiles()
          wavFile({{"fmt ", fmt}, {"data", pcm16()}, {"LIST", "whatever"}, {"bad!", "", 0xFFFFFFFFu}}), 1, 16, 4},
         {"8-bit", plainWav(fmtPayload(1, 8000, 8), sampleBytes({0, 1, -1}, 8)), 1, 8, 3},
         {"32-bit", plainWav(fmtPayload(1, 8000, 32), sampleBytes({1, 2}, 32)), 1, 32, 2},
+        {"the highest rate", plainWav(fmtPayload(1, maxRecordSampleRate, 16)), 1, 16, 4},
+        {"the lowest rate", plainWav(fmtPayload(1, minRecordSampleRate, 16)), 1, 16, 4},
+        {"as many channels as the analysis holds",
+         plainWav(fmtPayload(maxRecordChannels, 8000, 8), std::string(maxRecordChannels, '\x80')), maxRecordChannels, 8,
+         1},
     };
 }
 
@@ -238,6 +279,92 @@ TEST_F(WavRecordReaderTest, ForeignPcmFilesRead)
         EXPECT_FALSE(reader.startTime.has_value());
         EXPECT_FALSE(reader.calibrations.has_value());
         EXPECT_TRUE(reader.inputSensitivities.empty());
+    }
+}
+
+// Files another tool wrote to test its own reader, where this system has them.
+TEST_F(WavRecordReaderTest, FilesOfAnotherToolAreRefusedWithTheirReason)
+{
+    const fs::path data = "/usr/lib/python3/dist-packages/scipy/io/tests/data";
+    struct Case {
+        const char* file;
+        WavProblem problem;
+        std::int64_t value = 0;
+    };
+    const std::vector<Case> cases = {
+        {"test-44100Hz-2ch-32bit-float-le.wav", WavProblem::floatSamples},
+        {"test-48000Hz-2ch-64bit-float-le-wavex.wav", WavProblem::floatSamples},
+        {"test-44100Hz-2ch-32bit-float-be.wav", WavProblem::bigEndian},
+        {"test-8000Hz-be-3ch-5S-24bit.wav", WavProblem::bigEndian},
+        {"test-8000Hz-le-1ch-1byte-ulaw.wav", WavProblem::muLaw},
+        {"test-8000Hz-le-4ch-9S-12bit.wav", WavProblem::sampleWidth, 12},
+        {"test-8000Hz-le-1ch-10S-20bit-extra.wav", WavProblem::sampleWidth, 20},
+        {"test-8000Hz-le-3ch-5S-36bit.wav", WavProblem::sampleWidth, 36},
+        {"test-8000Hz-le-3ch-5S-24bit-inconsistent.wav", WavProblem::blockAlign, 4},
+        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", WavProblem::dataPastEnd},
+        {"test-44100Hz-le-1ch-4bytes-early-eof-no-data.wav", WavProblem::noData},
+        {"test-44100Hz-le-1ch-4bytes-incomplete-chunk.wav", WavProblem::noFormat},
+    };
+    int found = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!fs::exists(data / c.file))
+            continue;
+        ++found;
+        WavRecordReader reader;
+        EXPECT_FALSE(reader.openWav(data / c.file));
+        EXPECT_EQ(reader.refusal().problem, c.problem);
+        EXPECT_EQ(reader.refusal().value, c.value);
+    }
+    WavRecordReader reader;
+    if (fs::exists(data / "test-8000Hz-le-2ch-1byteu.wav")) {
+        EXPECT_TRUE(reader.openWav(data / "test-8000Hz-le-2ch-1byteu.wav"));
+    }
+    if (found == 0)
+        GTEST_SKIP() << "the files are not installed (python3-scipy); the crafted files cover the same reasons";
+}
+
+TEST(WavRefusalText, TellsTheReasonWithItsNumberInBothLanguages)
+{
+    struct Case {
+        WavRefusal refusal;
+        const char* english;
+        const char* chinese;
+    };
+    const auto refusal = [](WavProblem problem, std::int64_t value = 0, std::string chunk = {}, int error = 0) {
+        WavRefusal r;
+        r.problem = problem;
+        r.value = value;
+        r.chunk = std::move(chunk);
+        r.errorNumber = error;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {refusal(WavProblem::notRiffWave), "not a WAV file (no RIFF/WAVE header)",
+         "不是WAV文件（没有RIFF/WAVE文件头）"},
+        {refusal(WavProblem::floatSamples), "not PCM: IEEE float samples", "不是PCM：IEEE浮点采样"},
+        {refusal(WavProblem::muLaw), "not PCM: u-law", "不是PCM：μ律编码"},
+        {refusal(WavProblem::bigEndian), "not PCM: big-endian (RIFX)", "不是PCM：大端字节序（RIFX）"},
+        {refusal(WavProblem::otherEncoding, 0x11), "not PCM: format 0x0011", "不是PCM：格式 0x0011"},
+        {refusal(WavProblem::sampleWidth, 12), "12-bit samples are not read (8, 16, 24 or 32 bits are)",
+         "不支持12位采样（支持8、16、24、32位）"},
+        {refusal(WavProblem::blockAlign, 4), "the block align 4 does not match the channels and the sample width",
+         "块对齐 4 与声道数和采样位数不符"},
+        {refusal(WavProblem::sampleRate, 2147483647), "the sample rate 2147483647 Hz is out of range (1 Hz to 384 kHz)",
+         "采样率 2147483647 Hz 超出范围（1 Hz 至 384 kHz）"},
+        {refusal(WavProblem::channelCount, 65), "65 channels are out of range (1 to 64)",
+         "声道数 65 超出范围（1 至 64）"},
+        {refusal(WavProblem::dataPastEnd), "the data chunk runs past the end of the file", "data块超出文件末尾"},
+        {refusal(WavProblem::noFormat), "no fmt chunk before the data", "数据之前没有fmt块"},
+        {refusal(WavProblem::noData), "no data chunk", "没有data块"},
+        {refusal(WavProblem::damagedChunk, 0, "RMET"), "the \"RMET\" chunk is damaged", "\"RMET\"块已损坏"},
+        {refusal(WavProblem::unreadable, 0, {}, EACCES), "the file cannot be read: no permission",
+         "无法读取文件：没有权限"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(wavRefusalText(AppLocalizations::english(), c.refusal), c.english);
+        EXPECT_EQ(wavRefusalText(AppLocalizations::chinese(), c.refusal), c.chinese);
     }
 }
 

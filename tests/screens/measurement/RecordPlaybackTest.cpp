@@ -174,7 +174,6 @@ TEST_F(RecordPlaybackTest, TheBarsBandIsARangeInWholeSecondsOverTwoHundredFiftyA
         {"31.9 s counts as 31", 1000, 0, 31900, 31900, {0.0, 31.9, 0.0, 0.125}},
         {"from 12 s", 1000, 12000, 40000, 40000, {12.0, 40.0, 12.0, 0.125}},
         {"end unset: the record's duration", 1000, 0, -1, 300000, {0.0, 300.0, 0.0, 1.2}},
-        {"no rate", 0, 0, 5000, 5000, {0.0, 0.0, 0.0, 0.125}},
         {"an end before the start", 1000, 5000, 2000, 5000, {5.0, 2.0, 5.0, 0.125}},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordsTestSupport.h"
+#include "engine/record/WavBytes.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex::ui {
@@ -103,30 +104,106 @@ protected:
     RecordStore store;
 };
 
+// Every file that did not import is told by name with the reader's own reason, on the console as on the page,
+// in the page's language.
 TEST_F(WavImportRunTest, ReportsEveryFileThatDidNotImportByNameAndWhy)
 {
-    const fs::path good = goodFile("bearing");
-    const fs::path foreign = textFile("shaft.wav", "this is not audio at all");
-    // A header that claims far more than the file holds, cut off in its format chunk.
-    std::string damaged = "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00";
-    const fs::path broken = textFile("broken.wav", damaged);
+    using namespace sonvarex::testing;
+    struct Case {
+        std::string fileName;
+        std::string bytes; // empty: the file is not there
+        const char* english;
+        const char* chinese;
+    };
+    const auto plain = [](const std::string& fmt, const std::string& data = std::string(8, '\x01')) {
+        return wavFile({{"fmt ", fmt}, {"data", data}});
+    };
+    std::string cut = plain(fmtPayload(1, 48000, 16), std::string(4000, '\x01'));
+    cut.resize(1000);
+    const std::string riff = plain(fmtPayload(1, 48000, 16));
+    const std::vector<Case> cases = {
+        {"shaft.wav", "this is not audio at all", "not a WAV file (no RIFF/WAVE header)",
+         "不是WAV文件（没有RIFF/WAVE文件头）"},
+        {"float.wav", plain(fmtPayload(1, 48000, 32, -1, 3)), "not PCM: IEEE float samples", "不是PCM：IEEE浮点采样"},
+        {"alaw.wav", plain(fmtPayload(1, 8000, 8, -1, 6)), "not PCM: A-law", "不是PCM：A律编码"},
+        {"ulaw.wav", plain(fmtPayload(1, 8000, 8, -1, 7)), "not PCM: u-law", "不是PCM：μ律编码"},
+        {"rifx.wav", "RIFX" + riff.substr(4), "not PCM: big-endian (RIFX)", "不是PCM：大端字节序（RIFX）"},
+        {"twelve.wav", plain(fmtPayload(1, 8000, 12, 2)), "12-bit samples are not read (8, 16, 24 or 32 bits are)",
+         "不支持12位采样（支持8、16、24、32位）"},
+        {"twenty.wav", plain(fmtPayload(1, 8000, 20, 3)), "20-bit samples are not read (8, 16, 24 or 32 bits are)",
+         "不支持20位采样（支持8、16、24、32位）"},
+        {"align.wav", plain(fmtPayload(3, 8000, 24, 4)),
+         "the block align 4 does not match the channels and the sample width", "块对齐 4 与声道数和采样位数不符"},
+        {"cut.wav", cut, "the data chunk runs past the end of the file", "data块超出文件末尾"},
+        {"noformat.wav", wavFile({{"data", std::string(8, '\x01')}}), "no fmt chunk before the data",
+         "数据之前没有fmt块"},
+        {"nodata.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}}), "no data chunk", "没有data块"},
+        {"fast.wav", plain(fmtPayload(1, 2147483647u, 16)),
+         "the sample rate 2147483647 Hz is out of range (1 Hz to 384 kHz)",
+         "采样率 2147483647 Hz 超出范围（1 Hz 至 384 kHz）"},
+        {"wide.wav", plain(fmtPayload(65, 8000, 8), std::string(65, '\x80')), "65 channels are out of range (1 to 64)",
+         "声道数 65 超出范围（1 至 64）"},
+        {"gone.wav", "", "the file is missing", "文件不存在"},
+    };
+    std::vector<fs::path> files = {goodFile("bearing")};
+    for (const Case& c : cases)
+        files.push_back(c.bytes.empty() ? folder.documents() / c.fileName : textFile(c.fileName, c.bytes));
 
-    WavImportRun run(store, {good, foreign, broken, folder.documents() / "gone.wav"});
+    WavImportRun run(store, files);
     EXPECT_EQ(run.status(), WavsLoadStatus::loading);
     const auto& en = AppLocalizations::english();
     EXPECT_EQ(run.statusText(en), "Loading...");
+    ::testing::internal::CaptureStderr();
     runToEnd(run);
+    const std::string console = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(run.status(), WavsLoadStatus::finished);
     EXPECT_EQ(run.statusText(en), "Finished");
-    EXPECT_EQ(run.count(), 4);
     ASSERT_EQ(run.importedCount(), 1);
     EXPECT_EQ(run.imported()[0]->name, "bearing");
     EXPECT_TRUE(fs::exists(recordsFolder() / "bearing.wav"));
-    EXPECT_EQ(run.endMessage(en), "1 of 4 files imported; shaft.wav: not a WAV file; broken.wav: not a WAV file; "
-                                  "gone.wav: file not found");
-    EXPECT_EQ(run.endMessage(AppLocalizations::chinese()).rfind("已导入 1/4 个文件", 0), 0u);
-    EXPECT_FALSE(fs::exists(recordsFolder() / "shaft.wav"));
+    const std::string total = std::to_string(files.size());
+    std::string english = "1 of " + total + " files imported";
+    std::string chinese = "已导入 1/" + total + " 个文件";
+    for (const Case& c : cases) {
+        english += "; " + c.fileName + ": " + c.english;
+        chinese += "; " + c.fileName + ": " + c.chinese;
+        EXPECT_NE(console.find(c.fileName + ": " + c.english + "\n"), std::string::npos) << c.fileName << console;
+        EXPECT_FALSE(fs::exists(recordsFolder() / c.fileName)) << c.fileName;
+    }
+    EXPECT_EQ(run.endMessage(en), english);
+    EXPECT_EQ(run.endMessage(AppLocalizations::chinese()), chinese);
+}
+
+// The files another tool wrote to test its own reader, where this system has them: each refused with its reason.
+TEST_F(WavImportRunTest, FilesOfAnotherToolAreRefusedWithTheirReason)
+{
+    const fs::path data = "/usr/lib/python3/dist-packages/scipy/io/tests/data";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"test-44100Hz-2ch-32bit-float-le.wav", "not PCM: IEEE float samples"},
+        {"test-8000Hz-le-1ch-1byte-ulaw.wav", "not PCM: u-law"},
+        {"test-8000Hz-be-3ch-5S-24bit.wav", "not PCM: big-endian (RIFX)"},
+        {"test-8000Hz-le-4ch-9S-12bit.wav", "12-bit samples are not read (8, 16, 24 or 32 bits are)"},
+        {"test-8000Hz-le-1ch-10S-20bit-extra.wav", "20-bit samples are not read (8, 16, 24 or 32 bits are)"},
+        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", "the data chunk runs past the end of the file"},
+        {"test-8000Hz-le-3ch-5S-24bit-inconsistent.wav",
+         "the block align 4 does not match the channels and the sample width"},
+    };
+    std::vector<fs::path> files;
+    std::vector<std::string> expected;
+    for (const auto& [file, reason] : cases)
+        if (fs::exists(data / file)) {
+            files.push_back(data / file);
+            expected.push_back(reason);
+        }
+    if (files.empty())
+        GTEST_SKIP() << "the files are not installed (python3-scipy); the crafted files cover the same reasons";
+    WavImportRun run(store, files);
+    runToEnd(run);
+    EXPECT_EQ(run.importedCount(), 0);
+    ASSERT_EQ(run.failures().size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(importFailureText(AppLocalizations::english(), run.failures()[i]), expected[i]) << files[i];
 }
 
 TEST_F(WavImportRunTest, AllImportedEndsWithoutMessageAndCountsInTheLoadingText)

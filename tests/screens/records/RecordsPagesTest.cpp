@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "RecordsTestSupport.h"
@@ -110,8 +111,37 @@ bool tilesBecome(QWidget* page, const QStringList& expected)
     return shown;
 }
 
+// Each action that opens the record's file tells a file that is gone as missing, in the page's language.
+struct MissingFileCase {
+    const char* action;
+    std::function<void(RecordReviewPage&)> run;
+    QString english;
+    QString chinese;
+};
+
+std::vector<MissingFileCase> missingFileCases()
+{
+    return {
+        {"export", [](RecordReviewPage& p) { p.exportRecord(); }, QStringLiteral("Export failed: the file is missing."),
+         QStringLiteral("导出失败：文件不存在。")},
+        {"extract", [](RecordReviewPage& p) { p.extractRecordRange(); },
+         QStringLiteral("Cannot extract this record: the file is missing."),
+         QStringLiteral("无法提取记录数据：文件不存在。")},
+        {"share", [](RecordReviewPage& p) { p.shareRecord(); },
+         QStringLiteral("Cannot show the record file: the file is missing."),
+         QStringLiteral("无法显示记录文件：文件不存在。")},
+        {"replay", [](RecordReviewPage& p) { p.chooseAnalysisMode(); },
+         QStringLiteral("Cannot analyse this record: the file is missing."),
+         QStringLiteral("无法分析该记录：文件不存在。")},
+    };
+}
+
 class RecordsPagesTest : public ::testing::Test {
 protected:
+    explicit RecordsPagesTest(const AppLocalizations& localizations = AppLocalizations::english())
+        : navigator(localizations)
+    {}
+
     void SetUp() override
     {
         navigator.resize(480, 800);
@@ -144,6 +174,19 @@ protected:
     }
     QString snack() const { return navigator.snackBarText(); }
 
+    // Runs every action on a record whose file is gone and expects the text of the page's language.
+    void expectMissingFileTold(QString MissingFileCase::*text)
+    {
+        const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+        fs::remove(recordsFolder() / "Run.wav");
+        RecordReviewPage* page = openReview(record);
+        for (const MissingFileCase& c : missingFileCases()) {
+            SCOPED_TRACE(c.action);
+            c.run(*page);
+            EXPECT_EQ(snack(), c.*text);
+        }
+    }
+
     struct Replay {
         RecordInfoPtr record;
         std::int64_t start, end;
@@ -155,7 +198,12 @@ protected:
     RecordReviewLinks links;
     std::vector<Replay> replays;
     std::any closedWith;
-    PageNavigator navigator{AppLocalizations::english()};
+    PageNavigator navigator;
+};
+
+class RecordsPagesChineseTest : public RecordsPagesTest {
+protected:
+    RecordsPagesChineseTest() : RecordsPagesTest(AppLocalizations::chinese()) {}
 };
 
 TEST_F(RecordsPagesTest, ListOpensTheTappedRecordAndReloadsAfterADelete)
@@ -285,7 +333,7 @@ TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailure
     });
     list->pickAndImportWavFiles();
     EXPECT_EQ(shownStatus, QStringLiteral("Finished"));
-    EXPECT_EQ(list->lastImportMessage(), "1 of 2 files imported; shaft.wav: not a WAV file");
+    EXPECT_EQ(list->lastImportMessage(), "1 of 2 files imported; shaft.wav: not a WAV file (no RIFF/WAVE header)");
     EXPECT_EQ(snack(), QString::fromStdString(list->lastImportMessage()));
     EXPECT_EQ(list->cardCount(), 2); // every record, though the field still holds its text
     EXPECT_TRUE(fs::exists(recordsFolder() / "picked.wav"));
@@ -458,12 +506,11 @@ TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
     EXPECT_EQ(reader.frameCount(), 2000);
     reader.closeWav();
 
-    // The source is gone: the cut fails, says so and leaves no file.
+    // The source is gone: the cut is refused before a name is asked, says why and leaves no file.
     fs::remove(recordsFolder() / "Run.wav");
     const auto before = std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator());
-    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Lost")); });
     page->extractRecordRange();
-    EXPECT_EQ(snack(), QStringLiteral("Extract to Lost failed"));
+    EXPECT_EQ(snack(), QStringLiteral("Cannot extract this record: the file is missing."));
     EXPECT_EQ(std::distance(fs::directory_iterator(recordsFolder()), fs::directory_iterator()), before);
     EXPECT_EQ(store.allRecords().size(), 2u);
 }
@@ -597,6 +644,40 @@ TEST_F(RecordsPagesTest, CancelledOrFailedExportSaysSoAndLeavesNoFile)
     page->exportRecord();
     EXPECT_EQ(snack().left(13), QStringLiteral("Export failed"));
     EXPECT_FALSE(fs::exists(recordsFolder() / "Run.csv"));
+}
+
+TEST_F(RecordsPagesTest, AMissingRecordFileIsToldAsMissingWhereverItIsOpened)
+{
+    expectMissingFileTold(&MissingFileCase::english);
+    EXPECT_TRUE(replays.empty());
+    EXPECT_TRUE(fakes.folderOpener.shown.empty());
+}
+
+TEST_F(RecordsPagesChineseTest, AMissingRecordFileIsToldAsMissingInThePagesLanguage)
+{
+    expectMissingFileTold(&MissingFileCase::chinese);
+}
+
+// A rate or channel count of a damaged list would size the review's tabs and charts: the list tells it instead.
+TEST_F(RecordsPagesTest, ARecordTheReviewCannotHoldIsToldAndNotOpened)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    record->chs = 1'000'000'000;
+    RecordsListPage* list = openList();
+    list->openRecord(0);
+    EXPECT_EQ(navigator.top(), list);
+    EXPECT_EQ(snack(), QStringLiteral("Cannot open this record: 1000000000 channels are out of range (1 to 64)."));
+}
+
+// A record whose file is gone still opens, so that it can be deleted, and the review tells why it shows nothing.
+TEST_F(RecordsPagesTest, AReviewOfARecordWhoseFileIsGoneTellsItIsMissing)
+{
+    addTestRecord(store, RecordSpec{});
+    fs::remove(recordsFolder() / "Run.wav");
+    RecordsListPage* list = openList();
+    list->openRecord(0);
+    EXPECT_NE(dynamic_cast<RecordReviewPage*>(navigator.top()), nullptr);
+    EXPECT_EQ(snack(), QStringLiteral("Cannot read the record file: the file is missing."));
 }
 
 TEST_F(RecordsPagesTest, DeleteKeepsTheEntryWhenTheFileCannotGo)
