@@ -147,7 +147,7 @@ void HomePage::tellRecovered(const RecordRecovery& recovery)
     const auto notice = recoveredRecordingsNotice(recovery, localizations());
     if (!notice)
         return;
-    FormDialog dialog(this, toQString(notice->title));
+    FormDialog dialog(this, toQString(notice->title), 440);
     dialog.widget()->setObjectName(QStringLiteral("recoveredRecordings"));
     auto* text = new QLabel(toQString(notice->text), dialog.widget());
     text->setWordWrap(true);
