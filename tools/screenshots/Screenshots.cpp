@@ -234,7 +234,7 @@ int main(int argc, char** argv)
                     }
                 }
 
-                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots}) {
+                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots, recoveryShots}) {
                     family(context);
                     failures += context.failures;
                     context.failures = 0;
