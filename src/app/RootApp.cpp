@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include "app/WindowPlacement.h"
 #include "screens/home/HomePage.h"
@@ -75,14 +76,32 @@ void RootApp::requestClose()
         close();
 }
 
+void RootApp::stopAndExit()
+{
+    exitAsked = true;
+    if (closesUnderWay == 0) {
+        close();
+        return;
+    }
+    // A close under way waits on a question: dismissed, it ends that close, which then runs again.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+}
+
 void RootApp::closeEvent(QCloseEvent* event)
 {
     ++closesUnderWay;
-    const auto done = qScopeGuard([this] { --closesUnderWay; });
+    bool waitsOnDialog = false;
+    // A close that a page's dismissed question ended runs again once the question is gone, when the session ends.
+    const auto done = qScopeGuard([this, event, &waitsOnDialog] {
+        if (--closesUnderWay == 0 && exitAsked && !waitsOnDialog && !event->isAccepted())
+            QTimer::singleShot(0, this, &RootApp::requestClose);
+    });
     // An open dialog is answered as dismissed first. The window closes once that dialog is gone: its opener has
     // then had the answer and left its own frames, so no page goes from under a dialog it still waits on.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         event->ignore();
+        waitsOnDialog = true;
         dialog->reject();
         if (!dialog->isVisible())
             connect(
@@ -91,7 +110,9 @@ void RootApp::closeEvent(QCloseEvent* event)
     }
     // Closing the window is leaving every open page: each one's guard has its say, top first.
     while (navigator_->depth() > 1) {
-        if (!navigator_->back()) {
+        if (exitAsked) {
+            navigator_->close(navigator_->top());
+        } else if (!navigator_->back()) {
             event->ignore();
             return;
         }

@@ -27,6 +27,10 @@ public:
     // Ctrl+Q and the desktop's close requests: close as the window's close button does, unless a close is already
     // asking its questions (a second close would take the window from under them).
     void requestClose();
+    // The session ends (a termination signal): the close road answered "stop and exit" with no question. An
+    // open dialog is dismissed, a close waiting on a page's question has that question dismissed, and every page
+    // closes as it does when it is left, a recording stopped and stored.
+    void stopAndExit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,6 +45,7 @@ private:
     PageNavigator* navigator_ = nullptr;
     HomePage* home_ = nullptr;
     int closesUnderWay = 0;
+    bool exitAsked = false;
 };
 
 } // namespace sonvarex::ui

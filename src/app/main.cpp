@@ -7,6 +7,7 @@
 #include <chrono>
 #include <clocale>
 #include <exception>
+#include <string>
 
 #include "ui/AppLocalizationsDelegate.h"
 #include "app/AppServices.h"
@@ -28,6 +29,7 @@
 #include "qt/HostInformation.h"
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
+#include "qt/TerminationSignals.h"
 #include "storage/DataFolderLock.h"
 #include "storage/FileIo.h"
 
@@ -79,6 +81,11 @@ int main(int argc, char** argv)
             explanationDialog.setParentWidget(&window);
             window.show();
             const auto closeRequests = watchBlockedCloseRequests(*window.windowHandle(), [&window] { window.requestClose(); });
+            // A logout, a shutdown or a kill stops and stores a recording as the close button does.
+            const TerminationSignals endOfSession([&window](int signal) {
+                consoleLine("Sonvarex stops on signal " + std::to_string(signal));
+                window.stopAndExit();
+            });
             try {
                 status = QApplication::exec();
             } catch (const std::exception& e) {

@@ -28,17 +28,23 @@ std::string systemError(std::string_view what, const fs::path& path, int error)
            + std::to_string(error) + ")";
 }
 
+// The error number stays with the text, so that a page can tell the cause in its own language.
+[[noreturn]] void raiseFileError(std::string_view what, const fs::path& path, int error)
+{
+    throw FileError(systemError(what, path, error), error);
+}
+
 } // namespace
 
 std::string readTextFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw FileError(systemError("Cannot open file", path, errno));
+        raiseFileError("Cannot open file", path, errno);
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad())
-        throw FileError(systemError("Cannot read file", path, errno));
+        raiseFileError("Cannot read file", path, errno);
     return toValidUtf8(content.str());
 }
 
@@ -55,14 +61,14 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0)
-        throw FileError(systemError("Cannot create file", path, errno));
+        raiseFileError("Cannot create file", path, errno);
     const fs::path temporary(name.data());
 
     auto fail = [&](std::string_view what) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        throw FileError(systemError(what, path, error));
+        raiseFileError(what, path, error);
     };
     std::size_t written = 0;
     while (written < text.size()) {
@@ -79,12 +85,12 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        throw FileError(systemError("Cannot write file", path, error));
+        raiseFileError("Cannot write file", path, error);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        throw FileError(systemError("Cannot rename file", path, error));
+        raiseFileError("Cannot rename file", path, error);
     }
 }
 

@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/FailureCause.h"
 #include "model/JsonText.h"
 
 namespace sonvarex {
 
-class FileError : public std::runtime_error {
+// Its error number is the system's when the system refused (0 otherwise).
+class FileError : public CausedError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& message, int errorNumber = 0) : CausedError(message, errorNumber) {}
 };
 
 // The whole file; invalid UTF-8 is replaced. Raises FileError when the file cannot be read.

@@ -164,9 +164,11 @@ bool RecordStore::writeRecords(const fs::path& path)
     try {
         damagedFile.beforeRewrite(path);
         writeTextFileAtomic(path, text);
+        saveFailure.reset();
         return true;
     } catch (const FileError& e) {
         consoleLine(std::string(fileName) + " not written: " + e.what());
+        saveFailure = e;
         return false;
     }
 }

@@ -3,6 +3,7 @@
 // after every change.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
     int nextId = 1; // the number in the default name of the next recording
     std::vector<RecordInfoPtr> records; // in the order they were added
     DamagedFileGuard damagedFile; // set when "records.json" existed but did not read completely, until a clean read
+    std::optional<CausedError> saveFailure; // why the last write of "records.json" failed; none once one succeeded
 
     // Every operation that reaches the file raises DataFolderError when the data folder cannot be found.
 

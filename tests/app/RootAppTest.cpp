@@ -1,5 +1,6 @@
-// The application window: its title follows the page, its icon, Ctrl+Q through the pages' leave questions, and
-// the size and place it keeps from one run to the next.
+// The application window: its title follows the page, its icon, Ctrl+Q through the pages' leave questions, the
+// end of the session (a termination signal) with no question and the recording stored, and the size and place it
+// keeps from one run to the next.
 #include "app/RootApp.h"
 
 #include <QCloseEvent>
@@ -9,11 +10,25 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "app/DefaultScreenFactory.h"
 #include "app/WindowPlacement.h"
+#include "engine/record/RecordPaths.h"
+#include "engine/record/WavRecordReader.h"
 #include "forms/ChoiceDialog.h"
+#include "forms/ConfirmDialog.h"
+#include "qt/QtScheduler.h"
+#include "qt/TerminationSignals.h"
+#include "screens/home/HomePage.h"
+#include "screens/measurement/LivePageFixture.h"
+#include "screens/measurement/RecordControlPanel.h"
+#include "storage/DataFolder.h"
+#include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/PageNavigator.h"
@@ -186,6 +201,142 @@ TEST_F(RootAppTest, OpensAtTheFirstSizeThenWhereItWasClosed)
     // Kept among the desktop's settings, not in the data folder.
     EXPECT_TRUE(QFile::exists(settingsFolder.filePath(QStringLiteral("Sonvarex/Sonvarex.conf"))));
     EXPECT_FALSE(folder.exists("Sonvarex.conf"));
+}
+
+TEST_F(RootAppTest, TheEndOfTheSessionLeavesWithoutAQuestion)
+{
+    struct Case {
+        const char* name;
+        // Opens what waits on the user (or nothing) and has stopAndExit come while it does.
+        std::function<void(RootApp&, LeaveAnswers&)> during;
+    };
+    const Case cases[] = {
+        {"a page that would ask", [](RootApp& window, LeaveAnswers&) { window.stopAndExit(); }},
+        {"an open dialog",
+         [](RootApp& window, LeaveAnswers&) {
+             sonvarex::testing::onNextModal([&window](QWidget* dialog) {
+                 window.stopAndExit();
+                 processEventsFor(20);
+                 if (dialog->isVisible())
+                     static_cast<QDialog*>(dialog)->reject();
+             });
+             showChoiceDialog(window.navigator().top(), QStringLiteral("Please select a sensor: "),
+                              {QStringLiteral("A"), QStringLiteral("B")}, {});
+         }},
+        {"a close asking the page's question",
+         [](RootApp& window, LeaveAnswers& answers) {
+             answers.whileAsked = [&window] {
+                 sonvarex::testing::onNextModal([&window](QWidget* dialog) {
+                     window.stopAndExit();
+                     processEventsFor(20);
+                     if (dialog->isVisible())
+                         static_cast<QDialog*>(dialog)->reject();
+                 });
+                 showConfirmDialog(window.navigator().top(), QStringLiteral("Notification"),
+                                   QStringLiteral("Stop recording?"), QStringLiteral("Cancel"), QStringLiteral("OK"));
+             };
+             QCoreApplication::postEvent(&window, new QCloseEvent);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootApp window(AppLocalizations::english(), fakes.services, defaultScreenFactory(fakes.services));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        LeaveAnswers answers; // the page would stay
+        window.navigator().push(new GuardedPage(QStringLiteral("Vibration"), answers));
+        processEventsFor(10);
+        const bool closeAsks = std::string_view(c.name).starts_with("a close");
+        c.during(window, answers);
+        EXPECT_TRUE(sonvarex::testing::waitUntil([&] { return !window.isVisible(); }, 2000));
+        EXPECT_EQ(window.navigator().depth(), 1) << "every page was closed";
+        EXPECT_EQ(answers.asked, closeAsks ? 1 : 0) << "no page was asked once the session ended";
+        EXPECT_EQ(sonvarex::testing::pendingModalActions(), 0);
+    }
+}
+
+// The app of the signal test below, as main runs it: a recording on the simulated accelerometer until a
+// termination signal ends the event loop. A program of its own (this executable run again for this case only),
+// since a forked copy of a process that has painted would wait forever on its painting threads, which a fork
+// leaves behind. Run by itself, it skips.
+constexpr const char* recordingAppDocuments = "SONVAREX_TEST_RECORDING_APP_DOCUMENTS";
+
+TEST_F(RootAppTest, TheRecordingAppOfTheSignalTest)
+{
+    const char* documents = std::getenv(recordingAppDocuments);
+    if (!documents)
+        GTEST_SKIP() << "the program that ATerminationSignalStopsAndStoresTheRecordingThenExits runs";
+    const std::filesystem::path given(documents);
+    setDocumentsLookup([given]() -> std::optional<std::filesystem::path> { return given; });
+
+    QtScheduler scheduler;
+    AppServices services{scheduler,         fakes.urlLauncher, fakes.wakeLock, fakes.permissions,
+                         fakes.explanationDialog, fakes.version, fakes.hostInfo,
+                         MakerInfo{"maker.example.org", "+1 555 0100", "mail@maker.example.org"},
+                         fakes.folderOpener};
+    resetDevicePlugin();
+    const auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
+    registerMethodChannel(deviceMethodChannelName, plugin);
+    registerMessageChannel(sampleMessageChannelName, plugin);
+    plugin->loadDeviceText(simulatedAccelerometerSet, "test");
+    int status = 1;
+    {
+        RootApp window(AppLocalizations::english(), services, defaultScreenFactory(services));
+        window.show();
+        const TerminationSignals endOfSession([&window](int) { window.stopAndExit(); });
+        // Vibration once the home page has its sensor, the record button once the analysis runs, then a tick for
+        // every step with frames recorded.
+        QTimer steps;
+        steps.callOnTimeout([&] {
+            auto* page = dynamic_cast<AnalysisPage*>(window.navigator().top());
+            if (!page) {
+                if (window.session().deviceMonitor.current && !window.home().actionPending())
+                    window.home().openTilePage(window.home().tiles().front());
+                return;
+            }
+            RecordControlPanel* panel = page->recordPanel();
+            const Recorder* recorder = panel ? panel->state().recorder() : nullptr;
+            if (!recorder || !panel->state().analysis.running)
+                return;
+            if (!recorder->isRecording && recorder->samplesWritten == 0)
+                panel->toggleRecording();
+            else if (recorder->samplesWritten > 0)
+                sonvarex::testing::tickParent();
+        });
+        steps.start(50);
+        status = QApplication::exec();
+    }
+    clearPlatformChannels();
+    resetDevicePlugin();
+    EXPECT_EQ(status, 0);
+}
+
+// SIGTERM (a logout, a shutdown, kill) to the app while it records: it exits by itself, at once, with the
+// recording stopped, stored and listed.
+TEST_F(RootAppTest, ATerminationSignalStopsAndStoresTheRecordingThenExits)
+{
+    const std::string documents = folder.documents().string();
+    const auto end = sonvarex::testing::signalChildAfterTicks(
+        10, SIGTERM, std::chrono::seconds(5), [&documents](const std::function<void()>&) {
+            ::setenv(recordingAppDocuments, documents.c_str(), 1);
+            ::execl("/proc/self/exe", "app_tests", "--gtest_filter=RootAppTest.TheRecordingAppOfTheSignalTest",
+                    static_cast<char*>(nullptr));
+            return 127;
+        });
+    ASSERT_EQ(end.ticks, 10) << "the app recorded";
+    EXPECT_FALSE(end.outlived) << "still running 5 s after the signal";
+    EXPECT_TRUE(end.exited) << "ended by the signal's default action";
+    EXPECT_EQ(end.exitStatus, 0);
+
+    RecordStore listed;
+    ASSERT_EQ(listed.allRecords().size(), 1u) << folder.read("records.json");
+    const RecordInfo& record = *listed.allRecords().front();
+    EXPECT_GT(microsecondsBetween(record.start, record.stop), 400'000) << "ten steps of 50 ms at least";
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(resolveRecordPath(record.dataFile)));
+    EXPECT_EQ(reader.frameCount() * 1000 / record.freq, microsecondsBetween(record.start, record.stop) / 1000);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.data() / "records"))
+        EXPECT_FALSE(entry.path().filename().string().ends_with("-.wav")) << "a temporary file is left";
 }
 
 } // namespace

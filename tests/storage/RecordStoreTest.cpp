@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sstream>
@@ -197,13 +200,32 @@ TEST_F(RecordStoreTest, ARecordThatCannotBeEncodedPassesAnErrorOnAndKeepsTheFile
     EXPECT_EQ(folder.read("records.json"), before);
 }
 
-TEST_F(RecordStoreTest, AFailedWriteIsReportedAsFalse)
+TEST_F(RecordStoreTest, AFailedWriteIsReportedAsFalseWithItsCauseUntilAWriteSucceeds)
 {
     std::filesystem::create_directories(folder.file("records.json"));
     RecordStore store;
     EXPECT_FALSE(store.addRecord(newRecord("Record 1")));
     EXPECT_EQ(store.records.size(), 1u);
     EXPECT_FALSE(store.saveRecords());
+    EXPECT_TRUE(store.saveFailure);
+
+    // The system's refusal keeps its number: a file size limit, as a full disk would refuse.
+    std::filesystem::remove(folder.file("records.json"));
+    RecordStore other;
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const bool written = other.addRecord(newRecord("Record 1"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(other.saveFailure);
+    EXPECT_EQ(errorNumberOf(*other.saveFailure), EFBIG);
+    EXPECT_TRUE(other.saveRecords());
+    EXPECT_FALSE(other.saveFailure);
 }
 
 TEST_F(RecordStoreTest, LoadsOnlyWhileTheListIsEmpty)

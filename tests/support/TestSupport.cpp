@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -79,37 +80,67 @@ bool TempDataFolder::exists(std::string_view name) const
     return fs::exists(file(name));
 }
 
-int killChildAfterTicks(int ticks, const std::function<void(const std::function<void()>& tick)>& work)
+namespace {
+
+constexpr const char* tickDescriptorVariable = "SONVAREX_TEST_TICK_FD";
+
+} // namespace
+
+void tickParent()
 {
+    static int sent = 0;
+    const char* descriptor = std::getenv(tickDescriptorVariable);
+    const char tick = 1;
+    if (!descriptor || ::write(std::atoi(descriptor), &tick, 1) != 1)
+        ::_exit(1);
+    // Past any count a test asks for: wait for the signal rather than run on.
+    if (++sent > 1000)
+        ::pause();
+}
+
+ChildEnd signalChildAfterTicks(int ticks, int signal, std::chrono::milliseconds patience,
+                               const std::function<int(const std::function<void()>& tick)>& work)
+{
+    ChildEnd end;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
-        return 0;
+        return end;
     const pid_t child = ::fork();
     if (child < 0)
-        return 0;
+        return end;
     if (child == 0) {
         ::close(pipeFds[0]);
-        int sent = 0;
-        work([&] {
-            const char tick = 1;
-            if (::write(pipeFds[1], &tick, 1) != 1)
-                ::_exit(1);
-            // Past any count a test asks for: wait for the kill rather than run on.
-            if (++sent > 1000)
-                ::pause();
-        });
-        ::_exit(1);
+        ::setenv(tickDescriptorVariable, std::to_string(pipeFds[1]).c_str(), 1);
+        ::_exit(work(tickParent));
     }
     ::close(pipeFds[1]);
-    int seen = 0;
     char tick = 0;
-    while (seen < ticks && ::read(pipeFds[0], &tick, 1) == 1)
-        ++seen;
-    ::kill(child, SIGKILL);
+    while (end.ticks < ticks && ::read(pipeFds[0], &tick, 1) == 1)
+        ++end.ticks;
+    ::kill(child, signal);
+    const auto sent = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(child, &status, 0);
+    pid_t waited = 0;
+    while ((waited = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - sent < patience)
+        ::usleep(10000);
+    end.waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    if (waited == 0) {
+        end.outlived = true;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    end.exited = !end.outlived && WIFEXITED(status);
+    end.exitStatus = end.exited ? WEXITSTATUS(status) : -1;
     ::close(pipeFds[0]);
-    return seen;
+    return end;
+}
+
+int killChildAfterTicks(int ticks, const std::function<void(const std::function<void()>& tick)>& work)
+{
+    return signalChildAfterTicks(ticks, SIGKILL, std::chrono::hours(1), [&](const std::function<void()>& tick) {
+               work(tick);
+               return 1;
+           }).ticks;
 }
 
 } // namespace sonvarex::testing

@@ -280,7 +280,7 @@ int main(int argc, char** argv)
                     cursorSettings.cpbCursors = cpbCursors;
                 }
 
-                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots}) {
+                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots, recoveryShots}) {
                     family(context);
                     failures += context.failures;
                     context.failures = 0;

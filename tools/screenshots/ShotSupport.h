@@ -54,5 +54,6 @@ void recordsShots(ShotContext& context);
 void playbackShots(ShotContext& context);
 void calibrationShots(ShotContext& context);
 void sensorsShots(ShotContext& context);
+void recoveryShots(ShotContext& context);
 
 } // namespace sonvarex::shots

@@ -197,9 +197,12 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
     if (!result.adopted.empty()) {
         try {
             result.listSaved = store.loadOrSaveRecords(false);
+            if (!result.listSaved)
+                result.listFailure = store.saveFailure;
         } catch (const std::exception& e) {
             consoleLine(std::string("records.json not written: ") + e.what());
             result.listSaved = false;
+            result.listFailure = CausedError(e.what(), errorNumberOf(e));
         }
     }
     return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/AppLocalizations.h"
+#include "model/FailureCause.h"
 #include "model/RecordInfo.h"
 
 namespace sonvarex {
@@ -19,6 +20,7 @@ struct RecordRecovery {
     std::vector<RecordInfoPtr> adopted;             // listed now, in file-name order
     std::vector<std::filesystem::path> damaged;     // ours by name, but not a record file: kept as they are
     bool listSaved = true;                          // false when records.json could not be written
+    std::optional<CausedError> listFailure;         // why it could not, when that is known
 };
 
 // Whether a file name is one the recorder gives: "<ms>-.wav" while it records, "<ms>-<ms>.wav" once stopped

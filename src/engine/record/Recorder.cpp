@@ -14,6 +14,7 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordWriter.h"
 #include "model/Console.h"
+#include "model/FailureCause.h"
 #include "model/RecordInfo.h"
 #include "model/TextUtilities.h"
 #include "model/Trigger.h"
@@ -119,23 +120,22 @@ std::int64_t triggerFrame(Trigger& trigger, int refInput, const DecodedBlock& li
     return -1;
 }
 
-// The causes are the system's error texts, which end without a full stop (or, now and then, with one).
-RecorderNotice writeFailedNotice(const std::string& cause)
-{
-    return {asSentence("The recording stopped because its file could not be written: " + cause, "."),
-            asSentence("录制已停止：记录文件无法写入：" + cause, "。")};
-}
-
-RecorderNotice cannotStartNotice(const std::string& cause)
-{
-    return {asSentence("The recording could not start: " + cause, "."), asSentence("无法开始录制：" + cause, "。")};
-}
-
 // Two sentences in each language, whatever the first one ends with.
 RecorderNotice followedBy(const RecorderNotice& first, const RecorderNotice& second)
 {
     return {asSentence(first.english, ".") + " " + asSentence(second.english, "."),
             asSentence(first.chinese, "。") + asSentence(second.chinese, "。")};
+}
+
+// A cause given as the list's own words (records.json not written), in both languages.
+struct ListCause {
+    std::string english;
+    std::string chinese;
+};
+
+ListCause listCauseOf(const std::exception& failure)
+{
+    return {failureCauseText(AppLocalizations::english(), failure), failureCauseText(AppLocalizations::chinese(), failure)};
 }
 
 TriggerPtr ensureRunTrigger(TriggerPtr& runTrigger, const TriggerPtr& stored)
@@ -146,6 +146,24 @@ TriggerPtr ensureRunTrigger(TriggerPtr& runTrigger, const TriggerPtr& stored)
 }
 
 } // namespace
+
+RecorderNotice causedNotice(std::string_view english, std::string_view chinese, const std::exception& cause)
+{
+    const AppLocalizations& en = AppLocalizations::english();
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    return {failureText(en, english, failureCauseText(en, cause)), failureText(zh, chinese, failureCauseText(zh, cause))};
+}
+
+RecorderNotice cannotStartNotice(const std::exception& cause)
+{
+    return causedNotice("The recording could not start", "无法开始录制", cause);
+}
+
+RecorderNotice writeFailedNotice(const std::exception& cause)
+{
+    return causedNotice("The recording stopped because its file could not be written", "录制已停止：记录文件无法写入",
+                        cause);
+}
 
 struct RecorderHistoryBlock {
     std::vector<std::int32_t> samples;
@@ -253,7 +271,8 @@ bool Recorder::startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int6
         s.folderPath = recordsFolder();
         fs::create_directories(s.folderPath);
     } catch (const std::exception& e) {
-        notify(cannotStartNotice(e.what()));
+        consoleLine(std::string("Recording not started: ") + e.what());
+        notify(cannotStartNotice(e));
         throw;
     }
 
@@ -300,7 +319,8 @@ bool Recorder::startRecorder(const SensorPtr& sensor, SampleSpec spec, std::int6
     try {
         writer.createWav(s.tempPath); // removes what it created when it fails
     } catch (const std::exception& e) {
-        notify(cannotStartNotice(e.what()));
+        consoleLine(std::string("Recording not started: ") + e.what());
+        notify(cannotStartNotice(e));
         throw;
     }
 
@@ -388,7 +408,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
             s.writer->updateWavSizes();
             s.sizesUpdatedAt = s.writer->bytesWritten;
         } catch (const std::exception& e) {
-            stopItself(writeFailedNotice(e.what()));
+            stopItself(fileRefusedNotice(e));
             return;
         }
     }
@@ -418,7 +438,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
         try {
             s.writer->truncateWavSamples(keep * channels * s.writer->bytesPerSample());
         } catch (const std::exception& e) {
-            stopItself(writeFailedNotice(e.what()));
+            stopItself(fileRefusedNotice(e));
             return;
         }
         samplesWritten = samplesQueued = keep * channels;
@@ -478,7 +498,7 @@ bool Recorder::writePiece(std::span<const std::int32_t> samples)
         }
     } catch (const std::exception& e) {
         samplesQueued = samplesWritten;
-        stopItself(writeFailedNotice(e.what()));
+        stopItself(fileRefusedNotice(e));
         return false;
     }
     if (full) {
@@ -499,6 +519,13 @@ void Recorder::notify(RecorderNotice notice)
         onNotice(lastNotice);
 }
 
+RecorderNotice Recorder::fileRefusedNotice(const std::exception& failure) const
+{
+    consoleLine(std::string("Record file not written: ") + failure.what());
+    // Not one frame in the file: its stop removes it, and for the user the recording never began.
+    return samplesWritten < 1 ? cannotStartNotice(failure) : writeFailedNotice(failure);
+}
+
 void Recorder::stopItself(const RecorderNotice& why)
 {
     State& s = *state_;
@@ -511,7 +538,8 @@ void Recorder::stopItself(const RecorderNotice& why)
     } catch (const RecordListError&) {
         message = followedBy(why, lastNotice);
     } catch (const std::exception& e) {
-        message = followedBy(why, {e.what(), e.what()});
+        consoleLine(std::string("Record not stored: ") + e.what());
+        message = followedBy(why, causedNotice("The record could not be stored", "记录无法保存", e));
     }
     notify(std::move(message));
 }
@@ -551,12 +579,13 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
     writer->endTime = s.endTime;
     // The list is loaded before the counter moves: a store with an empty list reads its file again, and that
     // would take back the increment.
-    std::string notRead;
+    bool notRead = false;
     if (recordStore) {
         try {
             recordStore->ensureRecordsLoaded();
         } catch (const std::exception& e) {
-            notRead = e.what();
+            consoleLine(std::string("records.json not read: ") + e.what());
+            notRead = true;
         }
         recordStore->incrementRecordCounter();
     }
@@ -585,26 +614,29 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
                    std::move(links), s.marks);
 
     bool listed = false;
-    std::string why = "no records list";
-    if (recordStore && !notRead.empty()) {
-        why = notRead; // writing the list now would replace entries it could not read
+    ListCause why{"no records list", "没有记录列表"};
+    if (recordStore && notRead) {
+        why = {"records.json could not be read", "records.json 无法读取"}; // a list written now would replace it
     } else if (recordStore) {
         try {
             // As addRecord, without its reload of an empty list, which would take back the counter.
             recordStore->records.push_back(record);
             listed = recordStore->loadOrSaveRecords(false);
-            if (!listed)
-                why = "records.json could not be written";
+            if (!listed && recordStore->saveFailure)
+                why = listCauseOf(*recordStore->saveFailure);
+            else if (!listed)
+                why = {"records.json could not be written", "records.json 无法写入"};
         } catch (const std::exception& e) {
-            why = e.what();
+            consoleLine(std::string("records.json not written: ") + e.what());
+            why = listCauseOf(e);
         }
     }
     if (!listed) {
         const std::string file = finalPath.filename().string();
         notify({"The record \"" + s.recordName + "\" was saved as \"" + file +
-                    "\" in the records folder but could not be added to the records list (" + why +
+                    "\" in the records folder but could not be added to the records list (" + why.english +
                     "); it will be listed at the next start.",
-                "记录“" + s.recordName + "”已保存为记录文件夹中的“" + file + "”，但未能加入记录列表（" + why +
+                "记录“" + s.recordName + "”已保存为记录文件夹中的“" + file + "”，但未能加入记录列表（" + why.chinese +
                     "）；下次启动时将列出。"});
         throw RecordListError(lastMessage);
     }

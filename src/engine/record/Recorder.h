@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/analysis/LiveAnalysisRecorder.h"
@@ -30,12 +31,20 @@ public:
 };
 
 // What the user must know of a recording that stopped by itself, could not be listed or could not start, in
-// both languages (the causes the system gives, such as "No space left on device", stay as they are).
+// both languages, each with the cause in its own language.
 struct RecorderNotice {
     std::string english;
     std::string chinese;
     bool empty() const { return english.empty(); }
 };
+
+// What failed (one text per language) and why, in both languages: "The recording could not start: no space
+// left on the disk." / "无法开始录制：磁盘空间不足。" (failureText with failureCauseText).
+RecorderNotice causedNotice(std::string_view english, std::string_view chinese, const std::exception& cause);
+// A recording that never began (its file not made, or not one frame of it written): it could not start.
+RecorderNotice cannotStartNotice(const std::exception& cause);
+// A recording whose file took frames and then refused more.
+RecorderNotice writeFailedNotice(const std::exception& cause);
 
 class Recorder : public LiveAnalysisRecorder {
 public:
@@ -103,6 +112,8 @@ private:
     bool writePiece(std::span<const std::int32_t> samples);
     // Ends the recording from inside the block processing: stored, the reason in lastMessage, never raises.
     void stopItself(const RecorderNotice& why);
+    // The notice of a file that refused a write: could not start while no frame is in it, else stopped.
+    RecorderNotice fileRefusedNotice(const std::exception& failure) const;
     void notify(RecorderNotice notice);
 
     struct State;

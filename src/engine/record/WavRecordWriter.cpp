@@ -20,7 +20,7 @@ constexpr std::int64_t kCalsEntry = 28;
 
 [[noreturn]] void raiseFileError(std::string_view what, const std::filesystem::path& file, int error)
 {
-    throw WavWriteError(std::string(what) + " \"" + file.string() + "\": " + std::strerror(error));
+    throw WavWriteError(std::string(what) + " \"" + file.string() + "\": " + std::strerror(error), error);
 }
 
 void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)

@@ -13,14 +13,16 @@
 
 #include "engine/record/UniqueFd.h"
 #include "model/DateTime.h"
+#include "model/FailureCause.h"
 #include "model/Sensor.h"
 
 namespace sonvarex {
 
-// A record file that could not be created, appended to or rewritten; the text names the file and the cause.
-class WavWriteError : public std::runtime_error {
+// A record file that could not be created, appended to or rewritten; the text names the file and the cause, and
+// the system's error number stays with it (0 when the system did not refuse).
+class WavWriteError : public CausedError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit WavWriteError(const std::string& message, int errorNumber = 0) : CausedError(message, errorNumber) {}
 };
 
 class WavRecordWriter {

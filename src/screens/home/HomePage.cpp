@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 #include "engine/device/Permissions.h"
 #include "engine/record/RecordRecovery.h"
+#include "forms/FormDialog.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/CatalogueAtStart.h"
@@ -130,18 +131,33 @@ QString HomePage::title() const
 void HomePage::started()
 {
     buildView();
-    // Recordings that a run which died left behind are listed now, and the user hears of them once (before the
-    // header may ask for a sensor in a dialog of its own).
-    std::string recovered;
-    guard([&] {
-        if (const auto message = recoveredRecordingsMessage(localizations(), adoptInterruptedRecordings(recordStore())))
-            recovered = *message;
-    });
-    tellAtStart(recovered);
+    // Recordings that a run which died left behind are listed now, before anything may open the records list.
+    RecordRecovery recovery;
+    guard([&] { recovery = adoptInterruptedRecordings(recordStore()); });
+    tellAtStart();
+    QPointer<HomePage> self(this);
     header_->start();
+    // After the sensor choice, which may ask in a dialog of its own: the user reads which records came back.
+    if (self)
+        tellRecovered(recovery);
 }
 
-void HomePage::tellAtStart(const std::string& recovered)
+void HomePage::tellRecovered(const RecordRecovery& recovery)
+{
+    const auto notice = recoveredRecordingsNotice(recovery, localizations());
+    if (!notice)
+        return;
+    FormDialog dialog(this, toQString(notice->title), 440);
+    dialog.widget()->setObjectName(QStringLiteral("recoveredRecordings"));
+    auto* text = new QLabel(toQString(notice->text), dialog.widget());
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dialog.body()->addWidget(text);
+    dialog.addButton(localizedText(localizations(), "OK", "确定"), [&dialog] { dialog.accept(); }, true);
+    dialog.exec();
+}
+
+void HomePage::tellAtStart()
 {
     std::string catalogue;
     if (const auto folder = unwritableDataFolder()) {
@@ -151,14 +167,9 @@ void HomePage::tellAtStart(const std::string& recovered)
         guard([&] { unread = readCatalogueAtStart(session.sensorStore); });
         catalogue = unreadFilesMessage(unread, localizations());
     }
-    // One snack bar for both, since a second would replace the first; longer than a short message when a file
-    // was kept, as the user has to find the copy afterwards.
-    if (catalogue.empty()) {
-        if (!recovered.empty())
-            showMessage(context(), recovered);
-        return;
-    }
-    context().showSnackBar(recovered.empty() ? catalogue : recovered + "\n" + catalogue, std::chrono::seconds(12));
+    // Longer than a short message, as the user has to find the copy afterwards.
+    if (!catalogue.empty())
+        context().showSnackBar(catalogue, std::chrono::seconds(12));
 }
 
 void HomePage::closing()

@@ -69,9 +69,12 @@ public:
 
 private:
     void buildView();
-    // Says once what the start found: the recordings it recovered, and whether the data folder cannot be
-    // written, or else which catalogue files could not be read and where each was kept.
-    void tellAtStart(const std::string& recovered);
+    // Says once what the start found: whether the data folder cannot be written, or else which catalogue files
+    // could not be read and where each was kept.
+    void tellAtStart();
+    // The recordings the start recovered, each named with its start and length, in a dialog that stays until
+    // the user has read it; also why the records list could not be written.
+    void tellRecovered(const RecordRecovery& recovery);
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
     // Pushes a page for the pending action, which ends when the page closes and after has run, or at once
     // without a page.

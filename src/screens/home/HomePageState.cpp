@@ -1,6 +1,41 @@
 #include "screens/home/HomePageState.h"
 
+#include "model/FailureCause.h"
+#include "screens/records/RecordsListState.h"
+
 namespace sonvarex::ui {
+
+std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordRecovery& recovery,
+                                                                   const AppLocalizations& l)
+{
+    const std::size_t n = recovery.adopted.size();
+    if (n == 0)
+        return std::nullopt;
+    const auto text = [&l](const std::string& english, const std::string& chinese) {
+        return std::string(localized(l, english, chinese));
+    };
+    const std::string count = std::to_string(n);
+    RecoveredRecordingsNotice notice;
+    notice.title = text("Interrupted recordings", "中断的录制");
+    notice.text = n == 1 ? text("1 interrupted recording was recovered:", "已恢复 1 个中断的录制：")
+                         : text(count + " interrupted recordings were recovered:", "已恢复 " + count + " 个中断的录制：");
+    for (const RecordInfoPtr& record : recovery.adopted)
+        notice.text += "\n" + record->name + text(", started ", "，开始于 ") + recordStartText(*record) +
+                       text(", length ", "，时长 ") + recordLengthText(*record);
+    notice.text += "\n\n";
+    if (recovery.listSaved) {
+        notice.text += n == 1 ? text("It is in the records list.", "可在记录列表中找到。")
+                              : text("They are in the records list.", "可在记录列表中找到。");
+        return notice;
+    }
+    const std::string cause = recovery.listFailure ? failureCauseText(l, *recovery.listFailure) : std::string();
+    notice.text += failureText(l, text("The records list could not be saved", "记录列表无法保存"), cause) +
+                   text(n == 1 ? " It is listed until the application closes and is recovered again at the next start."
+                               : " They are listed until the application closes and are recovered again at the next "
+                                 "start.",
+                        "本次运行中仍会列出，下次启动时将再次恢复。");
+    return notice;
+}
 
 std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations)
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/device/DeviceMonitor.h"
+#include "engine/record/RecordRecovery.h"
 #include "model/AppLocalizations.h"
 #include "storage/CatalogueAtStart.h"
 
@@ -25,6 +26,16 @@ std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, c
 // What the user is told at start of a data folder that cannot be made or written (path empty: no Documents
 // folder at all).
 std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations);
+
+// What the user reads after the start-up sensor choice of the recordings that a run which died left behind:
+// each record with its start and length, and why the records list could not be written when it could not.
+struct RecoveredRecordingsNotice {
+    std::string title;
+    std::string text;
+};
+// None when nothing was recovered.
+std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordRecovery& recovery,
+                                                                   const AppLocalizations& localizations);
 
 class HomePageState {
 public:

@@ -152,8 +152,7 @@ void RecordControlState::toggleRecording(UiContext& context)
         try {
             started = start(analysis);
         } catch (const std::exception& e) {
-            tellRecorderNotice({std::string("The recording could not start: ") + e.what(),
-                                std::string("无法开始录制：") + e.what()});
+            tellRecorderNotice(cannotStartNotice(e));
             return;
         }
         if (started) {
@@ -167,8 +166,9 @@ void RecordControlState::toggleRecording(UiContext& context)
         stopRefresh();
         try {
             stop(analysis);
-        } catch (const RecordListError& e) {
-            tellRecorderNotice({e.what(), e.what()});
+        } catch (const std::exception& e) {
+            // The recorder words what it tells (a record kept but not listed); anything else is told here.
+            tellRecorderNotice(causedNotice("The record could not be stored", "记录无法保存", e));
         }
     }
 }

@@ -69,9 +69,8 @@ public:
 
     // The record button. Reports "Sensor status error." when the analysis does not run. A tap while an
     // earlier start or stop is still under way, or within pressHold of the last tap that started or stopped a
-    // recording, does nothing: a double click is one press, not a start and a stop. A start that fails and a record that could not
-    // be listed become the notice; other errors of the recorder pass to the caller, with the panel's refresh
-    // in the state the recorder is in.
+    // recording, does nothing: a double click is one press, not a start and a stop. A start or a stop that fails
+    // becomes the notice, its cause in both languages, with the panel's refresh in the state the recorder is in.
     void toggleRecording(UiContext& context);
     // The last thing the user must be told, none before it.
     const std::optional<PanelNotice>& notice() const { return notice_; }

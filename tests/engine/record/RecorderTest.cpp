@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <sys/resource.h>
@@ -10,6 +12,7 @@
 #include "engine/record/RecordFileBytes.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
+#include "engine/record/WavRecordWriter.h"
 #include "storage/RecordStore.h"
 #include "support/TestSupport.h"
 
@@ -288,6 +291,103 @@ TEST_F(RecorderTest, AStartThatFailsLeavesNoFileAndTellsWhyInBothLanguages)
     }
 }
 
+// A start that never began (no folder, no header, or not one frame written, as on a full disk) says it could not
+// start, in each language, and names no file: the temporary file it made is gone.
+TEST_F(RecorderTest, AStartThatNeverBeganSaysItCouldNotStartAndNamesNoFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        rlim_t fileSizeLimit;  // 0: none
+        bool atFirstFrame;     // the limit comes after the start, just past the header
+    };
+    const std::vector<Case> cases{
+        {"a file where the records folder should be", [this] { folder.write("records", "x"); }, 0, false},
+        {"no room for the header", [this] { std::filesystem::create_directories(folder.data() / "records"); }, 100,
+         false},
+        {"no room for the first frame", [] {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.data());
+        std::filesystem::create_directories(folder.data());
+        c.prepare();
+        store = std::make_shared<RecordStore>();
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto limitTo = [&](rlim_t bytes) {
+            struct rlimit limited = old;
+            limited.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        };
+        if (c.fileSizeLimit > 0)
+            limitTo(c.fileSizeLimit);
+        bool started = false;
+        try {
+            started = recorder.startRecorder(sensor, SampleSpec{SampleFormat::PCM32, kRate}, 2, store);
+        } catch (const std::exception&) {
+        }
+        if (c.atFirstFrame && started) {
+            limitTo(static_cast<rlim_t>(std::filesystem::file_size(recorder.tempPath())));
+            feed(2, 4800);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(recorder.isRecording);
+        EXPECT_TRUE(wavFiles().empty());
+        EXPECT_TRUE(store->records.empty());
+        const RecorderNotice& told = recorder.lastNotice;
+        EXPECT_TRUE(told.english.starts_with("The recording could not start: ")) << told.english;
+        EXPECT_TRUE(told.english.ends_with(".")) << told.english;
+        EXPECT_TRUE(told.chinese.starts_with("无法开始录制：")) << told.chinese;
+        EXPECT_TRUE(told.chinese.ends_with("。")) << told.chinese;
+        for (const std::string& text : {told.english, told.chinese}) {
+            EXPECT_EQ(text.find(".wav"), std::string::npos) << text;
+            EXPECT_EQ(text.find(folder.data().string()), std::string::npos) << text;
+        }
+    }
+}
+
+// The causes the recorder meets (the record file's, the records folder's), told in the page's language.
+TEST(RecorderNotices, TellTheCauseInEachLanguage)
+{
+    struct Case {
+        int error;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {ENOSPC, "no space left on the disk", "磁盘空间不足"},
+        {EACCES, "no permission", "没有权限"},
+        {EROFS, "the disk is read-only", "磁盘为只读"},
+        {EDQUOT, "the disk quota is used up", "磁盘配额已用完"},
+        {EIO, "input/output error of the disk", "磁盘输入/输出错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        const WavWriteError file("Cannot write the header of the record file \"/data/records/1700000000000-.wav\": " +
+                                     std::string(std::strerror(c.error)),
+                                 c.error);
+        const std::filesystem::filesystem_error folder("cannot create directories", "/data/records",
+                                                       std::error_code(c.error, std::generic_category()));
+        for (const std::exception* failure : {static_cast<const std::exception*>(&file),
+                                              static_cast<const std::exception*>(&folder)}) {
+            const RecorderNotice start = cannotStartNotice(*failure);
+            EXPECT_EQ(start.english, std::string("The recording could not start: ") + c.english + ".");
+            EXPECT_EQ(start.chinese, std::string("无法开始录制：") + c.chinese + "。");
+        }
+        const RecorderNotice stopped = writeFailedNotice(file);
+        EXPECT_EQ(stopped.english,
+                  std::string("The recording stopped because its file could not be written: ") + c.english + ".");
+        EXPECT_EQ(stopped.chinese, std::string("录制已停止：记录文件无法写入：") + c.chinese + "。");
+    }
+    // A failure the system did not give keeps its own text.
+    const RecorderNotice own = cannotStartNotice(std::invalid_argument("startRecorder needs a sensor"));
+    EXPECT_EQ(own.english, "The recording could not start: startRecorder needs a sensor.");
+}
+
 TEST_F(RecorderTest, TriggerWithNegativeDelayReachesBackIntoTheHistory)
 {
     recorder.startCondition = startByTrigger(-500);
@@ -428,17 +528,18 @@ TEST_F(RecorderTest, AStopOfItsOwnThatCannotStoreTheFileReadsAsTwoSentencesInBot
     recorder.dataLimitBytes = 4800 * 3 * 8;
     start();
     feed(1, 4800);
-    // The file gone from under the writer: storing it fails with a system error text, which ends without a
-    // full stop.
+    // The file gone from under the writer: storing it fails with a system error, told in each language.
     std::filesystem::remove(recorder.tempPath());
     feed(3, 4800);
     ASSERT_FALSE(recorder.isRecording);
     const std::string& english = recorder.lastNotice.english;
     const std::string& chinese = recorder.lastNotice.chinese;
     EXPECT_NE(english.find("(4 GiB). "), std::string::npos) << english;
-    EXPECT_NE(english.find("No such file or directory"), std::string::npos) << english;
+    EXPECT_NE(english.find("could not be stored: the file or folder is missing."), std::string::npos) << english;
     EXPECT_TRUE(english.ends_with(".")) << english;
     EXPECT_NE(chinese.find("（4 GiB）。"), std::string::npos) << chinese;
+    EXPECT_NE(chinese.find("记录无法保存：文件或文件夹不存在。"), std::string::npos) << chinese;
+    EXPECT_EQ(chinese.find("No such file"), std::string::npos) << chinese;
     EXPECT_TRUE(chinese.ends_with("。")) << chinese;
 }
 

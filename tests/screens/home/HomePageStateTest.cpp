@@ -1,9 +1,11 @@
 #include "screens/home/HomePageState.h"
 
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "engine/ManualScheduler.h"
+#include "engine/record/RecordFiles.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex::ui {
@@ -91,6 +93,73 @@ TEST_F(HomePageStateTest, OneActionAtATime)
     state.endAction();
     EXPECT_FALSE(state.actionPending());
     EXPECT_TRUE(state.beginAction());
+}
+
+// The recordings a start recovered, each named with its start and length, and why the list could not be written.
+TEST(RecoveredRecordingsNotice, NamesEachRecordAndWhyTheListWasNotWrittenInBothLanguages)
+{
+    const auto record = [](std::string name, LocalDateTime start, std::int64_t lengthMs) {
+        auto info = std::make_shared<RecordInfo>();
+        info->name = std::move(name);
+        info->start = start;
+        info->stop = addMilliseconds(start, lengthMs);
+        return info;
+    };
+    RecordRecovery two;
+    two.adopted = {record("Record 4", {2026, 12, 17, 8, 1, 2, 500, 0}, 31'900),
+                   record("Record 5", {2026, 12, 17, 9, 0, 0, 0, 0}, 3'723'000)};
+    RecordRecovery one;
+    one.adopted = {two.adopted[0]};
+    RecordRecovery unlisted = one;
+    unlisted.listSaved = false;
+    unlisted.listFailure = CausedError("Cannot create file, path = '/data/records.json' (OS Error: No space left "
+                                       "on device, errno = 28)",
+                                       ENOSPC);
+    RecordRecovery unlistedWhyUnknown = one;
+    unlistedWhyUnknown.listSaved = false;
+
+    struct Case {
+        const char* what;
+        const RecordRecovery* recovery;
+        const AppLocalizations* page;
+        std::string text;
+    };
+    const AppLocalizations& en = AppLocalizations::english();
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    const Case cases[] = {
+        {"two, listed", &two, &en,
+         "2 interrupted recordings were recovered:\n"
+         "Record 4, started 2026-12-17 08:01:02, length 00:00:31\n"
+         "Record 5, started 2026-12-17 09:00:00, length 01:02:03\n\n"
+         "They are in the records list."},
+        {"two, listed", &two, &zh,
+         "已恢复 2 个中断的录制：\n"
+         "Record 4，开始于 2026-12-17 08:01:02，时长 00:00:31\n"
+         "Record 5，开始于 2026-12-17 09:00:00，时长 01:02:03\n\n"
+         "可在记录列表中找到。"},
+        {"one, listed", &one, &en,
+         "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
+         "It is in the records list."},
+        {"one, the list not written", &unlisted, &en,
+         "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
+         "The records list could not be saved: no space left on the disk. It is listed until the application "
+         "closes and is recovered again at the next start."},
+        {"one, the list not written", &unlisted, &zh,
+         "已恢复 1 个中断的录制：\nRecord 4，开始于 2026-12-17 08:01:02，时长 00:00:31\n\n"
+         "记录列表无法保存：磁盘空间不足。本次运行中仍会列出，下次启动时将再次恢复。"},
+        {"one, the list not written for a cause not known", &unlistedWhyUnknown, &en,
+         "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
+         "The records list could not be saved. It is listed until the application closes and is recovered again "
+         "at the next start."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.page == &en ? " (en)" : " (zh)"));
+        const auto notice = recoveredRecordingsNotice(*c.recovery, *c.page);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->title, c.page == &en ? "Interrupted recordings" : "中断的录制");
+        EXPECT_EQ(notice->text, c.text);
+    }
+    EXPECT_FALSE(recoveredRecordingsNotice(RecordRecovery{}, en)) << "nothing recovered, nothing to tell";
 }
 
 } // namespace

@@ -3,20 +3,25 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "screens/home/HomeDrawer.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
+#include "engine/record/RecordFileBytes.h"
+#include "screens/records/RecordsListState.h"
 #include "screens/records/RecordsTestSupport.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
@@ -97,24 +102,92 @@ protected:
     std::vector<bool> runInputs;
 };
 
-TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnce)
+// A recording that a run which died left behind is listed at the start, and a dialog after the start-up sensor
+// choice names it in the page's language until the user has read it; the next start has nothing to tell.
+TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndNamedAfterTheSensorChoice)
 {
-    ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
-    AppSession next{fakes.scheduler};
-    PageNavigator chinese{AppLocalizations::chinese()};
-    chinese.setRoot(new HomePage(fakes.services, next, std::make_shared<const ScreenFactory>(screens)));
-    chinese.resize(800, 600);
-    processEventsFor(20);
-    EXPECT_EQ(chinese.snackBarText(), QStringLiteral("已恢复 1 个中断的录制。"));
-    ASSERT_EQ(next.recordStore.records.size(), 1u);
-    EXPECT_EQ(microsecondsBetween(next.recordStore.records[0]->start, next.recordStore.records[0]->stop), 100000);
+    platform->connect({accelerometer(), testing::otherAccelerometer()});
+    for (const AppLocalizations* texts : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        const bool english = texts == &AppLocalizations::english();
+        SCOPED_TRACE(english ? "en" : "zh");
+        std::filesystem::remove_all(folder.data());
+        ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
+        std::vector<std::string> dialogs;
+        QString title;
+        QString told;
+        testing::onNextModal([&](QWidget* dialog) {
+            dialogs.push_back(dialog->objectName().toStdString());
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        testing::onNextModal([&](QWidget* dialog) {
+            dialogs.push_back(dialog->objectName().toStdString());
+            title = dialog->windowTitle();
+            for (const auto* label : dialog->findChildren<QLabel*>())
+                told += label->text() + "\n";
+            testing::clickButton(dialog, english ? QStringLiteral("OK") : QStringLiteral("确定"));
+        });
+        AppSession next{fakes.scheduler};
+        PageNavigator shown{*texts};
+        shown.setRoot(new HomePage(fakes.services, next, std::make_shared<const ScreenFactory>(screens)));
+        shown.resize(800, 600);
+        ASSERT_TRUE(testing::waitUntil([&] { return dialogs.size() == 2; }));
+        EXPECT_NE(dialogs[0], "recoveredRecordings") << "the sensor choice comes first";
+        EXPECT_EQ(dialogs[1], "recoveredRecordings");
+        ASSERT_EQ(next.recordStore.records.size(), 1u);
+        const RecordInfo& record = *next.recordStore.records[0];
+        const std::string line = english ? "Record 1, started " + recordStartText(record) + ", length 00:00:00"
+                                         : "Record 1，开始于 " + recordStartText(record) + "，时长 00:00:00";
+        EXPECT_EQ(title, english ? "Interrupted recordings" : "中断的录制");
+        EXPECT_TRUE(told.contains(english ? "1 interrupted recording was recovered:\n" : "已恢复 1 个中断的录制：\n"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromStdString(line))) << told.toStdString();
+        EXPECT_EQ(shown.snackBarText(), "") << "no snack bar that most users never see";
+        EXPECT_EQ(testing::pendingModalActions(), 0);
+    }
 
     AppSession again{fakes.scheduler};
     PageNavigator english{AppLocalizations::english()};
+    testing::dismissNextModal(); // the sensor choice
     english.setRoot(new HomePage(fakes.services, again, std::make_shared<const ScreenFactory>(screens)));
-    processEventsFor(20);
-    EXPECT_TRUE(english.snackBarText().isEmpty()) << english.snackBarText().toStdString();
+    processEventsFor(50);
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing more to tell";
     EXPECT_EQ(again.recordStore.allRecords().size(), 1u);
+}
+
+// The records list that cannot be written at the start (here: a file size limit below the list's size, as a full
+// disk) is told in the same dialog, with its cause.
+TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCause)
+{
+    ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
+    std::filesystem::path temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.data() / "records"))
+        temporary = entry.path();
+    QString text;
+    testing::onNextModal([&](QWidget* dialog) {
+        for (const auto* label : dialog->findChildren<QLabel*>())
+            text += label->text();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    // The record file is finished in place (its header rewritten); the list, written anew, is longer.
+    limited.rlim_cur = static_cast<rlim_t>(testing::readRecordFileBytes(temporary).dataOffset);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    AppSession next{fakes.scheduler};
+    PageNavigator shown{AppLocalizations::english()};
+    shown.setRoot(new HomePage(fakes.services, next, std::make_shared<const ScreenFactory>(screens)));
+    const bool told = testing::waitUntil([&] { return !text.isEmpty(); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(next.recordStore.records.size(), 1u);
+    EXPECT_FALSE(folder.exists("records.json"));
+    EXPECT_TRUE(text.contains("The records list could not be saved: File too large. It is listed until the "
+                              "application closes and is recovered again at the next start."))
+        << text.toStdString();
 }
 
 TEST_F(HomePageTest, TheHeaderMakesTheOnlyDeviceCurrentWhenTheHomePageShows)

@@ -1,5 +1,8 @@
 // The measurement pages' rules without a window: value lists and cursors, the panel's cells, the record
 // controls' texts and button, the condition editors and what the page state selects.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "engine/ManualScheduler.h"
@@ -539,6 +542,46 @@ TEST_F(RecordControlTest, AStartThatFailsStartsNoRefresh)
     // Nothing started, so the next press is a try of its own, however soon.
     state.toggleRecording(messages);
     EXPECT_EQ(attempts, 2);
+}
+
+// A start or a stop the system refuses tells its cause in the page's language, the system's own text left out.
+TEST_F(RecordControlTest, AFailedStartOrStopTellsItsCauseInThePageLanguage)
+{
+    struct Case {
+        int error;
+        const char* englishCause;
+        const char* chineseCause;
+    };
+    const Case cases[] = {
+        {ENOSPC, "no space left on the disk", "磁盘空间不足"},
+        {EACCES, "no permission", "没有权限"},
+        {EROFS, "the disk is read-only", "磁盘为只读"},
+    };
+    for (const Case& c : cases) {
+        for (const AppLocalizations* page : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+            SCOPED_TRACE(std::string(c.englishCause) + (page == &en ? " (en)" : " (zh)"));
+            const bool chinese = page != &en;
+            const std::string cause = chinese ? c.chineseCause : c.englishCause;
+            const std::filesystem::filesystem_error refused("cannot create directories", "/data/records",
+                                                            std::error_code(c.error, std::generic_category()));
+            testing::RecordingMessages context(*page);
+            RecordControlState starting(analysis, scheduler, {},
+                                        [&](LiveAnalysis&) -> bool { throw refused; });
+            starting.toggleRecording(context);
+            ASSERT_TRUE(starting.notice());
+            EXPECT_EQ(recorderNoticeText(*page, *starting.notice()),
+                      chinese ? "无法开始录制：" + cause + "。" : "The recording could not start: " + cause + ".");
+
+            recorder->isRecording = true; // a recording open, so the button stops it
+            RecordControlState stopping(analysis, scheduler, {}, {}, [&](LiveAnalysis&) { throw refused; });
+            stopping.toggleRecording(context);
+            recorder->isRecording = false;
+            ASSERT_TRUE(stopping.notice());
+            EXPECT_EQ(recorderNoticeText(*page, *stopping.notice()),
+                      chinese ? "记录无法保存：" + cause + "。" : "The record could not be stored: " + cause + ".");
+            EXPECT_EQ(recorderNoticeText(*page, *stopping.notice()).find(std::strerror(c.error)), std::string::npos);
+        }
+    }
 }
 
 class ConditionEditorTest : public testing::DataFolderTest {
