@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/record/RecordChannels.h"
 #include "engine/record/WavRecordReader.h"
 #include "model/FailureCause.h"
 
@@ -115,6 +116,8 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         return false;
     }
     target.record = record;
+    // An entry of an older list holds no links: the file's calibration gives its values and units.
+    target.record->transducers = recordLinksWithFile(record.transducers, *reader);
     target.rawCounts = !reader->calibrations.has_value();
     bool opened = false;
     std::string reason;
@@ -136,7 +139,7 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     }
     exporter = &target;
     frames = reader->frameCount();
-    links = record.transducers;
+    links = target.record->transducers;
     channels = std::max(0, record.chs);
     done = 0;
     channel = 0;

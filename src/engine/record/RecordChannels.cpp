@@ -13,18 +13,27 @@ RecordChannels::RecordChannels(std::vector<TransducerLink> recordLinks)
     : recordLinks(std::move(recordLinks)), links(this->recordLinks)
 {}
 
+std::vector<TransducerLink> recordLinksWithFile(const std::vector<TransducerLink>& recordLinks,
+                                                const WavRecordReader& file)
+{
+    std::vector<TransducerLink> links = recordLinks;
+    if (file.calibrations)
+        for (std::size_t j = links.size(); j < file.calibrations->size(); ++j)
+            links.push_back((*file.calibrations)[j]);
+    return links;
+}
+
 void RecordChannels::take(const WavRecordReader& file)
 {
     taken = true;
     calibrated = file.calibrations && !file.calibrations->empty();
     format = sampleFormatOfBits(file.bitsPerSample).value_or(SampleFormat::PCM16);
-    links = recordLinks;
+    links = recordLinksWithFile(recordLinks, file);
     sensitivities.clear();
     gainCorrection = false;
-    if (calibrated) {
-        for (std::size_t j = links.size(); j < file.calibrations->size(); ++j)
-            links.push_back((*file.calibrations)[j]);
-    } else if (file.inputSensitivities.size() == static_cast<std::size_t>(file.channels)) {
+    if (calibrated)
+        return;
+    if (file.inputSensitivities.size() == static_cast<std::size_t>(file.channels)) {
         // Gain-corrected as the live samples of a sensor or conditioner are.
         for (const DigitalSensitivity& sensitivity : file.inputSensitivities)
             sensitivities.push_back(InputSensitivity{sensitivity, std::nullopt});

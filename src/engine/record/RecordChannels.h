@@ -17,6 +17,11 @@ namespace sonvarex {
 
 class WavRecordReader;
 
+// The record list's links, and for the channels it holds none for (an entry of an older list) the file's own
+// calibration chunk's; as they are when the file has no calibration.
+std::vector<TransducerLink> recordLinksWithFile(const std::vector<TransducerLink>& recordLinks,
+                                                const WavRecordReader& file);
+
 class RecordChannels {
 public:
     // Until taken from a file, the record list's links apply as they are.

@@ -127,9 +127,9 @@ TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
         {true, twoG, {{512.0, "", "g", transducer}, {512.0, "", "Pa", nullptr}}, "Time(s),Ch1(mV/g),Ch2(Pa)"},
         // A plain WAV: raw counts, whatever the record says.
         {false, twoG, twoG, "Time(s),Ch1(),Ch2()"},
-        // Fewer links than channels: no unit where there is none, and nothing read past the list.
-        {true, twoG, {{512.0, "", "g", nullptr}}, "Time(s),Ch1(g),Ch2()"},
-        {true, twoG, {}, "Time(s),Ch1(),Ch2()"},
+        // An entry with fewer links than channels (an older list): the file's calibration gives the others.
+        {true, twoG, {{512.0, "", "g", nullptr}}, "Time(s),Ch1(g),Ch2(Pa)"},
+        {true, twoG, {}, "Time(s),Ch1(g),Ch2(Pa)"},
     };
     int n = 0;
     for (const Case& c : cases) {
