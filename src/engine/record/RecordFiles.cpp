@@ -306,16 +306,13 @@ void ImportJob::listFile()
     c.record->dataFile = componentText(c.target.filename());
     bool saved = false;
     try {
-        saved = store_.addRecord(c.record);
+        saved = store_.addRecord(c.record).written();
     } catch (const DataFolderError&) {
         throw;
     } catch (const std::exception& e) {
         consoleLine(std::string("Not imported, the records list failed: ") + e.what());
     }
     if (!saved) {
-        // Listed in memory only, it would vanish at the next start and leave its file behind.
-        auto& list = store_.records;
-        list.erase(std::remove(list.begin(), list.end(), c.record), list.end());
         dropCurrent();
         return;
     }
@@ -502,7 +499,7 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
         record.dataFile = fileName;
     }
     record.name = newName;
-    return store.saveRecords();
+    return store.saveRecords().written();
 }
 
 // --- show in folder -------------------------------------------------------------------------------------

@@ -119,7 +119,6 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
     }
     RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, listedFile.filename().string());
     reader.closeWav();
-    store.records.push_back(record);
     // The recorder counts a recording at its stop, which this one never reached.
     store.incrementRecordCounter();
     result.adopted.push_back(record);
@@ -136,7 +135,7 @@ bool isRecorderFileName(const std::string& fileName)
 RecordRecovery adoptInterruptedRecordings(RecordStore& store)
 {
     RecordRecovery result;
-    if (store.records.empty()) {
+    if (store.heldRecords().empty()) {
         bool read = false;
         try {
             read = store.loadOrSaveRecords(true);
@@ -146,14 +145,14 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
             consoleLine(std::string("Interrupted recordings not looked for: ") + e.what());
             return result;
         }
-        if (!read && store.damagedFile.isDamaged()) {
+        if (!read && (store.damagedFile.isDamaged() || !store.damagedFile.keptAs().empty())) {
             consoleLine("Interrupted recordings not looked for: records.json does not read");
             return result;
         }
     }
     const fs::path folder = recordsFolder();
     std::set<fs::path> listed;
-    for (const RecordInfoPtr& record : store.records)
+    for (const RecordInfoPtr& record : store.heldRecords())
         listed.insert(resolveRecordPath(record->dataFile).lexically_normal());
 
     std::vector<std::pair<fs::path, RecorderName>> found;
@@ -179,7 +178,7 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
     }
     if (!result.adopted.empty()) {
         try {
-            result.listSaved = store.loadOrSaveRecords(false);
+            result.listSaved = store.adoptRecords(result.adopted).written();
         } catch (const std::exception& e) {
             consoleLine(std::string("records.json not written: ") + e.what());
             result.listSaved = false;

@@ -590,11 +590,10 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
         why = notRead; // writing the list now would replace entries it could not read
     } else if (recordStore) {
         try {
-            // As addRecord, without its reload of an empty list, which would take back the counter.
-            recordStore->records.push_back(record);
-            listed = recordStore->loadOrSaveRecords(false);
+            const WriteOutcome outcome = recordStore->adoptRecords({record});
+            listed = outcome.written();
             if (!listed)
-                why = "records.json could not be written";
+                why = outcome.failure().what();
         } catch (const std::exception& e) {
             why = e.what();
         }

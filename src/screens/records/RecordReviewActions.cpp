@@ -135,14 +135,15 @@ void RecordReviewActions::extractRecordRange()
     bool added = false;
     std::string why;
     try {
-        added = state.store.addRecord(cut);
+        const WriteOutcome outcome = state.store.addRecord(cut);
+        added = outcome.written();
+        if (!added)
+            why = outcome.failure().what();
     } catch (const std::exception& e) {
         why = e.what();
     }
     if (!added) {
-        // Not in the saved list: neither the entry nor its file stay, or the file would be an orphan.
-        auto& records = state.store.records;
-        records.erase(std::remove(records.begin(), records.end(), cut), records.end());
+        // Not in the saved list: its file does not stay either, or it would be an orphan.
         std::error_code ignored;
         fs::remove(destination, ignored);
         message(extractTo + std::string(localized(l, "failed", "失败")) + (why.empty() ? "" : ": " + why));
@@ -287,7 +288,7 @@ void RecordReviewActions::deleteRecord()
     }
     bool saved = false;
     try {
-        saved = state.store.removeRecord(state.record);
+        saved = state.store.removeRecord(state.record).written();
     } catch (const std::exception&) {
         saved = false;
     }

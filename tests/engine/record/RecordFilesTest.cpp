@@ -78,7 +78,7 @@ TEST_F(RecordFilesTest, ImportsAPlainWavUnderItsNameNumberedWhenTaken)
     EXPECT_EQ(microsecondsBetween(r.start, r.stop), 1000000);
 
     // Listed and saved.
-    ASSERT_EQ(store.records.size(), 3u);
+    ASSERT_EQ(store.heldRecords().size(), 3u);
     RecordStore reread;
     EXPECT_EQ(reread.allRecords().size(), 3u);
 }
@@ -139,7 +139,7 @@ TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
         EXPECT_EQ(importWavFile(store, outside(c.name, c.bytes)), nullptr);
     }
     EXPECT_EQ(importWavFile(store, folder.documents() / "missing.wav"), nullptr);
-    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(store.heldRecords().empty());
     EXPECT_TRUE(recordFiles().empty());
 }
 
@@ -164,7 +164,7 @@ TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
     // records.json is a folder: the list can be neither read nor written.
     fs::create_directories(folder.file("records.json"));
     EXPECT_EQ(importWavFile(store, outside("shaft.wav", plainSecond())), nullptr);
-    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(store.heldRecords().empty());
     EXPECT_TRUE(recordFiles().empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
         EXPECT_TRUE(job.imported().empty());
     }
     EXPECT_EQ(recordFiles(), (std::vector<std::string>{"a.wav", "b.wav"}));
-    EXPECT_EQ(store.records.size(), 2u);
+    EXPECT_EQ(store.heldRecords().size(), 2u);
 }
 
 TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
@@ -242,7 +242,7 @@ TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
     cancelled.step();
     EXPECT_TRUE(cancelled.finished());
     EXPECT_EQ(recordFiles(), (std::vector<std::string>{"small.wav"}));
-    EXPECT_EQ(other.records.size(), 1u);
+    EXPECT_EQ(other.heldRecords().size(), 1u);
 }
 
 TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)

@@ -106,8 +106,9 @@ TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndTheUserToldOnc
     chinese.resize(800, 600);
     processEventsFor(20);
     EXPECT_EQ(chinese.snackBarText(), QStringLiteral("已恢复 1 个中断的录制。"));
-    ASSERT_EQ(next.recordStore.records.size(), 1u);
-    EXPECT_EQ(microsecondsBetween(next.recordStore.records[0]->start, next.recordStore.records[0]->stop), 100000);
+    ASSERT_EQ(next.recordStore.heldRecords().size(), 1u);
+    EXPECT_EQ(microsecondsBetween(next.recordStore.heldRecords()[0]->start, next.recordStore.heldRecords()[0]->stop),
+              100000);
 
     AppSession again{fakes.scheduler};
     PageNavigator english{AppLocalizations::english()};
