@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -396,6 +397,31 @@ TEST_F(HomePageTest, TriggersPageSavesTheAnalysisSettingsOnlyWhenItChangedThem)
     getAnalysisSettings().scopeLen = 2.0;
     closeTop();
     EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+// A settings file that cannot be written when the Options or Triggers page closes: the page says why.
+TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
+{
+    struct Case {
+        const char* file;
+        std::function<void()> open;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"preference.json", [this] { home->showOptionsPage(); }, [] { getPreferences().setDigits(7); }},
+        {"analysis.json", [this] { home->showTriggersPage(); }, [] { getAnalysisSettings().scopeLen = 3.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A folder where the file should be: the rename over it fails.
+        std::filesystem::create_directories(folder.file(c.file));
+        c.open();
+        c.change();
+        closeTop();
+        processEventsFor(10);
+        EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The settings could not be saved: Is a directory."));
+        std::filesystem::remove(folder.file(c.file));
+    }
 }
 
 TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)
