@@ -484,6 +484,9 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
     const fs::path oldPath = dataFile.is_absolute() ? dataFile : folder / dataFile;
     const std::string oldFileName = dataFile.filename().string();
     const std::size_t dot = oldFileName.find('.');
+    const std::string oldName = record.name;
+    const std::string oldDataFile = record.dataFile;
+    fs::path moved;
     if (dot != std::string::npos && dot > 0) {
         const std::string extension = oldFileName.substr(dot);
         // Room for the extension and a counter within the file system's 255 bytes.
@@ -497,9 +500,19 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
         if (error)
             throw FileError("Cannot rename " + componentText(oldPath) + ": " + error.message());
         record.dataFile = fileName;
+        moved = folder / fileName;
     }
     record.name = newName;
-    return store.saveRecords().written();
+    if (store.saveRecords())
+        return true;
+    // The list on disk still names the old file: so must the record and its file.
+    record.name = oldName;
+    record.dataFile = oldDataFile;
+    if (!moved.empty()) {
+        std::error_code error;
+        fs::rename(moved, oldPath, error);
+    }
+    return false;
 }
 
 // --- show in folder -------------------------------------------------------------------------------------

@@ -320,6 +320,21 @@ TEST_F(RenameTest, FileWithoutExtensionKeepsItsName)
     }
 }
 
+// The list still names the old file when it cannot be saved: the file keeps that name, so nothing is lost
+// at the next start.
+TEST_F(RenameTest, AListThatCannotBeSavedLeavesTheRecordAndItsFileAsTheyWere)
+{
+    const RecordInfoPtr r = listed("Record 1", "record.wav");
+    const fs::path list = dataFilePath("records.json");
+    fs::remove(list);
+    fs::create_directories(list);
+    EXPECT_FALSE(renameRecord(store, *r, "Pump"));
+    EXPECT_EQ(r->name, "Record 1");
+    EXPECT_EQ(r->dataFile, "record.wav");
+    EXPECT_TRUE(fs::exists(recordsFolder() / "record.wav"));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "Pump.wav"));
+}
+
 TEST_F(RenameTest, FileThatCannotBeMovedLeavesTheRecordAsItWas)
 {
     const RecordInfoPtr r = listed("Record 1", "gone.wav");
