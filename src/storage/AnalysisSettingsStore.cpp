@@ -57,17 +57,17 @@ bool readAnalysisSettings(AnalysisSettings& settings)
     try {
         readAnalysisSettingsJson(settings, decodeJson(readTextFile(path)), &log);
     } catch (const std::exception& e) {
-        consoleLine(std::string("analysis.json not read: ") + e.what());
-        fileGuard().markDamaged();
+        fileGuard().readFailed(path, "analysis.json", "not read", e.what());
         return true;
     }
-    // A clean read means the damage seen before is gone: the next save has nothing to keep.
-    if (!fileGuard().markIfLossy(log, "analysis.json"))
-        fileGuard().clear();
+    if (log.lossy())
+        fileGuard().readInPart(path, log, "analysis.json");
+    else
+        fileGuard().readWhole();
     return true;
 }
 
-bool saveAnalysisSettings(AnalysisSettings& settings)
+WriteOutcome saveAnalysisSettings(AnalysisSettings& settings)
 {
     normalizeTriggers(settings);
     if (!settings.trigger || !containsTrigger(settings.triggers, *settings.trigger))
@@ -76,7 +76,7 @@ bool saveAnalysisSettings(AnalysisSettings& settings)
         return rewriteJsonFile(analysisSettingsPath(), analysisSettingsToJson(settings), fileGuard());
     } catch (const DataFolderError& e) {
         consoleLine(std::string("analysis.json not written: ") + e.what());
-        return false;
+        return WriteOutcome::of(e);
     }
 }
 

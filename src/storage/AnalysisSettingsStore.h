@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "model/AnalysisSettings.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex {
 
@@ -11,15 +12,15 @@ namespace sonvarex {
 // not reach the data folder).
 AnalysisSettings& getAnalysisSettings();
 
-// Fills the settings from "analysis.json"; a bad file keeps what was read before the bad key and is
-// written to the console only. Never fails towards the caller; false when the data folder could not be
+// Fills the settings from "analysis.json"; a bad file keeps what was read before the bad key, is kept at
+// once and said on the console. Never fails towards the caller; false when the data folder could not be
 // reached, so that the next use reads again instead of saving defaults over the user's file.
 bool readAnalysisSettings(AnalysisSettings& settings);
 
 // Normalises the triggers (falling back to the free-run trigger when the current one is not in the
-// list) and rewrites "analysis.json"; returns whether the file was written. A file that was not read
-// completely is kept as "analysis.json.bad" first. Never fails towards the caller.
-bool saveAnalysisSettings(AnalysisSettings& settings);
+// list) and rewrites "analysis.json": written, or why not (also a data folder that cannot be found). A
+// file that was not read completely is kept as "analysis.json.bad" first. Never raises.
+WriteOutcome saveAnalysisSettings(AnalysisSettings& settings);
 
 // data folder + "/analysis.json"; the shared preferences load first.
 std::filesystem::path analysisSettingsPath();

@@ -21,6 +21,31 @@ void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, 
 
 } // namespace
 
+// The transducers that inputs still use (each sensor embeds its own) and the transducer file lacks, after it
+// was damaged or lost: stored again, so that they have their cards and are offered for the inputs again.
+void adoptEmbeddedTransducers(SensorStore& sensors, TransducerStore& transducers)
+{
+    std::vector<TransducerPtr> lacking;
+    for (const SensorPtr& sensor : sensors.getSensors())
+        for (const InputChannel& input : sensor->inputs) {
+            const auto& link = input.sensitivity.transducer;
+            if (link && link->transducer && link->transducer->id > 0 &&
+                !transducers.findTransducer(link->transducer->id))
+                lacking.push_back(std::make_shared<Transducer>(*link->transducer));
+        }
+    if (lacking.empty())
+        return;
+    const std::size_t before = transducers.getTransducers().size();
+    if (const WriteOutcome adopted = transducers.adoptTransducers(lacking); !adopted) {
+        consoleLine(std::string("The transducers the sensors use were not stored again: ") + adopted.failure().what());
+        return;
+    }
+    consoleLine("Stored again " + std::to_string(transducers.getTransducers().size() - before) +
+                " transducer(s) that the sensors use");
+    for (const SensorPtr& sensor : sensors.getSensors())
+        relinkTransducers(*sensor, transducers);
+}
+
 std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
 {
     std::vector<UnreadCatalogueFile> unread;
@@ -29,6 +54,7 @@ std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
     TransducerStore transducers;
     transducers.reloadTransducers();
     noteUnread(unread, "transducers.json", transducers.damagedFile);
+    adoptEmbeddedTransducers(sensors, transducers);
     ScheduleStore schedules;
     schedules.ensureSchedulesLoaded();
     noteUnread(unread, "schedules.json", schedules.damagedFile);

@@ -17,7 +17,8 @@ struct UnreadCatalogueFile {
 };
 
 // Loads the session's sensor store and reads the other two files; the files that did not read whole, in
-// that order. Raises DataFolderError when the data folder cannot be found.
+// that order. A transducer that an input of sensors.json still uses and transducers.json lacks (the file was
+// damaged or lost) is stored again under its id. Raises DataFolderError when the data folder cannot be found.
 std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors);
 
 // The data folder when it cannot be made or written to (then nothing the user changes is kept), said once on

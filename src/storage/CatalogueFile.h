@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Console.h"
 #include "storage/DataFolder.h"
 #include "storage/FileIo.h"
 #include "storage/StoreIds.h"
@@ -42,16 +41,13 @@ public:
         return std::filesystem::exists(path(), ec);
     }
 
-    // The whole catalogue; readEntry(element, log) makes one entry or raises. A complete read clears the
-    // guard's mark. One that passed an entry over, or failed with the file there, keeps the file at once
-    // (DamagedFileGuard::keepNow) and says so on the console ("<file> <failure>: <why>") the first time these
-    // bytes are kept; a file that is not there yet is no failure to tell. A failed read gives nothing. Whatever
-    // part was read, the next id stays above every id the file's text still shows.
+    // The whole catalogue; readEntry(element, log) makes one entry or raises. What the read came to goes to
+    // the guard (DamagedFileGuard::readWhole, readInPart, readFailed: a damaged file is kept at once). A failed
+    // read gives nothing. Whatever part was read, the next id stays above every id the file's text still shows.
     template <class ReadEntry>
     std::optional<Content> read(DamagedFileGuard& guard, ReadEntry readEntry, std::string_view failure = "not read") const
     {
         const auto file = path();
-        guard.clearKept();
         std::string text;
         try {
             text = readTextFile(file);
@@ -68,26 +64,15 @@ public:
             content.nextId = next.value();
             if (log.lossy()) {
                 content.nextId = std::max(content.nextId, nextIdAboveIdsIn(text));
-                const bool toldBefore = !keptCopyOf(file).empty();
-                if (!toldBefore)
-                    guard.markIfLossy(log, fileName);
-                guard.keepNow(file);
+                guard.readInPart(file, log, fileName);
             } else {
-                guard.clear();
+                guard.readWhole();
             }
             return content;
         } catch (const DataFolderError&) {
             throw;
         } catch (const std::exception& e) {
-            std::error_code ec;
-            const bool there = std::filesystem::exists(file, ec);
-            // No file yet is how a new data folder starts, not a fault to report.
-            const bool absent = !there && !ec;
-            const bool toldBefore = there && !keptCopyOf(file).empty();
-            if (!toldBefore && !absent)
-                consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + e.what());
-            if (there)
-                guard.keepNow(file);
+            guard.readFailed(file, fileName, failure, e.what());
             return std::nullopt;
         }
     }
@@ -104,10 +89,10 @@ public:
 
     std::int64_t nextIdAboveIdsIn(const std::string& text) const { return nextIdAboveIdsIn(text, idKey); }
 
-    // Whether the file was written (see rewriteJsonFile).
+    // Written, or why not (see rewriteJsonFile).
     template <class WriteEntry>
-    bool write(const std::vector<Entry>& entries, std::int64_t nextId, DamagedFileGuard& guard,
-               WriteEntry writeEntry) const
+    WriteOutcome write(const std::vector<Entry>& entries, std::int64_t nextId, DamagedFileGuard& guard,
+                       WriteEntry writeEntry) const
     {
         const auto file = path();
         Json list = Json::array();

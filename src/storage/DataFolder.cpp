@@ -92,8 +92,9 @@ fs::path dataFolder()
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder))
-            throw DataFolderError("Creation failed, path = '" + folder.string() + "'"
-                                  + (ec ? " (OS Error: " + ec.message() + ")" : std::string()));
+            throw DataFolderError("Creation failed, path = '" + folder.string() + "'" +
+                                      (ec ? " (OS Error: " + ec.message() + ")" : std::string()),
+                                  ec ? ec.value() : 0);
     }
     return folder;
 }

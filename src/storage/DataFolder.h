@@ -6,13 +6,17 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "model/FailureCause.h"
 
 namespace sonvarex {
 
-class DataFolderError : public std::runtime_error {
+// The data folder cannot be found or made; the system error number when the system gave one.
+class DataFolderError : public CausedError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DataFolderError(const std::string& message, int errorNumber = 0) : CausedError(message, errorNumber) {}
 };
 
 using DocumentsLookup = std::function<std::optional<std::filesystem::path>()>;

@@ -34,6 +34,15 @@ std::string systemError(std::string_view what, const fs::path& path, int error)
     throw FileError(systemError(what, path, error), error);
 }
 
+// A signal that lands in fsync is no failure of the disk: ask again.
+bool syncFile(int fd)
+{
+    while (::fsync(fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string readTextFile(const fs::path& path)
@@ -80,9 +89,9 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, 0644) != 0 || !syncFile(fd))
         fail("Cannot write file");
-    if (::close(fd) != 0) {
+    if (::close(fd) != 0 && errno != EINTR) {
         const int error = errno;
         ::unlink(temporary.c_str());
         raiseFileError("Cannot write file", path, error);
@@ -143,6 +152,55 @@ std::string copyName(const std::string& base, int n)
     return n == 1 ? base + ".bad" : base + "-" + std::to_string(n) + ".bad";
 }
 
+// Copies the file into a new one of that name, retrying each call a signal interrupts; a copy that did not
+// finish is removed. The system error number of the failure; 0 once copied and flushed.
+int copyIntoNewFile(const fs::path& from, const fs::path& to)
+{
+    int in = -1;
+    do
+        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    while (in < 0 && errno == EINTR);
+    if (in < 0)
+        return errno;
+    int out = -1;
+    do
+        out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    while (out < 0 && errno == EINTR);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (error == 0) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w >= 0)
+                done += w;
+            else if (errno != EINTR)
+                error = errno;
+        }
+    }
+    if (error == 0 && !syncFile(out))
+        error = errno;
+    // Linux closes the descriptor also when close reports EINTR: it must not be closed again.
+    if (::close(out) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    ::close(in);
+    if (error != 0)
+        ::unlink(to.c_str());
+    return error;
+}
+
 bool sameBytes(const fs::path& a, const fs::path& b)
 {
     std::error_code ec;
@@ -189,8 +247,17 @@ fs::path keepDamagedFile(const fs::path& path)
         const fs::path copy = path.parent_path() / copyName(base, n);
         if (fs::exists(copy, ec))
             continue;
-        if (!fs::copy_file(path, copy, fs::copy_options::none, ec)) {
-            consoleLine("Could not keep the unreadable file " + path.string() + ": " + ec.message());
+        const int error = copyIntoNewFile(path, copy);
+        if (error == EEXIST)
+            continue; // taken since it was looked at
+        if (error != 0) {
+            consoleLine("Could not keep the unreadable file " + path.string() + ": " + std::strerror(error));
+            return {};
+        }
+        // Only a copy that is the original can stand for it once the original is replaced.
+        if (!sameBytes(path, copy)) {
+            fs::remove(copy, ec);
+            consoleLine("Could not keep the unreadable file " + path.string() + ": it changed while it was copied");
             return {};
         }
         consoleLine("Kept the unreadable file " + path.string() + " as " + copy.string());
@@ -200,16 +267,16 @@ fs::path keepDamagedFile(const fs::path& path)
     return {};
 }
 
-bool rewriteJsonFile(const fs::path& path, const Json& document, DamagedFileGuard& guard)
+WriteOutcome rewriteJsonFile(const fs::path& path, const Json& document, DamagedFileGuard& guard)
 {
     try {
         const std::string text = encodeJson(document);
         guard.beforeRewrite(path);
         writeTextFileAtomic(path, text);
-        return true;
+        return {};
     } catch (const std::exception& e) {
         consoleLine(path.filename().string() + " not written: " + e.what());
-        return false;
+        return WriteOutcome::of(e);
     }
 }
 
@@ -233,6 +300,36 @@ void DamagedFileGuard::beforeRewrite(const fs::path& path)
     if (present && keepCopy(path).empty())
         throw FileError("Cannot keep the unreadable file, path = '" + path.string() + "'");
     damaged = false;
+}
+
+void DamagedFileGuard::readWhole()
+{
+    damaged = false;
+    kept.clear();
+}
+
+void DamagedFileGuard::readInPart(const fs::path& file, const ReadLog& log, std::string_view fileName)
+{
+    if (keptCopyOf(file).empty())
+        markIfLossy(log, fileName);
+    keepNow(file);
+}
+
+void DamagedFileGuard::readFailed(const fs::path& file, std::string_view fileName, std::string_view failure,
+                                  std::string_view why)
+{
+    kept.clear();
+    std::error_code ec;
+    const bool there = fs::exists(file, ec);
+    // No file yet is how a new data folder starts.
+    if (!there && !ec)
+        return;
+    if (!there || keptCopyOf(file).empty())
+        consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + std::string(why));
+    if (there)
+        keepNow(file);
+    else
+        damaged = true;
 }
 
 bool DamagedFileGuard::keepNow(const fs::path& path)

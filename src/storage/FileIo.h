@@ -8,15 +8,38 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "model/FailureCause.h"
 #include "model/JsonText.h"
 
 namespace sonvarex {
 
-// Its error number is the system's when the system refused (0 otherwise).
+// A file that could not be read or written; the system error number (0 when there is none) lets a page tell
+// the cause in its language.
 class FileError : public CausedError {
 public:
     explicit FileError(const std::string& message, int errorNumber = 0) : CausedError(message, errorNumber) {}
+};
+
+// The outcome of a store's write: written, or the failure with its cause.
+class WriteOutcome {
+public:
+    WriteOutcome() = default;
+    explicit WriteOutcome(FileError failure) : failure_(std::move(failure)) {}
+    // Any failure of a write, its error number kept.
+    static WriteOutcome of(const std::exception& failure)
+    {
+        return WriteOutcome(FileError(failure.what(), errorNumberOf(failure)));
+    }
+
+    explicit operator bool() const { return !failure_; }
+    bool written() const { return !failure_; }
+    // Why it was not written; only when it was not.
+    const FileError& failure() const { return *failure_; }
+
+private:
+    std::optional<FileError> failure_;
 };
 
 // The whole file; invalid UTF-8 is replaced. Raises FileError when the file cannot be read.
@@ -36,10 +59,10 @@ int removeStaleTemporaries(const std::filesystem::path& folder, std::filesystem:
 
 class DamagedFileGuard;
 
-// Encodes the document and rewrites a store's file with it, keeping a damaged original first. Whether the
-// file was written; a failure (also a value JSON cannot hold, or a damaged original that could not be kept)
-// goes to the console and leaves the file as it was.
-bool rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
+// Encodes the document and rewrites a store's file with it, keeping a damaged original first. A failure (also
+// a value JSON cannot hold, or a damaged original that could not be kept) leaves the file as it was and comes
+// back with its cause (and a console line).
+WriteOutcome rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
 
 // Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
 // says so on the console and returns the copy's path; an empty path when nothing could be kept. A copy
@@ -64,6 +87,15 @@ public:
     // Marks the file damaged and keeps it at once, before anything may replace it; whether it is kept now.
     // The mark stays when no copy could be kept, so that the next rewrite tries again and holds back.
     bool keepNow(const std::filesystem::path& path);
+    // The one policy of every store for what a read of its file came to. A file read whole has nothing to
+    // keep. One that was read in part (log passed entries over) or not at all is kept at once (keepNow), before
+    // anything may replace it, and said on the console ("<file> skipped ..." per entry, or "<file> <failure>:
+    // <why>") the first time these bytes are kept. A file that is not there yet is no failure to tell; one that
+    // cannot even be looked at stays marked, so that a rewrite keeps it first.
+    void readWhole();
+    void readInPart(const std::filesystem::path& file, const ReadLog& log, std::string_view fileName);
+    void readFailed(const std::filesystem::path& file, std::string_view fileName, std::string_view failure,
+                    std::string_view why);
     // Where the last read that did not read the file whole kept it; empty when it read whole or no copy
     // could be kept.
     const std::filesystem::path& keptAs() const { return kept; }

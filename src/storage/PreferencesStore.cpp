@@ -195,20 +195,19 @@ bool readPreferences(PreferencesStore& store)
         return true;
     try {
         store.readJson(decodeJson(readTextFile(path)));
-        store.damagedFile.clear(); // the file as it is now has nothing to keep
+        store.damagedFile.readWhole();
     } catch (const std::exception& e) {
-        store.damagedFile.markDamaged();
-        consoleLine("preference.json read only in part: " + std::string(e.what()));
+        store.damagedFile.readFailed(path, "preference.json", "read only in part", e.what());
     }
     return true;
 }
 
-bool savePreferences(PreferencesStore& store)
+WriteOutcome savePreferences(PreferencesStore& store)
 {
     return rewriteJsonFile(preferencesPath(), store.toJson(), store.damagedFile);
 }
 
-bool saveFftAxes(const AxisSettings& x, const AxisSettings& y)
+WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y)
 {
     auto& store = getPreferences();
     store.fftAxisX = copyAxisSettings(x);

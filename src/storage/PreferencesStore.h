@@ -74,12 +74,11 @@ PreferencesStore& getPreferences();
 void resetSharedPreferences();
 
 // Fills the store from "preference.json"; never fails towards the caller. False when the data folder
-// could not be reached.
+// could not be reached. A file that does not read whole is kept at once.
 bool readPreferences(PreferencesStore& store);
-// Rewrites "preference.json"; returns whether the file was written. A missing data folder passes on
-// as DataFolderError.
-bool savePreferences(PreferencesStore& store);
+// Rewrites "preference.json": written, or why not. A missing data folder passes on as DataFolderError.
+WriteOutcome savePreferences(PreferencesStore& store);
 // Stores copies of the spectrum chart's two axes in the shared preferences and saves them.
-bool saveFftAxes(const AxisSettings& x, const AxisSettings& y);
+WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y);
 
 } // namespace sonvarex

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/Console.h"
 #include "storage/DataFolder.h"
 
 namespace sonvarex {
@@ -92,7 +91,7 @@ void RecordStore::ensureRecordsLoaded()
 bool RecordStore::loadOrSaveRecords(bool load)
 {
     const auto path = dataFilePath(fileName);
-    return load ? readRecords(path) : writeRecords(path);
+    return load ? readRecords(path) : writeRecords(path).written();
 }
 
 bool RecordStore::readRecords(const fs::path& path)
@@ -102,16 +101,10 @@ bool RecordStore::readRecords(const fs::path& path)
     try {
         root = decodeJson(readTextFile(path));
     } catch (const FileError& e) {
-        // No list yet is how a new data folder starts, not a fault to report.
-        std::error_code ec;
-        if (!fs::exists(path, ec))
-            return false;
-        damagedFile.markDamaged();
-        consoleLine(std::string(fileName) + " not read: " + e.what());
+        damagedFile.readFailed(path, fileName, "not read", e.what());
         return false;
     } catch (const JsonFormatError& e) {
-        damagedFile.markDamaged();
-        consoleLine(std::string(fileName) + " not read: " + e.what());
+        damagedFile.readFailed(path, fileName, "not read", e.what());
         return false;
     }
     std::vector<RecordInfoPtr> read;
@@ -141,11 +134,12 @@ bool RecordStore::readRecords(const fs::path& path)
             }
             read.push_back(std::move(record));
         }
-        // A clean read means the damage seen before is gone: the next save has nothing to keep.
-        if (!damagedFile.markIfLossy(log, fileName))
-            damagedFile.clear();
-    } catch (const JsonReadError&) {
-        damagedFile.markDamaged();
+        if (log.lossy())
+            damagedFile.readInPart(path, log, fileName);
+        else
+            damagedFile.readWhole();
+    } catch (const JsonReadError& e) {
+        damagedFile.readFailed(path, fileName, "not read", e.what());
         throw;
     }
     // An empty list is read again at the next access; a counter raised since (a recording about to be added)
@@ -155,25 +149,15 @@ bool RecordStore::readRecords(const fs::path& path)
     return true;
 }
 
-bool RecordStore::writeRecords(const fs::path& path)
+WriteOutcome RecordStore::writeRecords(const fs::path& path)
 {
     Json list = Json::array();
     for (const auto& record : records)
         list.push_back(recordToJson(*record));
-    const std::string text = encodeJson(Json{{"nextId", nextId}, {"records", std::move(list)}});
-    try {
-        damagedFile.beforeRewrite(path);
-        writeTextFileAtomic(path, text);
-        saveFailure.reset();
-        return true;
-    } catch (const FileError& e) {
-        consoleLine(std::string(fileName) + " not written: " + e.what());
-        saveFailure = e;
-        return false;
-    }
+    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"records", std::move(list)}}, damagedFile);
 }
 
-std::vector<RecordInfoPtr>& RecordStore::allRecords()
+const std::vector<RecordInfoPtr>& RecordStore::allRecords()
 {
     ensureRecordsLoaded();
     return records;
@@ -192,26 +176,59 @@ std::vector<RecordInfoPtr> RecordStore::searchRecords(std::string_view text)
     return found;
 }
 
-bool RecordStore::addRecord(const RecordInfoPtr& record)
+WriteOutcome RecordStore::save()
 {
-    ensureRecordsLoaded();
-    records.push_back(record);
-    return loadOrSaveRecords(false);
+    return writeRecords(dataFilePath(fileName));
 }
 
-bool RecordStore::removeRecord(const RecordInfoPtr& record)
+WriteOutcome RecordStore::addRecord(const RecordInfoPtr& record)
+{
+    ensureRecordsLoaded();
+    return adoptRecords({record});
+}
+
+WriteOutcome RecordStore::adoptRecords(const std::vector<RecordInfoPtr>& adopted)
+{
+    const std::size_t before = records.size();
+    records.insert(records.end(), adopted.begin(), adopted.end());
+    WriteOutcome outcome;
+    try {
+        outcome = save();
+    } catch (...) {
+        records.resize(before);
+        throw;
+    }
+    // Listed in memory only, a record would vanish at the next start and leave its file behind.
+    if (!outcome)
+        records.resize(before);
+    return outcome;
+}
+
+WriteOutcome RecordStore::removeRecord(const RecordInfoPtr& record)
 {
     ensureRecordsLoaded();
     const auto found = std::find(records.begin(), records.end(), record);
-    if (found != records.end())
-        records.erase(found);
-    return loadOrSaveRecords(false);
+    if (found == records.end())
+        return save();
+    const auto at = found - records.begin();
+    records.erase(found);
+    WriteOutcome outcome;
+    try {
+        outcome = save();
+    } catch (...) {
+        records.insert(records.begin() + at, record);
+        throw;
+    }
+    // Still in the file, so still in the list: the caller keeps its data file.
+    if (!outcome)
+        records.insert(records.begin() + at, record);
+    return outcome;
 }
 
-bool RecordStore::saveRecords()
+WriteOutcome RecordStore::saveRecords()
 {
     ensureRecordsLoaded();
-    return loadOrSaveRecords(false);
+    return save();
 }
 
 void RecordStore::incrementRecordCounter()

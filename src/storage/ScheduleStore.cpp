@@ -71,12 +71,12 @@ bool ScheduleStore::readSchedules()
     return false;
 }
 
-bool ScheduleStore::writeSchedules()
+WriteOutcome ScheduleStore::writeSchedules()
 {
     return schedulesFile.write(schedules, nextId, damagedFile, scheduleToJson);
 }
 
-bool ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)
+WriteOutcome ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
     schedule->id = nextId++;
@@ -84,20 +84,20 @@ bool ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)
     return writeSchedules();
 }
 
-bool ScheduleStore::updateSchedule(const CalibrationSchedulePtr& schedule)
+WriteOutcome ScheduleStore::updateSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
     if (std::find(schedules.begin(), schedules.end(), schedule) == schedules.end()) {
         const auto same = std::find_if(schedules.begin(), schedules.end(),
                                        [&](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
         if (same == schedules.end())
-            return false;
+            return WriteOutcome(FileError("The schedule " + std::to_string(schedule->id) + " is not stored"));
         *same = std::make_shared<CalibrationSchedule>(copySchedule(*schedule));
     }
     return writeSchedules();
 }
 
-bool ScheduleStore::deleteSchedule(const CalibrationSchedulePtr& schedule)
+WriteOutcome ScheduleStore::deleteSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
     auto found = std::find(schedules.begin(), schedules.end(), schedule);

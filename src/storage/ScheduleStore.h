@@ -26,16 +26,15 @@ public:
     void ensureSchedulesLoaded();
     // True after a successful load; false after a failed one, which installs and writes the built-in schedules.
     bool readSchedules();
-    // Whether the file was written.
-    bool writeSchedules();
-    // Gives the schedule the next id, appends this very object and saves; the outcome of the save.
-    bool addSchedule(const CalibrationSchedulePtr& schedule);
+    // Each of these writes the file: written, or why not.
+    WriteOutcome writeSchedules();
+    // Gives the schedule the next id, appends this very object and saves.
+    WriteOutcome addSchedule(const CalibrationSchedulePtr& schedule);
     // Nothing to replace when the list holds this very object; otherwise the first schedule of the same id
-    // is replaced by a copy, and the list saved; the outcome of the save. False, with nothing written, when
-    // the list holds neither.
-    bool updateSchedule(const CalibrationSchedulePtr& schedule);
-    // Removes this very object, else the first schedule of the same id, and saves; the outcome of the save.
-    bool deleteSchedule(const CalibrationSchedulePtr& schedule);
+    // is replaced by a copy, and the list saved. A failure, with nothing written, when the list holds neither.
+    WriteOutcome updateSchedule(const CalibrationSchedulePtr& schedule);
+    // Removes this very object, else the first schedule of the same id, and saves.
+    WriteOutcome deleteSchedule(const CalibrationSchedulePtr& schedule);
     // A new schedule named "Schedule " + nextId; not added, id 0, nextId unchanged.
     CalibrationSchedulePtr newSchedule();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "model/Console.h"
 #include "storage/CatalogueFile.h"
 
 namespace sonvarex {
@@ -34,7 +35,7 @@ SensorPtr SensorStore::findSensor(std::int64_t databaseId)
     return nullptr;
 }
 
-bool SensorStore::saveSensor(Sensor& sensor)
+WriteOutcome SensorStore::saveSensor(Sensor& sensor)
 {
     if (sensor.databaseId != 0) {
         const SensorPtr found = findSensor(sensor.databaseId);
@@ -58,6 +59,21 @@ bool SensorStore::saveSensor(Sensor& sensor)
 
 bool SensorStore::readSensors()
 {
+    try {
+        const bool read = readFile();
+        folderFailureSaid.clear();
+        return read;
+    } catch (const DataFolderError& e) {
+        if (folderFailureSaid != e.what()) {
+            folderFailureSaid = e.what();
+            consoleLine(std::string("Stored sensors not read: ") + e.what());
+        }
+        throw;
+    }
+}
+
+bool SensorStore::readFile()
+{
     if (!sensorsFile.exists())
         return false;
     TransducerStore transducers;
@@ -77,7 +93,7 @@ bool SensorStore::readSensors()
     return true;
 }
 
-bool SensorStore::writeSensors()
+WriteOutcome SensorStore::writeSensors()
 {
     return sensorsFile.write(sensors, nextId, damagedFile, sensorToJson);
 }

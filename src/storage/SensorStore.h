@@ -3,6 +3,7 @@
 // linked to the stored transducers, and rewritten as a whole after every save.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/Sensor.h"
@@ -26,14 +27,19 @@ public:
     // The first sensor with that databaseId, or none; loads first when the list is empty.
     SensorPtr findSensor(std::int64_t databaseId);
     // Updates the stored sensor of the same databaseId (unless it is this very object), or adds a copy of a
-    // new sensor and gives both the next id; then writes the file and returns the outcome of the write.
+    // new sensor and gives both the next id; then writes the file: written, or why not.
     // Raises std::runtime_error "Not sensor source found while update" for a databaseId the store lacks.
-    bool saveSensor(Sensor& sensor);
+    WriteOutcome saveSensor(Sensor& sensor);
     // True after a complete load; false, with the list unchanged, when the file is missing or unreadable
-    // (nextId then rises above every id the unreadable file still shows).
+    // (nextId then rises above every id the unreadable file still shows). A data folder that cannot be found
+    // is said on the console once while it stays so (every device of a scan asks for its stored sensor).
     bool readSensors();
-    // Whether the file was written.
-    bool writeSensors();
+    WriteOutcome writeSensors();
+
+private:
+    bool readFile();
+
+    std::string folderFailureSaid;
 };
 
 // Replaces the transducer of each linked input by the store's object of the same id; an input whose

@@ -1,6 +1,7 @@
 #include "storage/TransducerStore.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "storage/CatalogueFile.h"
 #include "storage/SensorStore.h"
@@ -46,7 +47,7 @@ TransducerPtr TransducerStore::findTransducer(std::int64_t id)
     return nullptr;
 }
 
-bool TransducerStore::addTransducer(const TransducerPtr& transducer)
+WriteOutcome TransducerStore::addTransducer(const TransducerPtr& transducer)
 {
     ensureTransducersLoaded();
     transducer->id = nextId++;
@@ -54,13 +55,35 @@ bool TransducerStore::addTransducer(const TransducerPtr& transducer)
     return writeTransducers();
 }
 
-bool TransducerStore::saveTransducers()
+WriteOutcome TransducerStore::saveTransducers()
 {
     ensureTransducersLoaded();
     return writeTransducers();
 }
 
-bool TransducerStore::deleteTransducer(const TransducerPtr& transducer)
+WriteOutcome TransducerStore::adoptTransducers(const std::vector<TransducerPtr>& adopted)
+{
+    ensureTransducersLoaded();
+    const std::size_t before = transducers.size();
+    const std::int64_t nextBefore = nextId;
+    for (const TransducerPtr& transducer : adopted) {
+        if (!transducer || transducer->id <= 0 || findTransducer(transducer->id))
+            continue;
+        transducers.push_back(transducer);
+        if (transducer->id < std::numeric_limits<std::int64_t>::max())
+            nextId = std::max(nextId, transducer->id + 1);
+    }
+    if (transducers.size() == before)
+        return {};
+    WriteOutcome outcome = writeTransducers();
+    if (!outcome) {
+        transducers.resize(before);
+        nextId = nextBefore;
+    }
+    return outcome;
+}
+
+WriteOutcome TransducerStore::deleteTransducer(const TransducerPtr& transducer)
 {
     ensureTransducersLoaded();
     const auto it = std::find(transducers.begin(), transducers.end(), transducer);
@@ -90,7 +113,7 @@ bool TransducerStore::readTransducers()
     return true;
 }
 
-bool TransducerStore::writeTransducers()
+WriteOutcome TransducerStore::writeTransducers()
 {
     return transducersFile.write(transducers, nextId, damagedFile, transducerToJson);
 }

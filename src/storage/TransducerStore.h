@@ -26,17 +26,21 @@ public:
     bool reloadTransducers();
     // The first transducer with that id, or none.
     TransducerPtr findTransducer(std::int64_t id);
-    // Gives the transducer the next id, appends this very object and saves; the outcome of the save.
-    bool addTransducer(const TransducerPtr& transducer);
-    // Saves the list (editors change stored transducers in place); the outcome of the save.
-    bool saveTransducers();
-    // Removes the first entry that is this very object (nothing otherwise) and saves; the outcome of the save.
-    bool deleteTransducer(const TransducerPtr& transducer);
+    // Each of these saves the list: written, or why not.
+    // Gives the transducer the next id, appends this very object and saves.
+    WriteOutcome addTransducer(const TransducerPtr& transducer);
+    // Saves the list (editors change stored transducers in place).
+    WriteOutcome saveTransducers();
+    // Takes back transducers that were stored once and are known elsewhere (embedded in sensors.json), each
+    // under its own id and with its own values, and saves; when the save fails the list is as it was before.
+    // An id the list already holds, or 0, is passed over.
+    WriteOutcome adoptTransducers(const std::vector<TransducerPtr>& adopted);
+    // Removes the first entry that is this very object (nothing otherwise) and saves.
+    WriteOutcome deleteTransducer(const TransducerPtr& transducer);
     // True after a complete load; false, with the list unchanged, when the file is missing or unreadable;
     // nextId then rises above every id the unreadable file shows and every transducer the sensors embed.
     bool readTransducers();
-    // Whether the file was written.
-    bool writeTransducers();
+    WriteOutcome writeTransducers();
 };
 
 } // namespace sonvarex

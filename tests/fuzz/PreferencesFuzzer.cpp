@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the number format does not follow the digits", store.numberFormat);
         // The format is built from stored digits and handed to printf.
         store.formatValue(1.0);
-        fuzz::checkSaveReadsBack(preferencesFile, store, bytes, store.damagedFile.isDamaged(), [] {
+        fuzz::checkSaveReadsBack(preferencesFile, store, bytes, fuzz::readInPart(store.damagedFile), [] {
             // What was saved passes every check of the reader.
             PreferencesStore direct;
             direct.readJson(decodeJson(*fuzz::readDataFile("preference.json")));

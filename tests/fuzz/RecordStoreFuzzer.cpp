@@ -28,14 +28,16 @@ const fuzz::StoreFile<RecordStore> recordsFile{
     "records",
     readRecords,
     [](RecordStore& store) { return store.writeRecords(dataFilePath("records.json")); },
-    [](const RecordStore& store) { return fuzz::catalogueText(store.nextId, "records", store.records, recordToJson); },
+    [](const RecordStore& store) {
+        return fuzz::catalogueText(store.nextId, "records", store.heldRecords(), recordToJson);
+    },
     [](const RecordStore& store) { return &store.damagedFile; },
 };
 
 void checkValues(const RecordStore& store)
 {
     fuzz::check(store.nextId < std::numeric_limits<int>::max(), "nextId leaves no next number");
-    for (const auto& record : store.records) {
+    for (const auto& record : store.heldRecords()) {
         fuzz::check(record->start.valid() && record->stop.valid() && record->createAt.valid(),
                     "a record holds a date-time outside the calendar", record->name);
         fuzz::checkReadsBackAsItself(recordToJson(*record), readRecordInfo, recordToJson, "record");
@@ -55,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         RecordStore store;
         if (!recordsFile.read(store)) {
-            fuzz::check(store.records.empty() && store.nextId == 1, "a failed read changed the store");
+            fuzz::check(store.heldRecords().empty() && store.nextId == 1, "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "records.json", bytes);
             return;
         }
         checkValues(store);
-        fuzz::checkSaveReadsBack(recordsFile, store, bytes, store.damagedFile.isDamaged());
+        fuzz::checkSaveReadsBack(recordsFile, store, bytes, fuzz::readInPart(store.damagedFile));
     });
 }

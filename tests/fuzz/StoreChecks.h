@@ -14,23 +14,23 @@
 
 namespace sonvarex::fuzz {
 
-// A read that failed leaves the file as it was, and keeps it at once as "<file>.bad" or (a store that keeps
-// its file only before a rewrite) marks it, so that the next rewrite keeps it first.
+// A read that failed leaves the file as it was, and keeps it at once as "<file>.bad".
 inline void checkFailedRead(const DamagedFileGuard& guard, std::string_view file, std::string_view bytes)
 {
-    check(guard.isDamaged() || readDataFile(std::string(file) + ".bad") == std::string(bytes),
-          "a file that did not read is neither kept nor marked damaged", file);
+    check(readDataFile(std::string(file) + ".bad") == std::string(bytes) &&
+              guard.keptAs().filename() == std::string(file) + ".bad",
+          "a file that did not read was not kept at once", file);
     check(readDataFile(file) == std::string(bytes), "a failed read changed the file", file);
 }
 
-// Whether the read passed something over: the file then is kept already, or marked to be kept.
+// Whether the read passed something over: the file then is kept already.
 inline bool readInPart(const DamagedFileGuard& guard)
 {
-    return guard.isDamaged() || !guard.keptAs().empty();
+    return !guard.keptAs().empty();
 }
 
-// After the first rewrite of a file read in part, its original sits beside it as "<file>.bad"; a file read
-// whole leaves no copy.
+// After a read in part, and so after the rewrite that follows it, its original sits beside it as "<file>.bad";
+// a file read whole leaves no copy.
 inline void checkKeptOriginal(bool lossy, std::string_view file, std::string_view bytes)
 {
     const auto kept = readDataFile(std::string(file) + ".bad");
@@ -78,7 +78,7 @@ struct StoreFile {
     std::string_view name;     // in the data folder
     std::string_view contents; // what the failure texts call the stored values: "sensors"
     bool (*read)(Store&);
-    bool (*save)(Store&);
+    WriteOutcome (*save)(Store&);
     std::string (*text)(const Store&);
     // The guard that tells a read in part; none for a store that reads key by key without one.
     const DamagedFileGuard* (*guard)(const Store&) = nullptr;
@@ -95,7 +95,8 @@ void checkSaveReadsBack(const StoreFile<Store>& file, Store& store, std::string_
 {
     const std::string contents(file.contents);
     std::string loaded = file.settlesOnSave ? std::string() : file.text(store);
-    check(file.save(store), "the " + contents + " read do not save");
+    const WriteOutcome saved = file.save(store);
+    check(saved.written(), "the " + contents + " read do not save", saved.written() ? "" : saved.failure().what());
     checkKeptOriginal(lossy, file.name, bytes);
     if (checkSaved)
         checkSaved();

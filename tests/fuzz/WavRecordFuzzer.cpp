@@ -77,7 +77,7 @@ void checkImport(const std::filesystem::path& file, const WavRecordReader* reade
     RecordStore store;
     const RecordInfoPtr record = importWavFile(store, file);
     if (reader == nullptr) {
-        fuzz::check(record == nullptr && store.records.empty(), "a file that is no record was imported");
+        fuzz::check(record == nullptr && store.heldRecords().empty(), "a file that is no record was imported");
         return;
     }
     fuzz::check(record != nullptr, "a record file was not imported");

@@ -5,9 +5,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sstream>
 #include <set>
+#include <signal.h>
+#include <sstream>
 #include <string>
+#include <sys/time.h>
 
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
@@ -101,6 +103,51 @@ TEST_F(FileIoTest, DamagedFilesAreKeptUnderANewNameEachTime)
     EXPECT_TRUE(keptCopyOf(folder.file("x.json")).empty());
 }
 
+// A signal that lands in the middle of keeping a file (a timer, a child that ended, a resize) must not leave an
+// empty or partial copy as the kept one: the copy is retried and is the original byte for byte.
+TEST_F(FileIoTest, AKeptCopyIsWholeThoughSignalsInterruptIt)
+{
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = 0; // without SA_RESTART a system call the signal lands in fails with EINTR
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGALRM, &quiet, &before), 0);
+    const itimerval everyFewMicroseconds{{0, 20}, {0, 20}};
+    const itimerval off{};
+    std::filesystem::create_directories(folder.data());
+    const auto copies = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.data()))
+            n += entry.path().extension() == ".bad";
+        return n;
+    };
+    struct Case {
+        std::size_t size;
+        int keeps;
+    };
+    for (const Case c : {Case{1, 200}, Case{300000, 20}}) {
+        SCOPED_TRACE(c.size);
+        int wrong = 0;
+        for (int i = 0; i < c.keeps && wrong < 5; ++i) {
+            const std::string content(c.size, static_cast<char>('a' + i % 26));
+            folder.write("schedules.json", content);
+            setitimer(ITIMER_REAL, &everyFewMicroseconds, nullptr);
+            const std::filesystem::path kept = keepDamagedFile(folder.file("schedules.json"));
+            setitimer(ITIMER_REAL, &off, nullptr);
+            if (kept.filename() != "schedules.json.bad" || folder.read("schedules.json.bad") != content ||
+                copies() != 1) {
+                ADD_FAILURE() << "keep " << i << " kept as '" << kept.string() << "', " << copies() << " copies";
+                ++wrong;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(folder.data()))
+                if (entry.path().extension() == ".bad")
+                    std::filesystem::remove(entry.path());
+        }
+    }
+    sigaction(SIGALRM, &before, nullptr);
+}
+
 TEST_F(FileIoTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
 {
     folder.write("x.json", "damaged");
@@ -171,6 +218,48 @@ TEST_F(FileIoTest, AFreshDataFolderReadsInEveryStoreWithoutAConsoleLine)
     }
 }
 
+// One policy for every store: a file that does not read is kept the moment it is read, not at a save that may
+// never come (or come from another store object), and said once however often it is read again.
+TEST_F(FileIoTest, EveryStoreKeepsADamagedFileAsSoonAsItReadsIt)
+{
+    struct Case {
+        const char* file;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"records.json", [] { RecordStore().readRecords(dataFilePath("records.json")); }},
+        {"preference.json",
+         [] {
+             PreferencesStore store;
+             readPreferences(store);
+         }},
+        {"analysis.json",
+         [] {
+             AnalysisSettings settings;
+             readAnalysisSettings(settings);
+         }},
+        {"sensors.json", [] { SensorStore().readSensors(); }},
+        {"transducers.json", [] { TransducerStore().readTransducers(); }},
+        {"schedules.json", [] { ScheduleStore().readSchedules(); }},
+    };
+    const std::string damaged = "{\"nextId\":";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(folder.data());
+        folder.write(c.file, damaged);
+        std::ostringstream console;
+        auto* before = std::clog.rdbuf(console.rdbuf());
+        c.read();
+        const std::string first = console.str();
+        c.read();
+        std::clog.rdbuf(before);
+        EXPECT_EQ(folder.read(std::string(c.file) + ".bad"), damaged);
+        EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
+        EXPECT_NE(first.find(c.file), std::string::npos) << first;
+        EXPECT_EQ(console.str(), first) << "the second read of the same bytes says nothing";
+    }
+}
+
 TEST_F(FileIoTest, EveryStoreForgetsTheDamageOnceItsFileReadsCleanly)
 {
     struct Case {
@@ -184,37 +273,37 @@ TEST_F(FileIoTest, EveryStoreForgetsTheDamageOnceItsFileReadsCleanly)
          [] {
              auto store = std::make_shared<RecordStore>();
              return std::pair{std::function<void()>([store] { store->readRecords(dataFilePath("records.json")); }),
-                              std::function<bool()>([store] { return store->saveRecords(); })};
+                              std::function<bool()>([store] { return store->saveRecords().written(); })};
          }},
         {"preference.json", R"({"digits":5})",
          [] {
              auto store = std::make_shared<PreferencesStore>();
              return std::pair{std::function<void()>([store] { readPreferences(*store); }),
-                              std::function<bool()>([store] { return savePreferences(*store); })};
+                              std::function<bool()>([store] { return savePreferences(*store).written(); })};
          }},
         {"analysis.json", encodeJson(analysisSettingsToJson(AnalysisSettings{})),
          [] {
              auto settings = std::make_shared<AnalysisSettings>();
              return std::pair{std::function<void()>([settings] { readAnalysisSettings(*settings); }),
-                              std::function<bool()>([settings] { return saveAnalysisSettings(*settings); })};
+                              std::function<bool()>([settings] { return saveAnalysisSettings(*settings).written(); })};
          }},
         {"sensors.json", R"({"nextId":1,"sensors":[]})",
          [] {
              auto store = std::make_shared<SensorStore>();
              return std::pair{std::function<void()>([store] { store->readSensors(); }),
-                              std::function<bool()>([store] { return store->writeSensors(); })};
+                              std::function<bool()>([store] { return store->writeSensors().written(); })};
          }},
         {"transducers.json", R"({"nextId":1,"transducers":[]})",
          [] {
              auto store = std::make_shared<TransducerStore>();
              return std::pair{std::function<void()>([store] { store->readTransducers(); }),
-                              std::function<bool()>([store] { return store->saveTransducers(); })};
+                              std::function<bool()>([store] { return store->saveTransducers().written(); })};
          }},
         {"schedules.json", R"({"nextId":1,"schedules":[]})",
          [] {
              auto store = std::make_shared<ScheduleStore>();
              return std::pair{std::function<void()>([store] { store->readSchedules(); }),
-                              std::function<bool()>([store] { return store->writeSchedules(); })};
+                              std::function<bool()>([store] { return store->writeSchedules().written(); })};
          }},
     };
     const auto keptCopies = [&] {

@@ -1,10 +1,12 @@
 #include "storage/RecordStore.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sstream>
@@ -57,8 +59,8 @@ TEST_F(RecordStoreTest, AddRecordWritesTheWholeFileWhichAnotherStoreReadsBack)
     RecordStore store;
     auto record = newRecord("Record 1");
     EXPECT_TRUE(store.addRecord(record));
-    ASSERT_EQ(store.records.size(), 1u);
-    EXPECT_EQ(store.records[0], record);
+    ASSERT_EQ(store.heldRecords().size(), 1u);
+    EXPECT_EQ(store.heldRecords()[0], record);
     EXPECT_EQ(folder.read("records.json"),
               R"({"nextId":1,"records":[{"name":"Record 1","start":"2024-03-05 07:08:09.000",)"
               R"("stop":"2024-03-05 07:08:19.000","createAt":"2024-03-05 07:08:20.000",)"
@@ -90,20 +92,22 @@ TEST_F(RecordStoreTest, ACounterRaisedAfterReadingAnEmptyListIsKept)
     RecordStore reread;
     reread.ensureRecordsLoaded();
     EXPECT_EQ(reread.nextId, 6);
-    EXPECT_EQ(names(reread.records), std::vector<std::string>{"Record 5"});
+    EXPECT_EQ(names(reread.heldRecords()), std::vector<std::string>{"Record 5"});
 }
 
-TEST_F(RecordStoreTest, SkipsAnEntryThatDoesNotReadAndKeepsTheFileBeforeTheNextSave)
+TEST_F(RecordStoreTest, SkipsAnEntryThatDoesNotReadAndKeepsTheFileAtOnce)
 {
     const std::string text = fileWith({entryText("Good"), R"({"start":"2024-03-05 07:08:09.000"})"});
     folder.write("records.json", text);
     RecordStore store;
     EXPECT_TRUE(store.loadOrSaveRecords(true));
-    EXPECT_EQ(names(store.records), std::vector<std::string>{"Good"});
+    EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"Good"});
     EXPECT_EQ(store.nextId, 4);
-    EXPECT_FALSE(folder.exists("records.json.bad"));
+    EXPECT_EQ(folder.read("records.json.bad"), text);
+    EXPECT_EQ(store.damagedFile.keptAs().filename(), "records.json.bad");
     EXPECT_TRUE(store.saveRecords());
     EXPECT_EQ(folder.read("records.json.bad"), text);
+    EXPECT_FALSE(folder.exists("records.json-2.bad"));
     RecordStore reread;
     EXPECT_EQ(names(reread.allRecords()), std::vector<std::string>{"Good"});
 }
@@ -131,28 +135,28 @@ TEST_F(RecordStoreTest, SkipsEntriesWhoseDataFileLeadsOutOfTheRecordsFolder)
         folder.write("records.json", fileWith({entryText("Outside", dataFile), entryText("Inside")}));
         RecordStore store;
         EXPECT_TRUE(store.loadOrSaveRecords(true)) << dataFile;
-        EXPECT_EQ(names(store.records), std::vector<std::string>{"Inside"}) << dataFile;
+        EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"Inside"}) << dataFile;
     }
     const std::string inside[] = {"x.wav", "..x.wav", records + "/x.wav", records + "/./x.wav", records + "/sub/x.wav"};
     for (const auto& dataFile : inside) {
         folder.write("records.json", fileWith({entryText("Inside", dataFile)}));
         RecordStore store;
         EXPECT_TRUE(store.loadOrSaveRecords(true)) << dataFile;
-        ASSERT_EQ(store.records.size(), 1u) << dataFile;
-        EXPECT_EQ(store.records[0]->dataFile, dataFile);
+        ASSERT_EQ(store.heldRecords().size(), 1u) << dataFile;
+        EXPECT_EQ(store.heldRecords()[0]->dataFile, dataFile);
     }
 }
 
 TEST_F(RecordStoreTest, AFileThatCannotBeReadOrIsNotJsonGivesFalseAndLeavesTheList)
 {
     RecordStore store;
-    store.records = {newRecord("In memory")};
+    ASSERT_TRUE(store.addRecord(newRecord("In memory")));
     const auto path = folder.file("records.json");
-    std::filesystem::create_directories(folder.data());
+    std::filesystem::remove(path);
     std::ostringstream console;
     auto* before = std::clog.rdbuf(console.rdbuf());
     EXPECT_FALSE(store.readRecords(path));
-    EXPECT_EQ(names(store.records), std::vector<std::string>{"In memory"});
+    EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"In memory"});
     EXPECT_FALSE(store.damagedFile.isDamaged());
     // No list yet is how every new data folder starts: nothing to report.
     EXPECT_EQ(console.str(), "");
@@ -161,7 +165,7 @@ TEST_F(RecordStoreTest, AFileThatCannotBeReadOrIsNotJsonGivesFalseAndLeavesTheLi
     EXPECT_FALSE(store.readRecords(path));
     std::clog.rdbuf(before);
     EXPECT_NE(console.str().find("records.json not read"), std::string::npos) << console.str();
-    EXPECT_EQ(names(store.records), std::vector<std::string>{"In memory"});
+    EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"In memory"});
     EXPECT_TRUE(store.saveRecords());
     EXPECT_EQ(folder.read("records.json.bad"), "{\"nextId\":1,\"records\":[");
 }
@@ -182,50 +186,57 @@ TEST_F(RecordStoreTest, AFileWithoutAUsableNextIdOrRecordsListPassesAnErrorOn)
         folder.write("records.json", text);
         RecordStore store;
         EXPECT_THROW(store.allRecords(), JsonReadError) << text;
-        store.records = {newRecord("In memory")};
+        ASSERT_TRUE(store.adoptRecords({newRecord("In memory")}));
+        folder.write("records.json", text);
         EXPECT_THROW(store.loadOrSaveRecords(true), JsonReadError) << text;
-        EXPECT_EQ(store.records.size(), 1u);
+        EXPECT_EQ(store.heldRecords().size(), 1u);
         EXPECT_EQ(store.nextId, 1);
     }
 }
 
-TEST_F(RecordStoreTest, ARecordThatCannotBeEncodedPassesAnErrorOnAndKeepsTheFile)
+TEST_F(RecordStoreTest, ARecordThatCannotBeEncodedIsNotAddedAndKeepsTheFile)
 {
     RecordStore store;
     ASSERT_TRUE(store.addRecord(newRecord("Record 1")));
     const std::string before = folder.read("records.json");
     auto broken = newRecord("Record 2");
     broken->segments.push_back(RecordSegment{"Seg 1", std::nan(""), 0});
-    EXPECT_THROW(store.addRecord(broken), JsonEncodeError);
+    const WriteOutcome outcome = store.addRecord(broken);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(std::string(outcome.failure().what()).find("NaN"), std::string::npos) << outcome.failure().what();
+    EXPECT_EQ(names(store.allRecords()), std::vector<std::string>{"Record 1"});
     EXPECT_EQ(folder.read("records.json"), before);
 }
 
-TEST_F(RecordStoreTest, AFailedWriteIsReportedAsFalseWithItsCauseUntilAWriteSucceeds)
+// The list and the file stay in step: what a failed save could not write is not listed either, and the
+// failure says why.
+TEST_F(RecordStoreTest, AFailedSaveLeavesTheListAsTheFileHoldsItAndSaysWhy)
 {
-    std::filesystem::create_directories(folder.file("records.json"));
     RecordStore store;
-    EXPECT_FALSE(store.addRecord(newRecord("Record 1")));
-    EXPECT_EQ(store.records.size(), 1u);
-    EXPECT_FALSE(store.saveRecords());
-    EXPECT_TRUE(store.saveFailure);
-
-    // The system's refusal keeps its number: a file size limit, as a full disk would refuse.
+    auto kept = newRecord("Kept");
+    ASSERT_TRUE(store.addRecord(kept));
+    // A folder where the file should be: the rename over it fails as a full or read-only disk would.
     std::filesystem::remove(folder.file("records.json"));
-    RecordStore other;
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 10;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-    const bool written = other.addRecord(newRecord("Record 1"));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
-    ASSERT_TRUE(other.saveFailure);
-    EXPECT_EQ(errorNumberOf(*other.saveFailure), EFBIG);
-    EXPECT_TRUE(other.saveRecords());
-    EXPECT_FALSE(other.saveFailure);
+    std::filesystem::create_directories(folder.file("records.json"));
+    const std::vector<std::pair<const char*, std::function<WriteOutcome()>>> saves = {
+        {"add", [&] { return store.addRecord(newRecord("Added")); }},
+        {"adopt",
+         [&] {
+             return store.adoptRecords({newRecord("Adopted 1"), newRecord("Adopted 2")});
+         }},
+        {"remove", [&] { return store.removeRecord(kept); }},
+        {"save", [&] { return store.saveRecords(); }},
+    };
+    for (const auto& [what, save] : saves) {
+        SCOPED_TRACE(what);
+        const WriteOutcome outcome = save();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(errorNumberOf(outcome.failure()), EISDIR);
+        EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"Kept"});
+    }
+    std::filesystem::remove(folder.file("records.json"));
+    ASSERT_TRUE(store.adoptRecords({newRecord("Adopted")}));
+    EXPECT_EQ(names(RecordStore().allRecords()), (std::vector<std::string>{"Kept", "Adopted"}));
 }
 
 TEST_F(RecordStoreTest, LoadsOnlyWhileTheListIsEmpty)
@@ -252,9 +263,9 @@ TEST_F(RecordStoreTest, RemovingTheOnlyRecordMakesTheNextAccessReadTheFileAgain)
     // An equal record that is another object is not the one to remove.
     auto twin = std::make_shared<RecordInfo>(*record);
     EXPECT_TRUE(store.removeRecord(twin));
-    EXPECT_EQ(store.records.size(), 1u);
+    EXPECT_EQ(store.heldRecords().size(), 1u);
     EXPECT_TRUE(store.removeRecord(record));
-    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(store.heldRecords().empty());
     EXPECT_EQ(folder.read("records.json"), R"({"nextId":1,"records":[]})");
     folder.write("records.json", fileWith({entryText("Written elsewhere")}));
     EXPECT_EQ(names(store.allRecords()), std::vector<std::string>{"Written elsewhere"});
@@ -282,8 +293,8 @@ TEST_F(RecordStoreTest, SearchMatchesNamesInAnyCaseAndABlankTextGivesEveryRecord
         EXPECT_EQ(names(store.searchRecords(c.text)), c.expected) << '"' << c.text << '"';
     const auto found = store.searchRecords("fan");
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], store.records[2]);
-    EXPECT_EQ(&store.allRecords(), &store.records);
+    EXPECT_EQ(found[0], store.heldRecords()[2]);
+    EXPECT_EQ(&store.allRecords(), &store.heldRecords());
 }
 
 TEST_F(RecordStoreTest, TheRecordCounterGrowsByOneAndIsSavedWithTheList)

@@ -1,6 +1,9 @@
 #include "storage/SensorStore.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 #include "storage/DataFolder.h"
 #include "support/TestSupport.h"
@@ -468,6 +471,37 @@ TEST_F(SensorStoreTest, SensorsPageShowsBothFilesAsTheyAreNow)
     EXPECT_EQ(data.sensors, sensors.sensors);
     EXPECT_EQ(data.transducers, transducers.transducers);
     EXPECT_EQ(data.transducers[1]->name, "b");
+}
+
+// Each device of a scan asks the store for its stored sensor: a data folder that cannot be made is one fault,
+// said once, and said again once it has been reachable in between.
+TEST_F(SensorStoreTest, ADataFolderThatCannotBeMadeIsSaidOnce)
+{
+    std::filesystem::create_directories(folder.documents());
+    std::ofstream(folder.documents() / "blocker") << "a file where a folder should be";
+    const std::filesystem::path blocked = folder.documents() / "blocker";
+    const std::filesystem::path documents = folder.documents();
+    const auto said = [](const std::string& console) {
+        int n = 0;
+        for (std::size_t at = console.find("Stored sensors not read"); at != std::string::npos;
+             at = console.find("Stored sensors not read", at + 1))
+            ++n;
+        return n;
+    };
+    SensorStore store;
+    std::ostringstream console;
+    auto* before = std::clog.rdbuf(console.rdbuf());
+    setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
+    for (int device = 0; device < 3; ++device)
+        EXPECT_THROW(store.getSensors(), DataFolderError);
+    const int atFirst = said(console.str());
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    store.getSensors();
+    setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
+    EXPECT_THROW(store.getSensors(), DataFolderError);
+    std::clog.rdbuf(before);
+    EXPECT_EQ(atFirst, 1) << console.str();
+    EXPECT_EQ(said(console.str()), 2) << console.str();
 }
 
 } // namespace

@@ -139,7 +139,7 @@ std::vector<StoreCase> storeCases()
          [](char version) {
              SensorStore store;
              fillSensors(store, version);
-             return store.writeSensors();
+             return store.writeSensors().written();
          },
          [] { return std::string(1, storedSensorsVersion()); }},
         {"transducers.json",
@@ -149,7 +149,7 @@ std::vector<StoreCase> storeCases()
              if (store.transducers.empty())
                  store.transducers.push_back(std::make_shared<Transducer>());
              store.transducers.front()->name = std::string("Transducer ") + version;
-             return store.saveTransducers();
+             return store.saveTransducers().written();
          },
          [] {
              TransducerStore store;
@@ -160,7 +160,7 @@ std::vector<StoreCase> storeCases()
              ScheduleStore store;
              store.defaultSchedules();
              store.schedules.front()->name = std::string("Schedule ") + version;
-             return store.writeSchedules();
+             return store.writeSchedules().written();
          },
          [] {
              ScheduleStore store;
@@ -175,19 +175,19 @@ std::vector<StoreCase> storeCases()
              initRecordInfo(*record, std::string("Record ") + version, LocalDateTime{2024, 3, 5, 7, 8, 9, 0, 0},
                             LocalDateTime{2024, 3, 5, 7, 8, 19, 0, 0}, "1.wav", "VX", "Acme-VX-1", 48000, 1,
                             SampleFormat::PCM24, {DigitalSensitivity{8388607, 1.0, "g", nullptr}}, {}, {});
-             store.records = {record};
-             return store.writeRecords(dataFilePath("records.json"));
+             return store.adoptRecords({record}).written();
          },
          [] {
              RecordStore store;
-             return store.readRecords(dataFilePath("records.json")) && !store.records.empty() ? store.records.front()->name
-                                                                                              : "";
+             return store.readRecords(dataFilePath("records.json")) && !store.heldRecords().empty()
+                        ? store.heldRecords().front()->name
+                        : "";
          }},
         {"preference.json",
          [](char version) {
              PreferencesStore store;
              store.wavExportFormat = std::string("format ") + version;
-             return savePreferences(store);
+             return savePreferences(store).written();
          },
          [] {
              PreferencesStore store;
@@ -197,7 +197,7 @@ std::vector<StoreCase> storeCases()
          [](char version) {
              AnalysisSettings settings;
              settings.cpbStart = std::string("band ") + version;
-             return saveAnalysisSettings(settings);
+             return saveAnalysisSettings(settings).written();
          },
          [] {
              AnalysisSettings settings;

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <filesystem>
 
 #include "app/DefaultScreenFactory.h"
 #include "app/RootApp.h"
@@ -14,6 +16,7 @@
 #include "screens/sensors/SensorsPage.h"
 #include "screens/sensors/TransducerEditPage.h"
 #include "screens/triggers/TriggerPages.h"
+#include "storage/DataFolder.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 #include "ui/PageNavigator.h"
@@ -98,6 +101,41 @@ std::function<void()> tapSetupRow(QWidget* page, const QString& text)
     };
 }
 
+// A save that cannot write says why: sensors.json is a folder for the moment, and the edit is dropped after.
+void grabFailedSave(ShotContext& context, SensorEditPage* editor)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = dataFilePath("sensors.json");
+    const fs::path aside = fs::path(file).concat(".shot");
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec || !fs::create_directory(file, ec)) {
+        ++context.failures;
+        return;
+    }
+    auto* name = editor->findChild<QLineEdit*>();
+    const QString original = name ? name->text() : QString();
+    const auto type = [name](const QString& text) {
+        if (!name)
+            return;
+        name->setText(text);
+        emit name->textEdited(text);
+    };
+    type(original + QStringLiteral(" 2"));
+    editor->save();
+    settle();
+    context.grab("sensor-edit-save-failed");
+    fs::remove(file, ec);
+    fs::rename(aside, file, ec);
+    // The name as it was, stored again, so that leaving asks nothing and the later pages show it.
+    type(original);
+    editor->save();
+    // Its "saved" message belongs to no shot.
+    if (auto* message = editor->window()->findChild<QLabel*>(QStringLiteral("snackBar")))
+        message->hide();
+    settle(50);
+}
+
 void sensorPages(ShotContext& context, PageNavigator& navigator, HomePage& home)
 {
     AppSession& session = context.window.session();
@@ -131,6 +169,7 @@ void sensorPages(ShotContext& context, PageNavigator& navigator, HomePage& home)
                 navigator.back();
                 settle(50);
             }
+            grabFailedSave(context, editor);
         }
         navigator.back();
         settle(50);

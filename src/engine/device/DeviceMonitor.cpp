@@ -206,9 +206,8 @@ bool mergeStoredSensor(SensorStore& store, Sensor& sensor)
                 stored = candidate;
                 break;
             }
-    } catch (const DataFolderError& e) {
-        consoleLine(std::string("Stored sensors not read: ") + e.what());
-        return false;
+    } catch (const DataFolderError&) {
+        return false; // said by the store
     }
     if (!stored)
         return false;

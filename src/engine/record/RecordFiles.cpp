@@ -430,7 +430,12 @@ void ImportJob::listFile()
     bool saved = false;
     ImportFailure why = importFailure(ImportProblem::listing);
     try {
-        saved = store_.addRecord(c.record);
+        const WriteOutcome outcome = store_.addRecord(c.record);
+        saved = outcome.written();
+        if (!saved) {
+            why.errorNumber = outcome.failure().errorNumber();
+            why.detail = outcome.failure().what();
+        }
     } catch (const DataFolderError&) {
         throw;
     } catch (const std::exception& e) {
@@ -438,9 +443,6 @@ void ImportJob::listFile()
         why.detail = e.what();
     }
     if (!saved) {
-        // Listed in memory only, it would vanish at the next start and leave its file behind.
-        auto& list = store_.records;
-        list.erase(std::remove(list.begin(), list.end(), c.record), list.end());
         dropCurrent(std::move(why));
         return;
     }
@@ -636,6 +638,9 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
     const fs::path oldPath = dataFile.is_absolute() ? dataFile : folder / dataFile;
     const std::string oldFileName = dataFile.filename().string();
     const std::size_t dot = oldFileName.find('.');
+    const std::string oldName = record.name;
+    const std::string oldDataFile = record.dataFile;
+    fs::path moved;
     if (dot != std::string::npos && dot > 0) {
         const std::string extension = oldFileName.substr(dot);
         // Room for the extension and a counter within the file system's 255 bytes.
@@ -649,9 +654,19 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
         if (error)
             throw FileError("Cannot rename " + componentText(oldPath) + ": " + error.message());
         record.dataFile = fileName;
+        moved = folder / fileName;
     }
     record.name = newName;
-    return store.saveRecords();
+    if (store.saveRecords())
+        return true;
+    // The list on disk still names the old file: so must the record and its file.
+    record.name = oldName;
+    record.dataFile = oldDataFile;
+    if (!moved.empty()) {
+        std::error_code error;
+        fs::rename(moved, oldPath, error);
+    }
+    return false;
 }
 
 // --- show in folder -------------------------------------------------------------------------------------

@@ -185,7 +185,7 @@ std::optional<WavRefusal> recordFileRefusal(const RecordInfo& record);
 // Gives the record the new name and its file a name made from it ("Run 1/2" gives "Run 12.wav"; when that is
 // taken, "Run 122.wav" and so on), moved into the records folder, and saves the store. A data file without an
 // extension keeps its name. Raises FileError when the file cannot be moved; the record then stays as it was.
-// Returns whether the store was saved.
+// Whether the store was saved; when it was not, the record and its file keep their old names, as the list does.
 bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName);
 
 // Shows the file in its folder through the platform: Success when the platform reports that it did,

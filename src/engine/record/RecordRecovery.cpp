@@ -118,7 +118,6 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
     }
     RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, listedFile.filename().string());
     reader.closeWav();
-    store.records.push_back(record);
     // The recorder counts a recording at its stop, which this one never reached.
     store.incrementRecordCounter();
     result.adopted.push_back(record);
@@ -153,7 +152,7 @@ std::optional<LocalDateTime> recordFileStart(const std::string& fileName,
 RecordRecovery adoptInterruptedRecordings(RecordStore& store)
 {
     RecordRecovery result;
-    if (store.records.empty()) {
+    if (store.heldRecords().empty()) {
         bool read = false;
         try {
             read = store.loadOrSaveRecords(true);
@@ -163,14 +162,14 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
             consoleLine(std::string("Interrupted recordings not looked for: ") + e.what());
             return result;
         }
-        if (!read && store.damagedFile.isDamaged()) {
+        if (!read && (store.damagedFile.isDamaged() || !store.damagedFile.keptAs().empty())) {
             consoleLine("Interrupted recordings not looked for: records.json does not read");
             return result;
         }
     }
     const fs::path folder = recordsFolder();
     std::set<fs::path> listed;
-    for (const RecordInfoPtr& record : store.records)
+    for (const RecordInfoPtr& record : store.heldRecords())
         listed.insert(resolveRecordPath(record->dataFile).lexically_normal());
 
     std::vector<std::pair<fs::path, RecorderName>> found;
@@ -196,9 +195,10 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
     }
     if (!result.adopted.empty()) {
         try {
-            result.listSaved = store.loadOrSaveRecords(false);
+            const WriteOutcome outcome = store.adoptRecords(result.adopted);
+            result.listSaved = outcome.written();
             if (!result.listSaved)
-                result.listFailure = store.saveFailure;
+                result.listFailure = outcome.failure();
         } catch (const std::exception& e) {
             consoleLine(std::string("records.json not written: ") + e.what());
             result.listSaved = false;

@@ -619,13 +619,10 @@ void Recorder::stopRecorder(RecordStore* recordStore, const SensorPtr& sensorArg
         why = {"records.json could not be read", "records.json 无法读取"}; // a list written now would replace it
     } else if (recordStore) {
         try {
-            // As addRecord, without its reload of an empty list, which would take back the counter.
-            recordStore->records.push_back(record);
-            listed = recordStore->loadOrSaveRecords(false);
-            if (!listed && recordStore->saveFailure)
-                why = listCauseOf(*recordStore->saveFailure);
-            else if (!listed)
-                why = {"records.json could not be written", "records.json 无法写入"};
+            const WriteOutcome outcome = recordStore->adoptRecords({record});
+            listed = outcome.written();
+            if (!listed)
+                why = listCauseOf(outcome.failure());
         } catch (const std::exception& e) {
             consoleLine(std::string("records.json not written: ") + e.what());
             why = listCauseOf(e);

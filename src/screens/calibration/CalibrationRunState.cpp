@@ -8,11 +8,22 @@
 #include "engine/analysis/AcquisitionStops.h"
 #include "forms/NumberInput.h"
 #include "model/Console.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 
 namespace sonvarex::ui {
+
+namespace {
+
+std::string calibrationNotSavedText(const AppLocalizations& l, const std::exception& failure)
+{
+    return failureText(l, localized(l, "The calibration could not be saved", "校准结果无法保存"),
+                       failureCauseText(l, failure));
+}
+
+} // namespace
 
 std::string sensitivityChoiceText(const SensitivityChoice& choice)
 {
@@ -419,8 +430,8 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
     if (asPressure)
         target.unit = unitlessPressureUnit;
     target.calibrate = record;
-    if (!store.saveSensor(*stored)) {
-        report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
+    if (const WriteOutcome written = store.saveSensor(*stored); !written) {
+        report(calibrationNotSavedText(l, written.failure()));
         return false;
     }
     if (id == 0)
@@ -453,8 +464,8 @@ bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const Cali
     }
     stored->calibrate = record;
     stored->sensitivity = sensitivity;
-    if (!store.saveTransducers()) {
-        report(std::string(localized(l, "The calibration could not be saved.", "校准结果无法保存。")));
+    if (const WriteOutcome written = store.saveTransducers(); !written) {
+        report(calibrationNotSavedText(l, written.failure()));
         return false;
     }
     storedSensitivity[inputIndex] = transducerSensitivityText(*stored);

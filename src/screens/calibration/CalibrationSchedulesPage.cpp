@@ -8,6 +8,7 @@
 
 #include "forms/FormRows.h"
 #include "forms/PageScroll.h"
+#include "model/FailureCause.h"
 #include "screens/calibration/ScheduleEditorPage.h"
 #include "screens/calibration/ScheduleEditorState.h"
 #include "storage/ScheduleStore.h"
@@ -101,8 +102,10 @@ void CalibrationSchedulesPage::createScheduleAndEdit()
         ScheduleStore store;
         store.ensureSchedulesLoaded();
         CalibrationSchedulePtr schedule = store.newSchedule();
-        if (!store.addSchedule(schedule)) {
-            showMessage(context(), localized(localizations(), "The schedule could not be saved.", "校准方案无法保存。"));
+        if (const WriteOutcome added = store.addSchedule(schedule); !added) {
+            const AppLocalizations& l = localizations();
+            showMessage(context(), failureText(l, localized(l, "The schedule could not be saved", "校准方案无法保存"),
+                                               failureCauseText(l, added.failure())));
             return;
         }
         created = schedule;

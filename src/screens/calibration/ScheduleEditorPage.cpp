@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "forms/ChoiceRow.h"
 #include "forms/ConfirmDialog.h"
@@ -14,12 +15,23 @@
 #include "forms/FormRows.h"
 #include "forms/PageScroll.h"
 #include "forms/TextInputDialog.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 
 namespace sonvarex::ui {
+
+namespace {
+
+std::string scheduleNotSavedText(const AppLocalizations& l, const std::exception& failure)
+{
+    return failureText(l, localized(l, "The schedule could not be saved", "校准方案无法保存"),
+                       failureCauseText(l, failure));
+}
+
+} // namespace
 
 ScheduleEditorPage::ScheduleEditorPage(CalibrationSchedulePtr schedule, QWidget* parent)
     : Page(parent), state_(std::move(schedule))
@@ -260,10 +272,10 @@ void ScheduleEditorPage::deleteScheduleItem(std::size_t index)
 void ScheduleEditorPage::saveScheduleEdits()
 {
     const AppLocalizations& l = localizations();
-    bool saved = false;
-    guard([&] { saved = state_.save(); });
-    report(saved ? std::string(localized(l, "Save success", "保存成功"))
-                 : std::string(localized(l, "The schedule could not be saved.", "校准方案无法保存。")));
+    std::optional<WriteOutcome> saved;
+    if (guard([&] { saved = state_.save(); }))
+        report(*saved ? std::string(localized(l, "Save success", "保存成功"))
+                      : scheduleNotSavedText(l, saved->failure()));
     rebuild();
 }
 
@@ -275,10 +287,12 @@ void ScheduleEditorPage::deleteScheduleEdit()
                            localizedText(l, "Cancel", "取消"), localizedText(l, "OK", "确定"))
              .value_or(false))
         return;
-    bool deleted = false;
-    guard([&] { deleted = state_.deleteSchedule(); });
-    if (!deleted) {
-        report(std::string(localized(l, "The schedule could not be deleted.", "校准方案无法删除。")));
+    std::optional<WriteOutcome> deleted;
+    if (!guard([&] { deleted = state_.deleteSchedule(); }))
+        return;
+    if (!*deleted) {
+        report(failureText(l, localized(l, "The schedule could not be deleted", "校准方案无法删除"),
+                           failureCauseText(l, deleted->failure())));
         return;
     }
     finish();
@@ -296,11 +310,12 @@ bool ScheduleEditorPage::mayLeave()
         return false;
     if (!*answer)
         return true;
-    bool saved = false;
-    guard([&] { saved = state_.save(); });
-    if (!saved)
-        report(std::string(localized(l, "The schedule could not be saved.", "校准方案无法保存。")));
-    return saved;
+    std::optional<WriteOutcome> saved;
+    if (!guard([&] { saved = state_.save(); }))
+        return false;
+    if (!*saved)
+        report(scheduleNotSavedText(l, saved->failure()));
+    return saved->written();
 }
 
 } // namespace sonvarex::ui

@@ -217,26 +217,28 @@ void ScheduleEditorState::deleteItem(std::size_t index)
     modified = true;
 }
 
-bool ScheduleEditorState::save()
+WriteOutcome ScheduleEditorState::save()
 {
     ScheduleStore store;
     store.ensureSchedulesLoaded();
     // A schedule deleted meanwhile (or one the file lost) would be "saved" without being stored.
     const bool stored = std::any_of(store.schedules.begin(), store.schedules.end(),
                                     [this](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
-    if (!stored || !store.updateSchedule(schedule))
-        return false;
-    modified = false;
-    return true;
+    if (!stored)
+        return WriteOutcome(FileError(""));
+    WriteOutcome written = store.updateSchedule(schedule);
+    if (written)
+        modified = false;
+    return written;
 }
 
-bool ScheduleEditorState::deleteSchedule()
+WriteOutcome ScheduleEditorState::deleteSchedule()
 {
     ScheduleStore store;
-    if (!store.deleteSchedule(schedule))
-        return false;
-    modified = false;
-    return true;
+    WriteOutcome written = store.deleteSchedule(schedule);
+    if (written)
+        modified = false;
+    return written;
 }
 
 } // namespace sonvarex::ui

@@ -10,6 +10,7 @@
 #include "forms/NumberInput.h"
 #include "model/AppLocalizations.h"
 #include "model/CalibrationSchedule.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex::ui {
 
@@ -52,10 +53,11 @@ public:
     std::string editReference(const AppLocalizations& localizations, std::size_t index, const std::string& text);
     void deleteItem(std::size_t index);
 
-    // Through a fresh store; modified clears only when the file was written. Whether it was.
-    bool save();
-    // Through a fresh store; whether the file was written without it.
-    bool deleteSchedule();
+    // Through a fresh store; modified clears only when the file was written. Written, or why not (a failure
+    // without a cause when the file no longer holds the schedule).
+    WriteOutcome save();
+    // Through a fresh store: the file written without it, or why not.
+    WriteOutcome deleteSchedule();
 
     CalibrationSchedulePtr schedule;
     bool modified = false;

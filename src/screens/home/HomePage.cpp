@@ -17,6 +17,7 @@
 #include "engine/device/Permissions.h"
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
+#include "model/FailureCause.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/CatalogueAtStart.h"
@@ -369,13 +370,23 @@ void HomePage::showSensorsPage()
 namespace {
 
 // Writes a settings file only when the page changed something: a save of untouched values over a file that
-// could not be read completely would lose what it still holds.
-// A save that raises is shown by the caller's guard.
+// could not be read completely would lose what it still holds. A failure is told with its cause.
 template <class Save>
 void saveIfChanged(UiContext& context, const std::string& before, const std::string& after, Save save)
 {
-    if (before != after && !save())
-        showMessage(context, localized(context.localizations(), "The settings could not be saved.", "设置无法保存。"));
+    if (before == after)
+        return;
+    const AppLocalizations& l = context.localizations();
+    std::string cause;
+    try {
+        const WriteOutcome written = save();
+        if (written)
+            return;
+        cause = failureCauseText(l, written.failure());
+    } catch (const std::exception& e) {
+        cause = failureCauseText(l, e);
+    }
+    showMessage(context, failureText(l, localized(l, "The settings could not be saved", "设置无法保存"), cause));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "forms/NumberInput.h"
 #include "model/Console.h"
 #include "model/EnumerationLabels.h"
+#include "model/FailureCause.h"
 #include "storage/AnalysisSettingsStore.h"
 
 namespace sonvarex::ui {
@@ -25,12 +26,20 @@ std::string joinParts(const std::vector<std::string>& parts)
 }
 
 // Writes a settings file only when the page changed something: a save of untouched values over a file that
-// could not be read completely would lose what it still holds.
+// could not be read completely would lose what it still holds. A failed write raises its failure.
 template <class Save>
 void saveIfChanged(const std::string& before, const std::string& after, Save save)
 {
-    if (before != after)
-        save();
+    if (before == after)
+        return;
+    if (const WriteOutcome written = save(); !written)
+        throw written.failure();
+}
+
+std::string settingsNotSavedText(const AppLocalizations& l, const std::exception& failure)
+{
+    return failureText(l, localized(l, "The settings could not be saved", "设置无法保存"),
+                       failureCauseText(l, failure));
 }
 
 } // namespace
@@ -316,11 +325,15 @@ void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const
         PreferencesStore& shared = getPreferences();
         saveIfChanged(preferencesBefore, shared.toJson().dump(), [&] { return savePreferences(shared); });
     } catch (const std::exception& e) {
-        report(e.what());
+        report(settingsNotSavedText(texts(), e));
     }
     AnalysisSettings& settings = getAnalysisSettings();
-    saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
-                  [&] { return saveAnalysisSettings(settings); });
+    try {
+        saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
+                      [&] { return saveAnalysisSettings(settings); });
+    } catch (const std::exception& e) {
+        report(settingsNotSavedText(texts(), e));
+    }
     // The acoustic playback page plays again; the vibration playback page stays stopped.
     if (live_ || kind_ == AnalysisKind::acoustic)
         startAnalysis();
@@ -331,8 +344,12 @@ void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const
 void AnalysisPageState::afterTriggers(const std::string& settingsBefore)
 {
     AnalysisSettings& settings = getAnalysisSettings();
-    saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
-                  [&] { return saveAnalysisSettings(settings); });
+    try {
+        saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
+                      [&] { return saveAnalysisSettings(settings); });
+    } catch (const std::exception& e) {
+        report(settingsNotSavedText(texts(), e));
+    }
     if (live_)
         startAnalysis();
 }
@@ -357,7 +374,9 @@ void AnalysisPageState::buildValueList()
         preferences = &getPreferences();
         AnalysisSettings& settings = getAnalysisSettings();
         ValueListSource source{texts(), *preferences, settings, [this] {
-                                   saveAnalysisSettings(getAnalysisSettings());
+                                   if (const WriteOutcome written = saveAnalysisSettings(getAnalysisSettings());
+                                       !written)
+                                       report(settingsNotSavedText(texts(), written.failure()));
                                    buildValueList();
                                }};
         valueList = kind_ == AnalysisKind::vibration ? buildFftValueList(source, chains()) : buildCpbValueList(source);
@@ -379,7 +398,8 @@ void AnalysisPageState::addCursor(const std::string& text)
         ChartCursor cursor;
         cursor.x = *x;
         (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
-        saveAnalysisSettings(settings);
+        if (const WriteOutcome written = saveAnalysisSettings(settings); !written)
+            report(settingsNotSavedText(texts(), written.failure()));
         buildValueList();
     } catch (const std::exception& e) {
         consoleLine(e.what());

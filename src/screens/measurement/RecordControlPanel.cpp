@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "model/FailureCause.h"
 #include "screens/measurement/ConditionDialogs.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "ui/Page.h"
@@ -227,7 +228,12 @@ void RecordControlPanel::editCondition()
             return;
         if (ok) {
             editor.apply();
-            saveAnalysisSettings(settings);
+            if (const WriteOutcome written = saveAnalysisSettings(settings); !written) {
+                const AppLocalizations& l = page.localizations();
+                showMessage(page.context(),
+                            failureText(l, localized(l, "The condition could not be saved", "条件无法保存"),
+                                        failureCauseText(l, written.failure())));
+            }
         }
         if (Recorder* r = state_->recorder())
             editor.handStoredConditionTo(*r);

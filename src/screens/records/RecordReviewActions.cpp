@@ -141,14 +141,15 @@ void RecordReviewActions::extractRecordRange()
     bool added = false;
     std::string why;
     try {
-        added = state.store.addRecord(cut);
+        const WriteOutcome outcome = state.store.addRecord(cut);
+        added = outcome.written();
+        if (!added)
+            why = outcome.failure().what();
     } catch (const std::exception& e) {
         why = failureCauseText(l, e);
     }
     if (!added) {
-        // Not in the saved list: neither the entry nor its file stay, or the file would be an orphan.
-        auto& records = state.store.records;
-        records.erase(std::remove(records.begin(), records.end(), cut), records.end());
+        // Not in the saved list: its file does not stay either, or it would be an orphan.
         std::error_code ignored;
         fs::remove(destination, ignored);
         message(failureText(l, extractTo + std::string(localized(l, "failed", "失败")), why));
@@ -303,7 +304,7 @@ void RecordReviewActions::deleteRecord()
     }
     bool saved = false;
     try {
-        saved = state.store.removeRecord(state.record);
+        saved = state.store.removeRecord(state.record).written();
     } catch (const std::exception&) {
         saved = false;
     }

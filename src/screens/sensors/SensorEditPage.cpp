@@ -12,6 +12,7 @@
 
 #include "forms/ChoiceDialog.h"
 #include "forms/ValueSelectors.h"
+#include "model/FailureCause.h"
 #include "screens/sensors/CalibrationResultPage.h"
 #include "screens/sensors/SetupWidgets.h"
 #include "screens/sensors/TransducerEditPage.h"
@@ -309,7 +310,9 @@ bool SensorEditPage::saveAndTell()
     case SensorSaveOutcome::failed:
         break;
     }
-    showMessage(context(), localized(l, "Save sensor failed", "保存传感器失败"));
+    const std::exception* failure = state_.saveFailure();
+    showMessage(context(), failureText(l, localized(l, "Save sensor failed", "保存传感器失败"),
+                                       failure ? failureCauseText(l, *failure) : std::string()));
     return false;
 }
 

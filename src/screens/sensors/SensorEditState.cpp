@@ -4,7 +4,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "model/Console.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 
@@ -132,23 +131,23 @@ std::vector<TransducerPtr> SensorEditState::transducerChoices()
 
 SensorSaveOutcome SensorEditState::save()
 {
+    lastWrite = {};
     if (!modified_)
         return SensorSaveOutcome::nothingChanged;
     if (!edited)
         return SensorSaveOutcome::failed;
     copySensor(*edited, copy);
-    bool written = false;
     try {
-        written = store.saveSensor(*edited);
+        lastWrite = store.saveSensor(*edited);
     } catch (const std::exception& e) {
-        consoleLine(std::string("Saving the sensor failed: ") + e.what());
+        lastWrite = WriteOutcome::of(e);
     }
     copy.databaseId = edited->databaseId;
 
     // The record went from the shared transducer object, which no store may hold: clear it in the store that
     // owns the file. A transducer no longer listed there has taken its calibration with it.
     if (!droppedTransducerCalibrations.empty()) {
-        bool transducersWritten = false;
+        WriteOutcome transducersWritten;
         try {
             transducers->ensureTransducersLoaded();
             // The owner may be the linked object itself (picked in the chooser), already cleared: write anyway.
@@ -158,15 +157,17 @@ SensorSaveOutcome SensorEditState::save()
                     owner->calibrate = nullptr;
                     owned = true;
                 }
-            transducersWritten = !owned || transducers->saveTransducers();
+            if (owned)
+                transducersWritten = transducers->saveTransducers();
         } catch (const std::exception& e) {
-            consoleLine(std::string("Saving the transducers failed: ") + e.what());
+            transducersWritten = WriteOutcome::of(e);
         }
         if (transducersWritten)
             droppedTransducerCalibrations.clear();
-        written = written && transducersWritten;
+        else if (lastWrite)
+            lastWrite = transducersWritten;
     }
-    if (!written)
+    if (!lastWrite)
         return SensorSaveOutcome::failed;
     modified_ = false;
     return SensorSaveOutcome::saved;

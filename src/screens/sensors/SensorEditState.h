@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Sensor.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex {
 
@@ -56,8 +57,10 @@ public:
     std::vector<TransducerPtr> transducerChoices();
 
     // Failed when either file could not be written or the store does not hold the sensor any more; the edits
-    // then stay marked as unsaved.
+    // then stay marked as unsaved, and saveFailure says why.
     SensorSaveOutcome save();
+    // The cause of the last failed save; none without one (or without a sensor to save).
+    const std::exception* saveFailure() const { return lastWrite.written() ? nullptr : &lastWrite.failure(); }
 
 private:
     InputChannel* input(std::size_t index);
@@ -68,6 +71,7 @@ private:
     std::shared_ptr<TransducerStore> transducers;
     Sensor copy;
     bool modified_ = false;
+    WriteOutcome lastWrite;
     std::vector<std::int64_t> droppedTransducerCalibrations; // transducer ids
 };
 

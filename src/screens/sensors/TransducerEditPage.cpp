@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "forms/ChoiceRow.h"
 #include "forms/FormRows.h"
 #include "model/EnumerationLabels.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "screens/sensors/CalibrationResultPage.h"
 #include "screens/sensors/SetupWidgets.h"
@@ -141,12 +143,14 @@ void TransducerEditPage::rebuild()
 
 bool TransducerEditPage::saveAndTell()
 {
-    bool written = false;
-    guard([&] { written = state_.save(); });
+    std::optional<WriteOutcome> written;
+    if (!guard([&] { written = state_.save(); }))
+        return false;
     const AppLocalizations& l = localizations();
-    showMessage(context(), written ? localized(l, "Save transducer sucess", "保存传感器成功")
-                                   : localized(l, "Save transducer failed", "保存传感器失败"));
-    return written;
+    showMessage(context(), *written ? std::string(localized(l, "Save transducer sucess", "保存传感器成功"))
+                                    : failureText(l, localized(l, "Save transducer failed", "保存传感器失败"),
+                                                  failureCauseText(l, written->failure())));
+    return written->written();
 }
 
 void TransducerEditPage::save()
@@ -191,11 +195,13 @@ void TransducerEditPage::confirmDelete()
                                         "取消", "OK", "确定");
     if (!self || !answer.value_or(false))
         return;
-    bool removed = false;
+    std::optional<WriteOutcome> removed;
     if (!guard([&] { removed = state_.deleteTransducer(); }))
         return;
-    if (!removed) {
-        showMessage(context(), localized(localizations(), "Delete transducer failed", "删除传感器失败"));
+    if (!*removed) {
+        const AppLocalizations& l = localizations();
+        showMessage(context(), failureText(l, localized(l, "Delete transducer failed", "删除传感器失败"),
+                                           failureCauseText(l, removed->failure())));
         return;
     }
     finish();

@@ -149,7 +149,7 @@ void TransducerEditState::deleteCalibration()
     markModified();
 }
 
-bool TransducerEditState::save()
+WriteOutcome TransducerEditState::save()
 {
     Transducer& t = *transducer_;
     // The default name it compares with is the one of the values held before this save, so a transducer
@@ -164,32 +164,44 @@ bool TransducerEditState::save()
     t.sensitivity = fields_.sensitivity;
     t.calibrate = fields_.calibration;
 
-    bool written = false;
-    if (t.id == 0) {
-        written = store->addTransducer(transducer_);
-    } else {
-        // The store must hold this very object under its id: a stored transducer whose deletion failed has
-        // left the list, and saving must put it back rather than write the list without it.
-        store->ensureTransducersLoaded();
-        auto& list = store->transducers;
-        const auto same = std::find_if(list.begin(), list.end(),
-                                       [&](const TransducerPtr& entry) { return entry && entry->id == t.id; });
-        if (same == list.end())
-            list.push_back(transducer_);
-        else
-            *same = transducer_;
-        written = store->saveTransducers();
+    WriteOutcome written;
+    try {
+        written = storeTransducer();
+    } catch (const std::exception& e) {
+        written = WriteOutcome::of(e);
     }
     if (written)
         loadFields();
     return written;
 }
 
-bool TransducerEditState::deleteTransducer()
+WriteOutcome TransducerEditState::storeTransducer()
+{
+    const Transducer& t = *transducer_;
+    if (t.id == 0)
+        return store->addTransducer(transducer_);
+    // The store must hold this very object under its id: a stored transducer whose deletion failed has
+    // left the list, and saving must put it back rather than write the list without it.
+    store->ensureTransducersLoaded();
+    auto& list = store->transducers;
+    const auto same =
+        std::find_if(list.begin(), list.end(), [&](const TransducerPtr& entry) { return entry && entry->id == t.id; });
+    if (same == list.end())
+        list.push_back(transducer_);
+    else
+        *same = transducer_;
+    return store->saveTransducers();
+}
+
+WriteOutcome TransducerEditState::deleteTransducer()
 {
     if (transducer_->id <= 0)
-        return true;
-    return store->deleteTransducer(transducer_);
+        return {};
+    try {
+        return store->deleteTransducer(transducer_);
+    } catch (const std::exception& e) {
+        return WriteOutcome::of(e);
+    }
 }
 
 } // namespace sonvarex

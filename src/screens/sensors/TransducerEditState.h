@@ -9,6 +9,7 @@
 #include "model/AppLocalizations.h"
 #include "model/Enumerations.h"
 #include "model/Transducer.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex {
 
@@ -59,15 +60,17 @@ public:
     // The result page confirmed the deletion: the copy drops it, the transducer keeps it until a save.
     void deleteCalibration();
 
-    // Writes the copies into the transducer and stores it (added when it has no id yet); whether the file was
-    // written. Reloads the fields only then, so that a failed save keeps the edits and the modified flag.
-    bool save();
-    // Removes a stored transducer from its store; whether the file was written (true for a new one, which no
-    // store holds).
-    bool deleteTransducer();
+    // Writes the copies into the transducer and stores it (added when it has no id yet): written, or why not
+    // (also a data folder that cannot be found). Reloads the fields only once written, so that a failed save
+    // keeps the edits and the modified flag.
+    WriteOutcome save();
+    // Removes a stored transducer from its store: written, or why not (written for a new one, which no store
+    // holds).
+    WriteOutcome deleteTransducer();
 
 private:
     void markModified() { modified_ = true; }
+    WriteOutcome storeTransducer();
 
     TransducerPtr transducer_;
     std::shared_ptr<TransducerStore> store;

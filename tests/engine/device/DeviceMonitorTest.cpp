@@ -1,6 +1,10 @@
 #include "engine/device/DeviceMonitor.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 #include "engine/ManualScheduler.h"
 #include "engine/device/DevicePlugin.h"
@@ -586,6 +590,24 @@ TEST_F(DeviceMonitorTest, AFailedListingReportsTheCurrentSensorLost)
     platform->callSystem("deviceRemoved", "usb");
     scheduler.advance(1000ms);
     EXPECT_EQ(log, (std::vector<std::string>{"1:lost", "2:lost"}));
+}
+
+// Every device of a scan asks for its stored sensor: a data folder that cannot be made is said once.
+TEST_F(DeviceMonitorTest, ADataFolderThatCannotBeMadeIsSaidOnceForAllDevices)
+{
+    std::filesystem::create_directories(folder.documents());
+    std::ofstream(folder.documents() / "blocker") << "a file where a folder should be";
+    const std::filesystem::path blocked = folder.documents() / "blocker";
+    setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
+    platform->connect({accelerometer("usb-1-1"), accelerometer("usb-1-2"), accelerometer("usb-1-3")});
+    std::ostringstream console;
+    auto* before = std::clog.rdbuf(console.rdbuf());
+    EXPECT_EQ(monitor.devicesToSensors().size(), 3u);
+    std::clog.rdbuf(before);
+    const std::string text = console.str();
+    const std::size_t first = text.find("Stored sensors not read");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Stored sensors not read", first + 1), std::string::npos) << text;
 }
 
 } // namespace

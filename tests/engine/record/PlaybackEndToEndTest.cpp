@@ -82,8 +82,8 @@ TEST_F(PlaybackEndToEndTest, TheReplayOfALiveRunGivesItsMainAmplitudeAndFrequenc
     plugin->produceBlocks(22);
     scheduler.runDue();
     live.stopAcquisition();
-    ASSERT_EQ(store->records.size(), 1u) << recorder->lastMessage;
-    const RecordInfoPtr record = store->records.back();
+    ASSERT_EQ(store->heldRecords().size(), 1u) << recorder->lastMessage;
+    const RecordInfoPtr record = store->heldRecords().back();
     EXPECT_EQ(record->chs, 2);
     EXPECT_EQ(record->freq, 48000);
     auto& liveChain = dynamic_cast<VibrationChain&>(*live.chains.at(0));

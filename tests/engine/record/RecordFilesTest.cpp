@@ -81,7 +81,7 @@ TEST_F(RecordFilesTest, ImportsAPlainWavUnderItsNameNumberedWhenTaken)
     EXPECT_EQ(microsecondsBetween(r.start, r.stop), 1000000);
 
     // Listed and saved.
-    ASSERT_EQ(store.records.size(), 3u);
+    ASSERT_EQ(store.heldRecords().size(), 3u);
     RecordStore reread;
     EXPECT_EQ(reread.allRecords().size(), 3u);
 }
@@ -149,7 +149,7 @@ TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
     ASSERT_EQ(job.failures().size(), 1u);
     EXPECT_EQ(job.failures()[0].refusal.problem, WavProblem::missing);
     EXPECT_EQ(importFailureText(AppLocalizations::english(), job.failures()[0]), "the file is missing");
-    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(store.heldRecords().empty());
     EXPECT_TRUE(recordFiles().empty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(RecordFilesTest, ImportThatCannotBeListedRemovesItsCopy)
               0u);
     EXPECT_EQ(importFailureText(AppLocalizations::chinese(), job.failures()[0]).rfind("已复制，但无法保存记录列表", 0),
               0u);
-    EXPECT_TRUE(store.records.empty());
+    EXPECT_TRUE(store.heldRecords().empty());
     EXPECT_TRUE(recordFiles().empty());
 }
 
@@ -274,7 +274,7 @@ TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
         EXPECT_TRUE(job.imported().empty());
     }
     EXPECT_EQ(recordFiles(), (std::vector<std::string>{"a.wav", "b.wav"}));
-    EXPECT_EQ(store.records.size(), 2u);
+    EXPECT_EQ(store.heldRecords().size(), 2u);
 }
 
 TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
@@ -319,7 +319,7 @@ TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
     cancelled.step();
     EXPECT_TRUE(cancelled.finished());
     EXPECT_EQ(recordFiles(), (std::vector<std::string>{"small.wav"}));
-    EXPECT_EQ(other.records.size(), 1u);
+    EXPECT_EQ(other.heldRecords().size(), 1u);
 }
 
 TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)
@@ -395,6 +395,21 @@ TEST_F(RenameTest, FileWithoutExtensionKeepsItsName)
         EXPECT_EQ(r->name, "Pump");
         EXPECT_EQ(r->dataFile, dataFile);
     }
+}
+
+// The list still names the old file when it cannot be saved: the file keeps that name, so nothing is lost
+// at the next start.
+TEST_F(RenameTest, AListThatCannotBeSavedLeavesTheRecordAndItsFileAsTheyWere)
+{
+    const RecordInfoPtr r = listed("Record 1", "record.wav");
+    const fs::path list = dataFilePath("records.json");
+    fs::remove(list);
+    fs::create_directories(list);
+    EXPECT_FALSE(renameRecord(store, *r, "Pump"));
+    EXPECT_EQ(r->name, "Record 1");
+    EXPECT_EQ(r->dataFile, "record.wav");
+    EXPECT_TRUE(fs::exists(recordsFolder() / "record.wav"));
+    EXPECT_FALSE(fs::exists(recordsFolder() / "Pump.wav"));
 }
 
 TEST_F(RenameTest, FileThatCannotBeMovedLeavesTheRecordAsItWas)

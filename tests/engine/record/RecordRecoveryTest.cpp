@@ -160,7 +160,7 @@ TEST_F(RecordRecoveryTest, TheRecordingUnderWayIsNeverAdoptedButAnAbandonedOneIs
     ASSERT_EQ(recovery.adopted.size(), 1u);
     EXPECT_EQ(microsecondsBetween(recovery.adopted[0]->start, recovery.adopted[0]->stop), 9 * kBlock * 1000 / kRate * 1000);
     expectWholeFile(*recovery.adopted[0], 9 * kBlock);
-    EXPECT_EQ(store->records.size(), 1u);
+    EXPECT_EQ(store->heldRecords().size(), 1u);
 }
 
 TEST_F(RecordRecoveryTest, ARecordWhoseListingFailedIsListedAtTheNextStart)

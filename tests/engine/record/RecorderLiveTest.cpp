@@ -137,8 +137,8 @@ TEST_F(RecorderLiveTest, ATriggeredRecordStartsWithinAMillisecondOfTheRawStepAtE
         live.stopAcquisition();
         EXPECT_EQ(recorder->state(), RecordState::ready);
 
-        ASSERT_FALSE(store->records.empty());
-        const auto file = testing::readRecordFileBytes(resolveRecordPath(store->records.back()->dataFile));
+        ASSERT_FALSE(store->heldRecords().empty());
+        const auto file = testing::readRecordFileBytes(resolveRecordPath(store->heldRecords().back()->dataFile));
         ASSERT_EQ(file.channels, 2);
         EXPECT_EQ(file.frames(), 5 * 48000);
         if (c.delayMs < 0) {

@@ -105,9 +105,9 @@ protected:
 
     RecordInfoPtr stop()
     {
-        const std::size_t before = store->records.size();
+        const std::size_t before = store->heldRecords().size();
         recorder.stopRecorder(store.get(), sensor);
-        return store->records.size() > before ? store->records.back() : nullptr;
+        return store->heldRecords().size() > before ? store->heldRecords().back() : nullptr;
     }
 
     static RecordFileBytes fileOf(const RecordInfoPtr& record)
@@ -491,8 +491,8 @@ TEST_F(RecorderTest, StopsItselfBeforeTheFileWouldPassItsSizeLimit)
     feed(12, 4800);
     EXPECT_FALSE(recorder.isRecording);
     EXPECT_NE(recorder.lastMessage.find("4 GiB"), std::string::npos) << recorder.lastMessage;
-    ASSERT_EQ(store->records.size(), 1u);
-    expectFrames(fileOf(store->records.back()), 0, 48000 - 12);
+    ASSERT_EQ(store->heldRecords().size(), 1u);
+    expectFrames(fileOf(store->heldRecords().back()), 0, 48000 - 12);
     EXPECT_TRUE(std::filesystem::exists(recorder.lastRecordPath()));
 }
 
@@ -518,8 +518,8 @@ TEST_F(RecorderTest, AFailedAppendStopsAndKeepsWhatWasWritten)
     EXPECT_NE(recorder.lastMessage.find("could not be written"), std::string::npos) << recorder.lastMessage;
     EXPECT_NE(recorder.lastNotice.chinese.find("已保存为“Record 1”"), std::string::npos) << recorder.lastNotice.chinese;
     EXPECT_EQ(recorder.samplesWritten, 2 * 4800 * 7);
-    ASSERT_EQ(store->records.size(), 1u);
-    expectFrames(fileOf(store->records.back()), 0, 4800 * 7);
+    ASSERT_EQ(store->heldRecords().size(), 1u);
+    expectFrames(fileOf(store->heldRecords().back()), 0, 4800 * 7);
     EXPECT_EQ(wavFiles().size(), 1u); // no temporary file left behind
 }
 

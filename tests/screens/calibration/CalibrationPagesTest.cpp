@@ -455,7 +455,7 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     // A save that cannot write says so, and the leave question still follows.
     testing::makeStoreWritesFail(folder);
     editor->saveScheduleEdits();
-    EXPECT_EQ(navigator.snackBarText(), "The schedule could not be saved.");
+    EXPECT_EQ(navigator.snackBarText(), "The schedule could not be saved: File name too long.");
     EXPECT_TRUE(editor->state().modified);
     dismissNextModal();
     EXPECT_FALSE(navigator.back()) << "a dismissed question keeps the editor";

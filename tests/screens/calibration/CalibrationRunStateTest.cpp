@@ -333,7 +333,7 @@ TEST_F(CalibrationRunStateTest, ATransducerIsCalibratedThroughTheTransducerStore
     EXPECT_FALSE(again->saveResult(questions, 0));
     EXPECT_FALSE(again->saved()[0]);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "The calibration could not be saved.");
+    EXPECT_EQ(messages.shown[0], "The calibration could not be saved: File name too long.");
 }
 
 TEST_F(CalibrationRunStateTest, OnlyOkResetsAPoint)

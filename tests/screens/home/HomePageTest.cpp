@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -133,8 +134,8 @@ TEST_F(HomePageTest, ARecordingOfARunThatDiedIsListedAtTheStartAndNamedAfterTheS
         ASSERT_TRUE(testing::waitUntil([&] { return dialogs.size() == 2; }));
         EXPECT_NE(dialogs[0], "recoveredRecordings") << "the sensor choice comes first";
         EXPECT_EQ(dialogs[1], "recoveredRecordings");
-        ASSERT_EQ(next.recordStore.records.size(), 1u);
-        const RecordInfo& record = *next.recordStore.records[0];
+        ASSERT_EQ(next.recordStore.heldRecords().size(), 1u);
+        const RecordInfo& record = *next.recordStore.heldRecords()[0];
         const std::string line = english ? "Record 1, started " + recordStartText(record) + ", length 00:00:00"
                                          : "Record 1，开始于 " + recordStartText(record) + "，时长 00:00:00";
         EXPECT_EQ(title, english ? "Interrupted recordings" : "中断的录制");
@@ -183,7 +184,7 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(told);
-    EXPECT_EQ(next.recordStore.records.size(), 1u);
+    EXPECT_EQ(next.recordStore.heldRecords().size(), 1u);
     EXPECT_FALSE(folder.exists("records.json"));
     EXPECT_TRUE(text.contains("The records list could not be saved: File too large. It is listed until the "
                               "application closes and is recovered again at the next start."))
@@ -468,6 +469,31 @@ TEST_F(HomePageTest, TriggersPageSavesTheAnalysisSettingsOnlyWhenItChangedThem)
     getAnalysisSettings().scopeLen = 2.0;
     closeTop();
     EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+// A settings file that cannot be written when the Options or Triggers page closes: the page says why.
+TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
+{
+    struct Case {
+        const char* file;
+        std::function<void()> open;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"preference.json", [this] { home->showOptionsPage(); }, [] { getPreferences().setDigits(7); }},
+        {"analysis.json", [this] { home->showTriggersPage(); }, [] { getAnalysisSettings().scopeLen = 3.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A folder where the file should be: the rename over it fails.
+        std::filesystem::create_directories(folder.file(c.file));
+        c.open();
+        c.change();
+        closeTop();
+        processEventsFor(10);
+        EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The settings could not be saved: Is a directory."));
+        std::filesystem::remove(folder.file(c.file));
+    }
 }
 
 TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)

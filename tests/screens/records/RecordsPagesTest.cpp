@@ -240,7 +240,7 @@ TEST_F(RecordsPagesTest, TheListAdoptsARecordingInterruptedSinceTheStart)
     RecordsListPage* list = openList();
     EXPECT_EQ(list->cardCount(), 1);
     EXPECT_EQ(snack(), QStringLiteral("1 interrupted recording was recovered."));
-    EXPECT_EQ(store.records.size(), 1u);
+    EXPECT_EQ(store.heldRecords().size(), 1u);
 }
 
 TEST_F(RecordsPagesTest, ALongNameIsCutInTheTitleTheCardsAndTheDialogsAndWidensNothing)

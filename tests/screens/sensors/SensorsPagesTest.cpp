@@ -134,7 +134,7 @@ TEST_F(SensorsPagesTest, ATransducerSaveTellsItsRealOutcome)
     tapRow(page, QStringLiteral("Sensitivity"));
     blockWrites(folder, "transducers.json");
     page->save();
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed: Is a directory."));
     EXPECT_TRUE(page->state().modified());
     EXPECT_EQ(rowValue(page, QStringLiteral("Sensitivity")), QStringLiteral("0.25"));
 }
@@ -206,7 +206,9 @@ TEST_F(SensorsPagesTest, LeavingAnEditedTransducerAsksAndOnlyAFailedSaveKeepsThe
         TransducerStore reread;
         EXPECT_EQ(!c.blocked && !reread.getTransducers().empty(), c.stored) << c.name;
         if (!c.closes) {
-            EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed"));
+            // The file this store had not read yet is a folder now: not kept, so not written over.
+            EXPECT_TRUE(navigator.snackBarText().startsWith(QStringLiteral("Save transducer failed: Cannot keep")))
+                << navigator.snackBarText().toStdString();
             navigator.close(page);
             QApplication::processEvents();
         }
@@ -247,7 +249,7 @@ TEST_F(SensorsPagesTest, ADeleteThatCannotBeWrittenKeepsTheTransducerEditorOpen)
     answerButton(QStringLiteral("OK"));
     page->confirmDelete();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Delete transducer failed"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Delete transducer failed: Is a directory."));
 
     std::filesystem::remove(folder.file("transducers.json"));
     answerButton(QStringLiteral("OK"));
@@ -342,7 +344,7 @@ TEST_F(SensorEditPageTest, SavingTellsTheRealOutcome)
     QTest::keyClicks(name, QStringLiteral("Rig"));
     blockWrites(folder, "sensors.json");
     page->save();
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: Is a directory."));
     EXPECT_TRUE(page->state().modified());
 
     std::filesystem::remove(folder.file("sensors.json"));
@@ -406,6 +408,50 @@ TEST_F(SensorEditPageTest, ResetToDefaultIsOfferedForTheConnectedSensor)
     EXPECT_EQ(field->text(), QStringLiteral("1000/1 mV"));
 }
 
+// A save that fails says why, in the page's language: what failed in its words, the system's cause after it.
+TEST_F(SensorEditPageTest, AFailedSaveTellsItsCauseInThePagesLanguage)
+{
+    struct Case {
+        const AppLocalizations* localizations;
+        QString sensor;
+        QString transducer;
+    };
+    const Case cases[] = {
+        {&AppLocalizations::english(), QStringLiteral("Save sensor failed: Is a directory."),
+         QStringLiteral("Save transducer failed: Is a directory.")},
+        {&AppLocalizations::chinese(), QStringLiteral("保存传感器失败：Is a directory。"),
+         QStringLiteral("保存传感器失败：Is a directory。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor.toStdString());
+        PageNavigator window{*c.localizations};
+        window.setRoot(new testing::TitledPage(QStringLiteral("Home")));
+        window.show();
+        auto* page = new SensorEditPage(sensors, stored, transducers);
+        window.push(page);
+        QApplication::processEvents();
+        auto* name = page->findChild<QLineEdit*>(
+            c.localizations == &AppLocalizations::chinese() ? QStringLiteral("名称") : QStringLiteral("Name"));
+        ASSERT_TRUE(name);
+        QTest::keyClicks(name, QStringLiteral("X"));
+        blockWrites(folder, "sensors.json");
+        page->save();
+        EXPECT_EQ(window.snackBarText(), c.sensor);
+        std::filesystem::remove(folder.file("sensors.json"));
+
+        auto* editor = new TransducerEditPage(transducers->getTransducers().at(0), transducers);
+        window.push(editor);
+        QApplication::processEvents();
+        blockWrites(folder, "transducers.json");
+        editor->save();
+        EXPECT_EQ(window.snackBarText(), c.transducer);
+        std::filesystem::remove(folder.file("transducers.json"));
+        window.close(editor);
+        window.close(page);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(SensorEditPageTest, LeavingWithUnsavedEditsAsksAndAFailedSaveStays)
 {
     auto* page = push(new SensorEditPage(sensors, stored, transducers));
@@ -416,7 +462,7 @@ TEST_F(SensorEditPageTest, LeavingWithUnsavedEditsAsksAndAFailedSaveStays)
     navigator.back();
     QApplication::processEvents();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: Is a directory."));
 
     std::filesystem::remove(folder.file("sensors.json"));
     answerButton(QStringLiteral("Yes"));

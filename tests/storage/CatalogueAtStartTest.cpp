@@ -1,0 +1,108 @@
+#include "storage/CatalogueAtStart.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/DataFolder.h"
+#include "storage/TransducerStore.h"
+#include "support/TestSupport.h"
+
+namespace sonvarex {
+namespace {
+
+class CatalogueAtStartTest : public testing::DataFolderTest {
+protected:
+    // A conditioner whose inputs link to the given stored transducers, saved with them.
+    static void storeConditioner(const std::vector<TransducerPtr>& linked)
+    {
+        Sensor conditioner;
+        conditioner.manufacture = "ACME";
+        conditioner.product = "C4";
+        conditioner.sn = "0042";
+        conditioner.deviceType = DeviceType::Conditioner;
+        for (const TransducerPtr& transducer : linked) {
+            InputChannel input;
+            input.sensitivity.transducer = TransducerLink{1.0, "V", "V", transducer};
+            conditioner.inputs.push_back(std::move(input));
+        }
+        SensorStore sensors;
+        ASSERT_TRUE(sensors.saveSensor(conditioner));
+    }
+
+    static TransducerPtr storedTransducer(const std::string& name, double sensitivity)
+    {
+        auto transducer = std::make_shared<Transducer>();
+        transducer->name = name;
+        transducer->manu = "PZ";
+        transducer->model = "A10";
+        transducer->sensitivity = sensitivity;
+        transducer->input = "mV";
+        transducer->measure = "g";
+        TransducerStore store;
+        EXPECT_TRUE(store.addTransducer(transducer));
+        return transducer;
+    }
+};
+
+// transducers.json damaged (or gone) while sensors.json still embeds the transducers its inputs use: each
+// comes back under its own id with its own values, and the inputs link to the stored objects again.
+TEST_F(CatalogueAtStartTest, TransducersTheSensorsStillUseAreStoredAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> lose;
+        bool told;
+    };
+    const Case cases[] = {
+        {"damaged", [this] { folder.write("transducers.json", "{\"nextId\":"); }, true},
+        {"removed", [this] { std::filesystem::remove(folder.file("transducers.json")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.data());
+        const TransducerPtr first = storedTransducer("First", 98.5);
+        const TransducerPtr unused = storedTransducer("Unused", 10.0);
+        const TransducerPtr second = storedTransducer("Second", 101.25);
+        storeConditioner({first, second, first});
+        c.lose();
+
+        SensorStore sensors;
+        const auto unread = readCatalogueAtStart(sensors);
+        EXPECT_EQ(unread.size(), c.told ? 1u : 0u);
+
+        TransducerStore reread;
+        ASSERT_EQ(reread.getTransducers().size(), 2u);
+        for (const TransducerPtr& original : {first, second}) {
+            const TransducerPtr stored = reread.findTransducer(original->id);
+            ASSERT_TRUE(stored) << original->name;
+            EXPECT_EQ(encodeJson(transducerToJson(*stored)), encodeJson(transducerToJson(*original)));
+        }
+        EXPECT_EQ(reread.findTransducer(unused->id), nullptr);
+        // A new transducer never takes the id of one the sensors use.
+        auto added = std::make_shared<Transducer>();
+        ASSERT_TRUE(reread.addTransducer(added));
+        EXPECT_GT(added->id, second->id);
+
+        // The session's sensors link to the stored objects, as a load after the adoption would.
+        TransducerStore linkedTo;
+        const SensorPtr conditioner = sensors.getSensors().at(0);
+        EXPECT_FALSE(relinkTransducers(*conditioner, linkedTo));
+        if (c.told) {
+            EXPECT_EQ(folder.read("transducers.json.bad"), "{\"nextId\":");
+        }
+    }
+}
+
+TEST_F(CatalogueAtStartTest, AnIntactTransducerFileIsNotRewritten)
+{
+    const TransducerPtr used = storedTransducer("Used", 98.5);
+    storeConditioner({used});
+    const std::string before = folder.read("transducers.json");
+    const auto written = std::filesystem::last_write_time(folder.file("transducers.json"));
+    SensorStore sensors;
+    EXPECT_TRUE(readCatalogueAtStart(sensors).empty());
+    EXPECT_EQ(folder.read("transducers.json"), before);
+    EXPECT_EQ(std::filesystem::last_write_time(folder.file("transducers.json")), written);
+}
+
+} // namespace
+} // namespace sonvarex
