@@ -30,10 +30,9 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     }
     const std::string cause = recovery.listFailure ? failureCauseText(l, *recovery.listFailure) : std::string();
     notice.text += failureText(l, text("The records list could not be saved", "记录列表无法保存"), cause) +
-                   text(n == 1 ? " It is listed until the application closes and is recovered again at the next start."
-                               : " They are listed until the application closes and are recovered again at the next "
-                                 "start.",
-                        "本次运行中仍会列出，下次启动时将再次恢复。");
+                   text(n == 1 ? " Its file stays in the records folder and is recovered again at the next start."
+                               : " Their files stay in the records folder and are recovered again at the next start.",
+                        "文件仍保留在记录文件夹中，下次启动时将再次恢复。");
     return notice;
 }
 

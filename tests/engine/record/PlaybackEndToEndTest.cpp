@@ -36,8 +36,8 @@ protected:
         plugin->produceBlocks(22);
         scheduler.runDue();
         live->stopAcquisition();
-        EXPECT_EQ(store->records.size(), 1u) << recorder->lastMessage;
-        return store->records.empty() ? nullptr : store->records.back();
+        EXPECT_EQ(store->heldRecords().size(), 1u) << recorder->lastMessage;
+        return store->heldRecords().empty() ? nullptr : store->heldRecords().back();
     }
 
     // Replays the whole record into chains of the kind.

@@ -12,6 +12,7 @@
 #include "WavBytes.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordWriter.h"
+#include "storage/DataFolder.h"
 #include "storage/FileIo.h"
 #include "storage/RecordStore.h"
 #include "support/FakeFolderOpener.h"

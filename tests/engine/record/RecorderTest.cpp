@@ -337,7 +337,7 @@ TEST_F(RecorderTest, AStartThatNeverBeganSaysItCouldNotStartAndNamesNoFile)
 
         EXPECT_FALSE(recorder.isRecording);
         EXPECT_TRUE(wavFiles().empty());
-        EXPECT_TRUE(store->records.empty());
+        EXPECT_TRUE(store->heldRecords().empty());
         const RecorderNotice& told = recorder.lastNotice;
         EXPECT_TRUE(told.english.starts_with("The recording could not start: ")) << told.english;
         EXPECT_TRUE(told.english.ends_with(".")) << told.english;

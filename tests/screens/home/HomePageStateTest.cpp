@@ -142,15 +142,15 @@ TEST(RecoveredRecordingsNotice, NamesEachRecordAndWhyTheListWasNotWrittenInBothL
          "It is in the records list."},
         {"one, the list not written", &unlisted, &en,
          "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
-         "The records list could not be saved: no space left on the disk. It is listed until the application "
-         "closes and is recovered again at the next start."},
+         "The records list could not be saved: no space left on the disk. Its file stays in the records folder "
+         "and is recovered again at the next start."},
         {"one, the list not written", &unlisted, &zh,
          "已恢复 1 个中断的录制：\nRecord 4，开始于 2026-12-17 08:01:02，时长 00:00:31\n\n"
-         "记录列表无法保存：磁盘空间不足。本次运行中仍会列出，下次启动时将再次恢复。"},
+         "记录列表无法保存：磁盘空间不足。文件仍保留在记录文件夹中，下次启动时将再次恢复。"},
         {"one, the list not written for a cause not known", &unlistedWhyUnknown, &en,
          "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
-         "The records list could not be saved. It is listed until the application closes and is recovered again "
-         "at the next start."},
+         "The records list could not be saved. Its file stays in the records folder and is recovered again at the "
+         "next start."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.page == &en ? " (en)" : " (zh)"));

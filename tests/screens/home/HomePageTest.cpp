@@ -184,10 +184,11 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(told);
-    EXPECT_EQ(next.recordStore.heldRecords().size(), 1u);
+    // Not listed, as the file on disk does not list it: its file waits in the records folder.
+    EXPECT_TRUE(next.recordStore.heldRecords().empty());
     EXPECT_FALSE(folder.exists("records.json"));
-    EXPECT_TRUE(text.contains("The records list could not be saved: File too large. It is listed until the "
-                              "application closes and is recovered again at the next start."))
+    EXPECT_TRUE(text.contains("The records list could not be saved: File too large. Its file stays in the "
+                              "records folder and is recovered again at the next start."))
         << text.toStdString();
 }
 
