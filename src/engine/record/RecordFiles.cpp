@@ -204,14 +204,14 @@ std::string importFailureText(const AppLocalizations& l, const ImportFailure& fa
     return {};
 }
 
-ImportJob::ImportJob(RecordStore& store, std::vector<fs::path> sources) : store_(store), sources_(std::move(sources))
+ImportJob::ImportJob(RecordStore& records, std::vector<fs::path> files) : store(records), sources(std::move(files))
 {
-    for (const fs::path& source : sources_) {
+    for (const fs::path& source : sources) {
         std::error_code error;
         const auto size = fs::file_size(source, error);
-        sizes_.push_back(error ? 0 : static_cast<std::int64_t>(size));
-        bytesToCopy_ += sizes_.back();
-        weightTotal_ += static_cast<double>(sizes_.back()) + fileStepWeight;
+        sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+        bytesToCopy_ += sizes.back();
+        weightTotal += static_cast<double>(sizes.back()) + fileStepWeight;
     }
 }
 
@@ -222,31 +222,31 @@ ImportJob::~ImportJob()
 
 bool ImportJob::finished() const
 {
-    return cancelled_ || (current_ == nullptr && next_ >= sources_.size());
+    return cancelled_ || (current == nullptr && nextSource >= sources.size());
 }
 
 double ImportJob::progress() const
 {
-    if (sources_.empty() || (finished() && !cancelled_))
+    if (sources.empty() || (finished() && !cancelled_))
         return 1.0;
-    double done = weightDone_;
-    if (current_ != nullptr) {
+    double done = weightDone;
+    if (current != nullptr) {
         // Within the file's own weight, whatever its size turns out to be: the listing step is still to come.
-        const double weight = static_cast<double>(sizes_[next_ - 1]) + fileStepWeight;
-        const double part = current_->size > 0 ? static_cast<double>(current_->copied) / current_->size : 0.0;
+        const double weight = static_cast<double>(sizes[nextSource - 1]) + fileStepWeight;
+        const double part = current->size > 0 ? static_cast<double>(current->copied) / current->size : 0.0;
         done += weight * 0.99 * std::min(1.0, part);
     }
-    return std::min(1.0, done / weightTotal_);
+    return std::min(1.0, done / weightTotal);
 }
 
 std::int64_t ImportJob::bytesCopied() const
 {
-    return bytesCopied_ + (current_ != nullptr ? current_->copied : 0);
+    return bytesCopied_ + (current != nullptr ? current->copied : 0);
 }
 
 void ImportJob::fileHandled()
 {
-    weightDone_ += static_cast<double>(sizes_[next_ - 1]) + fileStepWeight;
+    weightDone += static_cast<double>(sizes[nextSource - 1]) + fileStepWeight;
 }
 
 void ImportJob::cancel()
@@ -260,10 +260,10 @@ double ImportJob::step()
         dropCurrent(importFailure(ImportProblem::cancelled));
         return progress();
     }
-    if (current_ == nullptr) {
-        if (next_ < sources_.size())
+    if (current == nullptr) {
+        if (nextSource < sources.size())
             beginFile();
-    } else if (current_->out != nullptr) {
+    } else if (current->out != nullptr) {
         copyBlock();
     } else {
         listFile();
@@ -285,13 +285,13 @@ void ImportJob::skip(const fs::path& source, ImportFailure why)
 // A partial copy never stays behind: a record file in the folder that is not listed would be taken for one.
 void ImportJob::dropCurrent(ImportFailure why)
 {
-    if (current_ == nullptr)
+    if (current == nullptr)
         return;
-    const fs::path temporary = current_->temporary;
-    const fs::path target = current_->target;
-    const fs::path source = current_->source;
-    bytesCopied_ += current_->copied;
-    current_.reset(); // closes the files first
+    const fs::path temporary = current->temporary;
+    const fs::path target = current->target;
+    const fs::path source = current->source;
+    bytesCopied_ += current->copied;
+    current.reset(); // closes the files first
     std::error_code ignored;
     if (!temporary.empty())
         fs::remove(temporary, ignored);
@@ -303,7 +303,7 @@ void ImportJob::dropCurrent(ImportFailure why)
 
 void ImportJob::beginFile()
 {
-    const fs::path source = sources_[next_++];
+    const fs::path source = sources[nextSource++];
     auto refuse = [&](ImportFailure why) {
         skip(source, std::move(why));
         fileHandled();
@@ -331,30 +331,30 @@ void ImportJob::beginFile()
         refuse(importFailure(ImportProblem::folder, error.value()));
         return;
     }
-    auto current = std::make_unique<Current>();
-    current->source = source;
-    current->record = record;
-    current->folder = folder;
+    auto opening = std::make_unique<Current>();
+    opening->source = source;
+    opening->record = record;
+    opening->folder = folder;
     // The stored data file name must be text; a name that is not UTF-8 is copied under its replaced form.
-    current->fileName = fs::path(componentText(source.filename()));
+    opening->fileName = fs::path(componentText(source.filename()));
     errno = 0;
-    current->in = std::fopen(source.c_str(), "rb");
-    if (current->in == nullptr) {
+    opening->in = std::fopen(source.c_str(), "rb");
+    if (opening->in == nullptr) {
         WavRefusal gone;
         gone.problem = errno == ENOENT ? WavProblem::missing : WavProblem::unreadable;
         gone.errorNumber = errno;
         refuse(notRecord(gone));
         return;
     }
-    std::string pattern = temporaryPattern(folder / current->fileName);
+    std::string pattern = temporaryPattern(folder / opening->fileName);
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         refuse(importFailure(ImportProblem::copy, errno));
         return;
     }
-    current->temporary = pattern;
-    current->out = ::fdopen(fd, "wb");
-    if (current->out == nullptr) {
+    opening->temporary = pattern;
+    opening->out = ::fdopen(fd, "wb");
+    if (opening->out == nullptr) {
         const int why = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
@@ -363,13 +363,13 @@ void ImportJob::beginFile()
     }
     std::error_code sizeError;
     const auto size = fs::file_size(source, sizeError);
-    current->size = sizeError ? 0 : static_cast<std::int64_t>(size);
-    current_ = std::move(current);
+    opening->size = sizeError ? 0 : static_cast<std::int64_t>(size);
+    current = std::move(opening);
 }
 
 void ImportJob::copyBlock()
 {
-    Current& c = *current_;
+    Current& c = *current;
     if (c.buffer.empty()) // no larger than the file needs: most imports are small
         c.buffer.resize(std::clamp<std::size_t>(static_cast<std::size_t>(c.size) + 1, 65536,
                                                 static_cast<std::size_t>(copyBlockBytes)));
@@ -409,7 +409,7 @@ void ImportJob::copyBlock()
 
 void ImportJob::placeCopy()
 {
-    Current& c = *current_;
+    Current& c = *current;
     errno = 0;
     c.target = renameToFreeName(c.temporary, c.folder, c.fileName);
     if (c.target.empty()) {
@@ -423,14 +423,14 @@ void ImportJob::placeCopy()
 void ImportJob::listFile()
 {
     placeCopy();
-    if (current_ == nullptr)
+    if (current == nullptr)
         return;
-    Current& c = *current_;
+    Current& c = *current;
     c.record->dataFile = componentText(c.target.filename());
     bool saved = false;
     ImportFailure why = importFailure(ImportProblem::listing);
     try {
-        const WriteOutcome outcome = store_.addRecord(c.record);
+        const WriteOutcome outcome = store.addRecord(c.record);
         saved = outcome.written();
         if (!saved) {
             why.errorNumber = outcome.failure().errorNumber();
@@ -449,7 +449,7 @@ void ImportJob::listFile()
     imported_.push_back(c.record);
     bytesCopied_ += c.copied;
     fileHandled();
-    current_.reset();
+    current.reset();
 }
 
 RecordInfoPtr importWavFile(RecordStore& store, const fs::path& source)
@@ -462,39 +462,38 @@ RecordInfoPtr importWavFile(RecordStore& store, const fs::path& source)
 
 // --- extraction -----------------------------------------------------------------------------------------
 
-ExtractJob::ExtractJob(WavRecordReader& reader, fs::path source, fs::path destination, std::int64_t startFrame,
-                       std::int64_t endFrame)
-    : reader_(reader), source_(std::move(source)), destination_(std::move(destination)), startFrame_(startFrame),
-      endFrame_(endFrame), position_(startFrame)
+ExtractJob::ExtractJob(WavRecordReader& input, fs::path from, fs::path to, std::int64_t first, std::int64_t end)
+    : reader(input), source(std::move(from)), destination(std::move(to)), startFrame(first), endFrame(end),
+      position(first)
 {}
 
 ExtractJob::~ExtractJob()
 {
-    if (state_ != State::Done)
+    if (state != State::Done)
         fail("abandoned");
 }
 
 double ExtractJob::progress() const
 {
-    if (state_ == State::Done)
+    if (state == State::Done)
         return 1.0;
-    if (state_ == State::Start || lastFrame_ <= startFrame_)
+    if (state == State::Start || lastFrame <= startFrame)
         return 0.0;
-    return static_cast<double>(position_ - startFrame_) / static_cast<double>(lastFrame_ - startFrame_);
+    return static_cast<double>(position - startFrame) / static_cast<double>(lastFrame - startFrame);
 }
 
 double ExtractJob::step()
 {
-    if (state_ == State::Done)
+    if (state == State::Done)
         return 1.0;
     if (cancelled_) {
         fail("cancelled");
         return progress();
     }
     try {
-        if (state_ == State::Start)
+        if (state == State::Start)
             open();
-        else if (position_ < lastFrame_)
+        else if (position < lastFrame)
             copyBlock();
         else
             finish();
@@ -506,65 +505,65 @@ double ExtractJob::step()
 
 void ExtractJob::open()
 {
-    if (startFrame_ < 0 || startFrame_ >= endFrame_) {
+    if (startFrame < 0 || startFrame >= endFrame) {
         fail("an empty range");
         return;
     }
-    if (!reader_.openWav(source_)) {
-        refusal_ = reader_.refusal();
+    if (!reader.openWav(source)) {
+        refusal_ = reader.refusal();
         fail("the source does not read: " + wavRefusalText(AppLocalizations::english(), refusal_));
         return;
     }
     // Created here and only here, so that an existing file is never overwritten; the writer then fills it.
     errno = 0;
-    std::FILE* created = std::fopen(destination_.c_str(), "wbx");
-    if (created == nullptr) {
+    std::FILE* made = std::fopen(destination.c_str(), "wbx");
+    if (made == nullptr) {
         const int why = errno;
         fail("cannot create the destination: " + errnoText(), why);
         return;
     }
-    std::fclose(created);
-    created_ = true;
+    std::fclose(made);
+    created = true;
 
-    writer_ = std::make_unique<WavRecordWriter>();
-    writer_->channels = reader_.channels;
-    writer_->sampleRate = reader_.sampleRate;
-    writer_->bitsPerSample = reader_.bitsPerSample;
-    writer_->sensorModel = reader_.sensorModel;
-    writer_->descriptor = reader_.descriptor;
-    writer_->calibrations = reader_.calibrations;
-    writer_->createWav(destination_);
+    writer = std::make_unique<WavRecordWriter>();
+    writer->channels = reader.channels;
+    writer->sampleRate = reader.sampleRate;
+    writer->bitsPerSample = reader.bitsPerSample;
+    writer->sensorModel = reader.sensorModel;
+    writer->descriptor = reader.descriptor;
+    writer->calibrations = reader.calibrations;
+    writer->createWav(destination);
     // Past the end of the data there are only empty blocks to ask for.
-    lastFrame_ = std::min(endFrame_, std::max(startFrame_, reader_.frameCount()));
+    lastFrame = std::min(endFrame, std::max(startFrame, reader.frameCount()));
     // A file of many channels gets shorter blocks, so that the buffer stays within a few MiB.
-    block_ = std::max<std::int64_t>(1, std::min(blockFrames, maxBlockSamples / reader_.channels));
-    block_ = std::min(block_, std::max<std::int64_t>(1, lastFrame_ - startFrame_));
-    buffer_.assign(static_cast<std::size_t>(block_ * reader_.channels), 0);
-    state_ = State::Copying;
+    block = std::max<std::int64_t>(1, std::min(blockFrames, maxBlockSamples / reader.channels));
+    block = std::min(block, std::max<std::int64_t>(1, lastFrame - startFrame));
+    buffer.assign(static_cast<std::size_t>(block * reader.channels), 0);
+    state = State::Copying;
 }
 
 void ExtractJob::copyBlock()
 {
-    const std::int64_t block = std::min(block_, lastFrame_ - position_);
-    const std::int64_t n = reader_.readRawFrames(buffer_, position_, block);
-    if (n != block)
-        throw FileError("the source could not be read at frame " + std::to_string(position_ + n));
-    writer_->writeWavSamples(buffer_, n * reader_.channels);
-    written_ += n;
-    position_ += block;
+    const std::int64_t count = std::min(block, lastFrame - position);
+    const std::int64_t n = reader.readRawFrames(buffer, position, count);
+    if (n != count)
+        throw FileError("the source could not be read at frame " + std::to_string(position + n));
+    writer->writeWavSamples(buffer, n * reader.channels);
+    written += n;
+    position += count;
 }
 
 void ExtractJob::finish()
 {
-    if (written_ == 0) {
+    if (written == 0) {
         fail("no frame in the range");
         return;
     }
-    writer_->finishWav();
-    writer_.reset();
-    reader_.closeWav();
+    writer->finishWav();
+    writer.reset();
+    reader.closeWav();
     succeeded_ = true;
-    state_ = State::Done;
+    state = State::Done;
 }
 
 std::string ExtractJob::failureCause(const AppLocalizations& l) const
@@ -581,20 +580,20 @@ void ExtractJob::fail(const std::string& why, int errorNumber)
     error_ = why;
     if (errorNumber_ == 0)
         errorNumber_ = errorNumber;
-    if (writer_ != nullptr) {
-        writer_->closeWav();
-        writer_.reset();
+    if (writer != nullptr) {
+        writer->closeWav();
+        writer.reset();
     }
-    reader_.closeWav();
-    if (created_) {
+    reader.closeWav();
+    if (created) {
         std::error_code ignored;
-        fs::remove(destination_, ignored);
-        created_ = false;
+        fs::remove(destination, ignored);
+        created = false;
     }
     if (why != "cancelled" && why != "abandoned")
-        consoleLine("Extraction into " + componentText(destination_) + " failed: " + why);
+        consoleLine("Extraction into " + componentText(destination) + " failed: " + why);
     succeeded_ = false;
-    state_ = State::Done;
+    state = State::Done;
 }
 
 void extractRange(WavRecordReader& reader, const fs::path& source, const fs::path& destination, std::int64_t startFrame,

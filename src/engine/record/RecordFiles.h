@@ -84,15 +84,15 @@ private:
     void skip(const std::filesystem::path& source, ImportFailure why);
     void fileHandled();
 
-    RecordStore& store_;
-    std::vector<std::filesystem::path> sources_;
-    std::vector<std::int64_t> sizes_; // of each source at the start
+    RecordStore& store;
+    std::vector<std::filesystem::path> sources;
+    std::vector<std::int64_t> sizes; // of each source at the start
     std::int64_t bytesToCopy_ = 0;
     std::int64_t bytesCopied_ = 0; // by the files handled
-    double weightDone_ = 0;        // of the files handled
-    double weightTotal_ = 0;
-    std::size_t next_ = 0; // the next source to begin
-    std::unique_ptr<Current> current_;
+    double weightDone = 0;        // of the files handled
+    double weightTotal = 0;
+    std::size_t nextSource = 0; // the next source to begin
+    std::unique_ptr<Current> current;
     std::vector<RecordInfoPtr> imported_;
     std::vector<std::filesystem::path> skipped_;
     std::vector<ImportFailure> failures_;
@@ -132,13 +132,13 @@ public:
 
     // One step: the opening of both files, one block, or the final header. Returns the progress, 0 to 1.
     double step();
-    bool finished() const { return state_ == State::Done; }
+    bool finished() const { return state == State::Done; }
     // Whether the destination is complete; false until the job has finished.
     bool succeeded() const { return finished() && succeeded_; }
     double progress() const;
     void cancel() { cancelled_ = true; }
     // The frames written so far.
-    std::int64_t framesWritten() const { return written_; }
+    std::int64_t framesWritten() const { return written; }
     // Why the job failed, for the console and tests.
     const std::string& error() const { return error_; }
     // Why it failed, in the page's language: the source's reason when it did not open, the system's cause of
@@ -152,19 +152,19 @@ private:
     void finish();
     void fail(const std::string& why, int errorNumber = 0);
 
-    WavRecordReader& reader_;
-    std::filesystem::path source_;
-    std::filesystem::path destination_;
-    std::int64_t startFrame_;
-    std::int64_t endFrame_;
-    std::int64_t position_ = 0;
-    std::int64_t lastFrame_ = 0; // the end frame cut at the end of the data
-    std::int64_t written_ = 0;
-    std::int64_t block_ = blockFrames;
-    std::unique_ptr<WavRecordWriter> writer_;
-    std::vector<std::int32_t> buffer_;
-    State state_ = State::Start;
-    bool created_ = false;
+    WavRecordReader& reader;
+    std::filesystem::path source;
+    std::filesystem::path destination;
+    std::int64_t startFrame;
+    std::int64_t endFrame;
+    std::int64_t position = 0;
+    std::int64_t lastFrame = 0; // the end frame cut at the end of the data
+    std::int64_t written = 0;
+    std::int64_t block = blockFrames;
+    std::unique_ptr<WavRecordWriter> writer;
+    std::vector<std::int32_t> buffer;
+    State state = State::Start;
+    bool created = false;
     bool cancelled_ = false;
     bool succeeded_ = false;
     std::string error_;
