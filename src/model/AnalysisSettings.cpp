@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -12,24 +13,6 @@
 namespace sonvarex {
 
 namespace {
-
-// Window lengths and history spans divide and size buffers: they must be above 0.
-double readPositiveReal(const Json& object, std::string_view key)
-{
-    const double value = readReal(object, key);
-    if (!(value > 0))
-        throw JsonReadError(std::string(key) + ": " + realText(value) + " is not above 0");
-    return value;
-}
-
-int readIntAtLeast(const Json& object, std::string_view key, int minimum)
-{
-    const int value = readInt(object, key);
-    if (value < minimum)
-        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below "
-                            + std::to_string(minimum));
-    return value;
-}
 
 Json valueFlagsJson(const std::map<AnalysisValueType, bool>& flags)
 {
@@ -234,17 +217,17 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
 void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
 {
     jsonObject(o, "analysis.json");
-    s.calLen = readPositiveReal(o, "calLen");
-    s.scopeLen = readPositiveReal(o, "scopeLen");
+    s.calLen = readPositiveReal(o, "calLen", maxCalLen);
+    s.scopeLen = readPositiveReal(o, "scopeLen", maxScopeLen);
     s.avgMode = readIndex<AverageMode>(o, "avgMode");
-    s.avgNum = readIntAtLeast(o, "avgNum", 1);
-    s.freq = readIntAtLeast(o, "freq", 0);
-    s.lines = readIntAtLeast(o, "lines", 0);
+    s.avgNum = readIntInRange(o, "avgNum", 1, std::numeric_limits<int>::max());
+    s.freq = readIntInRange(o, "freq", 0, std::numeric_limits<int>::max());
+    s.lines = readIntInRange(o, "lines", 0, maxLines);
     s.calcu = readIndex<CalculusType>(o, "calcu");
     s.fftwin = readIndex<WindowType>(o, "fftwin");
     s.fftSpec = readIndex<SpectrumType>(o, "fftSpec");
     s.fftSpecUnit = readIndex<SpectrumUnit>(o, "fftSpecUnit");
-    s.fftMaxBack = readPositiveReal(o, "fftMaxBack");
+    s.fftMaxBack = readPositiveReal(o, "fftMaxBack", maxFftMaxBack);
 
     if (hasKey(o, "triggers"))
         readTriggerList(s.triggers, o.at("triggers"), log);

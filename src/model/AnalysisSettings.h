@@ -27,6 +27,17 @@ struct ValueLabel {
     std::string unit;
 };
 
+// The largest values a file may hold for the fields that size buffers at run time; the Options page offers
+// values inside them. Each buffer holds the analysis rate times the span in samples, per input.
+// The meters' window: the Options page offers at most 1 s; ten times that keeps a hand-edited file working.
+inline constexpr double maxCalLen = 10.0; // s
+// The scope's history: the longest the Options page takes.
+inline constexpr double maxScopeLen = 64.0; // s
+// The FFT's frame and the context's tables: the largest the Options page offers.
+inline constexpr int maxLines = 524288;
+// The FFT's history behind the newest frame, ten times the default; nothing else sets it.
+inline constexpr double maxFftMaxBack = 60.0; // s
+
 class AnalysisSettings {
 public:
     AnalysisSettings();

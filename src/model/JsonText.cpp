@@ -231,4 +231,24 @@ const Json& requireKey(const Json& object, std::string_view key)
     return *it;
 }
 
+int readIntInRange(const Json& o, std::string_view key, int minimum, int maximum)
+{
+    const int value = readInt(o, key);
+    if (value < minimum)
+        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below " + std::to_string(minimum));
+    if (value > maximum)
+        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is above " + std::to_string(maximum));
+    return value;
+}
+
+double readPositiveReal(const Json& o, std::string_view key, double maximum)
+{
+    const double value = readReal(o, key);
+    if (!(value > 0))
+        throw JsonReadError(std::string(key) + ": " + realText(value) + " is not above 0");
+    if (value > maximum)
+        throw JsonReadError(std::string(key) + ": " + realText(value) + " is above " + realText(maximum));
+    return value;
+}
+
 } // namespace sonvarex

@@ -1,5 +1,6 @@
 #include "model/RecordConditions.h"
 
+#include <limits>
 #include <string>
 
 namespace sonvarex {
@@ -9,10 +10,7 @@ namespace {
 // Seconds and input numbers count forward; a negative one has no meaning for the recorder.
 int readNonNegative(const Json& object, std::string_view key)
 {
-    const int value = readInt(object, key);
-    if (value < 0)
-        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below 0");
-    return value;
+    return readIntInRange(object, key, 0, std::numeric_limits<int>::max());
 }
 
 Json triggerOrNull(const TriggerPtr& trigger)

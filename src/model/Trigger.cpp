@@ -127,12 +127,8 @@ void readSlopeTrigger(SlopeTrigger& trigger, const Json& object)
     trigger.slope = readIndex<SlopeType>(object, "slope");
     trigger.threshold = readReal(object, "threshold");
     trigger.hysteresis = readReal(object, "hysteresis");
-    trigger.delay = readInt(object, "delay");
-    const int holding = readInt(object, "holding");
-    // The hold-off is counted forward in samples.
-    if (holding < 0)
-        throw JsonReadError("holding: " + std::to_string(holding) + " is below 0");
-    trigger.holding = holding;
+    trigger.delay = readIntInRange(object, "delay", minTriggerDelay, maxTriggerDelay);
+    trigger.holding = readIntInRange(object, "holding", minTriggerHolding, maxTriggerHolding);
     trigger.name = readText(object, "name");
 }
 

@@ -28,6 +28,13 @@ public:
     std::int64_t nextPosition = 0;  // absolute sample index, so 64-bit
 };
 
+// What the trigger editor offers and a file may hold. A start by trigger keeps -delay of the input before it
+// (the recorder's history), so the earliest delay sizes memory.
+inline constexpr int minTriggerDelay = -4000; // ms
+inline constexpr int maxTriggerDelay = 30000; // ms
+inline constexpr int minTriggerHolding = 0;   // ms: the hold-off is counted forward in samples
+inline constexpr int maxTriggerHolding = 30000; // ms
+
 class SlopeTrigger : public Trigger {
 public:
     explicit SlopeTrigger(int id = 0) : id(id) {}

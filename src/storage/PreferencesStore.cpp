@@ -115,10 +115,7 @@ void PreferencesStore::readJson(const Json& object)
         levelRefs.pre = readLevelReference(refs, "pre");
     }
     if (hasKey(object, "digits")) {
-        const int value = readInt(object, "digits");
-        if (value < minDigits || value > maxDigits)
-            throw JsonReadError("digits: " + std::to_string(value) + " is outside 3 to 8");
-        setDigits(value);
+        setDigits(readIntInRange(object, "digits", minDigits, maxDigits));
     } else {
         setDigits(4);
     }

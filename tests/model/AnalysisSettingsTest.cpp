@@ -383,6 +383,57 @@ TEST(AnalysisSettingsReading, RefusesBadValues)
     }
 }
 
+// The fields that size a buffer at run time take values up to their limit; one past it is a read error of
+// that field, and the field keeps what it held.
+TEST(AnalysisSettingsReading, BufferSizingFieldsStopAtTheirLimits)
+{
+    using Field = double (*)(const AnalysisSettings&);
+    const Field calLen = [](const AnalysisSettings& s) { return s.calLen; };
+    const Field scopeLen = [](const AnalysisSettings& s) { return s.scopeLen; };
+    const Field lines = [](const AnalysisSettings& s) { return double(s.lines); };
+    const Field fftMaxBack = [](const AnalysisSettings& s) { return s.fftMaxBack; };
+    struct Case {
+        const char* key;
+        Field field;
+        const char* value;
+        bool read;
+    };
+    const Case cases[] = {
+        {"calLen", calLen, "1.0", true},
+        {"calLen", calLen, "10.0", true},
+        {"calLen", calLen, "10.001", false},
+        {"calLen", calLen, "1e9", false},
+        {"scopeLen", scopeLen, "0.25", true},
+        {"scopeLen", scopeLen, "64.0", true},
+        {"scopeLen", scopeLen, "64.001", false},
+        {"scopeLen", scopeLen, "1e300", false},
+        {"lines", lines, "0", true},
+        {"lines", lines, "524288", true},
+        {"lines", lines, "524289", false},
+        {"lines", lines, "1073741824", false},
+        {"fftMaxBack", fftMaxBack, "6.0", true},
+        {"fftMaxBack", fftMaxBack, "60.0", true},
+        {"fftMaxBack", fftMaxBack, "60.001", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "{" + requiredKeys + ",\"" + c.key + "\":" + c.value + "}";
+        AnalysisSettings s;
+        const double before = c.field(s);
+        if (c.read) {
+            readAnalysisSettingsJson(s, decodeJson(text));
+            EXPECT_EQ(c.field(s), decodeJson(c.value).get<double>()) << c.key << " " << c.value;
+            continue;
+        }
+        try {
+            readAnalysisSettingsJson(s, decodeJson(text));
+            ADD_FAILURE() << c.key << " " << c.value << " was read";
+        } catch (const JsonReadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.key, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(c.field(s), before) << c.key << " " << c.value;
+    }
+}
+
 TEST(AnalysisSettingsReading, ValueFlagsTakeOnlyKnownValuesWithBools)
 {
     AnalysisSettings s;

@@ -208,6 +208,43 @@ TEST(TriggerListReading, SkipsASlopeTriggerWhoseFieldsFail)
     }
 }
 
+// The earliest delay sizes the recorder's history before a start by trigger; both times stop where the editor does.
+TEST(TriggerListReading, SkipsASlopeTriggerWhoseTimesPassTheEditorsLimits)
+{
+    struct Case {
+        int delay;
+        int holding;
+        bool read;
+    };
+    const Case cases[] = {
+        {-200, 1000, true},
+        {minTriggerDelay, 1000, true},
+        {minTriggerDelay - 1, 1000, false},
+        {-2000000000, 1000, false},
+        {maxTriggerDelay, 1000, true},
+        {maxTriggerDelay + 1, 1000, false},
+        {0, maxTriggerHolding, true},
+        {0, maxTriggerHolding + 1, false},
+        {0, minTriggerHolding - 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string slope = R"({"type":2,"id":1,"slope":0,"threshold":0.5,"hysteresis":0.2,"delay":)"
+                                  + std::to_string(c.delay) + R"(,"holding":)" + std::to_string(c.holding)
+                                  + R"(,"name":""})";
+        TriggerList list;
+        ReadLog log;
+        readTriggerList(list, decodeJson(R"({"triggers":[)" + slope + "]}"), &log);
+        EXPECT_EQ(list.triggers.size(), c.read ? 1u : 0u) << slope;
+        EXPECT_EQ(log.lossy(), !c.read) << slope;
+        if (c.read && !list.triggers.empty()) {
+            const auto* read = dynamic_cast<const SlopeTrigger*>(list.triggers.front().get());
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->delay, c.delay);
+            EXPECT_EQ(read->holding, c.holding);
+        }
+    }
+}
+
 TEST(TriggerListReading, FailsWholeOnANonObjectElementOrANonIntegerType)
 {
     struct Case {

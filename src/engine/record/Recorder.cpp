@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace sonvarex {
 namespace {
 
-// The trigger editor reaches back at most this far; a hand-edited file may reach further.
-constexpr std::int64_t kMostNegativeEditorDelayMs = 4000;
+// The earliest delay a trigger may have: the editor offers no earlier one and the readers refuse it.
+constexpr std::int64_t kMostNegativeEditorDelayMs = -std::int64_t{minTriggerDelay};
 // How late the resampler may deliver, on top of the trigger's own delay: it holds back up to about 1300
 // output samples, over a second at the lowest analysis rates, plus its block of 1/8 s.
 constexpr std::int64_t kProcessingLagMs = 2500;

@@ -319,7 +319,7 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
                 p.showValuesSmall, [&p](bool on) { p.showValuesSmall = on; });
 
     list.header(text("Time Domain", "时域分析"));
-    list.decimalNumber(OptionRowId::scopeLength, text("Scope Length", "示波器长度") + " (s)", s.scopeLen, 0.25, 64,
+    list.decimalNumber(OptionRowId::scopeLength, text("Scope Length", "示波器长度") + " (s)", s.scopeLen, 0.25, maxScopeLen,
                        [&s](double seconds) { s.scopeLen = seconds; });
     list.choice<double>(OptionRowId::updateInterval, text("Update Interval", "更新时间") + " (s)", s.calLen,
                         {0.25, 0.5, 1.0}, {}, [&s](const double& seconds) { s.calLen = seconds; });

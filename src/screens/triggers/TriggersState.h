@@ -26,11 +26,6 @@ void appendNewTrigger(TriggerList& list, const TriggerPtr& trigger);
 // Removes the user trigger at position; the next id stays, so a deleted id is never given again.
 bool removeTriggerAt(TriggerList& list, std::size_t position);
 
-inline constexpr int minTriggerDelay = -4000;
-inline constexpr int maxTriggerDelay = 30000;
-inline constexpr int minTriggerHolding = 0;
-inline constexpr int maxTriggerHolding = 30000;
-
 // The editor's changes; whole numbers are brought into their bounds.
 void setTriggerDelay(SlopeTrigger& trigger, std::int64_t milliseconds);
 void setTriggerHolding(SlopeTrigger& trigger, std::int64_t milliseconds);

@@ -191,6 +191,31 @@ TEST_F(OptionsPageStateTest, NumberRowsBringValuesIntoTheirRange)
     EXPECT_EQ(rangeLabel(row(OptionRowId::frequencyError).numberSpec), "(0.0001 ~ 100.0)");
 }
 
+// The rows whose values size buffers never store one that analysis.json's reader would refuse.
+TEST_F(OptionsPageStateTest, EveryBufferSizeThePageStoresReadsBack)
+{
+    const auto readsBack = [this](const std::string& what) {
+        AnalysisSettings read;
+        EXPECT_NO_THROW(readAnalysisSettingsJson(read, decodeJson(encodeJson(analysisSettingsToJson(settings)))))
+            << what;
+        EXPECT_EQ(read.calLen, settings.calLen) << what;
+        EXPECT_EQ(read.scopeLen, settings.scopeLen) << what;
+        EXPECT_EQ(read.lines, settings.lines) << what;
+    };
+    for (const OptionRowId id : {OptionRowId::lines, OptionRowId::updateInterval}) {
+        const auto texts = row(id).choiceTexts;
+        ASSERT_FALSE(texts.empty());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_TRUE(state.choose(id, static_cast<int>(i)));
+            readsBack(row(id).label + " " + texts[i]);
+        }
+    }
+    for (const char* text : {"0.25", "64", "1e9"}) {
+        state.enterNumber(OptionRowId::scopeLength, std::string(text));
+        readsBack(std::string("scope length ") + text);
+    }
+}
+
 TEST_F(OptionsPageStateTest, DefaultRateAndSpanCarryTheFftRateAlong)
 {
     struct Case {
