@@ -21,10 +21,15 @@ std::string systemCauseText(const AppLocalizations& localizations, int errorNumb
     case EROFS:
         return std::string(localized(localizations, "the disk is read-only", "磁盘为只读"));
     case ENOENT:
-    case ENOTDIR:
         return std::string(localized(localizations, "the file or folder is missing", "文件或文件夹不存在"));
     case EDQUOT:
         return std::string(localized(localizations, "the disk quota is used up", "磁盘配额已用完"));
+    case ENOTDIR:
+        return std::string(localized(localizations, "a file stands where a folder belongs", "应为文件夹的位置是一个文件"));
+    case EISDIR:
+        return std::string(localized(localizations, "a folder stands where the file belongs", "应为文件的位置是一个文件夹"));
+    case EFBIG:
+        return std::string(localized(localizations, "the file is too large", "文件过大"));
     case EIO:
         return std::string(localized(localizations, "input/output error of the disk", "磁盘输入/输出错误"));
     default:

@@ -1,7 +1,8 @@
 #pragma once
 // A failure's cause as the user reads it, in the page's language. The common system causes (no space, no
-// permission, a read-only disk, a missing file, a full quota, an I/O error) have texts of their own in both
-// languages; any other cause adds the system's own text.
+// permission, a read-only disk, a missing file, a full quota, an I/O error, a file or folder where the other
+// belongs, a file past its size limit) have texts of their own in both languages; any other cause adds the
+// system's own text.
 
 #include <stdexcept>
 #include <string>

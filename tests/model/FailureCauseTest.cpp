@@ -25,6 +25,10 @@ TEST(FailureCause, CommonSystemCausesHaveTheirOwnTextInBothLanguages)
         {ENOENT, "the file or folder is missing", "文件或文件夹不存在"},
         {EDQUOT, "the disk quota is used up", "磁盘配额已用完"},
         {EIO, "input/output error of the disk", "磁盘输入/输出错误"},
+        // Where the data folder or a file is of the other kind, and a file past the size limit.
+        {ENOTDIR, "a file stands where a folder belongs", "应为文件夹的位置是一个文件"},
+        {EISDIR, "a folder stands where the file belongs", "应为文件的位置是一个文件夹"},
+        {EFBIG, "the file is too large", "文件过大"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(systemCauseText(AppLocalizations::english(), c.error), c.english) << c.error;

@@ -148,7 +148,7 @@ bool TransducerEditPage::saveAndTell()
         return false;
     const AppLocalizations& l = localizations();
     showMessage(context(), *written ? std::string(localized(l, "Save transducer sucess", "保存传感器成功"))
-                                    : failureText(l, localized(l, "Save transducer failed", "保存传感器失败"),
+                                    : failureText(l, localized(l, "Save transducer failed", "保存换能器失败"),
                                                   failureCauseText(l, written->failure())));
     return written->written();
 }
@@ -200,7 +200,7 @@ void TransducerEditPage::confirmDelete()
         return;
     if (!*removed) {
         const AppLocalizations& l = localizations();
-        showMessage(context(), failureText(l, localized(l, "Delete transducer failed", "删除传感器失败"),
+        showMessage(context(), failureText(l, localized(l, "Delete transducer failed", "删除换能器失败"),
                                            failureCauseText(l, removed->failure())));
         return;
     }

@@ -187,7 +187,7 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     // Not listed, as the file on disk does not list it: its file waits in the records folder.
     EXPECT_TRUE(next.recordStore.heldRecords().empty());
     EXPECT_FALSE(folder.exists("records.json"));
-    EXPECT_TRUE(text.contains("The records list could not be saved: File too large. Its file stays in the "
+    EXPECT_TRUE(text.contains("The records list could not be saved: the file is too large. Its file stays in the "
                               "records folder and is recovered again at the next start."))
         << text.toStdString();
 }
@@ -492,7 +492,7 @@ TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
         c.change();
         closeTop();
         processEventsFor(10);
-        EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The settings could not be saved: Is a directory."));
+        EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The settings could not be saved: a folder stands where the file belongs."));
         std::filesystem::remove(folder.file(c.file));
     }
 }

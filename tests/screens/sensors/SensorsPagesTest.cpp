@@ -134,7 +134,7 @@ TEST_F(SensorsPagesTest, ATransducerSaveTellsItsRealOutcome)
     tapRow(page, QStringLiteral("Sensitivity"));
     blockWrites(folder, "transducers.json");
     page->save();
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed: Is a directory."));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save transducer failed: a folder stands where the file belongs."));
     EXPECT_TRUE(page->state().modified());
     EXPECT_EQ(rowValue(page, QStringLiteral("Sensitivity")), QStringLiteral("0.25"));
 }
@@ -249,7 +249,7 @@ TEST_F(SensorsPagesTest, ADeleteThatCannotBeWrittenKeepsTheTransducerEditorOpen)
     answerButton(QStringLiteral("OK"));
     page->confirmDelete();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Delete transducer failed: Is a directory."));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Delete transducer failed: a folder stands where the file belongs."));
 
     std::filesystem::remove(folder.file("transducers.json"));
     answerButton(QStringLiteral("OK"));
@@ -344,7 +344,7 @@ TEST_F(SensorEditPageTest, SavingTellsTheRealOutcome)
     QTest::keyClicks(name, QStringLiteral("Rig"));
     blockWrites(folder, "sensors.json");
     page->save();
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: Is a directory."));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: a folder stands where the file belongs."));
     EXPECT_TRUE(page->state().modified());
 
     std::filesystem::remove(folder.file("sensors.json"));
@@ -417,10 +417,10 @@ TEST_F(SensorEditPageTest, AFailedSaveTellsItsCauseInThePagesLanguage)
         QString transducer;
     };
     const Case cases[] = {
-        {&AppLocalizations::english(), QStringLiteral("Save sensor failed: Is a directory."),
-         QStringLiteral("Save transducer failed: Is a directory.")},
-        {&AppLocalizations::chinese(), QStringLiteral("保存传感器失败：Is a directory。"),
-         QStringLiteral("保存传感器失败：Is a directory。")},
+        {&AppLocalizations::english(), QStringLiteral("Save sensor failed: a folder stands where the file belongs."),
+         QStringLiteral("Save transducer failed: a folder stands where the file belongs.")},
+        {&AppLocalizations::chinese(), QStringLiteral("保存传感器失败：应为文件的位置是一个文件夹。"),
+         QStringLiteral("保存换能器失败：应为文件的位置是一个文件夹。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sensor.toStdString());
@@ -462,7 +462,7 @@ TEST_F(SensorEditPageTest, LeavingWithUnsavedEditsAsksAndAFailedSaveStays)
     navigator.back();
     QApplication::processEvents();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: Is a directory."));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Save sensor failed: a folder stands where the file belongs."));
 
     std::filesystem::remove(folder.file("sensors.json"));
     answerButton(QStringLiteral("Yes"));
