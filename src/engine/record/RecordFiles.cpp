@@ -629,7 +629,7 @@ std::optional<WavRefusal> recordFileRefusal(const RecordInfo& record)
 
 // --- rename ---------------------------------------------------------------------------------------------
 
-bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName)
+WriteOutcome renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName)
 {
     store.ensureRecordsLoaded();
     const fs::path dataFile(record.dataFile);
@@ -651,13 +651,14 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
         std::error_code error;
         fs::rename(oldPath, folder / fileName, error);
         if (error)
-            throw FileError("Cannot rename " + componentText(oldPath) + ": " + error.message());
+            throw FileError("Cannot rename " + componentText(oldPath) + ": " + error.message(), error.value());
         record.dataFile = fileName;
         moved = folder / fileName;
     }
     record.name = newName;
-    if (store.saveRecords())
-        return true;
+    WriteOutcome saved = store.saveRecords();
+    if (saved)
+        return saved;
     // The list on disk still names the old file: so must the record and its file.
     record.name = oldName;
     record.dataFile = oldDataFile;
@@ -665,7 +666,7 @@ bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& new
         std::error_code error;
         fs::rename(moved, oldPath, error);
     }
-    return false;
+    return saved;
 }
 
 // --- show in folder -------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "engine/record/FolderOpener.h"
 #include "engine/record/WavRecordReader.h"
+#include "storage/FileIo.h"
 #include "model/AppLocalizations.h"
 #include "model/Enumerations.h"
 #include "model/RecordInfo.h"
@@ -185,8 +186,9 @@ std::optional<WavRefusal> recordFileRefusal(const RecordInfo& record);
 // Gives the record the new name and its file a name made from it ("Run 1/2" gives "Run 12.wav"; when that is
 // taken, "Run 122.wav" and so on), moved into the records folder, and saves the store. A data file without an
 // extension keeps its name. Raises FileError when the file cannot be moved; the record then stays as it was.
-// Whether the store was saved; when it was not, the record and its file keep their old names, as the list does.
-bool renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName);
+// Whether the store was saved, or why not; when it was not, the record and its file keep their old names, as the
+// list does.
+WriteOutcome renameRecord(RecordStore& store, RecordInfo& record, const std::string& newName);
 
 // Shows the file in its folder through the platform: Success when the platform reports that it did,
 // PlatformUnsupport otherwise; the subject is not used. An error of the platform service passes to the caller.

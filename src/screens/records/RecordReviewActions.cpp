@@ -173,7 +173,17 @@ void RecordReviewActions::renameReviewedRecord()
         message(*refusal);
         return;
     }
-    renameRecord(state.store, *state.record, std::string(trimmedText(wanted)));
+    const std::string_view failed = localized(l, "Rename failed", "重命名失败");
+    try {
+        const WriteOutcome renamed = renameRecord(state.store, *state.record, std::string(trimmedText(wanted)));
+        if (!renamed) {
+            message(failureText(l, failed, failureCauseText(l, renamed.failure())));
+            return;
+        }
+    } catch (const std::exception& e) {
+        message(failureText(l, failed, failureCauseText(l, e)));
+        return;
+    }
     emit page.titleChanged();
 }
 

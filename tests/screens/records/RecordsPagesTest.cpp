@@ -17,6 +17,7 @@
 #include "screens/records/RecordReviewPage.h"
 #include "engine/record/Recorder.h"
 #include "screens/records/RecordsListPage.h"
+#include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -591,6 +592,17 @@ TEST_F(RecordsPagesTest, RenameRefusesWithAMessageAndMovesTheFileOtherwise)
     EXPECT_EQ(record->name, longName);
     EXPECT_LE(record->dataFile.size(), 255u);
     EXPECT_TRUE(fs::exists(resolveRecordPath(record->dataFile)));
+
+    // A list that cannot be saved: the page says so with the cause, and the record keeps its name and file.
+    const std::string kept = record->dataFile;
+    fs::remove(dataFilePath("records.json"));
+    fs::create_directories(dataFilePath("records.json"));
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Pump")); });
+    page->renameReviewedRecord();
+    EXPECT_EQ(snack(), QStringLiteral("Rename failed: a folder stands where the file belongs."));
+    EXPECT_EQ(record->name, longName);
+    EXPECT_EQ(record->dataFile, kept);
+    EXPECT_TRUE(fs::exists(resolveRecordPath(kept)));
 }
 
 TEST_F(RecordsPagesTest, ExportWritesBesideTheRecordAndShowsItsFolder)
