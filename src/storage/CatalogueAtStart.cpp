@@ -52,9 +52,12 @@ std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
     sensors.reloadSensors();
     noteUnread(unread, "sensors.json", sensors.damagedFile);
     TransducerStore transducers;
-    transducers.reloadTransducers();
+    const bool transducersRead = transducers.reloadTransducers();
     noteUnread(unread, "transducers.json", transducers.damagedFile);
-    adoptEmbeddedTransducers(sensors, transducers);
+    // Only a file that is gone or did not read lost them: one that reads is what the user left, deletions
+    // included.
+    if (!transducersRead)
+        adoptEmbeddedTransducers(sensors, transducers);
     ScheduleStore schedules;
     schedules.ensureSchedulesLoaded();
     noteUnread(unread, "schedules.json", schedules.damagedFile);

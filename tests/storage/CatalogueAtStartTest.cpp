@@ -104,5 +104,21 @@ TEST_F(CatalogueAtStartTest, AnIntactTransducerFileIsNotRewritten)
     EXPECT_EQ(std::filesystem::last_write_time(folder.file("transducers.json")), written);
 }
 
+// A transducer the user deleted from a file that reads stays deleted, though a sensor still embeds it.
+TEST_F(CatalogueAtStartTest, ATransducerDeletedFromAReadableFileDoesNotComeBack)
+{
+    const TransducerPtr used = storedTransducer("Used", 98.5);
+    storeConditioner({used});
+    {
+        TransducerStore store;
+        ASSERT_TRUE(store.deleteTransducer(store.findTransducer(used->id)));
+        ASSERT_EQ(TransducerStore().findTransducer(used->id), nullptr);
+    }
+    SensorStore sensors;
+    EXPECT_TRUE(readCatalogueAtStart(sensors).empty());
+    TransducerStore reread;
+    EXPECT_EQ(reread.findTransducer(used->id), nullptr);
+}
+
 } // namespace
 } // namespace sonvarex
