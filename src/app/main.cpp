@@ -30,6 +30,7 @@
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
 #include "qt/TerminationSignals.h"
+#include "storage/DataFolder.h"
 #include "storage/DataFolderLock.h"
 #include "storage/FileIo.h"
 
@@ -61,7 +62,11 @@ int main(int argc, char** argv)
     }
     // Only with the folder's lock held: a save of another instance would still be under way.
     removeStaleTemporaries(folderLock.folder(), std::chrono::minutes(1));
-    removeStaleTemporaries(recordsFolder(), std::chrono::minutes(1)); // an import's copy
+    try {
+        removeStaleTemporaries(recordsFolder(), std::chrono::minutes(1)); // an import's copy
+    } catch (const DataFolderError&) {
+        // No data folder: the home page says so, and there is nothing to clean.
+    }
 
     QtScheduler scheduler;
     int status = 0;
