@@ -34,7 +34,8 @@ std::string systemError(std::string_view what, const fs::path& path, int error)
     throw FileError(systemError(what, path, error), error);
 }
 
-// A signal that lands in fsync is no failure of the disk: ask again.
+} // namespace
+
 bool syncFile(int fd)
 {
     while (::fsync(fd) != 0)
@@ -43,7 +44,14 @@ bool syncFile(int fd)
     return true;
 }
 
-} // namespace
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        syncFile(fd);
+        ::close(fd);
+    }
+}
 
 std::string readTextFile(const fs::path& path)
 {

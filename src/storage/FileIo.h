@@ -42,6 +42,12 @@ private:
     std::optional<FileError> failure_;
 };
 
+// Flushes the file to the disk; a signal that lands in fsync is no failure of the disk, so it asks again. Whether
+// it was flushed (errno says why not).
+bool syncFile(int fd);
+// Flushes the folder's entry of a file just renamed into it; a folder that cannot be flushed only loses that.
+void syncFolder(const std::filesystem::path& folder);
+
 // The whole file; invalid UTF-8 is replaced. Raises FileError when the file cannot be read.
 std::string readTextFile(const std::filesystem::path& path);
 

@@ -144,16 +144,6 @@ ImportFailure notRecord(WavRefusal refusal)
     return failure;
 }
 
-// Flushes the folder's entry of a file just renamed into it; a folder that cannot be flushed only loses that.
-void syncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Renames the file to the first free name of the folder, never over a file that appeared after the name was
 // chosen; the name it took, or an empty path with errno set.
 fs::path renameToFreeName(const fs::path& from, const fs::path& folder, const fs::path& fileName)
@@ -395,7 +385,7 @@ void ImportJob::copyBlock()
     // On the disk before it is listed: a list that names a file the disk lost would be a lie.
     errno = 0;
     int writeError = 0;
-    if (std::fflush(c.out) != 0 || ::fchmod(fileno(c.out), 0644) != 0 || ::fsync(fileno(c.out)) != 0)
+    if (std::fflush(c.out) != 0 || ::fchmod(fileno(c.out), 0644) != 0 || !syncFile(fileno(c.out)))
         writeError = errno != 0 ? errno : EIO;
     if (std::fclose(c.out) != 0 && writeError == 0)
         writeError = errno != 0 ? errno : EIO;

@@ -10,6 +10,7 @@
 
 #include "model/NumberText.h"
 #include "model/Transducer.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex {
 namespace {
@@ -334,7 +335,7 @@ bool WavRecordWriter::finishWav()
         closeWav();
         raiseFileError("Cannot finish the record file", path, error);
     }
-    if (::fsync(output.get()) != 0) {
+    if (!syncFile(output.get())) {
         const int error = errno;
         closeWav();
         raiseFileError("Cannot flush the record file", path, error);
