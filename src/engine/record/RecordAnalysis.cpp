@@ -97,14 +97,6 @@ void RecordAnalysis::configureChains()
 {
     settings = &getAnalysisSettings();
     const PreferencesStore& prefs = getPreferences();
-    if (!reader) {
-        source = RecordChannels(record->transducers);
-        WavRecordReader file;
-        if (file.openWav(resolveRecordPath(record->dataFile))) {
-            source.take(file);
-            file.closeWav();
-        }
-    }
     converters.clear();
     resamplers.clear();
     bool applied = false;
@@ -126,6 +118,13 @@ void RecordAnalysis::configureRecordAnalysis()
 {
     if (running)
         return;
+    // Without a replay under way, the file's header alone says how its channels read.
+    source = RecordChannels(record->transducers);
+    WavRecordReader file;
+    if (file.openWav(resolveRecordPath(record->dataFile))) {
+        source.take(file);
+        file.closeWav();
+    }
     configureChains();
 }
 
@@ -135,8 +134,8 @@ bool RecordAnalysis::startPlayback()
         return false;
     auto opened = std::make_unique<WavRecordReader>();
     const bool open = opened->openWav(resolveRecordPath(record->dataFile));
+    source = RecordChannels(record->transducers);
     if (open) {
-        source = RecordChannels(record->transducers);
         source.take(*opened);
         reader = std::move(opened);
     }
@@ -240,9 +239,6 @@ void RecordAnalysis::stopPlayback()
         for (auto& chain : chains)
             chain->reset();
     // Rebuilt by the next start; what they still hold belongs to the slices before the stop.
-    for (auto& resampler : resamplers)
-        if (resampler)
-            resampler->releaseResampler();
     resamplers.clear();
     if (currentFrame >= endFrame)
         currentFrame = startFrame;
