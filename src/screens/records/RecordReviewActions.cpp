@@ -144,7 +144,7 @@ void RecordReviewActions::extractRecordRange()
         const WriteOutcome outcome = state.store.addRecord(cut);
         added = outcome.written();
         if (!added)
-            why = outcome.failure().what();
+            why = failureCauseText(l, outcome.failure());
     } catch (const std::exception& e) {
         why = failureCauseText(l, e);
     }
