@@ -55,5 +55,10 @@ void playbackShots(ShotContext& context);
 void calibrationShots(ShotContext& context);
 void sensorsShots(ShotContext& context);
 void recoveryShots(ShotContext& context);
+void guideShots(ShotContext& context);
+
+// Writes the guide's pictures of a language into DIR/guide/<language>/pictures/, made from the landscape shots
+// already in DIR; the number that failed.
+int writeGuidePictures(const QString& outDir, const QString& language, QSize windowSize);
 
 } // namespace sonvarex::shots
