@@ -17,7 +17,7 @@ void guideShots(ShotContext& context)
     PageNavigator& navigator = context.window.navigator();
     auto* guide = new GuidePage(context.services);
     navigator.push(guide);
-    settle();
+    settleMessages(navigator);
     context.grab("guide");
     guide->followLink(QStringLiteral("live.md"));
     settle();
@@ -66,10 +66,9 @@ int writeGuidePictures(const QString& outDir, const QString& language, QSize win
         // A page that scrolls was shot whole; the guide shows what the window shows.
         image = image.copy(0, 0, image.width(), std::min(image.height(), windowSize.height()));
         const QString to = QDir(folder).filePath(QString::fromUtf8(picture) + QStringLiteral(".png"));
-        const bool saved = !image.isNull() &&
-                           image.scaledToWidth(guidePictureWidth, Qt::SmoothTransformation)
-                               .convertToFormat(QImage::Format_RGB888)
-                               .save(to, "PNG", 0);
+        const bool saved = !image.isNull() && image.scaledToWidth(guidePictureWidth, Qt::SmoothTransformation)
+                                                  .convertToFormat(QImage::Format_RGB888)
+                                                  .save(to, "PNG", 0);
         std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(to));
         failures += !saved;
     }

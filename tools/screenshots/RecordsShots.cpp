@@ -162,8 +162,7 @@ void recordsShots(ShotContext& context)
     settle(300);
     context.grab("records-import-refused");
     // The refusal's message goes before the review is shot, which the guide shows too.
-    for (int waited = 0; waited < 100 && !navigator.snackBarText().isEmpty(); ++waited)
-        settle(100);
+    settleMessages(navigator);
 
     int index = 0;
     for (int i = 0; i < list->cardCount(); ++i)

@@ -11,6 +11,7 @@ namespace sonvarex {
 class SimulatedDevicePlugin;
 namespace ui {
 struct AppServices;
+class PageNavigator;
 class RootApp;
 } // namespace ui
 } // namespace sonvarex
@@ -24,6 +25,8 @@ extern const char* oneConditioner;
 
 // Lets events run for this long.
 void settle(int milliseconds = 150);
+// Lets events run until the snack bar's message has gone (10 s at the most), so that a shot shows the page alone.
+void settleMessages(ui::PageNavigator& navigator);
 // The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
 bool grab(ui::RootApp& window, QSize size, const QString& path);
 // Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn

@@ -74,7 +74,13 @@ void GuidePage::followLink(const QString& href)
 {
     const std::string link = toStdString(href);
     if (GuideState::isExternalLink(link)) {
-        guard([&] { services.urlLauncher.openUrl(link); });
+        guard([&] {
+            if (!services.urlLauncher.openUrl(link) && navigator())
+                showMessage(context(), localized(localizations(),
+                                                 "The online manual could not be opened: no program on this "
+                                                 "computer opens web links.",
+                                                 "无法打开在线手册：此计算机上没有可打开网页链接的程序。"));
+        });
         return;
     }
     // A page's own anchors are not used; the part before one names the page.
@@ -128,7 +134,6 @@ void GuidePage::render()
     if (path != shownPath)
         browser_->verticalScrollBar()->setValue(0);
     shownPath = path;
-    emit titleChanged();
 }
 
 } // namespace sonvarex::ui

@@ -4,14 +4,13 @@
 #include <array>
 
 #include "model/AppLocalizations.h"
+#include "model/TextUtilities.h"
 
 namespace sonvarex::ui {
 
 bool namesWebHost(std::string_view host)
 {
-    std::string name;
-    for (const char c : host)
-        name += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    std::string name = lowerAscii(host);
     while (!name.empty() && name.back() == '.')
         name.pop_back();
     if (name.empty())
@@ -20,8 +19,8 @@ bool namesWebHost(std::string_view host)
     static constexpr std::array<std::string_view, 7> reserved{"example.com", "example.net", "example.org", "example",
                                                               "test",        "invalid",     "localhost"};
     return std::none_of(reserved.begin(), reserved.end(), [&name](std::string_view domain) {
-        return name == domain || (name.size() > domain.size() && name.ends_with(domain) &&
-                                  name[name.size() - domain.size() - 1] == '.');
+        return name == domain ||
+               (name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.');
     });
 }
 
@@ -34,8 +33,7 @@ std::string onlineManualUrl(std::string_view host)
 
 GuideState::GuideState(const AppLocalizations& localizations, std::string onlineManual)
     : localizations_(&localizations), onlineManual_(std::move(onlineManual))
-{
-}
+{}
 
 void GuideState::setLanguage(const AppLocalizations& localizations)
 {
@@ -96,8 +94,8 @@ std::string GuideState::pageMarkdown(std::string_view fileText) const
     if (current() != homePage || onlineManual_.empty())
         return text;
     text += "\n\n";
-    text += localized(*localizations_, "The maker's online manual, where there is a network: ",
-                      "有网络时，可阅读制造商的在线手册：");
+    text += localized(*localizations_,
+                      "The maker's online manual, where there is a network: ", "有网络时，可阅读制造商的在线手册：");
     text += "[" + onlineManual_ + "](" + onlineManual_ + ")\n";
     return text;
 }

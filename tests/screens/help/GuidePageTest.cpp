@@ -165,6 +165,28 @@ TEST_F(GuidePageTest, TheOnlineManualIsLinkedOnlyWhenTheBuildNamesAHost)
     EXPECT_EQ(fakes.urlLauncher.opened.size(), 2u);
 }
 
+// No program opens web links: the page says so in its language instead of doing nothing.
+TEST_F(GuidePageTest, AnOnlineManualThatCannotBeOpenedIsTold)
+{
+    struct RefusingLauncher : UrlLauncher {
+        bool openUrl(std::string_view) override { return false; }
+    } refusing;
+    const AppServices& f = fakes.services;
+    const AppServices refused{f.scheduler,         refusing,  f.wakeLock, f.permissions,
+                              f.explanationDialog, f.version, f.hostInfo, MakerInfo{"maker.de", "", ""},
+                              f.folderOpener};
+    for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        PageNavigator navigator(*language);
+        GuidePage* page = open(navigator, refused);
+        page->followLink(QStringLiteral("https://maker.de/manual/sonvarex/"));
+        EXPECT_EQ(navigator.snackBarText(),
+                  isChinese(*language)
+                      ? QStringLiteral("无法打开在线手册：此计算机上没有可打开网页链接的程序。")
+                      : QStringLiteral("The online manual could not be opened: no program on this computer opens "
+                                       "web links."));
+    }
+}
+
 TEST_F(GuidePageTest, AChinesePageReadsTheChineseGuide)
 {
     PageNavigator navigator(AppLocalizations::chinese());
