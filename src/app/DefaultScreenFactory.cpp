@@ -4,6 +4,7 @@
 #include "screens/calibration/CalibrationRunPage.h"
 #include "screens/calibration/CalibrationSchedulesPage.h"
 #include "screens/calibration/CalibrationSetupPage.h"
+#include "screens/help/GuidePage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "screens/records/RecordsListPage.h"
@@ -56,6 +57,7 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
         return new OptionsPage(preferences, settings);
     };
     factory.aboutPage = [&services]() -> Page* { return new AboutPage(services); };
+    factory.guidePage = [&services]() -> Page* { return new GuidePage(services); };
     const AnalysisPageLinks links{
         [table](PreferencesStore& preferences, AnalysisSettings& settings) {
             return entries(table).optionsPage(preferences, settings);

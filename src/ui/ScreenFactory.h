@@ -57,6 +57,8 @@ struct ScreenFactory {
     // Edits both objects in place; the caller saves them.
     std::function<Page*(PreferencesStore& preferences, AnalysisSettings& settings)> optionsPage;
     std::function<Page*()> aboutPage;
+    // The guide that ships with the application, the drawer's Help.
+    std::function<Page*()> guidePage;
 };
 
 // Held by the pages that open others; entries that open further pages look them up in it when they are called.

@@ -161,6 +161,8 @@ void recordsShots(ShotContext& context)
     list->pickAndImportWavFiles();
     settle(300);
     context.grab("records-import-refused");
+    // The refusal's message goes before the review is shot, which the guide shows too.
+    settleMessages(navigator);
 
     int index = 0;
     for (int i = 0; i < list->cardCount(); ++i)

@@ -447,8 +447,11 @@ void HomePage::showOptionsPage()
 
 void HomePage::openUserManual()
 {
-    closeDrawer();
-    services.urlLauncher.openUrl("https://" + services.maker.webHost + "/manual/sonvarex/");
+    if (!beginDrawerAction())
+        return;
+    Page* page = nullptr;
+    guard([&] { page = screens->guidePage(); });
+    pushPending(page);
 }
 
 void HomePage::showAboutPage()

@@ -64,6 +64,7 @@ protected:
             return new OptionsPage(preferences, settings);
         };
         screens.aboutPage = [this] { return open("about", nullptr); };
+        screens.guidePage = [this] { return open("guide", nullptr); };
         home = new HomePage(fakes.services, session, std::make_shared<const ScreenFactory>(screens));
         navigator.setRoot(home);
         navigator.resize(800, 600);
@@ -497,17 +498,20 @@ TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
     }
 }
 
-TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)
+TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheGuide)
 {
     home->openDrawer();
     ASSERT_TRUE(home->drawer()->isOpen());
     home->drawer()->entryButton(QStringLiteral("Help"))->click();
     EXPECT_FALSE(home->drawer()->isOpen());
-    EXPECT_EQ(fakes.urlLauncher.opened, std::vector<std::string>{"https://maker.example.org/manual/sonvarex/"});
+    // The guide ships with the application: Help needs no network.
+    EXPECT_EQ(opened, std::vector<std::string>{"guide"});
+    EXPECT_TRUE(fakes.urlLauncher.opened.empty());
+    closeTop();
 
     home->openDrawer();
     home->drawer()->entryButton(QStringLiteral("Calibrations"))->click();
-    EXPECT_EQ(opened, std::vector<std::string>{"schedules"});
+    EXPECT_EQ(opened.back(), "schedules");
     closeTop();
 
     home->openDrawer();
