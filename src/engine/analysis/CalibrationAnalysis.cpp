@@ -1,6 +1,9 @@
 #include "engine/analysis/CalibrationAnalysis.h"
 
+#include "engine/device/DeviceInfo.h"
+#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
+#include "storage/PreferencesStore.h"
 
 #include <stdexcept>
 #include <string>
@@ -31,6 +34,24 @@ bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitiv
     if (measured && reference)
         return measured->quantity == reference->quantity;
     return !unit.empty() && unit == schedule.unit;
+}
+
+int calibrationSampleRate(const Sensor& sensor)
+{
+    return acquisitionSampleRate(sensor.device ? sensor.device->freqs : sensor.freqs, getPreferences().defSampleFreq);
+}
+
+bool calibrationMeasures(double frequency, int rate)
+{
+    return frequency < measurableFrequencyLimit({rate});
+}
+
+std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate)
+{
+    for (const ScheduleItem& item : schedule.items)
+        if (!calibrationMeasures(item.freq, rate))
+            return item.freq;
+    return std::nullopt;
 }
 
 CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSchedule& schedule, Scheduler& scheduler,

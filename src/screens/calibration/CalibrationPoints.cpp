@@ -1,6 +1,7 @@
 #include "screens/calibration/CalibrationPoints.h"
 
 #include "model/NumberText.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex::ui {
 
@@ -57,6 +58,24 @@ PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysi
                               newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
     }
     return table;
+}
+
+std::string unmeasurablePointText(const AppLocalizations& l, double point, int rate)
+{
+    const std::string limit = realText(measurableFrequencyLimit({rate}));
+    const std::string rateText = std::to_string(rate);
+    const std::string start = std::string(localized(l, "The point at ", "校准点 ")) + realText(point);
+    if (rate == getPreferences().defSampleFreq)
+        return start +
+               std::string(localized(l, " Hz cannot be measured: the run samples at the rate set in Options, ",
+                                     " Hz 无法测量：校准按参数设置中的采样率 ")) +
+               rateText + std::string(localized(l, " Hz, which measures below ", " Hz 采样，只能测量低于 ")) + limit +
+               std::string(localized(l, " Hz.", " Hz 的频率。"));
+    return start +
+           std::string(localized(l, " Hz cannot be measured: the run samples at the sensor's rate of ",
+                                 " Hz 无法测量：校准按传感器的采样率 ")) +
+           rateText + std::string(localized(l, " Hz, which measures below ", " Hz 采样，只能测量低于 ")) + limit +
+           std::string(localized(l, " Hz.", " Hz 的频率。"));
 }
 
 } // namespace sonvarex::ui

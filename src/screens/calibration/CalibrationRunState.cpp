@@ -10,6 +10,7 @@
 #include "model/Console.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
+#include "screens/calibration/CalibrationPoints.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 
@@ -228,6 +229,15 @@ std::string CalibrationRunState::sensorLostText() const
         return std::string(localized(l, "Another sensor was selected: the calibration stopped.",
                                      "已选择其他传感器，校准已停止"));
     return std::string(localized(l, "Sensor lost", "传感器已断开连接"));
+}
+
+std::string CalibrationRunState::unmeasurableText() const
+{
+    if (!analysis_->running)
+        return "";
+    const int rate = analysis_->analysisSampleRate();
+    const auto point = unmeasurablePoint(*schedule_, rate);
+    return point ? unmeasurablePointText(texts(), *point, rate) : std::string();
 }
 
 bool CalibrationRunState::hasStoredTransducer(std::size_t inputIndex) const

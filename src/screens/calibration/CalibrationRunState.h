@@ -72,6 +72,8 @@ public:
     std::vector<int> participatingInputs() const;
     int selectedInputIndex() const;
     std::string sensorLostText() const;
+    // While acquiring, why the run cannot measure a point of the schedule at the rate it samples at; else "".
+    std::string unmeasurableText() const;
     std::string runInputLabel(std::size_t inputIndex) const;
     // The sensitivity the input had when the run began, or the one a save stored since.
     std::string inputSensitivityText(std::size_t inputIndex) const;
