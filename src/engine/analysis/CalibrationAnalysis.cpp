@@ -5,6 +5,7 @@
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -102,6 +103,19 @@ void CalibrationAnalysis::setClock(const StabilityTracker::Clock& clock)
 {
     for (std::size_t j = 0; j < chains.size(); ++j)
         tracker(j).clock = clock;
+}
+
+void CalibrationAnalysis::restartInput(std::size_t input)
+{
+    if (!running || input >= chains.size())
+        return;
+    CalibrationChain& chain = calibrationChain(input);
+    // The FFT analyser keeps the signal it was configured with: the same as the start's.
+    const SignalInfo signal = chain.fft.signal;
+    chain.reset();
+    chain.configure(signal, settings, getPreferences());
+    chain.mainPeak.frequency = std::numeric_limits<double>::quiet_NaN();
+    chain.mainPeak.amplitude = std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace sonvarex

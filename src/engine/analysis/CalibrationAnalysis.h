@@ -53,6 +53,10 @@ public:
     StabilityTracker& tracker(std::size_t input) const { return calibrationChain(input).tracker; }
     // Every tracker reads this clock from now on; the system clock when empty.
     void setClock(const StabilityTracker::Clock& clock);
+    // While acquiring: the input's analysers start afresh, as at the start, and its main peak reads no value
+    // (NaN) until their first spectrum. For a sensitivity changed meanwhile: what they held was scaled by the
+    // old one.
+    void restartInput(std::size_t input);
 
     bool calibrating = false;
 };

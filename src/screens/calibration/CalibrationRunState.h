@@ -91,7 +91,8 @@ public:
     // "Save": the choices of the input's result, then the chosen one stored into the stored sensor (through a
     // fresh sensor store) or the stored transducer (through a fresh transducer store). The input counts as
     // saved only when the write succeeded, and the message says what was stored; every refusal and failure is
-    // shown. Whether it was saved.
+    // shown. From a save on, the run reads the input with what was stored, and its values read "--" until
+    // the first reading under it. Whether it was saved.
     bool saveResult(CalibrationRunQuestions& questions, std::size_t inputIndex);
     // The choices "Save" offers for the input; empty when its result gives none.
     std::vector<SensitivityChoice> sensitivityChoices(std::size_t inputIndex) const;
