@@ -43,7 +43,9 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
         return new CalibrationRunPage(services, sensor, monitor, schedule, inputs);
     };
     factory.triggersPage = [](TriggerList& triggers) -> Page* { return new TriggersPage(triggers); };
-    factory.calibrationSchedulesPage = []() -> Page* { return new CalibrationSchedulesPage; };
+    factory.calibrationSchedulesPage = [](const SensorPtr& sensor) -> Page* {
+        return new CalibrationSchedulesPage(sensor);
+    };
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
         return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
     };

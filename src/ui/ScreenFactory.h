@@ -51,7 +51,8 @@ struct ScreenFactory {
     std::function<Page*(SensorStore& sensors, std::shared_ptr<TransducerStore> transducers)> sensorsPage;
     // Edits the list in place.
     std::function<Page*(TriggerList& triggers)> triggersPage;
-    std::function<Page*()> calibrationSchedulesPage;
+    // The current sensor, or none.
+    std::function<Page*(const SensorPtr& sensor)> calibrationSchedulesPage;
     // The sensor editor that the sensor header opens for the current sensor.
     std::function<Page*(const SensorPtr& sensor, SensorStore& sensors)> sensorEditPage;
     // Edits both objects in place; the caller saves them.

@@ -414,7 +414,7 @@ void HomePage::showSchedulesPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens->calibrationSchedulesPage(); });
+    guard([&] { page = screens->calibrationSchedulesPage(session.deviceMonitor.current); });
     pushPending(page);
 }
 

@@ -57,7 +57,7 @@ protected:
         };
         screens.sensorsPage = [this](SensorStore&, std::shared_ptr<TransducerStore>) { return open("sensors", nullptr); };
         screens.triggersPage = [this](TriggerList&) { return open("triggers", nullptr); };
-        screens.calibrationSchedulesPage = [this] { return open("schedules", nullptr); };
+        screens.calibrationSchedulesPage = [this](const SensorPtr&) { return open("schedules", nullptr); };
         screens.sensorEditPage = [this](const SensorPtr& sensor, SensorStore&) { return open("sensor editor", sensor); };
         // The real Options page: its saves are the home page's to make.
         screens.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) {
