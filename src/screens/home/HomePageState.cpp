@@ -1,5 +1,7 @@
 #include "screens/home/HomePageState.h"
 
+#include <algorithm>
+
 #include "model/FailureCause.h"
 #include "screens/records/RecordsListState.h"
 
@@ -14,14 +16,42 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     const auto text = [&l](const std::string& english, const std::string& chinese) {
         return std::string(localized(l, english, chinese));
     };
-    const std::string count = std::to_string(n);
+    const auto stoppedCleanly = [&recovery](const RecordInfoPtr& record) {
+        const auto& stopped = recovery.stoppedCleanly;
+        return std::find(stopped.begin(), stopped.end(), record) != stopped.end();
+    };
+    const auto recordLines = [&](bool stopped) {
+        std::string lines;
+        for (const RecordInfoPtr& record : recovery.adopted)
+            if (stoppedCleanly(record) == stopped)
+                lines += "\n" + record->name + text(", started ", "，开始于 ") + recordStartText(*record) +
+                         text(", length ", "，时长 ") + recordLengthText(*record);
+        return lines;
+    };
+    const std::size_t stopped = recovery.stoppedCleanly.size();
+    const std::size_t interrupted = n - stopped;
     RecoveredRecordingsNotice notice;
-    notice.title = text("Interrupted recordings", "中断的录制");
-    notice.text = n == 1 ? text("1 interrupted recording was recovered:", "已恢复 1 个中断的录制：")
-                         : text(count + " interrupted recordings were recovered:", "已恢复 " + count + " 个中断的录制：");
-    for (const RecordInfoPtr& record : recovery.adopted)
-        notice.text += "\n" + record->name + text(", started ", "，开始于 ") + recordStartText(*record) +
-                       text(", length ", "，时长 ") + recordLengthText(*record);
+    notice.title = interrupted > 0 ? text("Interrupted recordings", "中断的录制")
+                                   : text("Recordings listed at this start", "本次启动时列出的录制");
+    if (interrupted > 0) {
+        const std::string count = std::to_string(interrupted);
+        notice.text = interrupted == 1
+                          ? text("1 interrupted recording was recovered:", "已恢复 1 个中断的录制：")
+                          : text(count + " interrupted recordings were recovered:", "已恢复 " + count + " 个中断的录制：");
+        notice.text += recordLines(false);
+    }
+    if (stopped > 0) {
+        // Its recorder finished it; only the records list could not take it then.
+        const std::string count = std::to_string(stopped);
+        if (!notice.text.empty())
+            notice.text += "\n\n";
+        notice.text += stopped == 1 ? text("1 recording that was stopped but could not be listed was listed at this start:",
+                                           "1 个已停止但未能列入记录列表的录制已在本次启动时列出：")
+                                    : text(count + " recordings that were stopped but could not be listed were listed "
+                                                   "at this start:",
+                                           count + " 个已停止但未能列入记录列表的录制已在本次启动时列出：");
+        notice.text += recordLines(true);
+    }
     notice.text += "\n\n";
     if (recovery.listSaved) {
         notice.text += n == 1 ? text("It is in the records list.", "可在记录列表中找到。")
@@ -30,9 +60,9 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     }
     const std::string cause = recovery.listFailure ? failureCauseText(l, *recovery.listFailure) : std::string();
     notice.text += failureText(l, text("The records list could not be saved", "记录列表无法保存"), cause) +
-                   text(n == 1 ? " Its file stays in the records folder and is recovered again at the next start."
-                               : " Their files stay in the records folder and are recovered again at the next start.",
-                        "文件仍保留在记录文件夹中，下次启动时将再次恢复。");
+                   text(n == 1 ? " Its file stays in the records folder and is listed at the next start."
+                               : " Their files stay in the records folder and are listed at the next start.",
+                        "文件仍保留在记录文件夹中，下次启动时将列出。");
     return notice;
 }
 

@@ -188,7 +188,7 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     EXPECT_TRUE(next.recordStore.heldRecords().empty());
     EXPECT_FALSE(folder.exists("records.json"));
     EXPECT_TRUE(text.contains("The records list could not be saved: the file is too large. Its file stays in the "
-                              "records folder and is recovered again at the next start."))
+                              "records folder and is listed at the next start."))
         << text.toStdString();
 }
 
