@@ -66,32 +66,45 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     return notice;
 }
 
-std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations)
+std::string unwritableFolderMessage(const UnwritableDataFolder& unwritable, const AppLocalizations& localizations)
 {
-    const std::string where = folder.empty() ? std::string(localized(localizations, "(no Documents folder)", "（无文档文件夹）"))
-                                             : folder.string();
-    return std::string(localized(localizations, "The data folder ", "数据文件夹 ")) + where +
-           std::string(localized(localizations,
-                                 " cannot be written: sensors, calibrations, settings and records will not be kept.",
-                                 " 无法写入：传感器、校准、设置和记录都不会被保存。"));
+    const auto text = [&localizations](std::string_view english, std::string_view chinese) {
+        return std::string(localized(localizations, english, chinese));
+    };
+    const std::string where = unwritable.folder.empty() ? text("(no Documents folder)", "（无文档文件夹）")
+                                                        : unwritable.folder.string();
+    // Without an error number the cause is the console's English, which a Chinese page would not read.
+    const std::string cause = unwritable.cause.errorNumber() != 0 ? failureCauseText(localizations, unwritable.cause)
+                                                                  : std::string();
+    return text("The data folder ", "数据文件夹 ") + where +
+           (cause.empty() ? text(" cannot be written", " 无法写入") : text(" cannot be written (", " 无法写入（") +
+                                                                          cause + text(")", "）")) +
+           text(": sensors, calibrations, settings and records will not be kept.",
+                "：传感器、校准、设置和记录都不会被保存。");
 }
 
 std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, const AppLocalizations& localizations)
 {
+    const auto text = [&localizations](std::string_view english, std::string_view chinese) {
+        return std::string(localized(localizations, english, chinese));
+    };
     std::string message;
     for (const auto& file : unread) {
         if (!message.empty())
             message += "\n";
         const std::string copy = file.keptAs.filename().string();
-        if (copy.empty())
-            message += file.fileName + std::string(localized(localizations,
-                                                             " could not be read, and no copy of it could be kept; "
-                                                             "it is left as it is",
-                                                             " 无法读取，也无法保存副本；该文件保持原样"));
+        message += file.fileName;
+        if (file.readInPart)
+            message += copy.empty() ? text(" was read only in part, and no copy of it could be kept; it is left as it is",
+                                           " 仅部分读取，也无法保存副本；该文件保持原样")
+                                    : text(" was read only in part; it was kept as ", " 仅部分读取，已另存为 ") + copy;
         else
-            message += file.fileName + std::string(localized(localizations, " could not be read; it was kept as ",
-                                                             " 无法读取，已另存为 "))
-                       + copy;
+            message += copy.empty() ? text(" could not be read, and no copy of it could be kept; it is left as it is",
+                                           " 无法读取，也无法保存副本；该文件保持原样")
+                                    : text(" could not be read; it was kept as ", " 无法读取，已另存为 ") + copy;
+        if (file.builtInsStandIn)
+            message += text("; the built-in schedules stand in until the file is mended",
+                            "；在该文件修复之前，由内置校准方案代替");
     }
     return message;
 }

@@ -210,5 +210,58 @@ TEST(RecoveredRecordingsNotice, TellsAStoppedRecordingAsListedAtThisStart)
     }
 }
 
+// What the start tells of the data folder's files that did not read whole, one line each, in both languages.
+TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
+{
+    const std::vector<UnreadCatalogueFile> unread = {
+        {"sensors.json", "/data/sensors.json.bad", false, false},
+        {"schedules.json", "/data/schedules.json.bad", false, true},
+        {"preference.json", "/data/preference.json.bad", true, false},
+        {"analysis.json", "", true, false},
+        {"transducers.json", "", false, false},
+    };
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
+              "sensors.json could not be read; it was kept as sensors.json.bad\n"
+              "schedules.json could not be read; it was kept as schedules.json.bad; the built-in schedules stand in "
+              "until the file is mended\n"
+              "preference.json was read only in part; it was kept as preference.json.bad\n"
+              "analysis.json was read only in part, and no copy of it could be kept; it is left as it is\n"
+              "transducers.json could not be read, and no copy of it could be kept; it is left as it is");
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::chinese()),
+              "sensors.json 无法读取，已另存为 sensors.json.bad\n"
+              "schedules.json 无法读取，已另存为 schedules.json.bad；在该文件修复之前，由内置校准方案代替\n"
+              "preference.json 仅部分读取，已另存为 preference.json.bad\n"
+              "analysis.json 仅部分读取，也无法保存副本；该文件保持原样\n"
+              "transducers.json 无法读取，也无法保存副本；该文件保持原样");
+    EXPECT_EQ(unreadFilesMessage({}, AppLocalizations::english()), "");
+}
+
+TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
+{
+    struct Case {
+        UnwritableDataFolder folder;
+        std::string english;
+        std::string chinese;
+    };
+    const Case cases[] = {
+        {{"/home/u/Documents/sonvarex", CausedError("Permission denied", EACCES)},
+         "The data folder /home/u/Documents/sonvarex cannot be written (no permission): sensors, calibrations, "
+         "settings and records will not be kept.",
+         "数据文件夹 /home/u/Documents/sonvarex 无法写入（没有权限）：传感器、校准、设置和记录都不会被保存。"},
+        {{"/media/ro/sonvarex", CausedError("Read-only file system", EROFS)},
+         "The data folder /media/ro/sonvarex cannot be written (the disk is read-only): sensors, calibrations, "
+         "settings and records will not be kept.",
+         "数据文件夹 /media/ro/sonvarex 无法写入（磁盘为只读）：传感器、校准、设置和记录都不会被保存。"},
+        {{"", CausedError("Unable to get application documents directory", 0)},
+         "The data folder (no Documents folder) cannot be written: sensors, calibrations, settings and records "
+         "will not be kept.",
+         "数据文件夹 （无文档文件夹） 无法写入：传感器、校准、设置和记录都不会被保存。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::english()), c.english);
+        EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::chinese()), c.chinese);
+    }
+}
+
 } // namespace
 } // namespace sonvarex::ui
