@@ -262,26 +262,18 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
     optional("cpbMode", [&] { s.cpbMode = readIndex<CPBMode>(o, "cpbMode"); });
 
     // A condition is replaced only once it could be made; its own bad fields keep their defaults.
-    const auto start = [&](const char* key, RecordStartConditionPtr& condition) {
+    const auto condition = [&](const char* key, auto& target, auto read) {
         optional(key, [&] {
             ReadLog fields;
-            condition = readStartCondition(o.at(key), fields);
+            target = read(o.at(key), fields);
             for (auto& what : fields.skipped)
                 skipped.skip(std::string(key) + ": " + what);
         });
     };
-    const auto stop = [&](const char* key, RecordStopConditionPtr& condition) {
-        optional(key, [&] {
-            ReadLog fields;
-            condition = readStopCondition(o.at(key), fields);
-            for (auto& what : fields.skipped)
-                skipped.skip(std::string(key) + ": " + what);
-        });
-    };
-    start("recStartVib", s.recStartVib);
-    stop("recStopVib", s.recStopVib);
-    start("recStartAc", s.recStartAc);
-    stop("recStopAc", s.recStopAc);
+    condition("recStartVib", s.recStartVib, readStartCondition);
+    condition("recStopVib", s.recStopVib, readStopCondition);
+    condition("recStartAc", s.recStartAc, readStartCondition);
+    condition("recStopAc", s.recStopAc, readStopCondition);
 
     optional("valuePeakPeak", [&] { s.valuePeakPeak = readBool(o, "valuePeakPeak"); });
 

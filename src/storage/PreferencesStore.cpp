@@ -119,9 +119,13 @@ void PreferencesStore::readJson(const Json& object, ReadLog* log)
     optional("levelRefs", [&] {
         const Json& refs = jsonObject(object.at("levelRefs"), "levelRefs");
         // Each reference on its own, its value and unit together: a value is only meant in its unit.
-        for (auto [key, reference] : {std::pair{"acc", &levelRefs.acc}, std::pair{"vel", &levelRefs.vel},
-                                      std::pair{"dis", &levelRefs.dis}, std::pair{"pre", &levelRefs.pre}})
-            readOrKeep(skipped, "levelRefs", [&] { *reference = readLevelReference(refs, key); });
+        const auto reference = [&](const char* key, LevelReference& kept) {
+            readOrKeep(skipped, "levelRefs", [&] { kept = readLevelReference(refs, key); });
+        };
+        reference("acc", levelRefs.acc);
+        reference("vel", levelRefs.vel);
+        reference("dis", levelRefs.dis);
+        reference("pre", levelRefs.pre);
     });
     if (hasKey(object, "digits"))
         readOrKeep(skipped, "", [&] { setDigits(readIntInRange(object, "digits", minDigits, maxDigits)); });
