@@ -759,17 +759,42 @@ TEST_F(PageStateTest, AMicrophoneRefusedBlocksTheStartAndLeavingAsksNothing)
     EXPECT_TRUE(monitor.listeners.empty());
 }
 
-TEST_F(PageStateTest, CaptionsDescribeTheAcquisition)
+TEST_F(PageStateTest, TheMessageLineDescribesTheAnalysisAtTheRateItRunsAt)
 {
-    auto state = page(sensorWith({true}));
-    LiveAnalysis& live = *state->liveAnalysis();
-    live.rate = 48000;
-    live.format = SampleFormat::PCM24;
-    live.settings.calcu = CalculusType::integral;
-    EXPECT_EQ(fftCaption(live, en), "48000 Hz, 24bits, 12800 lines, Hanning, Exp: 10, Integral");
-    live.settings.cpbWeight = AcousticWeightingMode::A;
-    EXPECT_EQ(cpbCaption(live, en).substr(0, 17), "48000 Hz, 24bits,");
-    EXPECT_EQ(cpbCaption(live, en).back(), 'A');
+    // The device grants 48 kHz only, so the preferred 44.1 kHz is replaced and the page says what runs; the
+    // vibration page decimates to the analysis rate it is set for, the acoustic page analyses at the device rate.
+    getPreferences().defSampleFreq = 44100;
+    getPreferences().defSampleFormat = SampleFormat::PCM24;
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.freq = 12000;
+    settings.lines = 32768;
+    settings.cpbWeight = AcousticWeightingMode::N;
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    struct Case {
+        AnalysisKind kind;
+        const AppLocalizations* texts;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {AnalysisKind::vibration, &en, "12000 Hz, 24bits, 12800 lines, Hanning, Exp: 10"},
+        {AnalysisKind::acoustic, &en, "48000 Hz, 24bits, Power, N"},
+        {AnalysisKind::acoustic, &zh, "48000 Hz, 24bits, 均方值, N"},
+    };
+    for (const auto& c : cases) {
+        auto sensor = sensorWith({true});
+        sensor->device = std::make_shared<DeviceInfo>();
+        sensor->device->id = "not connected";
+        sensor->device->freqs = {48000};
+        sensor->device->formats = {static_cast<int>(SampleFormat::PCM24)};
+        sensor->device->inputs.resize(1);
+        auto state = page(sensor, c.kind);
+        testing::RecordingMessages messages(*c.texts);
+        state->setContext(&messages);
+        state->startAnalysis();
+        ASSERT_TRUE(state->liveAnalysis()->formatChanged);
+        EXPECT_EQ(state->pageMessage(), c.message);
+        state->close();
+    }
 }
 
 TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)
