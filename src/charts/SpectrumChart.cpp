@@ -462,8 +462,11 @@ void SpectrumChart::hover(QPointF position)
         if (best == data->constEnd())
             continue;
         const auto index = static_cast<std::size_t>(s);
-        const double y = logY ? pow10(best->value) : best->value;
-        const double x = logX ? pow10(best->key) : best->key;
+        // The value itself from the series the graph was drawn from: a log axis stops at its floor.
+        const auto at = static_cast<std::size_t>(best - data->constBegin());
+        const bool known = index < view.series.size() && at < view.series[index].points.size();
+        const double y = known ? view.series[index].points[at].y : logY ? pow10(best->value) : best->value;
+        const double x = known ? view.series[index].points[at].x : logX ? pow10(best->key) : best->key;
         const std::string yUnit = index < view.yUnits.size() ? view.yUnits[index] : std::string();
         const std::string xUnit = index < view.xUnits.size() ? view.xUnits[index] : std::string();
         lines.push_back({toQString(valueText(y) + " " + yUnit + " @ " + valueText(x) + " " + xUnit),

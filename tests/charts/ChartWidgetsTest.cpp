@@ -291,6 +291,21 @@ TEST_F(SpectrumChartInput, HoverShowsTheTouchedValueAndFrequency)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
     EXPECT_TRUE(chart->tooltipText().isEmpty());
+
+    // A quiet input on a log axis: the line lies on the axis floor, the tooltip tells the value itself.
+    getPreferences().fftAxisY = {1.0, 1000.0, AxisMode::log, true};
+    auto quiet = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    std::fill(quiet->y.begin(), quiet->y.end(), 4.1e-17);
+    fft->result = quiet;
+    SpectrumChart logChart(scheduler, AppLocalizations::english());
+    logChart.setAnalyzers(chains, {fft});
+    logChart.resize(640, 420);
+    logChart.show();
+    logChart.refresh();
+    logChart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const QRect logRect = logChart.plot()->axisRect()->rect();
+    sendMouse(logChart.plot(), QEvent::MouseMove, logRect.center(), Qt::NoButton);
+    EXPECT_TRUE(logChart.tooltipText().startsWith("4.1e-17 g @ ")) << logChart.tooltipText().toStdString();
 }
 
 TEST_F(SpectrumChartInput, RebuildsOnlyForANewResultAndKeepsCursorsInsideTheSpectrum)
