@@ -11,6 +11,7 @@
 #include "charts/SpectrumChart.h"
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
+#include "model/SampleRates.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ SpectrumResultPtr spectrumOf(std::int64_t lines, double phase)
     result->xUnit = "Hz";
     result->label = "g";
     result->lines = lines;
-    const auto length = static_cast<std::size_t>(static_cast<double>(lines) * 2.56);
+    const auto length = static_cast<std::size_t>(lengthOfLines(static_cast<double>(lines)));
     const double spacing = 48000.0 / static_cast<double>(length);
     result->x.resize(length / 2);
     result->y.resize(length / 2);

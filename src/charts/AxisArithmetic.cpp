@@ -144,6 +144,32 @@ void setAxisMax(AxisSettings& settings, double value)
     }
 }
 
+AxisRange drawnAxisRange(const AxisSettings& axis)
+{
+    const bool log = axis.mode == AxisMode::log;
+    double lo = log ? log10Clamped(axis.min) : axis.min;
+    double hi = log ? log10Clamped(axis.max) : axis.max;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = 0.0;
+        hi = 1.0;
+    }
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (hi - lo < 1e-12 * std::max(1.0, std::fabs(lo))) {
+        lo -= 0.5;
+        hi += 0.5;
+    }
+    return {lo, hi};
+}
+
+AxisRange drawnAxisValues(const AxisSettings& axis)
+{
+    const AxisRange drawn = drawnAxisRange(axis);
+    if (axis.mode != AxisMode::log)
+        return drawn;
+    return {pow10(drawn.min), pow10(drawn.max)};
+}
+
 AxisRange spectrumValueRange(const ChartBounds& bounds, AxisMode mode)
 {
     if (mode == AxisMode::log) {

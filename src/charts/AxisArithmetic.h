@@ -49,6 +49,14 @@ bool isWithinFifthOf(double scale, double other);
 void setAxisMin(AxisSettings& settings, double value);
 void setAxisMax(AxisSettings& settings, double value);
 
+// The range the spectrum chart draws an axis with, in the chart's coordinates (log10Clamped exponents on a log
+// axis), never empty or NaN: the ends in order, a range of no width widened to one unit about it, 0 to 1 for
+// ends that are not finite.
+AxisRange drawnAxisRange(const AxisSettings& axis);
+// The same range in the axis's own values: what the axis editor shows, so that a stored minimum below the log
+// floor reads as the floor the plot starts at.
+AxisRange drawnAxisValues(const AxisSettings& axis);
+
 // The spectrum chart's automatic value range from the merged bounds of its series: a fifth of the span beyond
 // each end (linear) or a fifth of the decades (log); 1e-7 to 1 on a log axis without a value above 0.
 AxisRange spectrumValueRange(const ChartBounds& bounds, AxisMode mode);

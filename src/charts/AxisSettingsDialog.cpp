@@ -15,8 +15,8 @@
 namespace sonvarex::ui {
 
 AxisSettingsEditor::AxisSettingsEditor(const AppLocalizations& localizations, AxisSettings& settings, bool showMode,
-                                       QWidget* parent)
-    : QWidget(parent), localizations(localizations), edited(settings), showMode(showMode)
+                                       DrawnRange drawn, QWidget* parent)
+    : QWidget(parent), localizations(localizations), edited(settings), showMode(showMode), drawn(std::move(drawn))
 {
     rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -75,18 +75,21 @@ void AxisSettingsEditor::rebuild()
         };
     };
     // The numbers as the chart's labels write them.
-    rows->addWidget(new TextValueRow(localizations, text("Max", "最大"), toQString(formatNumber(edited.max)),
+    const AxisRange shown = drawn ? drawn(edited) : AxisRange{edited.min, edited.max};
+    rows->addWidget(new TextValueRow(localizations, text("Max", "最大"), toQString(formatNumber(shown.max)),
                                      number(&setAxisMax), decimal, this));
-    rows->addWidget(new TextValueRow(localizations, text("Min", "最小"), toQString(formatNumber(edited.min)),
+    rows->addWidget(new TextValueRow(localizations, text("Min", "最小"), toQString(formatNumber(shown.min)),
                                      number(&setAxisMin), decimal, this));
 }
 
 std::optional<AxisSettings> showAxisSettingsDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                   const QString& title, const AxisSettings& settings, bool showMode)
+                                                   const QString& title, const AxisSettings& settings, bool showMode,
+                                                   DrawnRange drawn)
 {
     AxisSettings copy = copyAxisSettings(settings);
     FormDialog dialog(parent, title);
-    dialog.body()->addWidget(new AxisSettingsEditor(localizations, copy, showMode, dialog.widget()));
+    dialog.body()->addWidget(
+        new AxisSettingsEditor(localizations, copy, showMode, std::move(drawn), dialog.widget()));
     dialog.body()->addSpacing(16);
     dialog.addButton(localizedText(localizations, "Cancel", "取消"), [&dialog] { dialog.widget()->reject(); });
     dialog.addButton(okText(localizations), {}, true);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "model/AppLocalizations.h"
@@ -13,13 +14,16 @@ class QVBoxLayout;
 
 namespace sonvarex::ui {
 
+// The range a chart draws an axis with, from its settings.
+using DrawnRange = std::function<AxisRange(const AxisSettings&)>;
+
 // The rows over one AxisSettings, changed in place: Mode (only with showMode), Range, and Max and Min while
-// the range is manual.
+// the range is manual. Max and Min show the range the chart draws (drawn; without one the stored range).
 class AxisSettingsEditor : public QWidget {
     Q_OBJECT
 public:
     AxisSettingsEditor(const AppLocalizations& localizations, AxisSettings& settings, bool showMode,
-                       QWidget* parent = nullptr);
+                       DrawnRange drawn = {}, QWidget* parent = nullptr);
 
     const AxisSettings& settings() const { return edited; }
 
@@ -29,11 +33,13 @@ private:
     const AppLocalizations& localizations;
     AxisSettings& edited;
     bool showMode;
+    DrawnRange drawn;
     QVBoxLayout* rows = nullptr;
 };
 
 // The edited copy on OK; none on Cancel or dismissal. The given settings are never changed.
 std::optional<AxisSettings> showAxisSettingsDialog(QWidget* parent, const AppLocalizations& localizations,
-                                                   const QString& title, const AxisSettings& settings, bool showMode);
+                                                   const QString& title, const AxisSettings& settings, bool showMode,
+                                                   DrawnRange drawn = {});
 
 } // namespace sonvarex::ui

@@ -349,6 +349,9 @@ std::string formatEngineering(double x, int digits)
     double r = x;
     std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
     const double a = std::fabs(r);
+    // Beyond the suffixes the exponent form says it plainly: 1e+20, not 1e+11G.
+    if (a >= 1e9 * std::pow(10.0, d))
+        return cformat("%.*g", d, x);
     if (a >= 1e9)
         return cformat("%.*gG", d, x / 1e9);
     if (a >= 1e6)
@@ -368,13 +371,18 @@ std::string formatEngineering(double x, int digits)
 
 std::string formatNumber(double x, int digits)
 {
-    if (x > -1e-15 && x < 1e-15)
-        return "0";
+    if (x == 0.0)
+        return "0"; // -0 too
     const std::string plain = cformat("%.*g", std::clamp(digits, 1, 17), x);
     std::string engineering = formatEngineering(x, digits);
     if (!plain.empty() && plain.size() < engineering.size())
         return plain;
     return engineering;
+}
+
+double axisTickValue(double tick, double step)
+{
+    return std::fabs(tick) <= 1e-6 * std::fabs(step) ? 0.0 : tick;
 }
 
 std::string valueNumber(double x, const PreferencesStore* preferences)

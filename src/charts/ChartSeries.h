@@ -127,12 +127,17 @@ double pow10(double exponent);
 
 // The significant digits of the axis labels ("%g").
 inline constexpr int axisDigits = 6;
-// "%g" with the engineering suffixes G, M, K, m, u, n, at digits significant digits.
+// "%g" with the engineering suffixes G, M, K, m, u, n, at digits significant digits; the exponent form where
+// no suffix fits (4.1e-17, 1e+20).
 std::string formatEngineering(double x, int digits = axisDigits);
-// The one notation of the charts and the values beside them: "0" near 0; else the shorter of "%g" and
-// formatEngineering at digits significant digits (1 to 17), the engineering text on equal lengths. The axes
-// write six digits, the value texts the preferences' digits. Never the locale's.
+// The one notation of the charts and the values beside them: "0" for zero only, so a small value never reads
+// as none; else the shorter of "%g" and formatEngineering at digits significant digits (1 to 17), the
+// engineering text on equal lengths. The axes write six digits, the value texts the preferences' digits. Never
+// the locale's.
 std::string formatNumber(double x, int digits = axisDigits);
+// An axis tick as its label writes it: 0 within a millionth of the grid step of zero, where summed steps leave
+// rounding dust (-0.1 + 0.1); any other tick unchanged. A step of 0 changes nothing.
+double axisTickValue(double tick, double step);
 // A value beside a chart (a value row, a tooltip, a cursor label): formatNumber at the preferences' digits, or
 // at their default digits without preferences.
 std::string valueNumber(double x, const PreferencesStore* preferences);

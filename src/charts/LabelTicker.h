@@ -19,10 +19,20 @@ public:
     explicit LabelTicker(TickLabel label) : label(std::move(label)) {}
 
 protected:
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return label ? label(tick) : QString(); }
+    QVector<double> createTickVector(double tickStep, const QCPRange& range) override
+    {
+        step = tickStep;
+        return Base::createTickVector(tickStep, range);
+    }
+    // The label sees the tick as axisTickValue snaps it to its step.
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override
+    {
+        return label ? label(axisTickValue(tick, step)) : QString();
+    }
 
 private:
     TickLabel label;
+    double step = 0.0; // none on a log axis, whose ticks are exponents of their own
 };
 
 // The library's own tick positions.

@@ -67,22 +67,10 @@ bool takeEditedAxis(AxisSettings& axis, AxisSettings edited, const std::string& 
     return wasManual && axis.autoScale;
 }
 
-// The axis's range in the chart's coordinates, never empty or NaN.
 QCPRange chartRange(const AxisSettings& axis)
 {
-    double lo = axis.mode == AxisMode::log ? log10Clamped(axis.min) : axis.min;
-    double hi = axis.mode == AxisMode::log ? log10Clamped(axis.max) : axis.max;
-    if (!std::isfinite(lo) || !std::isfinite(hi)) {
-        lo = 0.0;
-        hi = 1.0;
-    }
-    if (hi < lo)
-        std::swap(lo, hi);
-    if (hi - lo < 1e-12 * std::max(1.0, std::fabs(lo))) {
-        lo -= 0.5;
-        hi += 0.5;
-    }
-    return {lo, hi};
+    const AxisRange drawn = drawnAxisRange(axis);
+    return {drawn.min, drawn.max};
 }
 
 // What an axis shows, in words of no language: the kind of value and its distinct units; empty while a unit
@@ -347,7 +335,7 @@ void SpectrumChart::saveAxes()
 void SpectrumChart::editXAxis()
 {
     const auto edited = showAxisSettingsDialog(this, localizations, localizedText(localizations, "X Axis", "横轴设置"),
-                                               view.xAxis, true);
+                                               view.xAxis, true, drawnAxisValues);
     if (!edited)
         return;
     const bool toAutomatic = takeEditedAxis(view.xAxis, *edited, view.xContent);
@@ -363,7 +351,7 @@ void SpectrumChart::editXAxis()
 void SpectrumChart::editYAxis()
 {
     const auto edited = showAxisSettingsDialog(this, localizations, localizedText(localizations, "Y Axis", "纵轴设置"),
-                                               view.yAxis, true);
+                                               view.yAxis, true, drawnAxisValues);
     if (!edited)
         return;
     if (takeEditedAxis(view.yAxis, *edited, view.yContent)) {
@@ -474,8 +462,11 @@ void SpectrumChart::hover(QPointF position)
         if (best == data->constEnd())
             continue;
         const auto index = static_cast<std::size_t>(s);
-        const double y = logY ? pow10(best->value) : best->value;
-        const double x = logX ? pow10(best->key) : best->key;
+        // The value itself from the series the graph was drawn from: a log axis stops at its floor.
+        const auto at = static_cast<std::size_t>(best - data->constBegin());
+        const bool known = index < view.series.size() && at < view.series[index].points.size();
+        const double y = known ? view.series[index].points[at].y : logY ? pow10(best->value) : best->value;
+        const double x = known ? view.series[index].points[at].x : logX ? pow10(best->key) : best->key;
         const std::string yUnit = index < view.yUnits.size() ? view.yUnits[index] : std::string();
         const std::string xUnit = index < view.xUnits.size() ? view.xUnits[index] : std::string();
         lines.push_back({toQString(valueText(y) + " " + yUnit + " @ " + valueText(x) + " " + xUnit),

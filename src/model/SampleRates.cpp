@@ -45,11 +45,27 @@ bool isIntegralRate(int rate)
     return std::find(integralRates.begin(), integralRates.end(), rate) != integralRates.end();
 }
 
+namespace {
+
+constexpr double samplesPerLine = 2.56;
+
+} // namespace
+
+double linesOfLength(double length)
+{
+    return length / samplesPerLine;
+}
+
+double lengthOfLines(double lines)
+{
+    return lines * samplesPerLine;
+}
+
 std::vector<double> spanChoices()
 {
     std::vector<double> spans;
     for (int rate : supportedSampleRates)
-        spans.push_back(rate / 2.56);
+        spans.push_back(linesOfLength(rate));
     return spans;
 }
 

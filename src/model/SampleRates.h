@@ -27,7 +27,14 @@ inline constexpr std::array<int, 21> integralRates{48000, 24000, 12000, 6000, 30
                                                    32000, 16000, 8000, 4000, 2000, 1000, 500};
 bool isIntegralRate(int rate);
 
-// Each supported sample rate divided by 2.56, in the same order.
+// The lines an FFT over length samples resolves: a fixed number of samples a line, the top of the spectrum
+// being left to the anti-alias roll-off. Over the samples of one second it is the span of a rate in Hz. The
+// caller rounds or truncates.
+double linesOfLength(double length);
+// The inverse: the samples that give that many lines, and the rate of a span.
+double lengthOfLines(double lines);
+
+// The span of each supported sample rate, in the same order.
 std::vector<double> spanChoices();
 
 // The largest power of two not above the rate, from 65536 down.

@@ -218,6 +218,34 @@ TEST(AxisEditorBounds, MinAndMaxRules)
     }
 }
 
+TEST(DrawnAxisRange, TheRangeThePlotUsesInItsCoordinatesAndInValues)
+{
+    struct Case {
+        const char* name;
+        AxisSettings axis;
+        AxisRange coordinates;
+        AxisRange values;
+    };
+    const Case cases[] = {
+        {"log", {1.0, 1000.0, AxisMode::log, false}, {0.0, 3.0}, {1.0, 1000.0}},
+        {"log below its floor", {8.2e-24, 1.0, AxisMode::log, false}, {-10.0, 0.0}, {1e-10, 1.0}},
+        {"log of nothing above 0", {-5.0, 0.0, AxisMode::log, false}, {-10.5, -9.5}, {pow10(-10.5), pow10(-9.5)}},
+        {"linear", {-2.0, 3.0, AxisMode::linear, false}, {-2.0, 3.0}, {-2.0, 3.0}},
+        {"linear reversed", {3.0, -2.0, AxisMode::linear, false}, {-2.0, 3.0}, {-2.0, 3.0}},
+        {"linear of no width", {5.0, 5.0, AxisMode::linear, false}, {4.5, 5.5}, {4.5, 5.5}},
+        {"not finite", {axisNan, 1.0, AxisMode::linear, false}, {0.0, 1.0}, {0.0, 1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AxisRange coordinates = drawnAxisRange(c.axis);
+        EXPECT_DOUBLE_EQ(coordinates.min, c.coordinates.min);
+        EXPECT_DOUBLE_EQ(coordinates.max, c.coordinates.max);
+        const AxisRange values = drawnAxisValues(c.axis);
+        EXPECT_DOUBLE_EQ(values.min, c.values.min);
+        EXPECT_DOUBLE_EQ(values.max, c.values.max);
+    }
+}
+
 TEST(SpectrumValueRange, MarginsOfAFifth)
 {
     struct Case {

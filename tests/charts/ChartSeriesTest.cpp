@@ -519,7 +519,6 @@ TEST(NumberTexts, ShorterOfPlainAndEngineering)
         const char* engineering;
     };
     const Case cases[] = {
-        {1e-16, "0", "1e-16"},
         {1500.0, "1.5K", "1.5K"},
         {0.5, "0.5", "500m"},
         {0.002, "2m", "2m"},
@@ -536,6 +535,64 @@ TEST(NumberTexts, ShorterOfPlainAndEngineering)
         EXPECT_EQ(formatNumber(c.x), c.number) << c.x;
         EXPECT_EQ(formatEngineering(c.x), c.engineering) << c.x;
     }
+}
+
+TEST(NumberTexts, NoNonzeroValueReadsAsZeroFromTheSmallestToTheLargest)
+{
+    // A quiet sensor's PSD is 1e-17 and below; a suffix that does not fit gives way to the exponent form.
+    struct Case {
+        double x;
+        const char* number;
+    };
+    const Case cases[] = {
+        {4.9406564584124654e-324, "4.94066e-324"},
+        {1e-300, "1e-300"},
+        {8.2e-24, "8.2e-24"},
+        {4.1e-17, "4.1e-17"},
+        {1e-15, "1e-15"},
+        {1.5e-10, "1.5e-10"},
+        {1e-9, "1n"},
+        {4.5e-5, "45u"},
+        {0.01, "10m"},
+        {0.1, "0.1"},
+        {1.0, "1"},
+        {1e5, "100K"},
+        {1e9, "1G"},
+        {1e12, "1000G"},      // equal lengths: the suffix
+        {1e14, "1e+14"},
+        {1.5e20, "1.5e+20"},  // not 150000000000G
+        {1e100, "1e+100"},    // not 1e+91G
+        {1e300, "1e+300"},
+        {1.7976931348623157e308, "1.79769e+308"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(c.x), c.number) << c.x;
+        EXPECT_EQ(formatNumber(-c.x), std::string("-") + c.number) << -c.x;
+    }
+    EXPECT_EQ(formatNumber(0.0), "0");
+    EXPECT_EQ(formatNumber(-0.0), "0");
+}
+
+TEST(NumberTexts, AnAxisLabelSnapsToZeroOnlyWithinAMillionthOfItsStep)
+{
+    struct Case {
+        double tick;
+        double step;
+        const char* label;
+    };
+    const Case cases[] = {
+        {-0.1 + 0.1 * (1.0 + 1e-15), 0.1, "0"},  // summed steps
+        {5e-8, 0.1, "0"},
+        {-5e-8, 0.1, "0"},
+        {2e-7, 0.1, "200n"},
+        {0.4, 1e6, "0"},
+        {2e-17, 1e-17, "2e-17"},  // a grid of tiny steps keeps its labels
+        {5e-24, 1e-17, "0"},
+        {3e-17, 0.0, "3e-17"},    // no step known: nothing snaps
+        {0.0, 0.0, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(axisTickValue(c.tick, c.step)), c.label) << c.tick << " on " << c.step;
 }
 
 TEST(NumberTexts, ValuesBesideAChartFollowTheAxesRuleAtThePreferencesDigits)
@@ -556,7 +613,8 @@ TEST(NumberTexts, ValuesBesideAChartFollowTheAxesRuleAtThePreferencesDigits)
         {0.99996, 4, "1"},
         {12345678.0, 8, "12345678"},
         {12345678.0, 3, "12.3M"},
-        {1e-16, 4, "0"},
+        {1e-16, 4, "1e-16"},
+        {4.1234e-17, 2, "4.1e-17"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.x, c.digits), c.number) << c.x << " at " << c.digits;

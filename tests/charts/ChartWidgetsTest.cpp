@@ -18,6 +18,7 @@
 #include "charts/TimeChart.h"
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
+#include "model/SampleRates.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -36,7 +37,7 @@ SpectrumResultPtr spectrumOf(std::int64_t lines, double rate = 48000.0)
     result->xUnit = "Hz";
     result->label = "g";
     result->lines = lines;
-    const double step = rate / (2.56 * static_cast<double>(lines));
+    const double step = rate / lengthOfLines(static_cast<double>(lines));
     for (std::int64_t j = 0; j < lines; ++j) {
         result->x.push_back(step * static_cast<double>(j));
         result->y.push_back(1e-3 * (1.0 + std::sin(0.05 * static_cast<double>(j))) + 1e-5);
@@ -290,6 +291,21 @@ TEST_F(SpectrumChartInput, HoverShowsTheTouchedValueAndFrequency)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
     EXPECT_TRUE(chart->tooltipText().isEmpty());
+
+    // A quiet input on a log axis: the line lies on the axis floor, the tooltip tells the value itself.
+    getPreferences().fftAxisY = {1.0, 1000.0, AxisMode::log, true};
+    auto quiet = std::make_shared<SpectrumResult>(*spectrumOf(1000));
+    std::fill(quiet->y.begin(), quiet->y.end(), 4.1e-17);
+    fft->result = quiet;
+    SpectrumChart logChart(scheduler, AppLocalizations::english());
+    logChart.setAnalyzers(chains, {fft});
+    logChart.resize(640, 420);
+    logChart.show();
+    logChart.refresh();
+    logChart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const QRect logRect = logChart.plot()->axisRect()->rect();
+    sendMouse(logChart.plot(), QEvent::MouseMove, logRect.center(), Qt::NoButton);
+    EXPECT_TRUE(logChart.tooltipText().startsWith("4.1e-17 g @ ")) << logChart.tooltipText().toStdString();
 }
 
 TEST_F(SpectrumChartInput, RebuildsOnlyForANewResultAndKeepsCursorsInsideTheSpectrum)
@@ -347,6 +363,28 @@ TEST_F(SpectrumChartInput, AZoomGoesBackToTheDataWhenTheQuantityItWasMadeForChan
     rebuilt.refresh();
     EXPECT_TRUE(rebuilt.state().yAxis.autoScale);
     EXPECT_EQ(rebuilt.state().yAxis.quantity, "Fourier Spectrum RMS (mm/s), log"); // in no page language
+}
+
+TEST_F(SpectrumChartInput, TheAxisDialogShowsTheRangeThePlotIsDrawnWith)
+{
+    // A stored minimum below the log floor: the plot starts at 1e-10, and so does the dialog's Min.
+    getPreferences().fftAxisY = {8.2e-24, 1e-3, AxisMode::log, false, "Fourier Spectrum Amplitude (g), log"};
+    SpectrumChart quiet(scheduler, AppLocalizations::english());
+    quiet.setAnalyzers(chains, {fft});
+    quiet.refresh();
+    ASSERT_FALSE(quiet.state().yAxis.autoScale);
+    bool checked = false;
+    onNextModal([&checked](QWidget* dialog) {
+        EXPECT_NE(sonvarex::testing::findByText(dialog, "1e-10"), nullptr);
+        EXPECT_NE(sonvarex::testing::findByText(dialog, "1m"), nullptr);
+        EXPECT_EQ(sonvarex::testing::findByText(dialog, "0"), nullptr);
+        EXPECT_EQ(sonvarex::testing::findByText(dialog, "8.2e-24"), nullptr);
+        checked = true;
+        clickButton(dialog, "Cancel");
+    });
+    quiet.editYAxis();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(quiet.state().yAxis.min, 8.2e-24) << "Cancel changes nothing";
 }
 
 TEST_F(SpectrumChartInput, AnotherAxisModeGoesBackToTheDataUnlessARangeIsTypedForIt)

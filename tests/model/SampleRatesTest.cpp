@@ -44,6 +44,19 @@ TEST(SampleRates, IntegrationServesEveryRateADeviceRateDecimatesTo)
         EXPECT_FALSE(isIntegralRate(rate)) << rate;
 }
 
+TEST(SampleRates, AnFftLengthAndItsLinesConvertBothWays)
+{
+    // The analysers' FFT lengths and the lines a spectrum of each shows; one second of 48 kHz spans 18750 Hz.
+    struct Case {
+        double length;
+        double lines;
+    };
+    for (const Case& c : {Case{1024, 400}, Case{32768, 12800}, Case{524288, 204800}, Case{48000, 18750}}) {
+        EXPECT_DOUBLE_EQ(linesOfLength(c.length), c.lines) << c.length;
+        EXPECT_DOUBLE_EQ(lengthOfLines(c.lines), c.length) << c.lines;
+    }
+}
+
 TEST(SampleRates, EverySpanGivesBackItsRate)
 {
     const std::vector<double> spans = spanChoices();

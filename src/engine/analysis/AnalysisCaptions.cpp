@@ -4,6 +4,7 @@
 
 #include "engine/analysis/LiveAnalysis.h"
 #include "model/EnumerationLabels.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 
@@ -31,8 +32,7 @@ std::string rateText(int rate)
 
 std::string fftCaption(const AppLocalizations& texts, int rate, SampleFormat format, const AnalysisSettings* settings)
 {
-    // Lines of an FFT length: 2.56 samples per line, truncated toward zero.
-    const int lines = settings ? static_cast<int>(settings->lines / 2.56) : 0;
+    const int lines = settings ? static_cast<int>(linesOfLength(settings->lines)) : 0;
     std::string window;
     std::string averaging;
     if (settings) {

@@ -1,6 +1,7 @@
 #include "engine/analysis/FftAnalyzer.h"
 
 #include "engine/analysis/TriggerEvaluation.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 
@@ -81,7 +82,7 @@ void FftAnalyzer::computeSpectrum(const std::vector<double>& frame)
         for (std::size_t j = 0; j < next->x.size(); ++j)
             next->x[j] = rate / static_cast<double>(m) * static_cast<double>(j);
         next->y = context.spectrumMagnitudes();
-        next->lines = static_cast<std::int64_t>(static_cast<double>(m) / 2.56);
+        next->lines = static_cast<std::int64_t>(linesOfLength(static_cast<double>(m)));
         next->mainFrequency = context.mainFrequency();
         next->mainAmplitude = context.mainAmplitude();
     } else {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/analysis/AcousticLiveAnalysis.h"
+#include "engine/analysis/AnalysisCaptions.h"
 #include "engine/analysis/AcquisitionStops.h"
 #include "forms/NumberInput.h"
 #include "model/Console.h"
@@ -13,17 +14,6 @@
 namespace sonvarex::ui {
 
 namespace {
-
-std::string joinParts(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            text += ", ";
-        text += parts[i];
-    }
-    return text;
-}
 
 // Writes a settings file only when the page changed something: a save of untouched values over a file that
 // could not be read completely would lose what it still holds. A failed write raises its failure.
@@ -43,25 +33,6 @@ std::string settingsNotSavedText(const AppLocalizations& l, const std::exception
 }
 
 } // namespace
-
-std::string fftCaption(const LiveAnalysis& analysis, const AppLocalizations& l)
-{
-    const AnalysisSettings& s = analysis.settings;
-    std::vector<std::string> parts{std::to_string(analysis.rate) + " Hz", sampleBitsLabel(analysis.format),
-                                   std::to_string(static_cast<std::int64_t>(s.lines / 2.56)) + " lines",
-                                   windowTypeLabel(l, s.fftwin),
-                                   averageModeLabel(l, s.avgMode) + ": " + std::to_string(s.avgNum)};
-    if (s.calcu != CalculusType::none)
-        parts.push_back(calculusLabel(l, s.calcu));
-    return joinParts(parts);
-}
-
-std::string cpbCaption(const LiveAnalysis& analysis, const AppLocalizations& l)
-{
-    const AnalysisSettings& s = analysis.settings;
-    return joinParts({std::to_string(analysis.rate) + " Hz", sampleBitsLabel(analysis.format),
-                      spectrumUnitLabel(l, s.cpbSpec), enumText(s.cpbWeight)});
-}
 
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
                                      DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
@@ -290,7 +261,7 @@ void AnalysisPageState::startAnalysis()
             playback_->startPlayback();
         buildValueList();
         if (live_ && live_->formatChanged)
-            infoText = kind_ == AnalysisKind::vibration ? fftCaption(*live_, texts()) : cpbCaption(*live_, texts());
+            infoText = kind_ == AnalysisKind::vibration ? fftCaption(texts(), *live_) : cpbCaption(texts(), *live_);
         else
             infoText.clear();
     } catch (const std::exception& e) {

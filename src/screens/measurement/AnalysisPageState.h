@@ -73,10 +73,6 @@ struct ChartAnalyzers {
     std::vector<const CpbAnalyzer*> cpbs;
 };
 
-// The line of settings a live page shows when the device did not offer the preferred rate or format.
-std::string fftCaption(const LiveAnalysis& analysis, const AppLocalizations& localizations);
-std::string cpbCaption(const LiveAnalysis& analysis, const AppLocalizations& localizations);
-
 struct PageEnvironment {
     Scheduler& scheduler;
     WakeLock& wakeLock;

@@ -88,6 +88,12 @@ ValueLabel missing(std::string unit = {})
     return {noValue, std::move(unit)};
 }
 
+// The main peak is read from the spectra: before the first one (or on a time record) it holds no value.
+bool hasSpectrum(const FftAnalyzer& fft)
+{
+    return fft.result && fft.result->xUnit == "Hz" && !fft.result->y.empty();
+}
+
 } // namespace
 
 int heldBandIndex(const std::vector<double>& centres, double x)
@@ -194,7 +200,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
         list.push_back(valueRow(analysisValueLabel(l, AnalysisValueType::MainFrequency),
                         [preferences](const ProcessingChain& c) {
                             const auto* chain = as<VibrationChain>(c);
-                            if (!chain)
+                            if (!chain || !hasSpectrum(chain->fft))
                                 return missing("Hz");
                             return ValueLabel{valueNumber(chain->mainPeak.frequency, preferences), "Hz"};
                         }));
@@ -205,6 +211,8 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                             const auto* chain = as<VibrationChain>(c);
                             if (!chain)
                                 return missing();
+                            if (!hasSpectrum(chain->fft))
+                                return missing(chain->mainPeak.amplitudeUnit);
                             return ValueLabel{valueNumber(chain->mainPeak.amplitude, preferences),
                                               chain->mainPeak.amplitudeUnit};
                         }));

@@ -243,7 +243,7 @@ void resetCalculusIfUnsupported(AnalysisSettings& settings, int defaultRate)
 
 void setRateFromSpan(PreferencesStore& preferences, AnalysisSettings& settings, double span)
 {
-    const int rate = static_cast<int>(std::lround(span * 2.56));
+    const int rate = static_cast<int>(std::lround(lengthOfLines(span)));
     preferences.defSampleFreq = rate;
     resetCalculusIfUnsupported(settings, rate);
 }
@@ -300,7 +300,7 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
                          resetCalculusIfUnsupported(s, rate);
                      },
                      resampleHint(l, p.defSampleFreq));
-    list.choice<double>(OptionRowId::span, text("Span (Hz)", "频宽 (Hz)"), p.defSampleFreq / 2.56, spanChoices(), {},
+    list.choice<double>(OptionRowId::span, text("Span (Hz)", "频宽 (Hz)"), linesOfLength(p.defSampleFreq), spanChoices(), {},
                         [&p, &s](const double& span) { setRateFromSpan(p, s, span); });
     const std::vector<SampleFormat> formats{SampleFormat::PCM16, SampleFormat::PCM24, SampleFormat::PCM32};
     list.choice<SampleFormat>(OptionRowId::sampleFormat, text("Sample Format", "数据格式"), p.defSampleFormat, formats,

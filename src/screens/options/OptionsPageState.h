@@ -97,7 +97,7 @@ std::string resampleHint(const AppLocalizations& localizations, int defaultRate)
 void pickFftRate(AnalysisSettings& settings, int defaultRate);
 // pickFftRate, then an integration the new default rate cannot serve becomes none.
 void resetCalculusIfUnsupported(AnalysisSettings& settings, int defaultRate);
-// The default rate of a span: span x 2.56 rounded half away from zero; then resetCalculusIfUnsupported.
+// The default rate of a span: lengthOfLines(span) rounded half away from zero; then resetCalculusIfUnsupported.
 void setRateFromSpan(PreferencesStore& preferences, AnalysisSettings& settings, double span);
 // The name of a trigger among the choices of the "Trigger" row.
 std::string triggerChoiceLabel(const AppLocalizations& localizations, const Trigger& trigger);

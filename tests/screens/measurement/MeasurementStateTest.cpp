@@ -38,6 +38,19 @@ ChainList vibrationChains(int n)
     return chains;
 }
 
+// A spectrum of two lines whose main peak the analysis placed at frequency with amplitude.
+SpectrumResultPtr spectrumWithPeak(double frequency, double amplitude)
+{
+    auto result = std::make_shared<SpectrumResult>();
+    result->xUnit = "Hz";
+    result->x = {0.0, 1.0};
+    result->y = {amplitude, 0.0};
+    result->lines = 2;
+    result->mainFrequency = frequency;
+    result->mainAmplitude = amplitude;
+    return result;
+}
+
 class ValueListTest : public testing::DataFolderTest {
 protected:
     PreferencesStore preferences;
@@ -234,8 +247,8 @@ TEST_F(ValueListTest, ValuesAreWrittenAsTheChartsWriteNumbersAtThePagesDigits)
     chain.rms.configure(SignalInfo{48000, "g"}, settings, preferences);
     chain.rms.valid = true;
     chain.rms.value = 1.741e-6;
-    chain.mainPeak.frequency = 3e4;
-    chain.mainPeak.amplitude = -1.49e-9;
+    chain.fft.result = spectrumWithPeak(3e4, -1.49e-9);
+    chain.mainPeak.onSpectrum(chain.fft.result);
     const ValueList list = buildFftValueList(source, chains);
     ASSERT_EQ(labelsOf(list), (std::vector<std::string>{"RMS", "Main Frequency", "Amplitude at main frequency"}));
     EXPECT_EQ(list[0].valueFunction(chain).value, "1.741u");
@@ -244,7 +257,50 @@ TEST_F(ValueListTest, ValuesAreWrittenAsTheChartsWriteNumbersAtThePagesDigits)
     preferences.setDigits(6);
     chain.rms.value = 1.23456789;
     EXPECT_EQ(list[0].valueFunction(chain).value, "1.23457");
+    chain.rms.value = 4.1e-17; // a quiet input
+    EXPECT_EQ(list[0].valueFunction(chain).value, "4.1e-17");
     EXPECT_EQ(meterValueText(true, 0.25, nullptr), "250m");
+}
+
+TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
+{
+    for (auto type : {AnalysisValueType::RMS, AnalysisValueType::Peak, AnalysisValueType::Average})
+        settings.fftValues[type] = false;
+    settings.fftValues[AnalysisValueType::MainAmplitude] = true;
+    auto timeRecord = std::make_shared<SpectrumResult>();
+    timeRecord->xUnit = "s";
+    timeRecord->y = {0.5, -0.5};
+    auto configured = std::make_shared<SpectrumResult>();
+    configured->xUnit = "Hz";
+    struct Case {
+        const char* name;
+        SpectrumResultPtr result;
+        std::string frequency;
+        std::string amplitude;
+    };
+    const std::vector<Case> cases{
+        {"a new analyser", nullptr, "--", "--"},
+        {"configured, before the first frame", configured, "--", "--"},
+        {"a time record, no spectrum", timeRecord, "--", "--"},
+        {"a spectrum", spectrumWithPeak(159.2, 0.25), "159.2", "250m"},
+        {"a spectrum whose peak is at 0 Hz", spectrumWithPeak(0.0, 0.0), "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chains = vibrationChains(1);
+        auto& chain = static_cast<VibrationChain&>(*chains[0]);
+        chain.mainPeak.configure(SignalInfo{48000, "g"}, settings, preferences);
+        if (c.result) {
+            chain.fft.result = c.result;
+            chain.mainPeak.onSpectrum(c.result);
+        }
+        const ValueList list = buildFftValueList(source, chains);
+        ASSERT_EQ(labelsOf(list), (std::vector<std::string>{"Main Frequency", "Amplitude at main frequency"}));
+        EXPECT_EQ(list[0].valueFunction(chain).value, c.frequency);
+        EXPECT_EQ(list[0].valueFunction(chain).unit, "Hz");
+        EXPECT_EQ(list[1].valueFunction(chain).value, c.amplitude);
+        EXPECT_EQ(list[1].valueFunction(chain).unit, "g");
+    }
 }
 
 TEST_F(ValueListTest, RemovingACursorRowRemovesItsOwnCursorAndKeepsTheOrder)
@@ -759,17 +815,42 @@ TEST_F(PageStateTest, AMicrophoneRefusedBlocksTheStartAndLeavingAsksNothing)
     EXPECT_TRUE(monitor.listeners.empty());
 }
 
-TEST_F(PageStateTest, CaptionsDescribeTheAcquisition)
+TEST_F(PageStateTest, TheMessageLineDescribesTheAnalysisAtTheRateItRunsAt)
 {
-    auto state = page(sensorWith({true}));
-    LiveAnalysis& live = *state->liveAnalysis();
-    live.rate = 48000;
-    live.format = SampleFormat::PCM24;
-    live.settings.calcu = CalculusType::integral;
-    EXPECT_EQ(fftCaption(live, en), "48000 Hz, 24bits, 12800 lines, Hanning, Exp: 10, Integral");
-    live.settings.cpbWeight = AcousticWeightingMode::A;
-    EXPECT_EQ(cpbCaption(live, en).substr(0, 17), "48000 Hz, 24bits,");
-    EXPECT_EQ(cpbCaption(live, en).back(), 'A');
+    // The device grants 48 kHz only, so the preferred 44.1 kHz is replaced and the page says what runs; the
+    // vibration page decimates to the analysis rate it is set for, the acoustic page analyses at the device rate.
+    getPreferences().defSampleFreq = 44100;
+    getPreferences().defSampleFormat = SampleFormat::PCM24;
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.freq = 12000;
+    settings.lines = 32768;
+    settings.cpbWeight = AcousticWeightingMode::N;
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    struct Case {
+        AnalysisKind kind;
+        const AppLocalizations* texts;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {AnalysisKind::vibration, &en, "12000 Hz, 24bits, 12800 lines, Hanning, Exp: 10"},
+        {AnalysisKind::acoustic, &en, "48000 Hz, 24bits, Power, N"},
+        {AnalysisKind::acoustic, &zh, "48000 Hz, 24bits, 均方值, N"},
+    };
+    for (const auto& c : cases) {
+        auto sensor = sensorWith({true});
+        sensor->device = std::make_shared<DeviceInfo>();
+        sensor->device->id = "not connected";
+        sensor->device->freqs = {48000};
+        sensor->device->formats = {static_cast<int>(SampleFormat::PCM24)};
+        sensor->device->inputs.resize(1);
+        auto state = page(sensor, c.kind);
+        testing::RecordingMessages messages(*c.texts);
+        state->setContext(&messages);
+        state->startAnalysis();
+        ASSERT_TRUE(state->liveAnalysis()->formatChanged);
+        EXPECT_EQ(state->pageMessage(), c.message);
+        state->close();
+    }
 }
 
 TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)

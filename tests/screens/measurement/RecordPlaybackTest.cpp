@@ -13,6 +13,7 @@
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/measurement/RecordControlPanel.h"
 #include "screens/measurement/RecordPlaybackBar.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -277,6 +278,40 @@ TEST_F(RecordPlaybackTest, EveryBarOfARebuiltPageFollowsTheReplayToItsEnd)
     RecordPlaybackBar* bar = page->playbackBar();
     EXPECT_FALSE(bar->button()->playing()) << "the end shows the play mark";
     EXPECT_DOUBLE_EQ(bar->chart()->windowStart(), 0.0) << "the band returns to the start";
+}
+
+TEST_F(RecordPlaybackTest, AReplayWithoutASpectrumShowsNoMainPeakFromStartToEnd)
+{
+    // Shorter than one FFT frame, as a 0.3 s sound file is, and a record of no frame at all.
+    getAnalysisSettings().fftValues[AnalysisValueType::MainAmplitude] = true;
+    struct Case {
+        const char* name;
+        std::int64_t frames;
+    };
+    for (const Case& c : {Case{"short.wav", 2400}, Case{"empty.wav", 0}}) {
+        SCOPED_TRACE(c.name);
+        auto playback = playbackOf(writeRecord(c.name, 8000, c.frames));
+        auto* page = new VibrationPlaybackPage(fakes.services, links, playback);
+        navigator.push(page);
+        processEventsFor(10);
+        ASSERT_TRUE(page->playbackBar());
+        const auto mainPeak = [&page] {
+            const AnalysisPageState& state = page->state();
+            std::vector<std::string> texts;
+            for (const auto& row : state.valueList)
+                if (row.label == "Main Frequency" || row.label == "Amplitude at main frequency")
+                    texts.push_back(row.valueFunction(*state.chains()[0]).value);
+            return texts;
+        };
+        page->playbackBar()->button()->click();
+        run(100ms);
+        EXPECT_EQ(mainPeak(), (std::vector<std::string>{"--", "--"})) << "while it plays";
+        run(1000ms);
+        EXPECT_FALSE(playback->running());
+        EXPECT_EQ(mainPeak(), (std::vector<std::string>{"--", "--"})) << "after the end";
+        page->finish();
+        processEventsFor(10);
+    }
 }
 
 TEST_F(RecordPlaybackTest, ARecordWhoseFileIsGoneNeitherPlaysNorHidesTheFailure)
