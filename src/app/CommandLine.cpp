@@ -41,15 +41,15 @@ Options optionsIn(const AppLocalizations& l)
                            text(localized(l, "Show this help and end.", "显示本帮助后退出。"))),
         QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
                            text(localized(l, "Show the version and end.", "显示版本后退出。"))),
-        QCommandLineOption(QStringLiteral("simulated"),
-                           text(localized(l, "Add the simulated sensors to the real ones.",
-                                          "在真实传感器之外加入模拟传感器。"))),
-        QCommandLineOption(QStringLiteral("device-file"),
-                           text(localized(l, "Take the simulated sensors from <file>, as ", "从 <file> 读取模拟传感器，与 ")) +
-                               text(variable) +
-                               text(localized(l, " does, and add them as --simulated does.",
-                                              " 相同，并像 --simulated 一样加入它们。")),
-                           QStringLiteral("file")),
+        QCommandLineOption(QStringLiteral("simulated"), text(localized(l, "Add the simulated sensors to the real ones.",
+                                                                       "在真实传感器之外加入模拟传感器。"))),
+        QCommandLineOption(
+            QStringLiteral("device-file"),
+            text(localized(l, "Take the simulated sensors from <file>, as ", "从 <file> 读取模拟传感器，与 ")) +
+                text(variable) +
+                text(
+                    localized(l, " does, and add them as --simulated does.", " 相同，并像 --simulated 一样加入它们。")),
+            QStringLiteral("file")),
     };
 }
 
@@ -115,24 +115,29 @@ QString helpText(const Options& options, const AppLocalizations& l)
     }
     const QString folder = QStringLiteral("~/Documents/sonvarex");
     return usageLine(options, l) +
-           text(localized(l, "Measure, record and analyse vibration and sound with USB sensors that present\n"
-                             "themselves as audio inputs.\n",
+           text(localized(l,
+                          "Measure, record and analyse vibration and sound with USB sensors that present\n"
+                          "themselves as audio inputs.\n",
                           "用以音频输入方式接入的USB传感器测量、记录和分析振动与声音。\n")) +
            QLatin1Char('\n') + text(localized(l, "Options:\n", "选项：\n")) + table(rows) + QLatin1Char('\n') +
            text(localized(l, "Environment:\n", "环境变量：\n")) +
            table({{text(deviceFileVariable),
-                   text(localized(l, "A device file of simulated sensors, used as --device-file is when that "
-                                     "option is not given.",
+                   text(localized(l,
+                                  "A device file of simulated sensors, used as --device-file is when that "
+                                  "option is not given.",
                                   "模拟传感器的设备文件；未给出 --device-file 时按它的方式使用。"))}}) +
            QLatin1Char('\n') + text(localized(l, "Files:\n", "文件：\n")) +
-           table({{folder, text(localized(l, "The data folder: the sensors, transducers, triggers, calibration schedules, settings "
-                                             "and records; in the Documents folder the desktop names "
-                                             "(XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs), else in ~/Documents.",
-                                          "数据文件夹：传感器、换能器、触发器、校准计划、设置和记录；位于桌面指定的文档文件夹"
-                                          "（~/.config/user-dirs.dirs 中的 XDG_DOCUMENTS_DIR），否则位于 ~/Documents。"))}});
+           table({{folder, text(localized(
+                               l,
+                               "The data folder: the sensors, transducers, triggers, calibration schedules, settings "
+                               "and records; in the Documents folder the desktop names "
+                               "(XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs), else in ~/Documents.",
+                               "数据文件夹：传感器、换能器、触发器、校准计划、设置和记录；位于桌面指定的文档文件夹"
+                               "（~/.config/user-dirs.dirs 中的 XDG_DOCUMENTS_DIR），否则位于 ~/Documents。"))}});
 }
 
-// The option Qt's error text quotes, as the user typed it.
+// The option Qt's error text quotes, as the user typed it; that text is English here, before any translator is
+// installed, and only the name is taken from it.
 QString quotedName(const QString& errorText)
 {
     return errorText.section(QLatin1Char('\''), 1, 1);
@@ -166,9 +171,10 @@ QString quoted(const AppLocalizations& l, const QString& s)
 CommandLineOutcome valueMissing(const Options& options, const AppLocalizations& l, const QString& typed,
                                 const QCommandLineOption& option)
 {
-    return refused(options, l, text(localized(l, "the option ", "选项")) + quoted(l, typed) +
-                                   text(localized(l, " needs a value: <", "需要一个值：<")) + option.valueName() +
-                                   QLatin1Char('>'));
+    return refused(options, l,
+                   text(localized(l, "the option ", "选项")) + quoted(l, typed) +
+                       text(localized(l, " needs a value: <", "需要一个值：<")) + option.valueName() +
+                       QLatin1Char('>'));
 }
 
 } // namespace
@@ -177,23 +183,25 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const AppLocali
 {
     const Options options = optionsIn(l);
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const QCommandLineOption* option : options.all())
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
-            return refused(options, l, text(localized(l, "unknown option ", "未知选项")) + quoted(l, dashed(unknown.constFirst())));
+            return refused(options, l,
+                           text(localized(l, "unknown option ", "未知选项")) + quoted(l, dashed(unknown.constFirst())));
         const QString name = quotedName(parser.errorText());
         const QCommandLineOption* option = optionNamed(options, name);
         if (option && !option->valueName().isEmpty())
             return valueMissing(options, l, name, *option);
-        return refused(options, l, text(localized(l, "the option ", "选项")) + quoted(l, name) +
-                                       text(localized(l, " takes no value", "不带值")));
+        return refused(options, l,
+                       text(localized(l, "the option ", "选项")) + quoted(l, name) +
+                           text(localized(l, " takes no value", "不带值")));
     }
     if (!parser.positionalArguments().isEmpty())
-        return refused(options, l, text(localized(l, "unexpected argument ", "多余的参数")) +
-                                       quoted(l, parser.positionalArguments().constFirst()));
+        return refused(options, l,
+                       text(localized(l, "unexpected argument ", "多余的参数")) +
+                           quoted(l, parser.positionalArguments().constFirst()));
 
     CommandLineOutcome outcome;
     if (parser.isSet(options.help)) {

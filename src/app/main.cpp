@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLineOutcome commandLine = readCommandLine(arguments, localizations, AppVersion().versionInfo().version);
+    const CommandLineOutcome commandLine =
+        readCommandLine(arguments, localizations, AppVersion().versionInfo().version);
     std::fputs(commandLine.standardOutput.c_str(), stdout);
     std::fputs(commandLine.standardError.c_str(), stderr);
     if (!commandLine.start)

@@ -7,10 +7,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 namespace sonvarex::ui {
 namespace {
@@ -35,10 +35,10 @@ TEST(CommandLine, DecidesEachLine)
 {
     struct Case {
         std::vector<std::string> arguments;
-        int status;                             // of an end at once
-        std::optional<StartOptions> start;      // of a start
-        std::string out;                        // a part of the standard output
-        std::string err;                        // a part of the standard error
+        int status;                        // of an end at once
+        std::optional<StartOptions> start; // of a start
+        std::string out;                   // a part of the standard output
+        std::string err;                   // a part of the standard error
     };
     const auto starts = [](bool simulated, std::string file) { return StartOptions{simulated, std::move(file)}; };
     const Case cases[] = {
@@ -57,7 +57,11 @@ TEST(CommandLine, DecidesEachLine)
         {{"--help", "--simualted"}, 2, std::nullopt, "", "unknown option '--simualted'"},
         {{"recording.wav"}, 2, std::nullopt, "", "sonvarex: unexpected argument 'recording.wav'\n" + usage},
         {{"--", "--help"}, 2, std::nullopt, "", "unexpected argument '--help'"},
-        {{"--device-file"}, 2, std::nullopt, "", "sonvarex: the option '--device-file' needs a value: <file>\n" + usage},
+        {{"--device-file"},
+         2,
+         std::nullopt,
+         "",
+         "sonvarex: the option '--device-file' needs a value: <file>\n" + usage},
         {{"--device-file="}, 2, std::nullopt, "", "the option '--device-file' needs a value"},
         {{"--simulated=yes"}, 2, std::nullopt, "", "sonvarex: the option '--simulated' takes no value\n" + usage},
     };
