@@ -1,7 +1,6 @@
 #include "app/DeviceBackends.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "engine/device/MethodChannelDevicePlugin.h"
@@ -10,11 +9,10 @@
 
 namespace sonvarex::ui {
 
-bool simulatedDevicesAsked(int argc, char** argv)
+bool simulatedDevicesAsked(bool simulatedOption)
 {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], simulatedOption) == 0)
-            return true;
+    if (simulatedOption)
+        return true;
     const char* file = std::getenv(deviceFileVariable);
     return file && *file;
 }

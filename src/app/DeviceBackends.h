@@ -13,8 +13,6 @@
 
 namespace sonvarex::ui {
 
-inline constexpr const char* simulatedOption = "--simulated";
-
 // What the channels hold; the scheduler must outlive it. Dropping it does not unregister the channels.
 struct DeviceBackends {
     std::shared_ptr<AlsaDevicePlugin> alsa;           // none when it could not be set up
@@ -23,8 +21,8 @@ struct DeviceBackends {
     std::vector<std::unique_ptr<ReadableNotifier>> notifiers;
 };
 
-// True when the arguments hold --simulated or SONVAREX_DEVICE_FILE names a file.
-bool simulatedDevicesAsked(int argc, char** argv);
+// True when the command line asks for the simulated set or SONVAREX_DEVICE_FILE names a file.
+bool simulatedDevicesAsked(bool simulatedOption);
 
 // Registers the backends under "quorvix" and "digital_data"; the ALSA plugin's descriptors are watched on
 // the event loop.

@@ -1,16 +1,19 @@
-// Sonvarex: the platform side registers its channels (real devices; --simulated adds the simulated set), then
-// the window opens on the home page.
+// Sonvarex: the command line is read, the platform side registers its channels (real devices; --simulated adds
+// the simulated set), then the window opens on the home page.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "ui/AppLocalizationsDelegate.h"
 #include "app/AppServices.h"
+#include "app/CommandLine.h"
 #include "app/DeviceBackends.h"
 #include "app/DataFolderInUseDialog.h"
 #include "app/DefaultScreenFactory.h"
@@ -30,6 +33,7 @@
 #include "qt/QtScheduler.h"
 #include "qt/ScreenSaverWakeLock.h"
 #include "qt/TerminationSignals.h"
+#include "simulated/PlatformBackend.h"
 #include "storage/DataFolder.h"
 #include "storage/DataFolderLock.h"
 #include "storage/FileIo.h"
@@ -39,13 +43,28 @@ using namespace sonvarex::ui;
 
 int main(int argc, char** argv)
 {
+    const AppLocalizations& localizations = AppLocalizationsDelegate::resolve(systemLocaleName());
+    // Before the toolkit opens a display or anything touches the data folder: --help, --version and a mistyped
+    // option end here, without either.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineOutcome commandLine =
+        readCommandLine(arguments, localizations, AppVersion().versionInfo().version);
+    std::fputs(commandLine.standardOutput.c_str(), stdout);
+    std::fputs(commandLine.standardError.c_str(), stderr);
+    if (!commandLine.start)
+        return commandLine.exitStatus;
+    // The simulated set reads its file from the environment, which the option stands for.
+    if (!commandLine.start->deviceFile.empty())
+        setenv(deviceFileVariable, commandLine.start->deviceFile.c_str(), 1);
+
     QApplication application(argc, argv);
     // Number texts never follow the desktop's locale; Qt sets it from the environment above.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Sonvarex"));
     applyTheme(application);
 
-    const AppLocalizations& localizations = AppLocalizationsDelegate::resolve(systemLocaleName());
     QTranslator qtTexts;
     if (isChinese(localizations) &&
         qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -71,7 +90,7 @@ int main(int argc, char** argv)
     QtScheduler scheduler;
     int status = 0;
     {
-        const auto devices = registerDeviceBackends(scheduler, simulatedDevicesAsked(argc, argv));
+        const auto devices = registerDeviceBackends(scheduler, simulatedDevicesAsked(commandLine.start->simulated));
         DesktopUrlLauncher urlLauncher;
         ScreenSaverWakeLock wakeLock;
         DesktopPermissionService permissions;
