@@ -281,7 +281,7 @@ TEST_F(RecordAnalysisTest, ARecordOutsideTheAnalysisRangeIsRefusedBeforeAnything
     EXPECT_EQ(recordFileRefusal(*record)->problem, WavProblem::missing);
 }
 
-TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithoutAUnit)
+TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleInItsUnit)
 {
     // A plain WAV of two channels, as an import of a foreign file lists it: no links at all.
     auto plain = analysisOf(makeRecord("plain.wav", 48000, 12000, 2));
@@ -290,8 +290,9 @@ TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithou
     scheduler.advance(RecordAnalysis::tickPeriod);
     plain->stopPlayback();
     ASSERT_EQ(logs.size(), 2u);
-    EXPECT_EQ(logs[0].signals.back().unit, "");
-    EXPECT_EQ(logs[1].signals.back().unit, "");
+    EXPECT_EQ(plain->channelUnitText(0), "") << "as lists and exports keep it";
+    EXPECT_EQ(logs[0].signals.back().unit, "FS");
+    EXPECT_EQ(logs[1].signals.back().unit, "FS");
     EXPECT_NEAR(logs[0].firstValues.at(1), 6000.0 / 32768.0, 1e-6);
     EXPECT_NEAR(logs[1].firstValues.at(1), -6000.0 / 32768.0, 1e-6);
 }
