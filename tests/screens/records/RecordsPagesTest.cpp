@@ -678,9 +678,13 @@ TEST_F(RecordsPagesChineseTest, AReplayThatCouldNeverEndIsRefusedWithItsReason)
     testing::writeBytes(recordsFolder() / "Run.wav",
                         testing::wavFile({{"fmt ", testing::fmtPayload(1, 1000, 24)}, {"data", "ab"}}));
     RecordReviewPage* page = openReview(record);
+    testing::dismissNextModal(); // a mode dialog would be the fault
     page->chooseAnalysisMode();
     EXPECT_EQ(snack(), QStringLiteral("无法分析该记录：data块中没有完整的采样帧。"));
     EXPECT_TRUE(replays.empty());
+    ASSERT_EQ(testing::pendingModalActions(), 1) << "the page asked for an analysis mode";
+    QDialog unasked; // takes the dismissal no dialog of the page took
+    unasked.exec();
 }
 
 // A rate or channel count of a damaged list would size the review's tabs and charts: the list tells it instead.
