@@ -48,7 +48,7 @@ RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocaliza
     : QWidget(parent), localizations(localizations), record(std::move(record)), setup(setup),
       channel_(std::max(setup.channel, 0)), viewStart_(setup.viewStart), viewEnd_(setup.viewEnd),
       selectionStart_(setup.selectionStart), selectionEnd_(setup.selectionEnd),
-      loader(scheduler, this->record, [this] { return columns(); })
+      loader(scheduler, this->record, [this] { return columns(); }, localizations)
 {
     if (!this->record)
         throw std::invalid_argument("a waveform chart needs a record");
@@ -67,6 +67,7 @@ RecordWaveformChart::RecordWaveformChart(Scheduler& scheduler, const AppLocaliza
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("waveformStatus"));
     status->setAlignment(Qt::AlignCenter);
+    status->setWordWrap(true); // a long cause wraps rather than widen the page
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("waveformPlot"));
     plot_->setNoAntialiasingOnDrag(true);
@@ -157,6 +158,7 @@ void RecordWaveformChart::applyLoad(WaveformLoader::Outcome outcome)
 {
     loaded_ = true;
     loadFailed_ = outcome.failed;
+    failureCause = outcome.cause;
     if (!outcome.failed) {
         readPoints = std::move(outcome.points);
         pointsStart = std::max(outcome.start, 0.0);
@@ -216,8 +218,10 @@ WaveformBand visibleBand(WaveformBand band, double secondsPerPixel, double strip
 
 QString RecordWaveformChart::statusText() const
 {
-    return loaded_ && loadFailed_ ? localizedText(localizations, "Record file load failed!", "加载数据文件失败！")
-                                  : QString();
+    if (!loaded_ || !loadFailed_)
+        return {};
+    const QString failed = localizedText(localizations, "Record file load failed!", "加载数据文件失败！");
+    return failureCause.empty() ? failed : failed + QStringLiteral("\n") + toQString(failureCause);
 }
 
 QString RecordWaveformChart::tooltipText() const

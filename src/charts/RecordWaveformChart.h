@@ -96,7 +96,8 @@ public:
     std::vector<WaveformBand> bands() const;
     // The record's duration from its start and stop times, in seconds (0 when stop is before start).
     double recordDuration() const;
-    // The status text in place of the chart ("Record file load failed!"), empty otherwise.
+    // The status text in place of the chart ("Record file load failed!" and, on a line of its own, its cause),
+    // empty otherwise.
     QString statusText() const;
     // The tooltip the last hover showed; empty while none is shown.
     QString tooltipText() const;
@@ -133,6 +134,7 @@ private:
     double windowEnd_ = -1.0;
     bool loaded_ = false;
     bool loadFailed_ = false;
+    std::string failureCause; // of the last finished load, in the page's language
     ChannelPoints readPoints;
     // The range the shown points were read for, in seconds of record time.
     double pointsStart = 0.0;

@@ -1,14 +1,17 @@
 #include "charts/WaveformLoader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
 #include "model/Console.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 
 namespace sonvarex::ui {
@@ -25,6 +28,10 @@ void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std
     decimateLinearX(values, static_cast<std::int64_t>(values.size()), start, total, {}, xOf, width, points, unused);
 }
 
+WaveformRangeError::WaveformRangeError(double start, double end)
+    : std::runtime_error("The range ends before it starts: " + waveformRangeText(start, end)), start(start), end(end)
+{}
+
 WaveformRangeReader::WaveformRangeReader(std::filesystem::path path, int channels, std::vector<TransducerLink> links,
                                          double viewStart, double viewEnd, double columns)
     : path(std::move(path)), channels(std::max(channels, 0)), values(std::move(links)), viewStart(viewStart),
@@ -39,8 +46,11 @@ WaveformRangeReader::~WaveformRangeReader()
 bool WaveformRangeReader::open()
 {
     auto opened = std::make_unique<WavRecordReader>();
-    if (!opened->openWav(path))
+    if (!opened->openWav(path)) {
+        refusal_ = opened->refusal();
         return false;
+    }
+    refusal_ = {};
     reader = std::move(opened);
     values.take(*reader);
     rate = reader->sampleRate;
@@ -55,7 +65,7 @@ bool WaveformRangeReader::open()
     const std::int64_t u = std::min(total, t) - m;
     if (u < 0) {
         close();
-        throw std::runtime_error("The range ends before it starts: " + waveformRangeText(viewStart, viewEnd));
+        throw WaveformRangeError(viewStart, viewEnd);
     }
     first = m;
     frames = u;
@@ -116,8 +126,9 @@ struct WaveformLoader::Load {
     std::unique_ptr<WaveformRangeReader> reader;
 };
 
-WaveformLoader::WaveformLoader(Scheduler& scheduler, RecordInfoPtr record, std::function<double()> columns)
-    : scheduler(scheduler), record(std::move(record)), columns(std::move(columns))
+WaveformLoader::WaveformLoader(Scheduler& scheduler, RecordInfoPtr record, std::function<double()> columns,
+                               const AppLocalizations& localizations)
+    : scheduler(scheduler), record(std::move(record)), columns(std::move(columns)), localizations(localizations)
 {}
 
 WaveformLoader::~WaveformLoader()
@@ -176,7 +187,7 @@ void WaveformLoader::runStep(const std::shared_ptr<Load>& load)
                                                                  columns ? columns() : 0.0);
             if (!load->reader->open()) {
                 // A file that is gone or is no record: say so rather than spin for ever.
-                finish(load, true, {});
+                finish(load, true, wavRefusalText(localizations, load->reader->refusal()));
                 return;
             }
         }
@@ -188,19 +199,26 @@ void WaveformLoader::runStep(const std::shared_ptr<Load>& load)
             scheduleStep(load);
             return;
         }
-        finish(load, false, {});
+        finish(load, false);
+    } catch (const WaveformRangeError& e) {
+        finish(load, true,
+               std::string(localized(localizations, "the range ends before it starts: ", "范围的终点在起点之前：")) +
+                   waveformRangeText(e.start, e.end),
+               true);
+    } catch (const std::bad_alloc&) {
+        finish(load, true, systemCauseText(localizations, ENOMEM), true);
     } catch (const std::exception& e) {
-        finish(load, true, e.what());
+        finish(load, true, failureCauseText(localizations, e), true);
     }
 }
 
-void WaveformLoader::finish(const std::shared_ptr<Load>& load, bool failedLoad, const std::string& error)
+void WaveformLoader::finish(const std::shared_ptr<Load>& load, bool failedLoad, const std::string& cause, bool told)
 {
     ChannelPoints read = load->reader ? load->reader->takePoints() : ChannelPoints{};
     if (load->reader)
         load->reader->close();
-    if (!error.empty() && failed)
-        failed(error);
+    if (told && failed)
+        failed(cause);
     if (current == load) {
         current.reset();
         stepTask.reset();
@@ -215,7 +233,8 @@ void WaveformLoader::finish(const std::shared_ptr<Load>& load, bool failedLoad, 
     // A copy: the owner may let the loader go from inside its handler.
     const auto handler = finished;
     if (handler)
-        handler({failedLoad ? ChannelPoints{} : std::move(read), failedLoad, load->start, load->end});
+        handler({failedLoad ? ChannelPoints{} : std::move(read), failedLoad, failedLoad ? cause : std::string(),
+                 load->start, load->end});
 }
 
 } // namespace sonvarex::ui

@@ -13,17 +13,16 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "charts/ChartSeries.h"
 #include "engine/Scheduler.h"
 #include "engine/record/RecordChannels.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/AppLocalizations.h"
 #include "model/RecordInfo.h"
-
-namespace sonvarex {
-class WavRecordReader;
-}
 
 namespace sonvarex::ui {
 
@@ -34,6 +33,14 @@ using ChannelPoints = std::map<int, std::vector<ChartPoint>>;
 // as every chart reduces: decimateMinMax on the linear column rule over width columns, without markers.
 void reduceWaveformBlock(std::span<const double> values, std::int64_t start, std::int64_t total, double width,
                          const PositionToX& xOf, std::vector<ChartPoint>& points);
+
+// A range that ends before it starts, in seconds.
+class WaveformRangeError : public std::runtime_error {
+public:
+    WaveformRangeError(double start, double end);
+    double start;
+    double end;
+};
 
 // Reads frames [first, first + count) of every channel of a record file and reduces them for a chart of the
 // given pixel columns, one block of at most blockFrames per step. No widgets: the chart and the benchmarks
@@ -50,9 +57,10 @@ public:
     WaveformRangeReader(const WaveformRangeReader&) = delete;
     WaveformRangeReader& operator=(const WaveformRangeReader&) = delete;
 
-    // False when the file does not open as a record. Throws std::runtime_error for a range that ends before it
-    // starts.
+    // False when the file does not open as a record, with its refusal. Throws WaveformRangeError for a range
+    // that ends before it starts.
     bool open();
+    const WavRefusal& refusal() const { return refusal_; }
     // Reads and reduces the next block of every channel; false once the range is done (or a read gave nothing).
     bool step();
     bool done() const { return finished; }
@@ -73,6 +81,7 @@ private:
     double viewEnd;
     double columns;
     std::unique_ptr<WavRecordReader> reader;
+    WavRefusal refusal_;
     std::vector<std::vector<double>> buffers;
     ChannelPoints channelPoints;
     std::int64_t first = 0;
@@ -92,14 +101,17 @@ public:
     struct Outcome {
         ChannelPoints points; // empty when failed
         bool failed = false;
+        std::string cause; // why it failed, in the loader's language
         // The range asked for, in seconds of record time.
         double start = 0.0;
         double end = 0.0;
     };
 
-    // finished gets the newest load's outcome; failed reports a load's error text (superseded or not). columns
-    // is asked when a load reads its first block. The scheduler must outlive the loader.
-    WaveformLoader(Scheduler& scheduler, RecordInfoPtr record, std::function<double()> columns);
+    // finished gets the newest load's outcome; failed reports the cause of a load that failed while it read
+    // (superseded or not), in the page's language of localizations. columns is asked when a load reads its first
+    // block. The scheduler and the localizations must outlive the loader.
+    WaveformLoader(Scheduler& scheduler, RecordInfoPtr record, std::function<double()> columns,
+                   const AppLocalizations& localizations = AppLocalizations::english());
     ~WaveformLoader();
     WaveformLoader(const WaveformLoader&) = delete;
     WaveformLoader& operator=(const WaveformLoader&) = delete;
@@ -117,13 +129,15 @@ public:
 private:
     struct Load;
     void runStep(const std::shared_ptr<Load>& load);
-    void finish(const std::shared_ptr<Load>& load, bool failedLoad, const std::string& error);
+    // A failed load has its cause; told marks one the failed handler hears of.
+    void finish(const std::shared_ptr<Load>& load, bool failedLoad, const std::string& cause = {}, bool told = false);
     void scheduleStep(const std::shared_ptr<Load>& load);
     bool superseded(const Load& load) const;
 
     Scheduler& scheduler;
     RecordInfoPtr record;
     std::function<double()> columns;
+    const AppLocalizations& localizations;
     // Every load takes the next generation; only the newest may report.
     std::uint64_t generation = 0;
     std::shared_ptr<Load> current;

@@ -301,6 +301,11 @@ DigitalSensitivity fullScaleSensitivity()
     return DigitalSensitivity{8388607, 1.0, "", nullptr};
 }
 
+std::string shownUnit(std::string_view unit)
+{
+    return std::string(unit.empty() ? fullScaleUnit : unit);
+}
+
 TransducerLink recordTransducerLink(const InputSensitivity& sensitivity)
 {
     TransducerLink link;

@@ -29,6 +29,12 @@ struct DigitalSensitivity {
 // without a calibration: full scale, 2^23 - 1 counts of 24 bits, reads 1.0 of no unit, so an RMS of 1.0 is
 // 0 dBFS.
 DigitalSensitivity fullScaleSensitivity();
+// The unit values relative to full scale are shown in. Lists and files keep the empty unit of
+// fullScaleSensitivity, so their exports and older entries stay as they are.
+inline constexpr std::string_view fullScaleUnit = "FS";
+// The unit that values of a sensitivity's unit are shown in: the empty unit of full scale as fullScaleUnit,
+// any other as it is.
+std::string shownUnit(std::string_view unit);
 
 // Linked (transducer set: its values apply) or bare (sens left-units per right-unit).
 struct TransducerLink {

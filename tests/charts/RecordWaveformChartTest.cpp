@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -242,6 +243,7 @@ TEST_F(RecordWaveformChartTest, AFileThatDoesNotOpenOrABackwardRangeEndsInTheFai
         double start;
         double end;
         bool message; // an error text in the snack bar besides the failure text
+        const char* cause;
     };
     auto record = makeRecord("good.wav", 8000, 8000, 1);
     fs::create_directories(recordsFolder());
@@ -250,9 +252,17 @@ TEST_F(RecordWaveformChartTest, AFileThatDoesNotOpenOrABackwardRangeEndsInTheFai
         std::fputs("this is no RIFF file", f);
         std::fclose(f);
     }
+    {
+        std::ifstream in(resolveRecordPath("good.wav"), std::ios::binary);
+        std::string bytes(30, '\0'); // cut inside the format chunk
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(resolveRecordPath("cut.wav"), std::ios::binary).write(bytes.data(), in.gcount());
+    }
     for (const Case& c :
-         {Case{"missing file", "gone.wav", 0.0, 1.0, false}, Case{"not a WAV file", "notwav.wav", 0.0, 1.0, false},
-          Case{"range ends before it starts", "good.wav", 0.8, 0.2, true}}) {
+         {Case{"missing file", "gone.wav", 0.0, 1.0, false, "文件不存在"},
+          Case{"not a WAV file", "notwav.wav", 0.0, 1.0, false, "不是WAV文件（没有RIFF/WAVE文件头）"},
+          Case{"cut file", "cut.wav", 0.0, 1.0, false, "文件比其文件头所述的短"},
+          Case{"range ends before it starts", "good.wav", 0.8, 0.2, true, "范围的终点在起点之前：0.8 -- 0.2"}}) {
         SCOPED_TRACE(c.name);
         auto copy = std::make_shared<RecordInfo>(*record);
         copy->dataFile = c.dataFile;
@@ -263,8 +273,11 @@ TEST_F(RecordWaveformChartTest, AFileThatDoesNotOpenOrABackwardRangeEndsInTheFai
         scheduler.runDue();
         EXPECT_TRUE(chart.loaded());
         EXPECT_TRUE(chart.loadFailed());
-        EXPECT_EQ(chart.statusText().toStdString(), "加载数据文件失败！");
-        EXPECT_EQ(messages.shown.size(), c.message ? 1u : 0u);
+        EXPECT_EQ(chart.statusText().toStdString(), std::string("加载数据文件失败！\n") + c.cause);
+        ASSERT_EQ(messages.shown.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(messages.shown[0], c.cause);
+        }
     }
     // A good range afterwards replaces the failure.
     ManualScheduler scheduler;

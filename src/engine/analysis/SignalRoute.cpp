@@ -1,6 +1,7 @@
 #include "engine/analysis/SignalRoute.h"
 
 #include "engine/analysis/SampleDecoder.h"
+#include "model/Sensor.h"
 #include "storage/PreferencesStore.h"
 
 namespace sonvarex {
@@ -26,6 +27,8 @@ SignalRoute makeSignalRoute(const std::string& unit, int inputRate, int outputRa
         if (route.converter)
             route.signal.unit = shown;
     }
+    // Every view reads its unit here: values without one are relative to full scale.
+    route.signal.unit = shownUnit(route.signal.unit);
     return route;
 }
 

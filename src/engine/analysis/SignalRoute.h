@@ -23,7 +23,7 @@ struct SignalRoute {
     // gave none, and then passes nothing on.
     std::unique_ptr<ResamplerContext> resampler;
     std::optional<UnitConverter> converter; // none: the unit is shown as it is
-    SignalInfo signal;                      // the rate and unit the chain analyses
+    SignalInfo signal;                      // the rate and unit the chain analyses ("FS" for full scale)
     // The calculus changed the unit: the chain sees a velocity or displacement where the input gave another
     // quantity. A unit off the acceleration-velocity-displacement ladder (a voltage, a pressure, a plain
     // count) is only resampled.

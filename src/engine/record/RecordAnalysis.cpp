@@ -152,7 +152,8 @@ bool RecordAnalysis::startPlayback()
 
 std::int64_t RecordAnalysis::sliceFrames() const
 {
-    return std::int64_t{record->freq} * tickPeriod.count() / 1000;
+    // Below 8 Hz a tick's share truncates to 0 frames, and a replay that never advances never ends.
+    return std::max<std::int64_t>(1, std::int64_t{record->freq} * tickPeriod.count() / 1000);
 }
 
 void RecordAnalysis::playbackTick()

@@ -53,7 +53,7 @@ public:
                            const LocalDateTime& time);
     // The record's start plus the current position.
     LocalDateTime blockTime() const;
-    // Frames per tick: rate x 125 ms, truncated.
+    // Frames per tick: rate x 125 ms, truncated, at least one.
     std::int64_t sliceFrames() const;
 
     // The unit a channel's values are read in, before calculus and conversion: its link's (the record's, else

@@ -1,6 +1,7 @@
 #include "engine/record/RecordChannels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/analysis/AnalysisCaptions.h"
@@ -49,6 +50,23 @@ std::string RecordChannels::unitText(std::size_t channel) const
     if (!taken || calibrated)
         return channel < links.size() ? linkUnitText(links[channel]) : "";
     return channel < sensitivities.size() ? sensitivities[channel].vudorarov.unit : "";
+}
+
+std::optional<DigitalSensitivity> RecordChannels::sensitivity(std::size_t channel) const
+{
+    if (taken && !calibrated) {
+        if (channel >= sensitivities.size())
+            return std::nullopt;
+        return sensitivities[channel].vudorarov;
+    }
+    if (channel >= links.size())
+        return std::nullopt;
+    const TransducerLink& link = links[channel];
+    const double counts = std::trunc(link.transducer ? link.transducer->sensitivity : link.sens);
+    // 2^63 itself does not fit.
+    if (!(std::fabs(counts) < 9223372036854775808.0))
+        return std::nullopt;
+    return DigitalSensitivity{static_cast<std::int64_t>(counts), 1.0, linkUnitText(link), nullptr};
 }
 
 std::int64_t RecordChannels::read(WavRecordReader& file, std::span<std::vector<double>> buffers,

@@ -6,6 +6,7 @@
 // not yet calibrated.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // The unit a channel's values are in: its link's, or for a file without calibration the identity's, else
     // "" (full scale); "" for a channel past what is known.
     std::string unitText(std::size_t channel) const;
+    // The device sensitivity a channel's values read with, in the unit of unitText: a link's sensitivity
+    // truncated to whole counts per unit, as a record's list entry holds it; none for a channel past what is
+    // known or a link whose sensitivity is not a finite count.
+    std::optional<DigitalSensitivity> sensitivity(std::size_t channel) const;
     // Frames [startFrame, startFrame + count) of every channel of the open file, one buffer per channel, the
     // count cut at the smallest buffer and at the end of the data; the frames read, 0 when the buffers are not
     // the file's channels.

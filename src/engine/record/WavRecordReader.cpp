@@ -266,6 +266,12 @@ std::optional<WavRefusal> parseFile(std::FILE* file, std::int64_t length, Parsed
         return refused(WavProblem::notRiffWave);
     // What the chunks say comes first: a cut file whose format is not ours is told by its format.
     const bool shorterThanSaid = u32At(header + 4) > length - 8;
+    // The walk ran out of file before the data: a cut file's cause is the cut, not the chunks it lost.
+    const auto walkEnded = [&](bool haveFormat) {
+        if (shorterThanSaid)
+            return refused(WavProblem::truncated);
+        return refused(haveFormat ? WavProblem::noData : WavProblem::noFormat);
+    };
 
     bool haveFormat = false;
     std::vector<unsigned char> payload;
@@ -273,7 +279,7 @@ std::optional<WavRefusal> parseFile(std::FILE* file, std::int64_t length, Parsed
     while (true) {
         unsigned char chunk[8];
         if (pos + 8 > length)
-            return refused(haveFormat ? WavProblem::noData : WavProblem::noFormat);
+            return walkEnded(haveFormat);
         errno = 0;
         if (!readAt(file, pos, chunk, sizeof chunk))
             return unreadable();
@@ -292,24 +298,29 @@ std::optional<WavRefusal> parseFile(std::FILE* file, std::int64_t length, Parsed
                 out.dataSize = (length - start) / out.format.blockAlign * out.format.blockAlign;
                 return std::nullopt;
             }
-            if (size == 0)
+            // Less than one frame: a replay of it would never reach its end.
+            if (size < static_cast<std::uint32_t>(out.format.blockAlign))
                 return refused(WavProblem::emptyData);
             out.dataOffset = start;
             out.dataSize = size;
             return std::nullopt;
         }
-        if (length < next + 8)
-            return refused(haveFormat ? WavProblem::noData : WavProblem::noFormat);
         if (idIs(chunk, "fmt ")) {
             if (haveFormat || size < 16)
                 return damaged("fmt ");
+            // A format that is not ours is told even when the file is cut after it.
+            if (start + std::min<std::uint32_t>(size, 40) > length)
+                return walkEnded(haveFormat);
             errno = 0;
             if (!readPayload(file, start, std::min<std::uint32_t>(size, 40), payload))
                 return unreadable();
             if (auto why = readFormat(payload.data(), size, out.format))
                 return why;
             haveFormat = true;
-        } else if (idIs(chunk, "CAL1") || idIs(chunk, "CALS") || idIs(chunk, "RMET")) {
+        }
+        if (length < next + 8)
+            return walkEnded(haveFormat);
+        if (idIs(chunk, "CAL1") || idIs(chunk, "CALS") || idIs(chunk, "RMET")) {
             // Our own chunks follow the format, whose channel count they rely on.
             if (!haveFormat)
                 return refused(WavProblem::noFormat);
@@ -636,7 +647,7 @@ std::string wavRefusalText(const AppLocalizations& l, const WavRefusal& r)
     case WavProblem::noData:
         return std::string(localized(l, "no data chunk", "没有data块"));
     case WavProblem::emptyData:
-        return std::string(localized(l, "the data chunk holds no frame", "data块中没有采样"));
+        return std::string(localized(l, "the data chunk holds no frame", "data块中没有完整的采样帧"));
     case WavProblem::dataPastEnd:
         return std::string(localized(l, "the data chunk runs past the end of the file", "data块超出文件末尾"));
     case WavProblem::truncated:

@@ -44,9 +44,9 @@ enum class WavProblem {
     channelCount,  // outside 1 .. maxRecordChannels, in value
     noFormat,      // no "fmt " chunk before the data
     noData,        // no "data" chunk
-    emptyData,     // a data chunk without a frame
+    emptyData,     // a data chunk shorter than one frame
     dataPastEnd,   // the data chunk runs past the end of the file
-    truncated,     // the file is shorter than its RIFF size
+    truncated,     // the file is shorter than its RIFF size, also where it ends before any data chunk
     damagedChunk,  // a chunk of ours (or a second "fmt ") that does not read, named in chunk
 };
 

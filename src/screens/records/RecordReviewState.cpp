@@ -54,8 +54,13 @@ std::string clockText(const LocalDateTime& t)
     return cformat("%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
 }
 
-RecordReviewState::RecordReviewState(RecordStore& store, RecordInfoPtr record) : store(store), record(std::move(record))
-{}
+RecordReviewState::RecordReviewState(RecordStore& store, RecordInfoPtr record)
+    : store(store), record(std::move(record)), fileChannels(this->record->transducers)
+{
+    WavRecordReader file;
+    if (file.openWav(recordFilePath()))
+        fileChannels.take(file);
+}
 
 int RecordReviewState::recordLengthSeconds() const
 {
@@ -87,10 +92,16 @@ std::string RecordReviewState::pageSizeText(const AppLocalizations& l) const
 std::string RecordReviewState::captionText(const AppLocalizations& l) const
 {
     std::string caption = text(l, "Input", "输入") + " " + std::to_string(channel + 1);
-    const auto index = static_cast<std::size_t>(channel);
-    if (index < record->vudorarovs.size() && !record->vudorarovs[index].unit.empty())
-        caption += " (" + record->vudorarovs[index].unit + ")";
+    if (const auto sensitivity = channelSensitivity(static_cast<std::size_t>(channel)))
+        caption += " (" + shownUnit(sensitivity->unit) + ")";
     return caption;
+}
+
+std::optional<DigitalSensitivity> RecordReviewState::channelSensitivity(std::size_t index) const
+{
+    if (index < record->vudorarovs.size())
+        return record->vudorarovs[index];
+    return fileChannels.sensitivity(index);
 }
 
 void RecordReviewState::setReviewWindow(double a, double b)
@@ -305,7 +316,11 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
                cformat("%02d:%02d:%02d", t.hour, t.minute, t.second);
     };
     auto sensitivity = [&](std::size_t i) {
-        return i < record->vudorarovs.size() ? sensitivityText(record->vudorarovs[i]) : std::string();
+        auto shown = channelSensitivity(i);
+        if (!shown)
+            return std::string();
+        shown->unit = shownUnit(shown->unit);
+        return sensitivityText(*shown);
     };
     return {
         {text(l, "Name", "名称") + ":", record->name},

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/record/RecordChannels.h"
 #include "model/AppLocalizations.h"
 #include "model/DateTime.h"
 #include "model/RecordInfo.h"
@@ -55,8 +56,11 @@ public:
 
     std::string positionText(const AppLocalizations& localizations) const;
     std::string pageSizeText(const AppLocalizations& localizations) const;
-    // "Input 1", or "Input 1 (g)" with the channel's device sensitivity unit.
+    // "Input 1", or "Input 1 (g)" with the unit of the channel's device sensitivity ("FS" for full scale).
     std::string captionText(const AppLocalizations& localizations) const;
+    // A channel's device sensitivity: the record's own, or for a channel its entry holds none for (an older
+    // list) the one its file gives, as the replay reads it; none when neither is known.
+    std::optional<DigitalSensitivity> channelSensitivity(std::size_t channel) const;
 
     void setReviewWindow(double a, double b);
     void onPositionChanged(double value);
@@ -102,6 +106,9 @@ public:
 
 private:
     void selectionChanged();
+
+    // The channels as the record's file gives them, read from its header once.
+    RecordChannels fileChannels;
     std::optional<std::size_t> segmentOf(const std::optional<RecordSegment>& mark) const;
 };
 

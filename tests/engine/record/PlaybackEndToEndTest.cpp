@@ -127,7 +127,9 @@ TEST_F(PlaybackEndToEndTest, AFileWithoutCalibrationReadsItsLevelsRelativeToFull
                 std::lround(c.peak * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 48000.0))));
         const auto analysis = replay(plainRecord("sine" + std::to_string(++n) + ".wav", c.bits, samples),
                                      ChainKind::Acoustic);
-        const auto& level = dynamic_cast<AcousticChain&>(*analysis->chains.at(0)).soundLevel;
+        const auto& chain = dynamic_cast<AcousticChain&>(*analysis->chains.at(0));
+        const auto& level = chain.soundLevel;
+        EXPECT_EQ(chain.cpb.signal.unit, "FS") << "the values carry the unit of full scale, the levels dBFS";
         const double fullScale = std::ldexp(1.0, c.bits - 1);
         const double expected = 20.0 * std::log10(c.peak / std::numbers::sqrt2 / fullScale);
         ASSERT_TRUE(level.valid) << c.bits;
@@ -184,7 +186,7 @@ TEST_F(PlaybackEndToEndTest, ACalculusThatDoesNotApplyToTheRecordIsNotClaimed)
     const RecordInfoPtr record = plainRecord("plain.wav", 16, samples);
     const auto analysis = replay(record, ChainKind::Vibration);
     const auto& chain = dynamic_cast<VibrationChain&>(*analysis->chains.at(0));
-    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "");
+    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "FS");
     EXPECT_NEAR(chain.mainPeak.amplitude, 1000.0 / 32768.0, 0.005 * 1000.0 / 32768.0);
     EXPECT_EQ(fftCaption(AppLocalizations::english(), *analysis), "48000 Hz, 16bits, 12800 lines, Hanning, Exp: 10");
     EXPECT_EQ(chain.level.label, "dBFS");

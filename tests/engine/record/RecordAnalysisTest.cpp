@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "WavBytes.h"
 #include "engine/ManualScheduler.h"
 #include "engine/device/SampleRateGain.h"
 #include "engine/record/RecordFiles.h"
@@ -130,13 +131,13 @@ TEST_F(RecordAnalysisTest, ReplaysTheWholeRecordInSlicesOfOneTickAndRewindsAtThe
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
-TEST_F(RecordAnalysisTest, SliceIsTheRateTimesATickTruncated)
+TEST_F(RecordAnalysisTest, SliceIsTheRateTimesATickTruncatedButAtLeastOneFrame)
 {
     struct Case {
         int rate;
         std::int64_t slice;
     };
-    const Case cases[] = {{48000, 6000}, {44100, 5512}, {11025, 1378}, {8000, 1000}};
+    const Case cases[] = {{48000, 6000}, {44100, 5512}, {11025, 1378}, {8000, 1000}, {15, 1}, {8, 1}, {7, 1}, {1, 1}};
     for (const Case& c : cases) {
         logs.clear();
         auto analysis = analysisOf(makeRecord("s" + std::to_string(c.rate) + ".wav", c.rate, 20000));
@@ -146,6 +147,39 @@ TEST_F(RecordAnalysisTest, SliceIsTheRateTimesATickTruncated)
         EXPECT_EQ(logs[0].counts[0], c.slice) << c.rate;
         analysis->stopPlayback();
     }
+}
+
+TEST_F(RecordAnalysisTest, RecordsOfAFewHertzReplayToTheirEnd)
+{
+    for (const int rate : {1, 7}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        logs.clear();
+        auto analysis = analysisOf(makeRecord("slow" + std::to_string(rate) + ".wav", rate, 5));
+        int finished = 0;
+        analysis->onFinished = [&] { ++finished; };
+        ASSERT_TRUE(analysis->startPlayback());
+        EXPECT_EQ(playToEnd(*analysis, 100), 5);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(logs[0].counts, (std::vector<std::int64_t>(5, 1)));
+        EXPECT_NEAR(logs[0].firstValues.back(), 4.0 / 32768.0, 1e-9);
+        EXPECT_EQ(analysis->currentFrame, 0) << "rewound";
+    }
+}
+
+// A data chunk shorter than one frame lists no frame to replay: it is no record, so no replay starts that could
+// never end, and the review tells why.
+TEST_F(RecordAnalysisTest, AFileWhoseDataHoldsNoWholeFrameDoesNotStart)
+{
+    auto record = makeRecord("byte.wav", 48000, 1);
+    testing::writeBytes(resolveRecordPath(record->dataFile),
+                        testing::wavFile({{"fmt ", testing::fmtPayload(1, 48000, 16)}, {"data", "x"}}));
+    auto analysis = analysisOf(record);
+    EXPECT_FALSE(analysis->startPlayback());
+    EXPECT_FALSE(analysis->running);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    const auto refusal = recordFileRefusal(*record);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->problem, WavProblem::emptyData);
 }
 
 TEST_F(RecordAnalysisTest, AStopBeforeTheEndPausesAndTheNextStartContinues)
@@ -247,7 +281,7 @@ TEST_F(RecordAnalysisTest, ARecordOutsideTheAnalysisRangeIsRefusedBeforeAnything
     EXPECT_EQ(recordFileRefusal(*record)->problem, WavProblem::missing);
 }
 
-TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithoutAUnit)
+TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleInItsUnit)
 {
     // A plain WAV of two channels, as an import of a foreign file lists it: no links at all.
     auto plain = analysisOf(makeRecord("plain.wav", 48000, 12000, 2));
@@ -256,8 +290,9 @@ TEST_F(RecordAnalysisTest, AFileWithoutCalibrationReadsRelativeToFullScaleWithou
     scheduler.advance(RecordAnalysis::tickPeriod);
     plain->stopPlayback();
     ASSERT_EQ(logs.size(), 2u);
-    EXPECT_EQ(logs[0].signals.back().unit, "");
-    EXPECT_EQ(logs[1].signals.back().unit, "");
+    EXPECT_EQ(plain->channelUnitText(0), "") << "as lists and exports keep it";
+    EXPECT_EQ(logs[0].signals.back().unit, "FS");
+    EXPECT_EQ(logs[1].signals.back().unit, "FS");
     EXPECT_NEAR(logs[0].firstValues.at(1), 6000.0 / 32768.0, 1e-6);
     EXPECT_NEAR(logs[1].firstValues.at(1), -6000.0 / 32768.0, 1e-6);
 }

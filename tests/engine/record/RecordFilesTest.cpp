@@ -139,6 +139,7 @@ TEST_F(RecordFilesTest, BadFilesAreNotImportedAndLeaveNothing)
         {"no rate", "norate.wav", wavFile({{"fmt ", fmtPayload(1, 0, 16)}, {"data", "abcd"}})},
         {"a rate far beyond any", "fast.wav", wavFile({{"fmt ", fmtPayload(1, 2147483647u, 16)}, {"data", "abcd"}})},
         {"unfinished record (data size 0)", "0-.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}})},
+        {"less than one frame of data", "byte.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", "x"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

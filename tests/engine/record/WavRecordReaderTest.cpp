@@ -143,6 +143,17 @@ std::vector<FileCase> damagedFiles()
          WavProblem::noFormat},
         {"data chunk of size 0", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", ""}, {"LIST", "abcd"}}),
          WavProblem::emptyData},
+        {"16-bit data chunk of 1 byte", plainWav(fmtPayload(1, 48000, 16), "x"), WavProblem::emptyData},
+        {"stereo 24-bit data chunk of 5 bytes", plainWav(fmtPayload(2, 48000, 24), "abcde"), WavProblem::emptyData},
+        // Cut short of its RIFF size before any data chunk: the cut is the cause, not a chunk it lost.
+        {"cut inside the first chunk header", good.substr(0, 13), WavProblem::truncated},
+        {"cut inside the format", good.substr(0, 30), WavProblem::truncated},
+        {"cut after the format", good.substr(0, 36), WavProblem::truncated},
+        {"cut inside a chunk after the format",
+         wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcdefgh"}, {"data", pcm16()}}).substr(0, 48),
+         WavProblem::truncated},
+        {"cut float file after its format", plainWav(fmtPayload(1, 48000, 32, -1, 3)).substr(0, 36),
+         WavProblem::floatSamples},
         {"data past the end of the file", truncatedData, WavProblem::dataPastEnd},
         {"data size field past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16(), 0xFFFFFFF0u}}),
          WavProblem::dataPastEnd},
@@ -302,8 +313,8 @@ TEST_F(WavRecordReaderTest, FilesOfAnotherToolAreRefusedWithTheirReason)
         {"test-8000Hz-le-3ch-5S-36bit.wav", WavProblem::sampleWidth, 36},
         {"test-8000Hz-le-3ch-5S-24bit-inconsistent.wav", WavProblem::blockAlign, 4},
         {"test-44100Hz-le-1ch-4bytes-early-eof.wav", WavProblem::dataPastEnd},
-        {"test-44100Hz-le-1ch-4bytes-early-eof-no-data.wav", WavProblem::noData},
-        {"test-44100Hz-le-1ch-4bytes-incomplete-chunk.wav", WavProblem::noFormat},
+        {"test-44100Hz-le-1ch-4bytes-early-eof-no-data.wav", WavProblem::truncated},
+        {"test-44100Hz-le-1ch-4bytes-incomplete-chunk.wav", WavProblem::truncated},
     };
     int found = 0;
     for (const Case& c : cases) {
@@ -357,6 +368,8 @@ TEST(WavRefusalText, TellsTheReasonWithItsNumberInBothLanguages)
         {refusal(WavProblem::dataPastEnd), "the data chunk runs past the end of the file", "data块超出文件末尾"},
         {refusal(WavProblem::noFormat), "no fmt chunk before the data", "数据之前没有fmt块"},
         {refusal(WavProblem::noData), "no data chunk", "没有data块"},
+        {refusal(WavProblem::emptyData), "the data chunk holds no frame", "data块中没有完整的采样帧"},
+        {refusal(WavProblem::truncated), "the file is shorter than its header says", "文件比其文件头所述的短"},
         {refusal(WavProblem::damagedChunk, 0, "RMET"), "the \"RMET\" chunk is damaged", "\"RMET\"块已损坏"},
         {refusal(WavProblem::unreadable, 0, {}, EACCES), "the file cannot be read: no permission",
          "无法读取文件：没有权限"},

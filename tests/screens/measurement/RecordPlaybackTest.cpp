@@ -326,7 +326,7 @@ TEST_F(RecordPlaybackTest, ARecordWhoseFileIsGoneNeitherPlaysNorHidesTheFailure)
     ASSERT_TRUE(bar);
     fakes.scheduler.runDue();
     EXPECT_TRUE(bar->chart()->loadFailed());
-    EXPECT_EQ(bar->chart()->statusText(), "Record file load failed!");
+    EXPECT_EQ(bar->chart()->statusText(), "Record file load failed!\nthe file is missing");
     bar->button()->click();
     EXPECT_FALSE(playback->running());
     EXPECT_FALSE(bar->refreshing());

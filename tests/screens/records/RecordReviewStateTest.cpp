@@ -32,8 +32,6 @@ TEST_F(RecordReviewStateTest, OpensOnTheFirstSecondWithClockTexts)
     EXPECT_EQ(s.positionText(en), "Position: 10:15:30.000 -  10:15:31.000");
     EXPECT_EQ(s.pageSizeText(en), "Page Size: 1.0 s");
     EXPECT_EQ(s.captionText(en), "Input 1 (g)");
-    record->vudorarovs.clear();
-    EXPECT_EQ(s.captionText(en), "Input 1");
 }
 
 TEST_F(RecordReviewStateTest, TimeTextsSurviveZeroRatesHugeFramesAndNegativeTimes)
@@ -217,7 +215,7 @@ TEST_F(RecordReviewStateTest, RenameRefusesNamesThatCannotBeUsed)
         EXPECT_EQ(s.renameRefusal(en, c.name).has_value(), c.refused) << "\"" << c.name << "\"";
 }
 
-TEST_F(RecordReviewStateTest, DetailsShowBothSensitivitiesOrNone)
+TEST_F(RecordReviewStateTest, DetailsShowBothSensitivities)
 {
     RecordSpec spec;
     spec.channels = 2;
@@ -227,9 +225,64 @@ TEST_F(RecordReviewStateTest, DetailsShowBothSensitivitiesOrNone)
     EXPECT_EQ(rows[2].second, "2024-03-05\n10:15:30");
     EXPECT_EQ(rows[4].second, "00:00:01");
     EXPECT_EQ(rows[5].second, "1000 Hz");
-    EXPECT_EQ(rows[6].second, sensitivityText(record->vudorarovs[0]) + "\n" + sensitivityText(record->vudorarovs[1]));
-    record->vudorarovs.clear();
-    EXPECT_EQ(s.detailRows(en)[6].second, "\n");
+    EXPECT_EQ(rows[6].second, "1000/1 g\n1001/1 g");
+}
+
+// An entry of an older list holds no sensitivities: the page reads its channels as the replay does, from the
+// file's calibration, else relative to full scale.
+TEST_F(RecordReviewStateTest, AnEntryWithoutSensitivitiesTakesItsFilesForCaptionAndDetails)
+{
+    enum class File { calibrated, plain, gone };
+    struct Case {
+        const char* what;
+        bool entryHolds; // the entry keeps its sensitivities and links
+        std::string entryUnit;
+        File file;
+        const char* caption;
+        const char* chineseCaption;
+        const char* sensitivities;
+    };
+    const Case cases[] = {
+        {"the entry's own", true, "m/s^2", File::calibrated, "Input 1 (m/s^2)", "输入 1 (m/s^2)",
+         "1000/1 m/s^2\n1001/1 m/s^2"},
+        {"an entry of full scale", true, "", File::plain, "Input 1 (FS)", "输入 1 (FS)", "1000/1 FS\n1001/1 FS"},
+        {"an older entry, a calibrated file", false, "g", File::calibrated, "Input 1 (g)", "输入 1 (g)",
+         "1000/1 g\n1001/1 g"},
+        {"an older entry, a file without calibration", false, "g", File::plain, "Input 1 (FS)", "输入 1 (FS)",
+         "8388607/1 FS\n8388607/1 FS"},
+        {"an older entry whose file is gone", false, "g", File::gone, "Input 1", "输入 1", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordStore records;
+        RecordSpec spec;
+        spec.channels = 2;
+        spec.unit = c.entryUnit;
+        spec.name = std::string("Run ") + c.what;
+        const RecordInfoPtr entry = addTestRecord(records, spec);
+        const std::filesystem::path file = resolveRecordPath(entry->dataFile);
+        if (c.file == File::plain) {
+            WavRecordWriter writer;
+            writer.channels = 2;
+            writer.sampleRate = spec.rate;
+            writer.bitsPerSample = 16;
+            writer.createWav(file);
+            writer.writeWavSamples(std::vector<std::int32_t>(8, 1), 8);
+            writer.finishWav();
+        } else if (c.file == File::gone) {
+            std::filesystem::remove(file);
+        }
+        if (!c.entryHolds) {
+            entry->vudorarovs.clear();
+            entry->transducers.clear();
+        }
+        RecordReviewState s(records, entry);
+        EXPECT_EQ(s.captionText(en), c.caption);
+        EXPECT_EQ(s.captionText(AppLocalizations::chinese()), c.chineseCaption);
+        EXPECT_EQ(s.detailRows(en).at(6).second, c.sensitivities);
+        s.selectReviewChannel(1);
+        EXPECT_EQ(s.captionText(en).substr(0, 7), "Input 2");
+    }
 }
 
 } // namespace

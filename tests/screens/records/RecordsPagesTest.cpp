@@ -16,6 +16,7 @@
 #include "charts/RecordWaveformChart.h"
 #include "screens/records/RecordReviewPage.h"
 #include "engine/record/Recorder.h"
+#include "engine/record/WavBytes.h"
 #include "screens/records/RecordsListPage.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
@@ -668,6 +669,22 @@ TEST_F(RecordsPagesTest, AMissingRecordFileIsToldAsMissingWhereverItIsOpened)
 TEST_F(RecordsPagesChineseTest, AMissingRecordFileIsToldAsMissingInThePagesLanguage)
 {
     expectMissingFileTold(&MissingFileCase::chinese);
+}
+
+// A file whose data holds less than one frame (listed before such files were refused) would replay for ever.
+TEST_F(RecordsPagesChineseTest, AReplayThatCouldNeverEndIsRefusedWithItsReason)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    testing::writeBytes(recordsFolder() / "Run.wav",
+                        testing::wavFile({{"fmt ", testing::fmtPayload(1, 1000, 24)}, {"data", "ab"}}));
+    RecordReviewPage* page = openReview(record);
+    testing::dismissNextModal(); // a mode dialog would be the fault
+    page->chooseAnalysisMode();
+    EXPECT_EQ(snack(), QStringLiteral("无法分析该记录：data块中没有完整的采样帧。"));
+    EXPECT_TRUE(replays.empty());
+    ASSERT_EQ(testing::pendingModalActions(), 1) << "the page asked for an analysis mode";
+    QDialog unasked; // takes the dismissal no dialog of the page took
+    unasked.exec();
 }
 
 // A rate or channel count of a damaged list would size the review's tabs and charts: the list tells it instead.
