@@ -87,7 +87,7 @@ void showImportSummary(QWidget* parent, const AppLocalizations& l, const ImportS
     if (!summary.refused.empty()) {
         auto* rows = new QWidget;
         auto* rowsLayout = new QVBoxLayout(rows);
-        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->setContentsMargins(6, 4, 6, 4);
         rowsLayout->setSpacing(8);
         for (const ImportSummary::Refused& refused : summary.refused) {
             auto* path = new ElidedLabel(toQString(refused.path), rows);
@@ -112,8 +112,11 @@ void showImportSummary(QWidget* parent, const AppLocalizations& l, const ImportS
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(rows);
-        // A few rows open whole; more scroll within a height that leaves the dialog on a 768-pixel screen.
-        scroll->setMinimumHeight(std::min(rows->sizeHint().height() + 2 * scroll->frameWidth(), 240));
+        // A few rows open whole and no taller; more scroll within a height that keeps the dialog on a 768-pixel
+        // screen.
+        const int whole = rows->sizeHint().height() + 2 * scroll->frameWidth();
+        scroll->setMinimumHeight(std::min(whole, 240));
+        scroll->setMaximumHeight(whole);
         dialog.body()->addWidget(scroll, 1);
     }
     dialog.addButton(okText(l), [&dialog] { dialog.accept(); }, true);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "RecordsTestSupport.h"
@@ -291,15 +293,25 @@ TEST_F(RecordsPagesTest, ALongNameIsCutInTheTitleTheCardsAndTheDialogsAndWidensN
     review->onMarkMenuSelected(0, 2);
 }
 
-// Runs the action on the import's summary once the progress dialog before it has gone.
+// Runs the action on the import's summary once the progress dialog before it has gone. A watch of its own, apart
+// from onNextModal's queue, so that it may be set from inside an action of that queue.
 void onImportSummary(std::function<void(QWidget* dialog)> action)
 {
-    onNextModal([action](QWidget* dialog) {
-        if (dialog->objectName() == QStringLiteral("importSummary"))
-            action(dialog);
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool shown = modal && modal->objectName() == QStringLiteral("importSummary");
+        if (!shown && !deadline->hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (shown)
+            action(modal);
         else
-            onImportSummary(action);
+            ADD_FAILURE() << "no import summary opened";
     });
+    poll->start(5);
 }
 
 // The paths and reasons the summary lists, in order.
