@@ -4,6 +4,7 @@
 #include "screens/calibration/CalibrationRunPage.h"
 #include "screens/calibration/CalibrationSchedulesPage.h"
 #include "screens/calibration/CalibrationSetupPage.h"
+#include "screens/help/GuidePage.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/options/OptionsPage.h"
 #include "screens/records/RecordsListPage.h"
@@ -42,7 +43,9 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
         return new CalibrationRunPage(services, sensor, monitor, schedule, inputs);
     };
     factory.triggersPage = [](TriggerList& triggers) -> Page* { return new TriggersPage(triggers); };
-    factory.calibrationSchedulesPage = []() -> Page* { return new CalibrationSchedulesPage; };
+    factory.calibrationSchedulesPage = [](const SensorPtr& sensor) -> Page* {
+        return new CalibrationSchedulesPage(sensor);
+    };
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
         return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
     };
@@ -56,6 +59,7 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
         return new OptionsPage(preferences, settings);
     };
     factory.aboutPage = [&services]() -> Page* { return new AboutPage(services); };
+    factory.guidePage = [&services]() -> Page* { return new GuidePage(services); };
     const AnalysisPageLinks links{
         [table](PreferencesStore& preferences, AnalysisSettings& settings) {
             return entries(table).optionsPage(preferences, settings);

@@ -52,19 +52,23 @@ Json cursorsJson(const std::vector<ChartCursor>& cursors)
     return array;
 }
 
-void readCursors(std::vector<ChartCursor>& cursors, const Json& value, std::string_view what)
+// A cursor that is not an object or whose x does not read is skipped (and noted); one without x is passed over.
+void readCursors(std::vector<ChartCursor>& cursors, const Json& value, std::string_view what, ReadLog& log)
 {
     const Json& array = jsonArray(value, what);
     cursors.clear();
-    for (const auto& element : array) {
-        jsonObject(element, what);
-        if (hasKey(element, "x"))
-            cursors.push_back(ChartCursor{readReal(element, "x"), "", -1});
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const Json& element = array[i];
+        readOrKeep(log, std::string(what) + " " + std::to_string(i), [&] {
+            jsonObject(element, "cursor");
+            if (hasKey(element, "x"))
+                cursors.push_back(ChartCursor{readReal(element, "x"), "", -1});
+        });
     }
 }
 
-// Step 4 of the reading: only a "trigger" that is not an object, or a "type" that is not an integer,
-// fails the whole reading; anything else wrong with it is logged and the current trigger stays.
+// Only a "trigger" that is not an object, or a "type" that is not an integer, is a bad key; anything else wrong
+// with it is said on the console and the current trigger stays.
 void readCurrentTrigger(AnalysisSettings& settings, const Json& value)
 {
     const Json& object = jsonObject(value, "trigger");
@@ -217,65 +221,61 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
 void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
 {
     jsonObject(o, "analysis.json");
-    s.calLen = readPositiveReal(o, "calLen", maxCalLen);
-    s.scopeLen = readPositiveReal(o, "scopeLen", maxScopeLen);
-    s.avgMode = readIndex<AverageMode>(o, "avgMode");
-    s.avgNum = readIntInRange(o, "avgNum", 1, std::numeric_limits<int>::max());
-    s.freq = readIntInRange(o, "freq", 0, std::numeric_limits<int>::max());
-    s.lines = readIntInRange(o, "lines", 0, maxLines);
-    s.calcu = readIndex<CalculusType>(o, "calcu");
-    s.fftwin = readIndex<WindowType>(o, "fftwin");
-    s.fftSpec = readIndex<SpectrumType>(o, "fftSpec");
-    s.fftSpecUnit = readIndex<SpectrumUnit>(o, "fftSpecUnit");
-    s.fftMaxBack = readPositiveReal(o, "fftMaxBack", maxFftMaxBack);
+    ReadLog unlogged;
+    ReadLog& skipped = log ? *log : unlogged;
+    // The first eleven keys have always been written: a missing one is a fault of the file, noted as a bad one.
+    const auto required = [&](auto step) { readOrKeep(skipped, "", step); };
+    const auto optional = [&](std::string_view key, auto step) {
+        if (hasKey(o, key))
+            readOrKeep(skipped, "", step);
+    };
+    required([&] { s.calLen = readBoundedReal(o, "calLen", maxCalLen, skipped); });
+    required([&] { s.scopeLen = readBoundedReal(o, "scopeLen", maxScopeLen, skipped); });
+    required([&] { s.avgMode = readIndex<AverageMode>(o, "avgMode"); });
+    required([&] { s.avgNum = readIntInRange(o, "avgNum", 1, std::numeric_limits<int>::max()); });
+    required([&] { s.freq = readIntInRange(o, "freq", 0, std::numeric_limits<int>::max()); });
+    required([&] { s.lines = readBoundedInt(o, "lines", 0, maxLines, skipped); });
+    required([&] { s.calcu = readIndex<CalculusType>(o, "calcu"); });
+    required([&] { s.fftwin = readIndex<WindowType>(o, "fftwin"); });
+    required([&] { s.fftSpec = readIndex<SpectrumType>(o, "fftSpec"); });
+    required([&] { s.fftSpecUnit = readIndex<SpectrumUnit>(o, "fftSpecUnit"); });
+    required([&] { s.fftMaxBack = readBoundedReal(o, "fftMaxBack", maxFftMaxBack, skipped); });
 
-    if (hasKey(o, "triggers"))
-        readTriggerList(s.triggers, o.at("triggers"), log);
-    if (hasKey(o, "trigger"))
-        readCurrentTrigger(s, o.at("trigger"));
+    optional("triggers", [&] { readTriggerList(s.triggers, o.at("triggers"), &skipped); });
+    optional("trigger", [&] { readCurrentTrigger(s, o.at("trigger")); });
 
-    if (hasKey(o, "cpbStart"))
-        s.cpbStart = readText(o, "cpbStart");
-    if (hasKey(o, "cpbEnd"))
-        s.cpbEnd = readText(o, "cpbEnd");
-    if (hasKey(o, "cpbAvg"))
-        s.cpbAvg = readIndex<CPBAverageMode>(o, "cpbAvg");
-    if (hasKey(o, "cpbWeight"))
-        s.cpbWeight = readIndex<AcousticWeightingMode>(o, "cpbWeight");
-    if (hasKey(o, "cpbSpec"))
-        s.cpbSpec = readIndex<SpectrumUnit>(o, "cpbSpec");
+    optional("cpbStart", [&] { s.cpbStart = readText(o, "cpbStart"); });
+    optional("cpbEnd", [&] { s.cpbEnd = readText(o, "cpbEnd"); });
+    optional("cpbAvg", [&] { s.cpbAvg = readIndex<CPBAverageMode>(o, "cpbAvg"); });
+    optional("cpbWeight", [&] { s.cpbWeight = readIndex<AcousticWeightingMode>(o, "cpbWeight"); });
+    optional("cpbSpec", [&] { s.cpbSpec = readIndex<SpectrumUnit>(o, "cpbSpec"); });
 
-    if (hasKey(o, "fftValues"))
-        readValueFlags(s.fftValues, o.at("fftValues"), "fftValues");
-    if (hasKey(o, "cpbValues"))
-        readValueFlags(s.cpbValues, o.at("cpbValues"), "cpbValues");
-    if (hasKey(o, "fftCursors"))
-        readCursors(s.fftCursors, o.at("fftCursors"), "fftCursors");
-    if (hasKey(o, "cpbCursors"))
-        readCursors(s.cpbCursors, o.at("cpbCursors"), "cpbCursors");
+    optional("fftValues", [&] { readValueFlags(s.fftValues, o.at("fftValues"), "fftValues"); });
+    optional("cpbValues", [&] { readValueFlags(s.cpbValues, o.at("cpbValues"), "cpbValues"); });
+    optional("fftCursors", [&] { readCursors(s.fftCursors, o.at("fftCursors"), "fftCursors", skipped); });
+    optional("cpbCursors", [&] { readCursors(s.cpbCursors, o.at("cpbCursors"), "cpbCursors", skipped); });
 
-    if (hasKey(o, "calStableTime"))
-        s.calStableTime = readPositiveReal(o, "calStableTime");
-    if (hasKey(o, "calStableFreq"))
-        s.calStableFreq = readReal(o, "calStableFreq");
-    if (hasKey(o, "calStableAmp"))
-        s.calStableAmp = readReal(o, "calStableAmp");
-    if (hasKey(o, "fftCalHp"))
-        s.fftCalHp = readIndex<HighPassFilter>(o, "fftCalHp");
-    if (hasKey(o, "cpbMode"))
-        s.cpbMode = readIndex<CPBMode>(o, "cpbMode");
+    optional("calStableTime", [&] { s.calStableTime = readPositiveReal(o, "calStableTime"); });
+    optional("calStableFreq", [&] { s.calStableFreq = readReal(o, "calStableFreq"); });
+    optional("calStableAmp", [&] { s.calStableAmp = readReal(o, "calStableAmp"); });
+    optional("fftCalHp", [&] { s.fftCalHp = readIndex<HighPassFilter>(o, "fftCalHp"); });
+    optional("cpbMode", [&] { s.cpbMode = readIndex<CPBMode>(o, "cpbMode"); });
 
-    if (hasKey(o, "recStartVib"))
-        s.recStartVib = readStartCondition(o.at("recStartVib"));
-    if (hasKey(o, "recStopVib"))
-        s.recStopVib = readStopCondition(o.at("recStopVib"));
-    if (hasKey(o, "recStartAc"))
-        s.recStartAc = readStartCondition(o.at("recStartAc"));
-    if (hasKey(o, "recStopAc"))
-        s.recStopAc = readStopCondition(o.at("recStopAc"));
+    // A condition is replaced only once it could be made; its own bad fields keep their defaults.
+    const auto condition = [&](const char* key, auto& target, auto read) {
+        optional(key, [&] {
+            ReadLog fields;
+            target = read(o.at(key), fields);
+            for (auto& what : fields.skipped)
+                skipped.skip(std::string(key) + ": " + what);
+        });
+    };
+    condition("recStartVib", s.recStartVib, readStartCondition);
+    condition("recStopVib", s.recStopVib, readStopCondition);
+    condition("recStartAc", s.recStartAc, readStartCondition);
+    condition("recStopAc", s.recStopAc, readStopCondition);
 
-    if (hasKey(o, "valuePeakPeak"))
-        s.valuePeakPeak = readBool(o, "valuePeakPeak");
+    optional("valuePeakPeak", [&] { s.valuePeakPeak = readBool(o, "valuePeakPeak"); });
 
     normalizeTriggers(s);
 }

@@ -102,9 +102,11 @@ void normalizeTriggers(AnalysisSettings& settings);
 // The object of "analysis.json", keys in file order. Raises nothing; encoding checks the reals.
 Json analysisSettingsToJson(const AnalysisSettings& settings);
 
-// Reads key by key and normalises the triggers at the end. Raises JsonReadError at the first bad key,
-// keeping every field read before it (then the triggers are not normalised). A bad current trigger is
-// only written to the console; skipped stored triggers are noted in the log.
+// Reads key by key and normalises the triggers at the end: a key that is missing where it is always written,
+// of another type or out of range keeps the field's value (a fresh settings' default), a buffer size past its
+// limit takes the limit, and each is noted in the log with the skipped stored triggers, conditions' fields and
+// cursors; the other keys are read. A current trigger that is not found is only written to the console. Raises
+// JsonReadError only when the object is not one.
 void readAnalysisSettingsJson(AnalysisSettings& settings, const Json& object, ReadLog* log = nullptr);
 
 } // namespace sonvarex

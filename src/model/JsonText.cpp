@@ -251,4 +251,26 @@ double readPositiveReal(const Json& o, std::string_view key, double maximum)
     return value;
 }
 
+double readBoundedReal(const Json& o, std::string_view key, double maximum, ReadLog& log)
+{
+    const double value = readPositiveReal(o, key);
+    if (value <= maximum)
+        return value;
+    log.skip(std::string(key) + ": " + realText(value) + " is above " + realText(maximum) + ", which stands for it");
+    return maximum;
+}
+
+int readBoundedInt(const Json& o, std::string_view key, int minimum, int maximum, ReadLog& log)
+{
+    // Read wide, so that an integer past the int range is a size past its bound like any other.
+    const std::int64_t value = readInt64(o, key);
+    if (value < minimum)
+        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below " + std::to_string(minimum));
+    if (value <= maximum)
+        return static_cast<int>(value);
+    log.skip(std::string(key) + ": " + std::to_string(value) + " is above " + std::to_string(maximum) +
+             ", which stands for it");
+    return maximum;
+}
+
 } // namespace sonvarex

@@ -100,6 +100,27 @@ int readIntInRange(const Json& o, std::string_view key, int minimum, int maximum
 double readPositiveReal(const Json& o, std::string_view key,
                         double maximum = std::numeric_limits<double>::max());
 
+// One key of a file read key by key: a value that does not read is noted in the log (after `where`, when given)
+// and the step is passed over, so that its field keeps what it held and the keys after it are still read.
+// Whether the step read.
+template <class Step>
+bool readOrKeep(ReadLog& log, std::string_view where, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const JsonReadError& e) {
+        log.skip(where.empty() ? std::string(e.what()) : std::string(where) + ": " + e.what());
+        return false;
+    }
+}
+
+// A size of a file read key by key: a value past the maximum is noted in the log and the maximum stands for it,
+// so that a hand-edited size still works within what the program can hold. One not above 0 (or below minimum)
+// raises JsonReadError as any bad value.
+double readBoundedReal(const Json& o, std::string_view key, double maximum, ReadLog& log);
+int readBoundedInt(const Json& o, std::string_view key, int minimum, int maximum, ReadLog& log);
+
 // A JSON integer holding an enumeration's index.
 template <class E>
 Json indexJson(E value)

@@ -98,38 +98,38 @@ Json stopConditionToJson(const RecordStopCondition& condition)
     return object;
 }
 
-RecordStartConditionPtr readStartCondition(const Json& object)
+RecordStartConditionPtr readStartCondition(const Json& object, ReadLog& log)
 {
     jsonObject(object, "start condition");
     auto condition = newStartCondition(readIndex<RecordStartConditionType>(object, "type"));
+    const auto field = [&](auto step) { readOrKeep(log, "", step); };
     if (auto* delayed = dynamic_cast<DelayedStartCondition*>(condition.get())) {
         if (hasKey(object, "delay"))
-            delayed->delay = readNonNegative(object, "delay");
+            field([&] { delayed->delay = readNonNegative(object, "delay"); });
     } else if (auto* byTrigger = dynamic_cast<TriggerStartCondition*>(condition.get())) {
         if (hasValue(object, "trigger"))
-            byTrigger->trigger = readTrigger(object.at("trigger"));
+            field([&] { byTrigger->trigger = readTrigger(object.at("trigger")); });
         if (hasKey(object, "refInput"))
-            byTrigger->refInput = readNonNegative(object, "refInput");
+            field([&] { byTrigger->refInput = readNonNegative(object, "refInput"); });
     }
     return condition;
 }
 
-RecordStopConditionPtr readStopCondition(const Json& object)
+RecordStopConditionPtr readStopCondition(const Json& object, ReadLog& log)
 {
     jsonObject(object, "stop condition");
     auto condition = newStopCondition(readIndex<RecordStopConditionType>(object, "type"));
+    const auto field = [&](auto step) { readOrKeep(log, "", step); };
     if (auto* length = dynamic_cast<LengthStopCondition*>(condition.get())) {
         if (hasKey(object, "len"))
-            length->len = readNonNegative(object, "len");
+            field([&] { length->len = readNonNegative(object, "len"); });
     } else if (auto* byTrigger = dynamic_cast<TriggerStopCondition*>(condition.get())) {
         // A trigger needs its reference input; without one the stored input is still the user's choice, kept
         // for the trigger chosen later.
-        if (hasValue(object, "trigger")) {
-            byTrigger->trigger = readTrigger(object.at("trigger"));
-            byTrigger->refInput = readNonNegative(object, "refInput");
-        } else if (hasKey(object, "refInput")) {
-            byTrigger->refInput = readNonNegative(object, "refInput");
-        }
+        if (hasValue(object, "trigger"))
+            field([&] { byTrigger->trigger = readTrigger(object.at("trigger")); });
+        if (hasValue(object, "trigger") || hasKey(object, "refInput"))
+            field([&] { byTrigger->refInput = readNonNegative(object, "refInput"); });
     }
     return condition;
 }

@@ -80,8 +80,9 @@ RecordStopConditionPtr copyStopCondition(const RecordStopCondition& condition);
 Json startConditionToJson(const RecordStartCondition& condition);
 Json stopConditionToJson(const RecordStopCondition& condition);
 
-// Raise JsonReadError for a missing or unknown "type", a bad field or a trigger that fails to read.
-RecordStartConditionPtr readStartCondition(const Json& object);
-RecordStopConditionPtr readStopCondition(const Json& object);
+// Key by key: raise JsonReadError only when the condition cannot be made (not an object, a missing or unknown
+// "type"); a bad field or a trigger that fails to read is noted in the log and keeps the new condition's default.
+RecordStartConditionPtr readStartCondition(const Json& object, ReadLog& log);
+RecordStopConditionPtr readStopCondition(const Json& object, ReadLog& log);
 
 } // namespace sonvarex

@@ -11,6 +11,13 @@ double measurableFrequencyLimit(const std::vector<int>& rates)
     return highest / 2.0;
 }
 
+int acquisitionSampleRate(const std::vector<int>& offered, int preferred)
+{
+    if (offered.empty() || std::find(offered.begin(), offered.end(), preferred) != offered.end())
+        return preferred;
+    return offered.front();
+}
+
 std::vector<int> sampleRateLadder(int deviceRate)
 {
     switch (deviceRate) {

@@ -14,6 +14,10 @@ inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22
 // a device can be asked for when none is given. A frequency at or above the limit cannot be measured.
 double measurableFrequencyLimit(const std::vector<int>& rates = {});
 
+// The rate a start asks a device for: the preferred rate (Options) when the device offers it, else the first rate
+// it offers; the preferred one when it names none.
+int acquisitionSampleRate(const std::vector<int>& offered, int preferred);
+
 // The rates the device rate can be decimated to, the device rate first; a rate outside the table alone.
 std::vector<int> sampleRateLadder(int deviceRate);
 

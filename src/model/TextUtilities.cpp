@@ -118,6 +118,15 @@ std::string sanitizeFileName(std::string_view rawName, std::size_t maxBytes)
     return name;
 }
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string_view trimmedText(std::string_view text)
 {
     std::size_t begin = 0;

@@ -22,6 +22,9 @@ std::string sanitizeFileName(std::string_view name, std::size_t maxBytes = 255);
 // The text without the ASCII blanks (space, tab, line breaks, form feed, vertical tab) at either end.
 std::string_view trimmedText(std::string_view text);
 
+// The text with the ASCII capitals made small; other bytes stay as they are.
+std::string lowerAscii(std::string_view text);
+
 // The text (trimmed) as one sentence: as it is when it ends with a full stop, question or exclamation mark of
 // either script, else followed by fullStop ("." or "。"); the system's error texts come without one. Empty
 // stays empty.

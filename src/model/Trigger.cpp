@@ -134,31 +134,34 @@ void readSlopeTrigger(SlopeTrigger& trigger, const Json& object)
 
 void readTriggerList(TriggerList& list, const Json& object, ReadLog* log)
 {
+    ReadLog unlogged;
+    ReadLog& skipped = log ? *log : unlogged;
     jsonObject(object, "triggers");
-    list.triggers.clear();
     if (hasKey(object, "nextId"))
-        list.nextId = std::max(1, readInt(object, "nextId")); // id 0 is the plain default, never a stored trigger
-    if (!hasKey(object, "triggers"))
+        readOrKeep(skipped, "triggers", [&] {
+            list.nextId = std::max(1, readInt(object, "nextId")); // id 0 is the plain default, never a stored trigger
+        });
+    if (!hasKey(object, "triggers")) {
+        list.triggers.clear();
         return;
+    }
     const Json& elements = jsonArray(object.at("triggers"), "triggers");
+    list.triggers.clear();
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const Json& element = jsonObject(elements[i], "trigger");
-        const auto kind = storedKind(element);
+        const std::string where = "trigger " + std::to_string(i);
+        const Json& element = elements[i];
+        std::optional<TriggerType> kind;
+        if (!readOrKeep(skipped, where, [&] { kind = storedKind(jsonObject(element, "trigger")); }))
+            continue;
         if (!kind) {
-            if (log)
-                log->skip("trigger " + std::to_string(i) + ": no known type");
+            skipped.skip(where + ": no known type");
             continue;
         }
         auto trigger = makeTrigger(*kind);
         if (*kind == TriggerType::slope) {
             auto& slope = static_cast<SlopeTrigger&>(*trigger);
-            try {
-                readSlopeTrigger(slope, element);
-            } catch (const JsonReadError& e) {
-                if (log)
-                    log->skip("trigger " + std::to_string(i) + ": " + e.what());
+            if (!readOrKeep(skipped, where, [&] { readSlopeTrigger(slope, element); }))
                 continue;
-            }
             // Ids are never handed out twice, whatever "nextId" said.
             if (slope.id >= list.nextId && slope.id < std::numeric_limits<int>::max())
                 list.nextId = slope.id + 1;

@@ -85,10 +85,10 @@ bool containsTrigger(const TriggerList& list, const Trigger& trigger);
 Json triggerToJson(const Trigger& trigger);
 Json triggerListToJson(const TriggerList& list);
 
-// Reads "nextId" and the stored triggers into the list, replacing its stored triggers. Elements with a
-// missing or unknown "type" or bad slope fields are skipped (and noted in the log); a non-object
-// element or a "type" that is not an integer raises JsonReadError, keeping the elements read before.
-// nextId ends up above every stored slope id.
+// Reads "nextId" and the stored triggers into the list, replacing its stored triggers. An element that is not an
+// object, has no known "type" or bad slope fields is skipped, and a bad "nextId" leaves the list's (each noted in
+// the log); an object that is not one or a "triggers" that is not an array raises JsonReadError and leaves the
+// list. nextId ends up above every stored slope id.
 void readTriggerList(TriggerList& list, const Json& object, ReadLog* log = nullptr);
 // A condition's trigger: none for a missing "type" or type 0; raises JsonReadError for any other fault.
 TriggerPtr readTrigger(const Json& object);

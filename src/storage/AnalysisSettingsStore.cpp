@@ -85,10 +85,15 @@ std::filesystem::path analysisSettingsPath()
     return dataFilePath("analysis.json");
 }
 
+const DamagedFileGuard& analysisSettingsFileGuard()
+{
+    return fileGuard();
+}
+
 void resetSharedAnalysisSettings()
 {
     sharedSettings().reset();
-    fileGuard().clear();
+    fileGuard() = DamagedFileGuard();
 }
 
 } // namespace sonvarex

@@ -12,8 +12,8 @@ namespace sonvarex {
 // not reach the data folder).
 AnalysisSettings& getAnalysisSettings();
 
-// Fills the settings from "analysis.json"; a bad file keeps what was read before the bad key, is kept at
-// once and said on the console. Never fails towards the caller; false when the data folder could not be
+// Fills the settings from "analysis.json" key by key; a file with a bad key keeps the other keys, and one that
+// did not read whole is kept at once and said on the console. Never fails towards the caller; false when the data folder could not be
 // reached, so that the next use reads again instead of saving defaults over the user's file.
 bool readAnalysisSettings(AnalysisSettings& settings);
 
@@ -25,7 +25,10 @@ WriteOutcome saveAnalysisSettings(AnalysisSettings& settings);
 // data folder + "/analysis.json"; the shared preferences load first.
 std::filesystem::path analysisSettingsPath();
 
-// Drops the shared settings and the file's damage mark, so that the next use starts afresh (tests).
+// What the last read of "analysis.json" came to (DamagedFileGuard::readWhole...), whichever settings read it.
+const DamagedFileGuard& analysisSettingsFileGuard();
+
+// Drops the shared settings and what the last read of the file came to, so that the next use starts afresh (tests).
 void resetSharedAnalysisSettings();
 
 } // namespace sonvarex

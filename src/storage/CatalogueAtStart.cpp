@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "model/Console.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
 #include "storage/TransducerStore.h"
 
@@ -13,10 +15,11 @@ namespace sonvarex {
 
 namespace {
 
-void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, const DamagedFileGuard& guard)
+void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, const DamagedFileGuard& guard,
+                bool builtInsStandIn = false)
 {
     if (!guard.keptAs().empty() || guard.isDamaged())
-        unread.push_back({fileName, guard.keptAs()});
+        unread.push_back({fileName, guard.keptAs(), guard.readInPart(), builtInsStandIn});
 }
 
 } // namespace
@@ -59,15 +62,20 @@ std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
     if (!transducersRead)
         adoptEmbeddedTransducers(sensors, transducers);
     ScheduleStore schedules;
-    schedules.ensureSchedulesLoaded();
-    noteUnread(unread, "schedules.json", schedules.damagedFile);
+    // A file that did not read at all is replaced by the built-in schedules.
+    const bool schedulesRead = schedules.readSchedules();
+    noteUnread(unread, "schedules.json", schedules.damagedFile, !schedulesRead);
+    // Both are read once per start, on their first use (the data folder's path reads the preferences).
+    noteUnread(unread, "preference.json", getPreferences().damagedFile);
+    getAnalysisSettings();
+    noteUnread(unread, "analysis.json", analysisSettingsFileGuard());
     return unread;
 }
 
-std::optional<std::filesystem::path> unwritableDataFolder()
+std::optional<UnwritableDataFolder> unwritableDataFolder()
 {
-    std::string why;
     std::filesystem::path folder;
+    std::optional<CausedError> cause;
     try {
         folder = dataFolder();
         // A file made and removed again: the only sure answer, whoever the user is.
@@ -78,13 +86,14 @@ std::optional<std::filesystem::path> unwritableDataFolder()
             ::unlink(pattern.c_str());
             return std::nullopt;
         }
-        why = std::strerror(errno);
+        const int error = errno;
+        cause.emplace(std::strerror(error), error);
     } catch (const DataFolderError& e) {
         folder = intendedDataFolder().value_or(std::filesystem::path());
-        why = e.what();
+        cause.emplace(e.what(), e.errorNumber());
     }
-    consoleLine("The data folder " + folder.string() + " cannot be written, nothing will be kept: " + why);
-    return folder;
+    consoleLine("The data folder " + folder.string() + " cannot be written, nothing will be kept: " + cause->what());
+    return UnwritableDataFolder{folder, *cause};
 }
 
 } // namespace sonvarex

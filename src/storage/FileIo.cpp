@@ -313,11 +313,13 @@ void DamagedFileGuard::beforeRewrite(const fs::path& path)
 void DamagedFileGuard::readWhole()
 {
     damaged = false;
+    partly = false;
     kept.clear();
 }
 
 void DamagedFileGuard::readInPart(const fs::path& file, const ReadLog& log, std::string_view fileName)
 {
+    partly = true;
     if (keptCopyOf(file).empty())
         markIfLossy(log, fileName);
     keepNow(file);
@@ -326,6 +328,7 @@ void DamagedFileGuard::readInPart(const fs::path& file, const ReadLog& log, std:
 void DamagedFileGuard::readFailed(const fs::path& file, std::string_view fileName, std::string_view failure,
                                   std::string_view why)
 {
+    partly = false;
     kept.clear();
     std::error_code ec;
     const bool there = fs::exists(file, ec);

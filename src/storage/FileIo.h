@@ -106,12 +106,15 @@ public:
     // could be kept.
     const std::filesystem::path& keptAs() const { return kept; }
     void clearKept() { kept.clear(); }
+    // Whether the last read used part of the file (readInPart) rather than none of it.
+    bool readInPart() const { return partly; }
 
     // How the copy is kept (keepDamagedFile); tests put in one that fails as a full disk would.
     std::function<std::filesystem::path(const std::filesystem::path&)> keepCopy = keepDamagedFile;
 
 private:
     bool damaged = false;
+    bool partly = false;
     std::filesystem::path kept;
 };
 

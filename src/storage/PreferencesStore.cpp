@@ -29,7 +29,7 @@ LevelReference readLevelReference(const Json& levelRefs, std::string_view key)
     LevelReference reference{readReal(object, "v"), readText(object, "u")};
     // Levels divide by the reference and take its logarithm.
     if (!(reference.v > 0))
-        throw JsonReadError("levelRefs." + std::string(key) + ": the reference must be above 0");
+        throw JsonReadError(std::string(key) + ": the reference must be above 0");
     return reference;
 }
 
@@ -41,13 +41,17 @@ Json axisJson(const AxisSettings& axis)
     return object;
 }
 
-void readAxis(AxisSettings& axis, const Json& object)
+void readAxis(AxisSettings& axis, const Json& object, ReadLog& log, std::string_view where)
 {
-    axis.min = readReal(object, "min");
-    axis.max = readReal(object, "max");
-    axis.mode = readIndex<AxisMode>(object, "mode");
-    axis.autoScale = readBool(object, "auto");
-    axis.quantity = hasKey(object, "quantity") ? readText(object, "quantity") : std::string();
+    jsonObject(object, where);
+    const auto field = [&](auto step) { readOrKeep(log, where, step); };
+    field([&] { axis.min = readReal(object, "min"); });
+    field([&] { axis.max = readReal(object, "max"); });
+    field([&] { axis.mode = readIndex<AxisMode>(object, "mode"); });
+    field([&] { axis.autoScale = readBool(object, "auto"); });
+    axis.quantity.clear();
+    if (hasKey(object, "quantity"))
+        field([&] { axis.quantity = readText(object, "quantity"); });
 }
 
 } // namespace
@@ -103,59 +107,61 @@ Json PreferencesStore::toJson() const
     return object;
 }
 
-void PreferencesStore::readJson(const Json& object)
+void PreferencesStore::readJson(const Json& object, ReadLog* log)
 {
     jsonObject(object, "preference.json");
-    if (hasKey(object, "levelRefs")) {
-        const Json& refs = object.at("levelRefs");
-        // Each reference replaces the old one as soon as it is read.
-        levelRefs.acc = readLevelReference(refs, "acc");
-        levelRefs.vel = readLevelReference(refs, "vel");
-        levelRefs.dis = readLevelReference(refs, "dis");
-        levelRefs.pre = readLevelReference(refs, "pre");
-    }
-    if (hasKey(object, "digits")) {
-        setDigits(readIntInRange(object, "digits", minDigits, maxDigits));
-    } else {
-        setDigits(4);
-    }
-    if (hasKey(object, "unitShown")) {
-        const Json& units = object.at("unitShown");
-        unitShown.acc = readText(units, "acc");
-        unitShown.vel = readText(units, "vel");
-        unitShown.dis = readText(units, "dis");
-        unitShown.force = readText(units, "force");
-        unitShown.pre = readText(units, "pre");
+    ReadLog unlogged;
+    ReadLog& skipped = log ? *log : unlogged;
+    const auto optional = [&](std::string_view key, auto step) {
+        if (hasKey(object, key))
+            readOrKeep(skipped, "", step);
+    };
+    optional("levelRefs", [&] {
+        const Json& refs = jsonObject(object.at("levelRefs"), "levelRefs");
+        // Each reference on its own, its value and unit together: a value is only meant in its unit.
+        const auto reference = [&](const char* key, LevelReference& kept) {
+            readOrKeep(skipped, "levelRefs", [&] { kept = readLevelReference(refs, key); });
+        };
+        reference("acc", levelRefs.acc);
+        reference("vel", levelRefs.vel);
+        reference("dis", levelRefs.dis);
+        reference("pre", levelRefs.pre);
+    });
+    if (hasKey(object, "digits"))
+        readOrKeep(skipped, "", [&] { setDigits(readIntInRange(object, "digits", minDigits, maxDigits)); });
+    else
+        setDigits(defaultDigits);
+    optional("unitShown", [&] {
+        const Json& units = jsonObject(object.at("unitShown"), "unitShown");
+        const auto unit = [&](const char* key, std::string& shown) {
+            readOrKeep(skipped, "unitShown", [&] { shown = readText(units, key); });
+        };
+        unit("acc", unitShown.acc);
+        unit("vel", unitShown.vel);
+        unit("dis", unitShown.dis);
+        unit("force", unitShown.force);
+        unit("pre", unitShown.pre);
         // Pressure samples are shown in a linear unit: decibels give no number for a negative pressure.
         if (unitShown.pre == "dB")
             unitShown.pre = "Pa";
         if (hasKey(units, "volt"))
-            unitShown.volt = readText(units, "volt");
-    }
-    if (hasKey(object, "defSampleFreq")) {
+            unit("volt", unitShown.volt);
+    });
+    optional("defSampleFreq", [&] {
         const int rate = readInt(object, "defSampleFreq");
         const bool supported = std::find(supportedSampleRates.begin(), supportedSampleRates.end(), rate)
                                != supportedSampleRates.end();
         defSampleFreq = supported ? rate : supportedSampleRates.front();
-    }
-    if (hasKey(object, "defSampleFormat"))
-        defSampleFormat = readIndex<SampleFormat>(object, "defSampleFormat");
-    if (hasKey(object, "showChsSeparately"))
-        showChsSeparately = readBool(object, "showChsSeparately");
-    if (hasKey(object, "wakelock"))
-        wakelock = readBool(object, "wakelock");
-    if (hasKey(object, "firstRun"))
-        firstRun = readBool(object, "firstRun");
-    if (hasKey(object, "fftAxisX"))
-        readAxis(fftAxisX, object.at("fftAxisX"));
-    if (hasKey(object, "fftAxisY"))
-        readAxis(fftAxisY, object.at("fftAxisY"));
-    if (hasKey(object, "showValuesSmall"))
-        showValuesSmall = readBool(object, "showValuesSmall");
-    if (hasKey(object, "supportReported"))
-        supportReported = readBool(object, "supportReported");
-    if (hasKey(object, "wavExportFormat"))
-        wavExportFormat = readText(object, "wavExportFormat");
+    });
+    optional("defSampleFormat", [&] { defSampleFormat = readIndex<SampleFormat>(object, "defSampleFormat"); });
+    optional("showChsSeparately", [&] { showChsSeparately = readBool(object, "showChsSeparately"); });
+    optional("wakelock", [&] { wakelock = readBool(object, "wakelock"); });
+    optional("firstRun", [&] { firstRun = readBool(object, "firstRun"); });
+    optional("fftAxisX", [&] { readAxis(fftAxisX, object.at("fftAxisX"), skipped, "fftAxisX"); });
+    optional("fftAxisY", [&] { readAxis(fftAxisY, object.at("fftAxisY"), skipped, "fftAxisY"); });
+    optional("showValuesSmall", [&] { showValuesSmall = readBool(object, "showValuesSmall"); });
+    optional("supportReported", [&] { supportReported = readBool(object, "supportReported"); });
+    optional("wavExportFormat", [&] { wavExportFormat = readText(object, "wavExportFormat"); });
 }
 
 PreferencesStore& getPreferences()
@@ -190,12 +196,17 @@ bool readPreferences(PreferencesStore& store)
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return true;
+    ReadLog log;
     try {
-        store.readJson(decodeJson(readTextFile(path)));
-        store.damagedFile.readWhole();
+        store.readJson(decodeJson(readTextFile(path)), &log);
     } catch (const std::exception& e) {
-        store.damagedFile.readFailed(path, "preference.json", "read only in part", e.what());
+        store.damagedFile.readFailed(path, "preference.json", "not read", e.what());
+        return true;
     }
+    if (log.lossy())
+        store.damagedFile.readInPart(path, log, "preference.json");
+    else
+        store.damagedFile.readWhole();
     return true;
 }
 

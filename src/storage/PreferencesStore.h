@@ -63,8 +63,10 @@ public:
     void setDigits(int value);
 
     Json toJson() const;
-    // Reads key by key; raises JsonReadError at the first bad value, keeping every field read before it.
-    void readJson(const Json& object);
+    // Reads key by key: a value of another type or out of range keeps the field's value (a fresh store's
+    // default) and is noted in the log; the other keys are read. Raises JsonReadError only when the object is
+    // not one.
+    void readJson(const Json& object, ReadLog* log = nullptr);
 };
 
 // The shared store, read from "preference.json" on the first call only, also when the data folder could not be
@@ -74,7 +76,7 @@ PreferencesStore& getPreferences();
 void resetSharedPreferences();
 
 // Fills the store from "preference.json"; never fails towards the caller. False when the data folder
-// could not be reached. A file that does not read whole is kept at once.
+// could not be reached. A file that does not read whole is kept at once (damagedFile says where).
 bool readPreferences(PreferencesStore& store);
 // Rewrites "preference.json": written, or why not. A missing data folder passes on as DataFolderError.
 WriteOutcome savePreferences(PreferencesStore& store);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "storage/DataFolder.h"
+#include "model/TextUtilities.h"
 
 namespace sonvarex {
 
@@ -69,15 +70,6 @@ bool onlyBlanks(std::string_view text)
         i += length;
     }
     return true;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 } // namespace

@@ -51,12 +51,15 @@ struct ScreenFactory {
     std::function<Page*(SensorStore& sensors, std::shared_ptr<TransducerStore> transducers)> sensorsPage;
     // Edits the list in place.
     std::function<Page*(TriggerList& triggers)> triggersPage;
-    std::function<Page*()> calibrationSchedulesPage;
+    // The current sensor, or none.
+    std::function<Page*(const SensorPtr& sensor)> calibrationSchedulesPage;
     // The sensor editor that the sensor header opens for the current sensor.
     std::function<Page*(const SensorPtr& sensor, SensorStore& sensors)> sensorEditPage;
     // Edits both objects in place; the caller saves them.
     std::function<Page*(PreferencesStore& preferences, AnalysisSettings& settings)> optionsPage;
     std::function<Page*()> aboutPage;
+    // The guide that ships with the application, the drawer's Help.
+    std::function<Page*()> guidePage;
 };
 
 // Held by the pages that open others; entries that open further pages look them up in it when they are called.

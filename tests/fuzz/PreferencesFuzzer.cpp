@@ -1,4 +1,4 @@
-// preference.json as the preferences read it: key by key, keeping what read before a bad value.
+// preference.json as the preferences read it: key by key, a bad value keeping its default.
 
 #include <cstdint>
 #include <string>
@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::checkSaveReadsBack(preferencesFile, store, bytes, fuzz::readInPart(store.damagedFile), [] {
             // What was saved passes every check of the reader.
             PreferencesStore direct;
-            direct.readJson(decodeJson(*fuzz::readDataFile("preference.json")));
+            ReadLog log;
+            direct.readJson(decodeJson(*fuzz::readDataFile("preference.json")), &log);
+            fuzz::check(!log.lossy(), "the saved preferences do not read whole");
         });
     });
 }

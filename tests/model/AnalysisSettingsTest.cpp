@@ -301,90 +301,146 @@ TEST(AnalysisSettingsReading, TheElevenRequiredKeysAloneGiveDefaultsForTheRest)
     EXPECT_EQ(s.trigger, s.triggers.builtIn.front());
 }
 
-TEST(AnalysisSettingsReading, AWholeNumberCalLenFailsAtTheFirstKey)
+// A file in which every key holds something other than its default, so that a key that is lost shows.
+std::string userFile()
 {
-    AnalysisSettings s;
-    auto start = std::make_shared<TriggerStartCondition>();
-    const auto looseFreeRun = std::make_shared<FreeRunTrigger>();
-    start->trigger = looseFreeRun;
-    s.recStartVib = start;
-
-    std::string text = "{" + requiredKeys + R"(,"cpbStart":"25"})";
-    text.replace(text.find("0.25"), 4, "1");
-    EXPECT_THROW(readAnalysisSettingsJson(s, decodeJson(text)), JsonReadError);
-    expectFftDefaults(s);
-    EXPECT_EQ(s.cpbStart, "20");
-    EXPECT_EQ(start->trigger, looseFreeRun) << "the triggers are not normalised";
+    return "{" + requiredKeys + R"(,"triggers":{"nextId":8,"triggers":[)" + slopeJson(5, 0.25, "five") + ","
+           + slopeJson(3, 1.5, "three") + R"(]},"trigger":)" + slopeJson(3, 1.5, "three")
+           + R"(,"cpbStart":"31.5","cpbEnd":"10k","cpbAvg":1,"cpbWeight":2,"cpbSpec":1,)"
+             R"("fftValues":{"0":true},"cpbValues":{"2":false},"fftCursors":[{"x":100.0},{"x":2.5}],)"
+             R"("cpbCursors":[{"x":1000.0}],"calStableTime":3.0,"calStableFreq":1.0,"calStableAmp":-10.0,)"
+             R"("fftCalHp":1,"cpbMode":1,"recStartVib":{"type":2,"delay":2},"recStopVib":{"type":2,"trigger":)"
+           + slopeJson(3, 1.5, "three") + R"(,"refInput":1},"recStartAc":{"type":1,"trigger":)"
+           + slopeJson(5, 0.25, "five") + R"(,"refInput":1},"recStopAc":{"type":1,"len":10},"valuePeakPeak":true})";
 }
 
-TEST(AnalysisSettingsReading, AFailingKeyKeepsWhatWasReadBeforeIt)
+// One bad key costs only itself: it takes its default (a buffer size past its limit takes the limit), is noted,
+// and every other key, the user's triggers, cursors and conditions included, reads as written.
+TEST(AnalysisSettingsReading, ABadKeyKeepsItsDefaultAndEveryOtherKey)
 {
-    AnalysisSettings s;
-    const Json object = settingsJson(
-        R"("cpbStart":"31.5","calStableTime":3.0,"calStableFreq":1.0,"calStableAmp":-10.0,"fftCalHp":1,)"
-        R"("cpbMode":2,"recStartVib":{"type":2,"delay":1},"valuePeakPeak":true)");
-    EXPECT_THROW(readAnalysisSettingsJson(s, object), JsonReadError);
-    EXPECT_EQ(s.calLen, 0.25);
-    EXPECT_EQ(s.cpbStart, "31.5");
-    EXPECT_EQ(s.calStableTime, 3.0);
-    EXPECT_EQ(s.calStableFreq, 1.0);
-    EXPECT_EQ(s.calStableAmp, -10.0);
-    EXPECT_EQ(s.fftCalHp, HighPassFilter::fiveDot3Hz);
-    EXPECT_EQ(s.cpbMode, CPBMode::cpb13);
-    EXPECT_EQ(s.recStartVib->kind(), RecordStartConditionType::startByUser);
-    EXPECT_FALSE(s.valuePeakPeak);
-}
-
-TEST(AnalysisSettingsReading, RefusesBadValues)
-{
-    const auto without = [](const std::string& key) {
-        std::string keys = requiredKeys;
-        const auto at = keys.find("\"" + key + "\"");
-        const auto comma = keys.find(',', at);
-        keys.erase(at, comma == std::string::npos ? std::string::npos : comma - at + 1);
-        if (!keys.empty() && keys.back() == ',')
-            keys.pop_back();
-        return "{" + keys + "}";
-    };
-    const auto with = [](const std::string& more) { return "{" + requiredKeys + "," + more + "}"; };
-    const std::string cases[] = {
-        without("calLen"),
-        without("fftMaxBack"),
-        without("avgMode"),
-        "[1]",
-        with(R"("calLen":0.0)"),   // a later key of the same name replaces the first
-        with(R"("scopeLen":-1.0)"),
-        with(R"("avgNum":0)"),
-        with(R"("freq":-1)"),
-        with(R"("lines":-2)"),
-        with(R"("fftMaxBack":0.0)"),
-        with(R"("avgMode":3)"),
-        with(R"("fftwin":-1)"),
-        with(R"("avgNum":10.0)"),
-        with(R"("cpbStart":20)"),
-        with(R"("cpbWeight":5)"),
-        with(R"("fftValues":[true])"),
-        with(R"("fftCursors":[{"x":1}])"),
-        with(R"("fftCursors":[5])"),
-        with(R"("cpbCursors":{"x":1.0})"),
-        with(R"("calStableTime":0.0)"),
-        with(R"("calStableAmp":-40)"),
-        with(R"("fftCalHp":5)"),
-        with(R"("recStartVib":{"type":3})"),
-        with(R"("recStopAc":{"type":2,"trigger":{"type":2,"id":1}})"),
-        with(R"("valuePeakPeak":1)"),
-        with(R"("trigger":null)"),
-        with(R"("trigger":{"type":1.0})"),
-        with(R"("triggers":{"triggers":[1]})"),
-    };
-    for (const auto& text : cases) {
+    const Json written = decodeJson(userFile());
+    Json asRead;
+    {
         AnalysisSettings s;
-        EXPECT_THROW(readAnalysisSettingsJson(s, decodeJson(text)), JsonReadError) << text;
+        ReadLog log;
+        readAnalysisSettingsJson(s, written, &log);
+        ASSERT_FALSE(log.lossy()) << log.skipped.front();
+        asRead = analysisSettingsToJson(s);
+    }
+    AnalysisSettings fresh;
+    const Json defaults = analysisSettingsToJson(fresh);
+
+    struct Expect {
+        const char* pointer;
+        std::optional<Json> value; // none: the default at that place
+    };
+    struct Case {
+        const char* what;
+        const char* pointer;
+        std::optional<Json> bad; // none: the key removed
+        std::vector<Expect> expected;
+    };
+    const Json slopeThree = decodeJson(slopeJson(3, 1.5, "three"));
+    const Json slopeFive = decodeJson(slopeJson(5, 0.25, "five"));
+    const Json freeRun = Json{{"type", 1}};
+    const Case cases[] = {
+        {"a size past its limit", "/calLen", Json(1e12), {{"/calLen", Json(maxCalLen)}}},
+        {"a size as an integer", "/calLen", Json(1), {{"/calLen", {}}}},
+        {"a size not above 0", "/scopeLen", Json(-1.0), {{"/scopeLen", {}}}},
+        {"a required key missing", "/fftMaxBack", {}, {{"/fftMaxBack", {}}}},
+        {"a size past its limit", "/fftMaxBack", Json(60.001), {{"/fftMaxBack", Json(maxFftMaxBack)}}},
+        {"a line count past its limit", "/lines", Json(1073741824), {{"/lines", Json(maxLines)}}},
+        {"a line count past any int", "/lines", Json(std::int64_t{1} << 40), {{"/lines", Json(maxLines)}}},
+        {"a line count below 0", "/lines", Json(-2), {{"/lines", {}}}},
+        {"an enum index out of range", "/avgMode", Json(3), {{"/avgMode", {}}}},
+        {"a negative enum index", "/fftwin", Json(-1), {{"/fftwin", {}}}},
+        {"an enum index out of range", "/cpbWeight", Json(5), {{"/cpbWeight", {}}}},
+        {"an enum index out of range", "/fftCalHp", Json(5), {{"/fftCalHp", {}}}},
+        {"an integer as a real", "/avgNum", Json(10.0), {{"/avgNum", {}}}},
+        {"an integer below its range", "/freq", Json(-1), {{"/freq", {}}}},
+        {"a text as a number", "/cpbStart", Json(20), {{"/cpbStart", {}}}},
+        {"a real as an integer", "/calStableAmp", Json(-40), {{"/calStableAmp", {}}}},
+        {"a time not above 0", "/calStableTime", Json(0.0), {{"/calStableTime", {}}}},
+        {"a bool as a number", "/valuePeakPeak", Json(1), {{"/valuePeakPeak", {}}}},
+        {"flags that are not an object", "/fftValues", decodeJson("[true]"), {{"/fftValues", {}}}},
+        {"cursors that are not an array", "/cpbCursors", decodeJson(R"({"x":1.0})"), {{"/cpbCursors", {}}}},
+        {"a cursor whose x is an integer", "/fftCursors/0", decodeJson(R"({"x":1})"),
+         {{"/fftCursors", decodeJson(R"([{"x":2.5}])")}}},
+        {"a cursor that is not an object", "/fftCursors/1", Json(5), {{"/fftCursors", decodeJson(R"([{"x":100.0}])")}}},
+        {"a condition of no known type", "/recStartVib/type", Json(3), {{"/recStartVib", {}}}},
+        {"a condition that is not an object", "/recStopAc", Json(5), {{"/recStopAc", {}}}},
+        {"a condition's delay below 0", "/recStartVib/delay", Json(-1),
+         {{"/recStartVib", decodeJson(R"({"type":2,"delay":6})")}}},
+        {"a condition's length as a text", "/recStopAc/len", Json("10"),
+         {{"/recStopAc", decodeJson(R"({"type":1,"len":30})")}}},
+        {"a condition's reference input below 0", "/recStopVib/refInput", Json(-2),
+         {{"/recStopVib/refInput", Json(0)}}},
+        {"a condition's trigger whose slope fields fail", "/recStartAc/trigger", decodeJson(R"({"type":2,"id":5})"),
+         {{"/recStartAc/trigger", Json(nullptr)}}},
+        {"the current trigger not an object", "/trigger", Json(nullptr), {{"/trigger", freeRun}}},
+        {"the triggers' next id as a real", "/triggers/nextId", Json(8.0), {{"/triggers/nextId", Json(6)}}},
+        {"the triggers not an object", "/triggers", Json(5),
+         {{"/triggers", {}}, {"/trigger", freeRun}, {"/recStopVib/trigger", Json(nullptr)},
+          {"/recStartAc/trigger", Json(nullptr)}}},
+        {"a stored trigger that is not an object", "/triggers/triggers/0", Json(5),
+         {{"/triggers/triggers", Json::array({slopeThree})}, {"/recStartAc/trigger", Json(nullptr)}}},
+        {"a stored trigger's type as a real", "/triggers/triggers/1/type", Json(2.0),
+         {{"/triggers/triggers", Json::array({slopeFive})}, {"/trigger", freeRun},
+          {"/recStopVib/trigger", Json(nullptr)}}},
+        {"a stored trigger's delay past the editor's limit", "/triggers/triggers/0/delay", Json(maxTriggerDelay + 1),
+         {{"/triggers/triggers", Json::array({slopeThree})}, {"/recStartAc/trigger", Json(nullptr)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + c.pointer);
+        Json file = written;
+        const Json::json_pointer at(c.pointer);
+        if (c.bad)
+            file[at] = *c.bad;
+        else
+            file[at.parent_pointer()].erase(at.back());
+        Json expected = asRead;
+        for (const Expect& e : c.expected) {
+            const Json::json_pointer place(e.pointer);
+            expected[place] = e.value ? *e.value : defaults.at(place);
+        }
+        AnalysisSettings s;
+        ReadLog log;
+        readAnalysisSettingsJson(s, file, &log);
+        EXPECT_TRUE(log.lossy()) << "what did not read as written is noted";
+        EXPECT_EQ(analysisSettingsToJson(s), expected);
     }
 }
 
-// The fields that size a buffer at run time take values up to their limit; one past it is a read error of
-// that field, and the field keeps what it held.
+// The current trigger and the conditions' triggers are still the list's own objects after a bad key.
+TEST(AnalysisSettingsReading, ABadKeyStillLinksTheTriggers)
+{
+    Json file = decodeJson(userFile());
+    file["calLen"] = 1e12;
+    AnalysisSettings s;
+    ReadLog log;
+    readAnalysisSettingsJson(s, file, &log);
+    ASSERT_EQ(s.triggers.triggers.size(), 2u);
+    EXPECT_EQ(s.trigger, s.triggers.triggers[1]);
+    const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(s.recStopVib);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->trigger, s.triggers.triggers[1]);
+    ASSERT_EQ(log.skipped.size(), 1u);
+    EXPECT_EQ(log.skipped[0], "calLen: 1000000000000.0 is above 10.0, which stands for it");
+}
+
+TEST(AnalysisSettingsReading, OnlyAFileThatIsNotAnObjectFails)
+{
+    AnalysisSettings s;
+    EXPECT_THROW(readAnalysisSettingsJson(s, decodeJson("[1]")), JsonReadError);
+    expectFftDefaults(s);
+    ReadLog log;
+    readAnalysisSettingsJson(s, decodeJson("{}"), &log);
+    EXPECT_EQ(log.skipped.size(), 11u) << "each key that is always written is noted missing";
+    expectFftDefaults(s);
+    expectLaterDefaults(s);
+}
+
+// The fields that size a buffer at run time take values up to their limit; one past it takes the limit.
 TEST(AnalysisSettingsReading, BufferSizingFieldsStopAtTheirLimits)
 {
     using Field = double (*)(const AnalysisSettings&);
@@ -396,41 +452,36 @@ TEST(AnalysisSettingsReading, BufferSizingFieldsStopAtTheirLimits)
         const char* key;
         Field field;
         const char* value;
-        bool read;
+        double expected;
     };
     const Case cases[] = {
-        {"calLen", calLen, "1.0", true},
-        {"calLen", calLen, "10.0", true},
-        {"calLen", calLen, "10.001", false},
-        {"calLen", calLen, "1e9", false},
-        {"scopeLen", scopeLen, "0.25", true},
-        {"scopeLen", scopeLen, "64.0", true},
-        {"scopeLen", scopeLen, "64.001", false},
-        {"scopeLen", scopeLen, "1e300", false},
-        {"lines", lines, "0", true},
-        {"lines", lines, "524288", true},
-        {"lines", lines, "524289", false},
-        {"lines", lines, "1073741824", false},
-        {"fftMaxBack", fftMaxBack, "6.0", true},
-        {"fftMaxBack", fftMaxBack, "60.0", true},
-        {"fftMaxBack", fftMaxBack, "60.001", false},
+        {"calLen", calLen, "1.0", 1.0},
+        {"calLen", calLen, "10.0", 10.0},
+        {"calLen", calLen, "10.001", maxCalLen},
+        {"calLen", calLen, "1e9", maxCalLen},
+        {"scopeLen", scopeLen, "0.25", 0.25},
+        {"scopeLen", scopeLen, "64.0", 64.0},
+        {"scopeLen", scopeLen, "64.001", maxScopeLen},
+        {"scopeLen", scopeLen, "1e300", maxScopeLen},
+        {"lines", lines, "0", 0},
+        {"lines", lines, "524288", 524288},
+        {"lines", lines, "524289", maxLines},
+        {"lines", lines, "1073741824", maxLines},
+        {"fftMaxBack", fftMaxBack, "6.0", 6.0},
+        {"fftMaxBack", fftMaxBack, "60.0", 60.0},
+        {"fftMaxBack", fftMaxBack, "60.001", maxFftMaxBack},
     };
     for (const auto& c : cases) {
         const std::string text = "{" + requiredKeys + ",\"" + c.key + "\":" + c.value + "}";
         AnalysisSettings s;
-        const double before = c.field(s);
-        if (c.read) {
-            readAnalysisSettingsJson(s, decodeJson(text));
-            EXPECT_EQ(c.field(s), decodeJson(c.value).get<double>()) << c.key << " " << c.value;
-            continue;
+        ReadLog log;
+        readAnalysisSettingsJson(s, decodeJson(text), &log);
+        EXPECT_EQ(c.field(s), c.expected) << c.key << " " << c.value;
+        const bool past = c.expected != decodeJson(c.value).get<double>();
+        ASSERT_EQ(log.lossy(), past) << c.key << " " << c.value;
+        if (past) {
+            EXPECT_EQ(log.skipped[0].rfind(c.key, 0), 0u) << log.skipped[0];
         }
-        try {
-            readAnalysisSettingsJson(s, decodeJson(text));
-            ADD_FAILURE() << c.key << " " << c.value << " was read";
-        } catch (const JsonReadError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.key, 0), 0u) << e.what();
-        }
-        EXPECT_EQ(c.field(s), before) << c.key << " " << c.value;
     }
 }
 

@@ -8,6 +8,23 @@ namespace {
 const char* const slopeThree =
     R"({"type":2,"id":3,"slope":0,"threshold":0.5,"hysteresis":0.2,"delay":0,"holding":1000,"name":""})";
 
+// A condition that reads whole.
+RecordStartConditionPtr readStart(const Json& object)
+{
+    ReadLog log;
+    auto condition = readStartCondition(object, log);
+    EXPECT_FALSE(log.lossy()) << object.dump();
+    return condition;
+}
+
+RecordStopConditionPtr readStop(const Json& object)
+{
+    ReadLog log;
+    auto condition = readStopCondition(object, log);
+    EXPECT_FALSE(log.lossy()) << object.dump();
+    return condition;
+}
+
 TEST(RecordConditions, NewConditionsHaveTheirKindAndDefaults)
 {
     EXPECT_EQ(newStartCondition(RecordStartConditionType::startByUser)->kind(), RecordStartConditionType::startByUser);
@@ -58,17 +75,17 @@ TEST(RecordConditions, WritesEachKindInItsForm)
 TEST(RecordConditions, ATriggerlessConditionKeepsItsRefInputAndTheStopOneReadsItBack)
 {
     const Json object = decodeJson(R"({"type":2,"trigger":null,"refInput":1})");
-    const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(readStopCondition(object));
+    const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(readStop(object));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->trigger, nullptr);
     EXPECT_EQ(stop->refInput, 1);
-    const auto again = std::dynamic_pointer_cast<TriggerStopCondition>(readStopCondition(stopConditionToJson(*stop)));
+    const auto again = std::dynamic_pointer_cast<TriggerStopCondition>(readStop(stopConditionToJson(*stop)));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->refInput, 1);
 
     Json asStart = object;
     asStart["type"] = 1;
-    const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(readStartCondition(asStart));
+    const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(readStart(asStart));
     ASSERT_TRUE(start);
     EXPECT_EQ(start->trigger, nullptr);
     EXPECT_EQ(start->refInput, 1);
@@ -77,13 +94,13 @@ TEST(RecordConditions, ATriggerlessConditionKeepsItsRefInputAndTheStopOneReadsIt
 TEST(RecordConditions, APlainTriggerReadsAsNoTrigger)
 {
     const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(
-        readStartCondition(decodeJson(R"({"type":1,"trigger":{"type":0},"refInput":2})")));
+        readStart(decodeJson(R"({"type":1,"trigger":{"type":0},"refInput":2})")));
     ASSERT_TRUE(start);
     EXPECT_EQ(start->trigger, nullptr);
     EXPECT_EQ(start->refInput, 2);
 
     const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(
-        readStopCondition(decodeJson(R"({"type":2,"trigger":{"type":0},"refInput":1})")));
+        readStop(decodeJson(R"({"type":2,"trigger":{"type":0},"refInput":1})")));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->trigger, nullptr);
     EXPECT_EQ(stop->refInput, 1) << "a present, non-null trigger makes refInput read";
@@ -92,25 +109,25 @@ TEST(RecordConditions, APlainTriggerReadsAsNoTrigger)
 TEST(RecordConditions, ReadsTheStoredFieldsOrKeepsTheDefaults)
 {
     const auto delayed = std::dynamic_pointer_cast<DelayedStartCondition>(
-        readStartCondition(decodeJson(R"({"type":2,"delay":0})")));
+        readStart(decodeJson(R"({"type":2,"delay":0})")));
     ASSERT_TRUE(delayed);
     EXPECT_EQ(delayed->delay, 0);
     const auto delayedDefault = std::dynamic_pointer_cast<DelayedStartCondition>(
-        readStartCondition(decodeJson(R"({"type":2})")));
+        readStart(decodeJson(R"({"type":2})")));
     ASSERT_TRUE(delayedDefault);
     EXPECT_EQ(delayedDefault->delay, 6);
 
     const auto length = std::dynamic_pointer_cast<LengthStopCondition>(
-        readStopCondition(decodeJson(R"({"type":1,"len":5})")));
+        readStop(decodeJson(R"({"type":1,"len":5})")));
     ASSERT_TRUE(length);
     EXPECT_EQ(length->len, 5);
     const auto lengthDefault = std::dynamic_pointer_cast<LengthStopCondition>(
-        readStopCondition(decodeJson(R"({"type":1})")));
+        readStop(decodeJson(R"({"type":1})")));
     ASSERT_TRUE(lengthDefault);
     EXPECT_EQ(lengthDefault->len, 30);
 
     const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(
-        readStartCondition(decodeJson(std::string(R"({"type":1,"trigger":)") + slopeThree + "}")));
+        readStart(decodeJson(std::string(R"({"type":1,"trigger":)") + slopeThree + "}")));
     ASSERT_TRUE(start);
     const auto three = std::dynamic_pointer_cast<SlopeTrigger>(start->trigger);
     ASSERT_TRUE(three);
@@ -118,41 +135,56 @@ TEST(RecordConditions, ReadsTheStoredFieldsOrKeepsTheDefaults)
     EXPECT_EQ(start->refInput, 0) << "refInput is optional for a start condition";
 
     const auto stop = std::dynamic_pointer_cast<TriggerStopCondition>(
-        readStopCondition(decodeJson(std::string(R"({"type":2,"trigger":)") + slopeThree + R"(,"refInput":1})")));
+        readStop(decodeJson(std::string(R"({"type":2,"trigger":)") + slopeThree + R"(,"refInput":1})")));
     ASSERT_TRUE(stop);
     ASSERT_TRUE(stop->trigger);
     EXPECT_EQ(stop->refInput, 1);
 }
 
-TEST(RecordConditions, RefusesBadConditions)
+TEST(RecordConditions, RefusesAConditionThatCannotBeMade)
 {
-    const std::string badSlope = R"({"type":2,"id":3})";
-    const char* const badStarts[] = {
-        R"({})",
-        R"({"type":3})",
-        R"({"type":-1})",
-        R"({"type":1.0})",
-        R"({"type":2,"delay":-1})",
-        R"({"type":2,"delay":6.0})",
-        R"({"type":1,"refInput":-1})",
-        R"({"type":1,"trigger":{"type":4}})",
-        R"({"type":1,"trigger":{"type":2,"id":3}})",
-        R"({"type":1,"trigger":5})",
-        R"([0])",
-    };
-    for (const char* bad : badStarts)
-        EXPECT_THROW(readStartCondition(decodeJson(bad)), JsonReadError) << bad;
+    for (const char* bad : {R"({})", R"({"type":3})", R"({"type":-1})", R"({"type":1.0})", R"([0])"}) {
+        ReadLog log;
+        EXPECT_THROW(readStartCondition(decodeJson(bad), log), JsonReadError) << bad;
+        EXPECT_THROW(readStopCondition(decodeJson(bad), log), JsonReadError) << bad;
+    }
+}
 
-    const std::string badStops[] = {
-        R"({"type":3})",
-        R"({"type":1,"len":-30})",
-        R"({"type":1,"len":null})",
-        std::string(R"({"type":2,"trigger":)") + slopeThree + "}", // refInput required with a trigger
-        std::string(R"({"type":2,"trigger":)") + slopeThree + R"(,"refInput":-2})",
-        R"({"type":2,"trigger":{"type":2,"id":3},"refInput":0})",
+// A bad field is noted and keeps the new condition's default; the condition and its other fields stand.
+TEST(RecordConditions, ABadFieldKeepsItsDefault)
+{
+    struct Case {
+        std::string json;
+        std::string read; // as written back
     };
-    for (const auto& bad : badStops)
-        EXPECT_THROW(readStopCondition(decodeJson(bad)), JsonReadError) << bad;
+    const std::string slope = slopeThree;
+    const Case starts[] = {
+        {R"({"type":2,"delay":-1})", R"({"type":2,"delay":6})"},
+        {R"({"type":2,"delay":6.0})", R"({"type":2,"delay":6})"},
+        {R"({"type":1,"trigger":)" + slope + R"(,"refInput":-1})", R"({"type":1,"trigger":)" + slope + R"(,"refInput":0})"},
+        {R"({"type":1,"trigger":{"type":4},"refInput":1})", R"({"type":1,"trigger":null,"refInput":1})"},
+        {R"({"type":1,"trigger":{"type":2,"id":3},"refInput":1})", R"({"type":1,"trigger":null,"refInput":1})"},
+        {R"({"type":1,"trigger":5,"refInput":1})", R"({"type":1,"trigger":null,"refInput":1})"},
+    };
+    for (const Case& c : starts) {
+        ReadLog log;
+        const auto condition = readStartCondition(decodeJson(c.json), log);
+        EXPECT_TRUE(log.lossy()) << c.json;
+        EXPECT_EQ(encodeJson(startConditionToJson(*condition)), c.read) << c.json;
+    }
+    const Case stops[] = {
+        {R"({"type":1,"len":-30})", R"({"type":1,"len":30})"},
+        {R"({"type":1,"len":null})", R"({"type":1,"len":30})"},
+        {R"({"type":2,"trigger":)" + slope + "}", R"({"type":2,"trigger":)" + slope + R"(,"refInput":0})"},
+        {R"({"type":2,"trigger":)" + slope + R"(,"refInput":-2})", R"({"type":2,"trigger":)" + slope + R"(,"refInput":0})"},
+        {R"({"type":2,"trigger":{"type":2,"id":3},"refInput":1})", R"({"type":2,"trigger":null,"refInput":1})"},
+    };
+    for (const Case& c : stops) {
+        ReadLog log;
+        const auto condition = readStopCondition(decodeJson(c.json), log);
+        EXPECT_TRUE(log.lossy()) << c.json;
+        EXPECT_EQ(encodeJson(stopConditionToJson(*condition)), c.read) << c.json;
+    }
 }
 
 TEST(RecordConditions, ACopySharesOnlyTheStoredTrigger)

@@ -245,27 +245,33 @@ TEST(TriggerListReading, SkipsASlopeTriggerWhoseTimesPassTheEditorsLimits)
     }
 }
 
-TEST(TriggerListReading, FailsWholeOnANonObjectElementOrANonIntegerType)
+// One bad element or a bad next id costs only itself; only a list that is not an object and an array fails.
+TEST(TriggerListReading, SkipsANonObjectElementOrANonIntegerTypeAndKeepsTheRest)
 {
-    struct Case {
-        const char* json;
-        std::size_t keptBefore;
+    const std::string four = slopeFour;
+    const std::string withFour[] = {
+        R"({"nextId":2,"triggers":[5,)" + four + "]}",
+        R"({"nextId":2,"triggers":[{"type":1.0},)" + four + "]}",
+        R"({"nextId":2,"triggers":[{"type":"2"},)" + four + "]}",
+        R"({"nextId":2,"triggers":[{"type":null},)" + four + "]}",
+        R"({"nextId":2.0,"triggers":[)" + four + "]}",
+        R"({"nextId":"9","triggers":[)" + four + "]}",
     };
-    const Case cases[] = {
-        {R"({"triggers":[{"type":1},5]})", 1},
-        {R"({"triggers":[{"type":1},{"type":1.0}]})", 1},
-        {R"({"triggers":[{"type":"2"}]})", 0},
-        {R"({"triggers":[{"type":null}]})", 0},
-        {R"({"triggers":{"type":1}})", 0},
-        {R"({"nextId":2.0})", 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& json : withFour) {
         TriggerList list;
-        EXPECT_THROW(readTriggerList(list, decodeJson(c.json)), JsonReadError) << c.json;
-        EXPECT_EQ(list.triggers.size(), c.keptBefore) << c.json;
+        ReadLog log;
+        readTriggerList(list, decodeJson(json), &log);
+        EXPECT_TRUE(log.lossy()) << json;
+        ASSERT_EQ(list.triggers.size(), 1u) << json;
+        EXPECT_EQ(std::static_pointer_cast<SlopeTrigger>(list.triggers.front())->id, 4) << json;
+        EXPECT_EQ(list.nextId, 5) << json;
     }
-    TriggerList list;
-    EXPECT_THROW(readTriggerList(list, Json::array()), JsonReadError);
+    for (const char* bad : {R"({"triggers":{"type":1}})", R"({"triggers":5})", "[]"}) {
+        TriggerList list;
+        list.triggers.push_back(slopeTrigger(1));
+        EXPECT_THROW(readTriggerList(list, decodeJson(bad)), JsonReadError) << bad;
+        EXPECT_EQ(list.triggers.size(), 1u) << bad << ": the list is left as it was";
+    }
 }
 
 TEST(TriggerListReading, NextIdEndsAboveEveryStoredSlopeId)

@@ -169,7 +169,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"Complete", "{" + requiredKeys + "}", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AnalysisSettingsStoreTest, ABadFileKeepsWhatWasReadBeforeTheBadKey)
+// The start-up case of the issue: a size far past its limit no longer takes the triggers and conditions with it.
+TEST_F(AnalysisSettingsStoreTest, ASizePastItsLimitKeepsTheOtherKeysAndTheFile)
+{
+    std::string text = "{" + requiredKeys + R"(,"triggers":{"nextId":8,"triggers":[)" + slopeSeven +
+                       R"(]},"recStartVib":{"type":1,"trigger":)" + slopeSeven + R"(,"refInput":1}})";
+    text.replace(text.find("\"calLen\":1.0"), 12, "\"calLen\":1e12");
+    folder.write("analysis.json", text);
+    const auto& s = getAnalysisSettings();
+    EXPECT_EQ(s.calLen, maxCalLen);
+    EXPECT_EQ(s.scopeLen, 4.0);
+    ASSERT_EQ(s.triggers.triggers.size(), 1u);
+    const auto start = std::dynamic_pointer_cast<TriggerStartCondition>(s.recStartVib);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->trigger, s.triggers.triggers.front());
+    EXPECT_EQ(analysisSettingsFileGuard().keptAs().filename(), "analysis.json.bad");
+    EXPECT_TRUE(analysisSettingsFileGuard().readInPart());
+    EXPECT_EQ(folder.read("analysis.json.bad"), text);
+}
+
+TEST_F(AnalysisSettingsStoreTest, ABadFileKeepsEveryKeyButTheBadOne)
 {
     folder.write("analysis.json", "{" + requiredKeys + R"(,"triggers":{"triggers":[{"type":4},)" + slopeSeven
                                       + R"(]},"cpbStart":"25","cpbMode":7,"valuePeakPeak":true})");
@@ -181,7 +200,7 @@ TEST_F(AnalysisSettingsStoreTest, ABadFileKeepsWhatWasReadBeforeTheBadKey)
     EXPECT_EQ(s.triggers.nextId, 8) << "above the stored id 7";
     EXPECT_EQ(s.cpbStart, "25");
     EXPECT_EQ(s.cpbMode, CPBMode::cpb13);
-    EXPECT_FALSE(s.valuePeakPeak);
+    EXPECT_TRUE(s.valuePeakPeak);
 }
 
 TEST_F(AnalysisSettingsStoreTest, AFailedWriteReportsFalseAndLeavesTheFile)

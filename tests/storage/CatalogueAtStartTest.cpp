@@ -1,8 +1,11 @@
 #include "storage/CatalogueAtStart.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/DataFolder.h"
+#include "storage/PreferencesStore.h"
 #include "storage/TransducerStore.h"
 #include "support/TestSupport.h"
 
@@ -118,6 +121,74 @@ TEST_F(CatalogueAtStartTest, ATransducerDeletedFromAReadableFileDoesNotComeBack)
     EXPECT_TRUE(readCatalogueAtStart(sensors).empty());
     TransducerStore reread;
     EXPECT_EQ(reread.findTransducer(used->id), nullptr);
+}
+
+// The preferences and the analysis settings are told at start as the catalogues are, each kept as it was; the
+// schedules say whether the built-in ones stand in for the user's.
+TEST_F(CatalogueAtStartTest, TellsEveryFileThatDidNotReadWholeAndKeepsIt)
+{
+    struct Case {
+        const char* what;
+        std::string schedules;
+        bool schedulesInPart;
+    };
+    const Case cases[] = {
+        {"schedules not JSON", "{\"nextId\":", false},
+        {"a schedule item without its amplitude",
+         R"({"nextId":2,"schedules":[{"id":1,"name":"Mine","items":[{"freq":80.0}]}]})", true},
+    };
+    const std::string preferences = R"({"digits":40,"wakelock":false})";
+    const std::string analysis = R"({"calLen":1e12,"scopeLen":4.0,"avgMode":0,"avgNum":3,"freq":0,"lines":2048,)"
+                                 R"("calcu":0,"fftwin":0,"fftSpec":0,"fftSpecUnit":0,"fftMaxBack":6.0})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.data());
+        resetSharedPreferences();
+        resetSharedAnalysisSettings();
+        folder.write("schedules.json", c.schedules);
+        folder.write("preference.json", preferences);
+        folder.write("analysis.json", analysis);
+
+        SensorStore sensors;
+        const auto unread = readCatalogueAtStart(sensors);
+        ASSERT_EQ(unread.size(), 3u);
+        const struct {
+            const char* fileName;
+            bool inPart;
+            bool builtInsStandIn;
+            std::string text;
+        } expected[] = {{"schedules.json", c.schedulesInPart, !c.schedulesInPart, c.schedules},
+                        {"preference.json", true, false, preferences},
+                        {"analysis.json", true, false, analysis}};
+        for (std::size_t i = 0; i < unread.size(); ++i) {
+            SCOPED_TRACE(expected[i].fileName);
+            EXPECT_EQ(unread[i].fileName, expected[i].fileName);
+            EXPECT_EQ(unread[i].keptAs, folder.file(std::string(expected[i].fileName) + ".bad"));
+            EXPECT_EQ(unread[i].readInPart, expected[i].inPart);
+            EXPECT_EQ(unread[i].builtInsStandIn, expected[i].builtInsStandIn);
+            EXPECT_EQ(folder.read(std::string(expected[i].fileName) + ".bad"), expected[i].text);
+        }
+        EXPECT_FALSE(getPreferences().wakelock) << "the keys after the bad one are read";
+        EXPECT_EQ(getAnalysisSettings().calLen, maxCalLen);
+        EXPECT_EQ(getAnalysisSettings().lines, 2048);
+    }
+}
+
+TEST_F(CatalogueAtStartTest, AnUnwritableDataFolderComesWithItsCause)
+{
+    EXPECT_FALSE(unwritableDataFolder()) << "a folder that can be written";
+    // A file where the folder belongs: it cannot be made, whoever runs the test.
+    std::filesystem::remove_all(folder.data());
+    std::ofstream(folder.data()) << "not a folder";
+    const auto blocked = unwritableDataFolder();
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->folder, folder.data());
+    EXPECT_NE(blocked->cause.errorNumber(), 0) << blocked->cause.what();
+
+    setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+    const auto none = unwritableDataFolder();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->folder.empty());
 }
 
 } // namespace

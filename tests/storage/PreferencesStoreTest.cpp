@@ -77,6 +77,7 @@ struct PartialReadCase {
     const char* name;
     const char* json;
     void (*check)(const PreferencesStore&);
+    bool damaged = false; // kept as preference.json.bad
 };
 
 void PrintTo(const PartialReadCase& c, std::ostream* os)
@@ -89,10 +90,16 @@ protected:
     testing::TempDataFolder folder;
 };
 
-TEST_P(PreferencesStoreReading, KeepsWhatWasReadBeforeTheFirstBadValue)
+// A bad value costs only itself: it keeps its default, the other keys are read, and the file is kept.
+TEST_P(PreferencesStoreReading, ABadValueKeepsItsDefaultAndTheOtherKeys)
 {
     folder.write("preference.json", GetParam().json);
     GetParam().check(getPreferences());
+    EXPECT_EQ(getPreferences().damagedFile.keptAs().filename(),
+              GetParam().damaged ? "preference.json.bad" : std::filesystem::path());
+    if (GetParam().damaged) {
+        EXPECT_EQ(folder.read("preference.json.bad"), GetParam().json);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,38 +130,79 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(p.unitShown.volt, "V");
                             EXPECT_FALSE(p.firstRun);
                         }},
-        PartialReadCase{"FormatOutOfRangeEndsTheReading",
+        PartialReadCase{"FormatOutOfRangeKeepsItsDefault",
                         R"({"digits":5,"defSampleFormat":7,"showChsSeparately":false,"wavExportFormat":"uff"})",
                         [](const PreferencesStore& p) {
                             EXPECT_EQ(p.digits, 5);
-                            EXPECT_TRUE(p.showChsSeparately);
-                            EXPECT_EQ(p.wavExportFormat, "csv");
-                        }},
+                            EXPECT_EQ(p.defSampleFormat, SampleFormat::PCM24);
+                            EXPECT_FALSE(p.showChsSeparately);
+                            EXPECT_EQ(p.wavExportFormat, "uff");
+                        },
+                        true},
         PartialReadCase{"WholeNumberAxisBoundIsAWrongType",
                         R"({"wakelock":false,"fftAxisX":{"min":1,"max":10.0,"mode":0,"auto":false},"showValuesSmall":false})",
                         [](const PreferencesStore& p) {
                             EXPECT_FALSE(p.wakelock);
-                            EXPECT_EQ(p.fftAxisX.mode, AxisMode::log);
-                            EXPECT_TRUE(p.showValuesSmall);
-                        }},
-        PartialReadCase{"DigitsOutsideTheOfferedRangeEndTheReading", R"({"digits":40,"wakelock":false})",
+                            EXPECT_EQ(p.fftAxisX.min, 1.0);
+                            EXPECT_EQ(p.fftAxisX.max, 10.0);
+                            EXPECT_EQ(p.fftAxisX.mode, AxisMode::linear);
+                            EXPECT_FALSE(p.fftAxisX.autoScale);
+                            EXPECT_FALSE(p.showValuesSmall);
+                        },
+                        true},
+        PartialReadCase{"AxisThatIsNotAnObject", R"({"fftAxisY":[1.0],"wakelock":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.fftAxisY.max, 1000.0);
+                            EXPECT_FALSE(p.wakelock);
+                        },
+                        true},
+        PartialReadCase{"DigitsOutsideTheOfferedRangeKeepTheirDefault", R"({"digits":40,"wakelock":false})",
                         [](const PreferencesStore& p) {
                             EXPECT_EQ(p.numberFormat, "%.4G");
-                            EXPECT_TRUE(p.wakelock);
-                        }},
-        PartialReadCase{"ZeroLevelReferenceEndsTheReading",
-                        R"({"levelRefs":{"acc":{"v":0.0,"u":"m/s^2"},"vel":{"v":1e-9,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},"pre":{"v":2e-5,"u":"Pa"}},"digits":6})",
+                            EXPECT_FALSE(p.wakelock);
+                        },
+                        true},
+        PartialReadCase{"ZeroLevelReferenceKeepsItsDefault",
+                        R"({"levelRefs":{"acc":{"v":0.0,"u":"m/s^2"},"vel":{"v":1e-8,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},"pre":{"v":2e-5,"u":"Pa"}},"digits":6})",
                         [](const PreferencesStore& p) {
                             EXPECT_EQ(p.levelRefs.acc.v, 1e-6);
-                            EXPECT_EQ(p.digits, 4);
-                        }},
-        PartialReadCase{"LevelReferencesNeedAllFour", R"({"levelRefs":{"acc":{"v":1e-5,"u":"m/s^2"}},"digits":6})",
+                            EXPECT_EQ(p.levelRefs.vel.v, 1e-8);
+                            EXPECT_EQ(p.digits, 6);
+                        },
+                        true},
+        PartialReadCase{"AMissingLevelReferenceKeepsItsDefault",
+                        R"({"levelRefs":{"acc":{"v":1e-5,"u":"m/s^2"}},"digits":6})",
                         [](const PreferencesStore& p) {
                             EXPECT_EQ(p.levelRefs.acc.v, 1e-5);
-                            EXPECT_EQ(p.digits, 4);
-                        }},
-        PartialReadCase{"NotJson", "{digits:6", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }},
-        PartialReadCase{"NotAnObject", "[1,2]", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }}),
+                            EXPECT_EQ(p.levelRefs.vel.v, 1e-9);
+                            EXPECT_EQ(p.digits, 6);
+                        },
+                        true},
+        PartialReadCase{"AReferenceWithABadUnitKeepsItsValueAndUnitTogether",
+                        R"({"levelRefs":{"acc":{"v":1e-5,"u":3},"vel":{"v":1e-8,"u":"m/s"},"dis":{"v":1e-12,"u":"m"},"pre":{"v":2e-5,"u":"Pa"}}})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.levelRefs.acc.v, 1e-6);
+                            EXPECT_EQ(p.levelRefs.acc.u, "m/s^2");
+                            EXPECT_EQ(p.levelRefs.vel.v, 1e-8);
+                        },
+                        true},
+        PartialReadCase{"AUnitOfTheWrongTypeKeepsItsDefault",
+                        R"({"unitShown":{"acc":5,"vel":"m/s","dis":"um","force":"kgf","pre":"Pa"},"firstRun":false})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_EQ(p.unitShown.acc, "g");
+                            EXPECT_EQ(p.unitShown.vel, "m/s");
+                            EXPECT_EQ(p.unitShown.force, "kgf");
+                            EXPECT_FALSE(p.firstRun);
+                        },
+                        true},
+        PartialReadCase{"ABoolAsANumberKeepsItsDefault", R"({"wakelock":0,"supportReported":true})",
+                        [](const PreferencesStore& p) {
+                            EXPECT_TRUE(p.wakelock);
+                            EXPECT_TRUE(p.supportReported);
+                        },
+                        true},
+        PartialReadCase{"NotJson", "{digits:6", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }, true},
+        PartialReadCase{"NotAnObject", "[1,2]", [](const PreferencesStore& p) { EXPECT_EQ(p.digits, 4); }, true}),
     [](const ::testing::TestParamInfo<PartialReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PreferencesStoreTest, DamagedPreferencesAreKeptBeforeTheyAreOverwritten)

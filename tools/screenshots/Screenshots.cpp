@@ -1,6 +1,7 @@
 // Renders every page of the application in English and Chinese, landscape and portrait, to PNG files:
 // sonvarex_screenshots [--simulated] DIR. Offscreen, on one simulated accelerometer, with the user's data folder pointed at
-// a temporary folder so that nothing of the user's is read or written.
+// a temporary folder so that nothing of the user's is read or written. The guide's pictures go to DIR/guide/, laid
+// out as in src/screens/help/guide/, where they are copied when the pages they show change.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -280,7 +281,8 @@ int main(int argc, char** argv)
                     cursorSettings.cpbCursors = cpbCursors;
                 }
 
-                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots, recoveryShots}) {
+                for (auto* family : {recordsShots, playbackShots, calibrationShots, sensorsShots, recoveryShots,
+                                 guideShots}) {
                     family(context);
                     failures += context.failures;
                     context.failures = 0;
@@ -333,6 +335,8 @@ int main(int argc, char** argv)
                     std::filesystem::remove(std::filesystem::path(sensorsFile).concat(".bad"));
                     settle(100);
                 }
+                if (std::string_view(orientation) == "landscape")
+                    failures += writeGuidePictures(outDir, QString::fromUtf8(language), size);
             }
         }
         clearPlatformChannels();

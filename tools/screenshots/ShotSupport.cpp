@@ -62,6 +62,12 @@ void settle(int milliseconds)
     } while (!deadline.hasExpired());
 }
 
+void settleMessages(PageNavigator& navigator)
+{
+    for (int waited = 0; waited < 100 && !navigator.snackBarText().isEmpty(); ++waited)
+        settle(100);
+}
+
 bool grab(RootApp& window, QSize size, const QString& path)
 {
     window.resize(size);

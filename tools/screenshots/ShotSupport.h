@@ -11,6 +11,7 @@ namespace sonvarex {
 class SimulatedDevicePlugin;
 namespace ui {
 struct AppServices;
+class PageNavigator;
 class RootApp;
 } // namespace ui
 } // namespace sonvarex
@@ -24,6 +25,8 @@ extern const char* oneConditioner;
 
 // Lets events run for this long.
 void settle(int milliseconds = 150);
+// Lets events run until the snack bar's message has gone (10 s at the most), so that a shot shows the page alone.
+void settleMessages(ui::PageNavigator& navigator);
 // The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
 bool grab(ui::RootApp& window, QSize size, const QString& path);
 // Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
@@ -57,5 +60,10 @@ void playbackShots(ShotContext& context);
 void calibrationShots(ShotContext& context);
 void sensorsShots(ShotContext& context);
 void recoveryShots(ShotContext& context);
+void guideShots(ShotContext& context);
+
+// Writes the guide's pictures of a language into DIR/guide/<language>/pictures/, made from the landscape shots
+// already in DIR; the number that failed.
+int writeGuidePictures(const QString& outDir, const QString& language, QSize windowSize);
 
 } // namespace sonvarex::shots

@@ -1,7 +1,11 @@
 #include "engine/analysis/CalibrationAnalysis.h"
 
+#include "engine/device/DeviceInfo.h"
+#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
+#include "storage/PreferencesStore.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +35,24 @@ bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitiv
     if (measured && reference)
         return measured->quantity == reference->quantity;
     return !unit.empty() && unit == schedule.unit;
+}
+
+int calibrationSampleRate(const Sensor& sensor)
+{
+    return acquisitionSampleRate(sensor.device ? sensor.device->freqs : sensor.freqs, getPreferences().defSampleFreq);
+}
+
+bool calibrationMeasures(double frequency, int rate)
+{
+    return frequency < measurableFrequencyLimit({rate});
+}
+
+std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate)
+{
+    for (const ScheduleItem& item : schedule.items)
+        if (!calibrationMeasures(item.freq, rate))
+            return item.freq;
+    return std::nullopt;
 }
 
 CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSchedule& schedule, Scheduler& scheduler,
@@ -81,6 +103,19 @@ void CalibrationAnalysis::setClock(const StabilityTracker::Clock& clock)
 {
     for (std::size_t j = 0; j < chains.size(); ++j)
         tracker(j).clock = clock;
+}
+
+void CalibrationAnalysis::restartInput(std::size_t input)
+{
+    if (!running || input >= chains.size())
+        return;
+    CalibrationChain& chain = calibrationChain(input);
+    // The FFT analyser keeps the signal it was configured with: the same as the start's.
+    const SignalInfo signal = chain.fft.signal;
+    chain.reset();
+    chain.configure(signal, settings, getPreferences());
+    chain.mainPeak.frequency = std::numeric_limits<double>::quiet_NaN();
+    chain.mainPeak.amplitude = std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace sonvarex

@@ -3,6 +3,7 @@
 // holds its own copy of the run's schedule and the sensitivity the input had before the run.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "engine/analysis/Chains.h"
@@ -24,6 +25,14 @@ std::string calibrationInputUnit(const InputSensitivity& input);
 // the input measures ("dB" is a pressure), or the same unit text where the registry knows neither; an input of
 // no unit and no stored transducer (an uncalibrated microphone) takes a schedule in "dB" or "Pa".
 bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitivity& input);
+// The rate a run of the sensor will sample at, as its start chooses it: the Options rate when the device (or,
+// unplugged, the rates the sensor was seen with) offers it.
+int calibrationSampleRate(const Sensor& sensor);
+// Whether a run sampling at the rate can measure a point: below half the rate; a tone at or above folds back
+// below it and never matches its point.
+bool calibrationMeasures(double frequency, int rate);
+// The first point of the schedule a run at the rate cannot measure; none when it measures every point.
+std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate);
 
 class CalibrationAnalysis : public LiveAnalysis {
 public:
@@ -44,6 +53,10 @@ public:
     StabilityTracker& tracker(std::size_t input) const { return calibrationChain(input).tracker; }
     // Every tracker reads this clock from now on; the system clock when empty.
     void setClock(const StabilityTracker::Clock& clock);
+    // While acquiring: the input's analysers start afresh, as at the start, and its main peak reads no value
+    // (NaN) until their first spectrum. For a sensitivity changed meanwhile: what they held was scaled by the
+    // old one.
+    void restartInput(std::size_t input);
 
     bool calibrating = false;
 };

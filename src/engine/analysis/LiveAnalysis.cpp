@@ -90,17 +90,9 @@ bool LiveAnalysis::startAcquisition()
     const PreferencesStore& prefs = getPreferences();
     SampleSpec spec{SampleFormat::PCM24, 48000};
     format = prefs.defSampleFormat;
-    rate = prefs.defSampleFreq;
-
-    if (std::find(device.freqs.begin(), device.freqs.end(), rate) != device.freqs.end()) {
-        spec.rate = rate;
-    } else if (!device.freqs.empty()) {
-        rate = spec.rate = device.freqs.front();
+    rate = spec.rate = acquisitionSampleRate(device.freqs, prefs.defSampleFreq);
+    if (rate != prefs.defSampleFreq)
         formatChanged = true;
-    } else {
-        // Nothing to negotiate: ask for the rate the analysis is built for.
-        spec.rate = rate;
-    }
 
     const auto formatIndex = static_cast<int>(format);
     if (std::find(device.formats.begin(), device.formats.end(), formatIndex) != device.formats.end()) {

@@ -118,9 +118,14 @@ void adoptFile(RecordStore& store, const fs::path& file, const RecorderName& fil
     }
     RecordInfoPtr record = recordInfoOfFile(reader, name, start, stop, listedFile.filename().string());
     reader.closeWav();
-    // The recorder counts a recording at its stop, which this one never reached.
+    // The recorder counts a recording at its stop, which this one never reached or whose list was never saved.
     store.incrementRecordCounter();
     result.adopted.push_back(record);
+    if (!fileName.temporary) {
+        result.stoppedCleanly.push_back(record);
+        consoleLine("Listed the stopped recording " + file.string() + " as \"" + name + "\"");
+        return;
+    }
     consoleLine("Recovered the interrupted recording " + file.string() + " as \"" + name + "\"");
 }
 
@@ -211,14 +216,28 @@ RecordRecovery adoptInterruptedRecordings(RecordStore& store)
 std::optional<std::string> recoveredRecordingsMessage(const AppLocalizations& localizations,
                                                       const RecordRecovery& recovery)
 {
-    const std::size_t n = recovery.adopted.size();
-    if (n == 0)
+    const std::size_t stopped = recovery.stoppedCleanly.size();
+    const std::size_t interrupted = recovery.adopted.size() - stopped;
+    if (interrupted == 0 && stopped == 0)
         return std::nullopt;
-    const std::string count = std::to_string(n);
-    const std::string english =
-        n == 1 ? std::string("1 interrupted recording was recovered.") : count + " interrupted recordings were recovered.";
-    const std::string chinese = "已恢复 " + count + " 个中断的录制。";
-    return std::string(localized(localizations, english, chinese));
+    std::string message;
+    if (interrupted > 0) {
+        const std::string count = std::to_string(interrupted);
+        message = localized(localizations,
+                            interrupted == 1 ? std::string("1 interrupted recording was recovered.")
+                                             : count + " interrupted recordings were recovered.",
+                            "已恢复 " + count + " 个中断的录制。");
+    }
+    if (stopped > 0) {
+        const std::string count = std::to_string(stopped);
+        if (!message.empty())
+            message += localized(localizations, " ", "");
+        message += localized(localizations,
+                             stopped == 1 ? std::string("1 stopped recording that was not listed is listed now.")
+                                          : count + " stopped recordings that were not listed are listed now.",
+                             "已列出 " + count + " 个已停止但未列入列表的录制。");
+    }
+    return message;
 }
 
 } // namespace sonvarex

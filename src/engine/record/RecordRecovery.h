@@ -18,6 +18,9 @@ class RecordStore;
 
 struct RecordRecovery {
     std::vector<RecordInfoPtr> adopted;             // listed now, in file-name order
+    // Those of adopted that their recorder stopped (its finish gives the file its final header and its name
+    // with the end): only their listing had failed, they were not interrupted.
+    std::vector<RecordInfoPtr> stoppedCleanly;
     std::vector<std::filesystem::path> damaged;     // ours by name, but not a record file: kept as they are
     bool listSaved = true;                          // false when records.json could not be written
     std::optional<CausedError> listFailure;         // why it could not, when that is known
@@ -41,7 +44,8 @@ std::optional<LocalDateTime> recordFileStart(const std::string& fileName,
 // that cannot be found.
 RecordRecovery adoptInterruptedRecordings(RecordStore& store);
 
-// "2 interrupted recordings were recovered." in the language of the localizations; none when nothing was.
+// "2 interrupted recordings were recovered." (and of those stopped cleanly, that they are listed now) in the
+// language of the localizations; none when nothing was.
 std::optional<std::string> recoveredRecordingsMessage(const AppLocalizations& localizations,
                                                       const RecordRecovery& recovery);
 

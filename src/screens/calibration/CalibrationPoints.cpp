@@ -1,6 +1,7 @@
 #include "screens/calibration/CalibrationPoints.h"
 
 #include "model/NumberText.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex::ui {
 
@@ -57,6 +58,19 @@ PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysi
                               newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
     }
     return table;
+}
+
+std::string unmeasurablePointText(const AppLocalizations& l, double point, int rate)
+{
+    const std::string at =
+        rate == getPreferences().defSampleFreq
+            ? std::string(localized(l, " Hz cannot be measured: the run samples at the rate set in Options, ",
+                                    " Hz 无法测量：校准按参数设置中的采样率 "))
+            : std::string(localized(l, " Hz cannot be measured: the run samples at the sensor's rate of ",
+                                    " Hz 无法测量：校准按传感器的采样率 "));
+    return std::string(localized(l, "The point at ", "校准点 ")) + realText(point) + at + std::to_string(rate) +
+           std::string(localized(l, " Hz, which measures below ", " Hz 采样，只能测量低于 ")) +
+           realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz.", " Hz 的频率。"));
 }
 
 } // namespace sonvarex::ui

@@ -1,6 +1,6 @@
 #pragma once
 // What the calibration points table and the start/stop toggle show, without widgets: the progress of the
-// reading being timed, which point it is, and the cells of the table.
+// reading being timed, which point it is, the cells of the table, and why a point cannot be measured.
 
 #include <cstddef>
 #include <functional>
@@ -37,5 +37,9 @@ struct PointsTable {
 PointsTable buildPointsTable(const AppLocalizations& localizations, const CalibrationAnalysis& analysis,
                              std::size_t inputIndex, const PreferencesStore* preferences,
                              const std::string& sensitivityUnit);
+
+// Why a run sampling at the rate cannot measure the point (calibrationMeasures), naming the rate set in Options
+// when the rate is that one: raising it there is the remedy.
+std::string unmeasurablePointText(const AppLocalizations& localizations, double point, int rate);
 
 } // namespace sonvarex::ui

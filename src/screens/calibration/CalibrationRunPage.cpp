@@ -109,6 +109,7 @@ CalibrationRunPage::CalibrationRunPage(AppServices& services, SensorPtr sensor, 
     palette.setColor(QPalette::WindowText, redColor);
     banner->setPalette(palette);
     banner->setFixedHeight(12);
+    banner->setWordWrap(true);
     column->addWidget(banner);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("calibrationScroll"));
@@ -172,7 +173,9 @@ void CalibrationRunPage::rebuild()
         return;
     CalibrationRunState& s = *state_;
     const AppLocalizations& l = localizations();
-    const QString lost = toQString(s.sensorLostText());
+    // A lost sensor ends the run: why a point cannot be measured no longer matters then.
+    const std::string lostText = s.sensorLostText();
+    const QString lost = toQString(lostText.empty() ? s.unmeasurableText() : lostText);
     banner->setText(lost);
     if (lost.isEmpty())
         banner->setFixedHeight(12);

@@ -10,6 +10,7 @@
 #include "model/Console.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
+#include "screens/calibration/CalibrationPoints.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 
@@ -146,18 +147,23 @@ void CalibrationRunState::buildValues()
             return c ? &c->mainPeak : nullptr;
         };
         values.clear();
+        // A meter restarted after a save has no reading yet (NaN): not one under the old sensitivity.
         values.push_back({std::string(localized(l, "Frequency", "当前频率")),
                           [p, meterOf](const ProcessingChain& chain) {
                               const MainPeakMeter* m = meterOf(chain);
-                              return m ? ValueLabel{p->formatValue(m->frequency), "Hz"} : ValueLabel{"--", "Hz"};
+                              return m && std::isfinite(m->frequency) ? ValueLabel{p->formatValue(m->frequency), "Hz"}
+                                                                      : ValueLabel{"--", "Hz"};
                           },
                           {},
                           {}});
         values.push_back({std::string(localized(l, "Measuring", "测量值")),
                           [p, meterOf](const ProcessingChain& chain) {
                               const MainPeakMeter* m = meterOf(chain);
-                              return m ? ValueLabel{p->formatValue(m->amplitude), m->amplitudeUnit}
-                                       : ValueLabel{"--", ""};
+                              if (!m)
+                                  return ValueLabel{"--", ""};
+                              return std::isfinite(m->amplitude)
+                                         ? ValueLabel{p->formatValue(m->amplitude), m->amplitudeUnit}
+                                         : ValueLabel{"--", m->amplitudeUnit};
                           },
                           {},
                           {}});
@@ -228,6 +234,15 @@ std::string CalibrationRunState::sensorLostText() const
         return std::string(localized(l, "Another sensor was selected: the calibration stopped.",
                                      "已选择其他传感器，校准已停止"));
     return std::string(localized(l, "Sensor lost", "传感器已断开连接"));
+}
+
+std::string CalibrationRunState::unmeasurableText() const
+{
+    if (!analysis_->running)
+        return "";
+    const int rate = analysis_->analysisSampleRate();
+    const auto point = unmeasurablePoint(*schedule_, rate);
+    return point ? unmeasurablePointText(texts(), *point, rate) : std::string();
 }
 
 bool CalibrationRunState::hasStoredTransducer(std::size_t inputIndex) const
@@ -389,8 +404,14 @@ bool CalibrationRunState::saveResult(CalibrationRunQuestions& questions, std::si
         report(e.what());
         stored = false;
     }
-    if (stored)
+    if (stored) {
         saved_[inputIndex] = true;
+        try {
+            analysis_->restartInput(inputIndex);
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+    }
     notify();
     return stored;
 }
@@ -437,6 +458,10 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
     if (id == 0)
         storedId_ = stored->databaseId;
     storedSensitivity[inputIndex] = sensitivityText(target);
+    // The run's unit and converters stay as the run began: only the count changes.
+    DigitalSensitivity& own = copy->inputs[inputIndex].sensitivity.vudorarov;
+    own.count = target.count;
+    own.value = target.value;
     // The count per the unit as stored (its value is 1.0 now).
     const std::string count = std::to_string(target.count);
     const std::string english = "Saved: " + count + (target.unit.empty() ? " counts" : " counts per " + target.unit);
@@ -469,6 +494,12 @@ bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const Cali
         return false;
     }
     storedSensitivity[inputIndex] = transducerSensitivityText(*stored);
+    // A transducer of its own: the run's copy may share the page's, which it never changes.
+    if (auto& link = copy->inputs[inputIndex].sensitivity.transducer; link && link->transducer) {
+        auto updated = std::make_shared<Transducer>(*link->transducer);
+        updated->sensitivity = stored->sensitivity;
+        link->transducer = std::move(updated);
+    }
     report(std::string(localized(l, "Saved: ", "已保存：")) + storedSensitivity[inputIndex]);
     return true;
 }

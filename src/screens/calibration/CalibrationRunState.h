@@ -72,6 +72,8 @@ public:
     std::vector<int> participatingInputs() const;
     int selectedInputIndex() const;
     std::string sensorLostText() const;
+    // While acquiring, why the run cannot measure a point of the schedule at the rate it samples at; else "".
+    std::string unmeasurableText() const;
     std::string runInputLabel(std::size_t inputIndex) const;
     // The sensitivity the input had when the run began, or the one a save stored since.
     std::string inputSensitivityText(std::size_t inputIndex) const;
@@ -89,7 +91,8 @@ public:
     // "Save": the choices of the input's result, then the chosen one stored into the stored sensor (through a
     // fresh sensor store) or the stored transducer (through a fresh transducer store). The input counts as
     // saved only when the write succeeded, and the message says what was stored; every refusal and failure is
-    // shown. Whether it was saved.
+    // shown. From a save on, the run reads the input with what was stored, and its values read "--" until
+    // the first reading under it. Whether it was saved.
     bool saveResult(CalibrationRunQuestions& questions, std::size_t inputIndex);
     // The choices "Save" offers for the input; empty when its result gives none.
     std::vector<SensitivityChoice> sensitivityChoices(std::size_t inputIndex) const;

@@ -17,7 +17,8 @@
 
 namespace sonvarex::ui {
 
-CalibrationSchedulesPage::CalibrationSchedulesPage(QWidget* parent) : Page(parent)
+CalibrationSchedulesPage::CalibrationSchedulesPage(SensorPtr sensor, QWidget* parent)
+    : Page(parent), sensor(std::move(sensor))
 {
     // However many schedules there are, the list scrolls inside the page rather than growing the window.
     scroll = makePageScrollArea(this);
@@ -89,7 +90,7 @@ void CalibrationSchedulesPage::openScheduleEditor(const CalibrationSchedulePtr& 
     if (!navigator() || !schedule)
         return;
     QPointer<CalibrationSchedulesPage> self(this);
-    navigator()->push(new ScheduleEditorPage(schedule), [self](std::any) {
+    navigator()->push(new ScheduleEditorPage(schedule, sensor), [self](std::any) {
         if (self)
             self->loadSchedulesPage();
     });

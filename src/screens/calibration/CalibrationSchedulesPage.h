@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/CalibrationSchedule.h"
+#include "model/Sensor.h"
 #include "ui/Page.h"
 
 class QScrollArea;
@@ -15,7 +16,8 @@ namespace sonvarex::ui {
 class CalibrationSchedulesPage : public Page {
     Q_OBJECT
 public:
-    explicit CalibrationSchedulesPage(QWidget* parent = nullptr);
+    // The current sensor, or none: the editors mark the points its run cannot measure.
+    explicit CalibrationSchedulesPage(SensorPtr sensor = nullptr, QWidget* parent = nullptr);
 
     QString title() const override;
     void started() override;
@@ -33,6 +35,7 @@ public:
 private:
     void rebuild();
 
+    SensorPtr sensor;
     std::vector<CalibrationSchedulePtr> schedules_;
     QScrollArea* scroll = nullptr;
     QStringList shownRows;

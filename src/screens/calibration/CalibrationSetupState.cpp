@@ -5,8 +5,8 @@
 
 #include "engine/analysis/CalibrationAnalysis.h"
 #include "model/NumberText.h"
-#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
+#include "screens/calibration/CalibrationPoints.h"
 #include "screens/calibration/ScheduleEditorState.h"
 #include "storage/ScheduleStore.h"
 
@@ -75,7 +75,7 @@ std::string CalibrationSetupState::hint(const AppLocalizations& l) const
     if (std::none_of(checks.begin(), checks.end(), [](bool c) { return c; }))
         return std::string(localized(l, "Please select one input at least.", "请至少选择一个校准通道"));
     // Refused before the run rather than after it: a reference compares only with an amplitude of its own
-    // quantity, and a point at or above half the sensor's highest rate never shows in the spectrum.
+    // quantity, and a point at or above half the rate the run samples at never shows in the spectrum.
     for (std::size_t j = 0; j < checks.size() && j < sensor_->inputs.size(); ++j)
         if (checks[j] && !calibrationCanWork(*schedule, sensor_->inputs[j].sensitivity))
             return std::string(localized(l, "Input ", "输入 ")) + std::to_string(j + 1) +
@@ -84,13 +84,9 @@ std::string CalibrationSetupState::hint(const AppLocalizations& l) const
                    std::string(localized(l, ") and the schedule (", "）与校准方案（")) + unitWithQuantity(l, schedule->unit) +
                    std::string(localized(l, ") do not measure the same quantity: this schedule cannot calibrate the input.",
                                          "）测量的不是同一物理量，此方案无法校准该输入。"));
-    const double limit = measurableFrequencyLimit(sensor_->freqs);
-    for (const ScheduleItem& item : schedule->items)
-        if (!(item.freq < limit))
-            return std::string(localized(l, "The point at ", "校准点 ")) + realText(item.freq) +
-                   std::string(localized(l, " Hz cannot be measured: the sensor's rates measure below ",
-                                         " Hz 无法测量：此传感器的采样率只能测量低于 ")) +
-                   realText(limit) + std::string(localized(l, " Hz.", " Hz 的频率。"));
+    const int rate = calibrationSampleRate(*sensor_);
+    if (const auto point = unmeasurablePoint(*schedule, rate))
+        return unmeasurablePointText(l, *point, rate);
     return "";
 }
 

@@ -25,8 +25,8 @@ public:
 
     std::string inputLabel(const AppLocalizations& localizations, std::size_t input) const;
     // What keeps "OK" disabled, in this order: no schedule, a schedule without items, no input, a ticked
-    // input of another quantity than the schedule's (calibrationCanWork), a point that no rate of the sensor
-    // can measure (measurableFrequencyLimit); else "".
+    // input of another quantity than the schedule's (calibrationCanWork), a point that the rate the run will
+    // sample at cannot measure (calibrationSampleRate, unmeasurablePoint); else "".
     std::string hint(const AppLocalizations& localizations) const;
     bool canConfirm() const;
     // A device's own inputs are to be calibrated: a sensor, or a conditioner with a ticked input that has no

@@ -33,8 +33,8 @@ std::string scheduleNotSavedText(const AppLocalizations& l, const std::exception
 
 } // namespace
 
-ScheduleEditorPage::ScheduleEditorPage(CalibrationSchedulePtr schedule, QWidget* parent)
-    : Page(parent), state_(std::move(schedule))
+ScheduleEditorPage::ScheduleEditorPage(CalibrationSchedulePtr schedule, SensorPtr sensor, QWidget* parent)
+    : Page(parent), state_(std::move(schedule), std::move(sensor))
 {
     deleteAction = new QAction(this);
     deleteAction->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -149,7 +149,7 @@ void ScheduleEditorPage::rebuild()
     for (std::size_t i = 0; i < schedule.items.size(); ++i) {
         const ScheduleItem& item = schedule.items[i];
         const int r = static_cast<int>(i) + 1;
-        const std::string mark = scheduleFrequencyMark(l, item.freq);
+        const std::string mark = scheduleFrequencyMark(l, item.freq, state_.sensor);
         shownItems.push_back(toQString(realText(item.freq)) + QStringLiteral(" ") + toQString(realText(item.amp)) +
                              (mark.empty() ? QString() : QStringLiteral(" ") + toQString(mark)));
         auto* frequencyCell = new QWidget(table);

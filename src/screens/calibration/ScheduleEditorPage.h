@@ -15,7 +15,8 @@ namespace sonvarex::ui {
 class ScheduleEditorPage : public Page {
     Q_OBJECT
 public:
-    explicit ScheduleEditorPage(CalibrationSchedulePtr schedule, QWidget* parent = nullptr);
+    // The sensor, when given, is the current one: the marks of the points measure for it.
+    explicit ScheduleEditorPage(CalibrationSchedulePtr schedule, SensorPtr sensor = nullptr, QWidget* parent = nullptr);
 
     QString title() const override;
     QList<QAction*> titleActions() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/analysis/CalibrationAnalysis.h"
 #include "model/NumberText.h"
 #include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
@@ -32,8 +33,17 @@ std::optional<double> acceptScheduleValue(const std::string& text)
     return x;
 }
 
-std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency)
+std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency, const SensorPtr& sensor)
 {
+    if (sensor) {
+        const int rate = calibrationSampleRate(*sensor);
+        if (calibrationMeasures(frequency, rate))
+            return "";
+        return std::string(localized(l, "Not measurable with the current sensor: its run samples at ",
+                                     "当前传感器无法测量：校准以 ")) +
+               std::to_string(rate) + std::string(localized(l, " Hz and measures below ", " Hz 采样，只能测量低于 ")) +
+               realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz", " Hz 的频率"));
+    }
     const double limit = measurableFrequencyLimit();
     if (frequency < limit)
         return "";
@@ -70,7 +80,8 @@ std::string quantityLabel(const AppLocalizations& l, const std::string& quantity
     return "";
 }
 
-ScheduleEditorState::ScheduleEditorState(CalibrationSchedulePtr schedule) : schedule(std::move(schedule))
+ScheduleEditorState::ScheduleEditorState(CalibrationSchedulePtr schedule, SensorPtr sensor)
+    : schedule(std::move(schedule)), sensor(std::move(sensor))
 {
     if (!this->schedule)
         throw std::invalid_argument("the schedule editor needs a schedule");

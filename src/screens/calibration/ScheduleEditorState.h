@@ -10,6 +10,7 @@
 #include "forms/NumberInput.h"
 #include "model/AppLocalizations.h"
 #include "model/CalibrationSchedule.h"
+#include "model/Sensor.h"
 #include "storage/FileIo.h"
 
 namespace sonvarex::ui {
@@ -21,8 +22,10 @@ NumberInputSpec scheduleReferenceSpec();
 
 // A typed item value, as typed: none for a text that is not a finite number above 0 (those are refused).
 std::optional<double> acceptScheduleValue(const std::string& text);
-// Why no device could measure a point of this frequency (at or above measurableFrequencyLimit); "" when one can.
-std::string scheduleFrequencyMark(const AppLocalizations& localizations, double frequency);
+// Why a run could not measure a point of this frequency; "" when it can. With a sensor, at the rate its run
+// samples at (calibrationSampleRate); without one, at any rate a device offers (measurableFrequencyLimit).
+std::string scheduleFrequencyMark(const AppLocalizations& localizations, double frequency,
+                                  const SensorPtr& sensor = nullptr);
 
 // "Unit: g" and "Frequency (Hz): 10.0 - 1000.0" (or "? - ?" without items) of a list row.
 std::string scheduleUnitLine(const AppLocalizations& localizations, const CalibrationSchedule& schedule);
@@ -32,7 +35,8 @@ std::string quantityLabel(const AppLocalizations& localizations, const std::stri
 
 class ScheduleEditorState {
 public:
-    explicit ScheduleEditorState(CalibrationSchedulePtr schedule);
+    // The sensor, when given, is the current one, which the marks of the points measure for.
+    explicit ScheduleEditorState(CalibrationSchedulePtr schedule, SensorPtr sensor = nullptr);
 
     // quantity, quantities and units from the schedule's unit and the registry.
     void loadUnits();
@@ -60,6 +64,7 @@ public:
     WriteOutcome deleteSchedule();
 
     CalibrationSchedulePtr schedule;
+    SensorPtr sensor;
     bool modified = false;
     std::string quantity;
     std::vector<std::string> quantities;

@@ -414,7 +414,7 @@ void HomePage::showSchedulesPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens->calibrationSchedulesPage(); });
+    guard([&] { page = screens->calibrationSchedulesPage(session.deviceMonitor.current); });
     pushPending(page);
 }
 
@@ -447,8 +447,11 @@ void HomePage::showOptionsPage()
 
 void HomePage::openUserManual()
 {
-    closeDrawer();
-    services.urlLauncher.openUrl("https://" + services.maker.webHost + "/manual/sonvarex/");
+    if (!beginDrawerAction())
+        return;
+    Page* page = nullptr;
+    guard([&] { page = screens->guidePage(); });
+    pushPending(page);
 }
 
 void HomePage::showAboutPage()

@@ -1,5 +1,7 @@
 #include "screens/home/HomePageState.h"
 
+#include <algorithm>
+
 #include "model/FailureCause.h"
 #include "screens/records/RecordsListState.h"
 
@@ -14,14 +16,42 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     const auto text = [&l](const std::string& english, const std::string& chinese) {
         return std::string(localized(l, english, chinese));
     };
-    const std::string count = std::to_string(n);
+    const auto stoppedCleanly = [&recovery](const RecordInfoPtr& record) {
+        const auto& stopped = recovery.stoppedCleanly;
+        return std::find(stopped.begin(), stopped.end(), record) != stopped.end();
+    };
+    const auto recordLines = [&](bool stopped) {
+        std::string lines;
+        for (const RecordInfoPtr& record : recovery.adopted)
+            if (stoppedCleanly(record) == stopped)
+                lines += "\n" + record->name + text(", started ", "，开始于 ") + recordStartText(*record) +
+                         text(", length ", "，时长 ") + recordLengthText(*record);
+        return lines;
+    };
+    const std::size_t stopped = recovery.stoppedCleanly.size();
+    const std::size_t interrupted = n - stopped;
     RecoveredRecordingsNotice notice;
-    notice.title = text("Interrupted recordings", "中断的录制");
-    notice.text = n == 1 ? text("1 interrupted recording was recovered:", "已恢复 1 个中断的录制：")
-                         : text(count + " interrupted recordings were recovered:", "已恢复 " + count + " 个中断的录制：");
-    for (const RecordInfoPtr& record : recovery.adopted)
-        notice.text += "\n" + record->name + text(", started ", "，开始于 ") + recordStartText(*record) +
-                       text(", length ", "，时长 ") + recordLengthText(*record);
+    notice.title = interrupted > 0 ? text("Interrupted recordings", "中断的录制")
+                                   : text("Recordings listed at this start", "本次启动时列出的录制");
+    if (interrupted > 0) {
+        const std::string count = std::to_string(interrupted);
+        notice.text = interrupted == 1
+                          ? text("1 interrupted recording was recovered:", "已恢复 1 个中断的录制：")
+                          : text(count + " interrupted recordings were recovered:", "已恢复 " + count + " 个中断的录制：");
+        notice.text += recordLines(false);
+    }
+    if (stopped > 0) {
+        // Its recorder finished it; only the records list could not take it then.
+        const std::string count = std::to_string(stopped);
+        if (!notice.text.empty())
+            notice.text += "\n\n";
+        notice.text += stopped == 1 ? text("1 recording that was stopped but could not be listed was listed at this start:",
+                                           "1 个已停止但未能列入记录列表的录制已在本次启动时列出：")
+                                    : text(count + " recordings that were stopped but could not be listed were listed "
+                                                   "at this start:",
+                                           count + " 个已停止但未能列入记录列表的录制已在本次启动时列出：");
+        notice.text += recordLines(true);
+    }
     notice.text += "\n\n";
     if (recovery.listSaved) {
         notice.text += n == 1 ? text("It is in the records list.", "可在记录列表中找到。")
@@ -30,38 +60,51 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     }
     const std::string cause = recovery.listFailure ? failureCauseText(l, *recovery.listFailure) : std::string();
     notice.text += failureText(l, text("The records list could not be saved", "记录列表无法保存"), cause) +
-                   text(n == 1 ? " Its file stays in the records folder and is recovered again at the next start."
-                               : " Their files stay in the records folder and are recovered again at the next start.",
-                        "文件仍保留在记录文件夹中，下次启动时将再次恢复。");
+                   text(n == 1 ? " Its file stays in the records folder and is listed at the next start."
+                               : " Their files stay in the records folder and are listed at the next start.",
+                        "文件仍保留在记录文件夹中，下次启动时将列出。");
     return notice;
 }
 
-std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations)
+std::string unwritableFolderMessage(const UnwritableDataFolder& unwritable, const AppLocalizations& localizations)
 {
-    const std::string where = folder.empty() ? std::string(localized(localizations, "(no Documents folder)", "（无文档文件夹）"))
-                                             : folder.string();
-    return std::string(localized(localizations, "The data folder ", "数据文件夹 ")) + where +
-           std::string(localized(localizations,
-                                 " cannot be written: sensors, calibrations, settings and records will not be kept.",
-                                 " 无法写入：传感器、校准、设置和记录都不会被保存。"));
+    const auto text = [&localizations](std::string_view english, std::string_view chinese) {
+        return std::string(localized(localizations, english, chinese));
+    };
+    const std::string where = unwritable.folder.empty() ? text("(no Documents folder)", "（无文档文件夹）")
+                                                        : unwritable.folder.string();
+    // Without an error number the cause is the console's English, which a Chinese page would not read.
+    const std::string cause = unwritable.cause.errorNumber() != 0 ? failureCauseText(localizations, unwritable.cause)
+                                                                  : std::string();
+    return text("The data folder ", "数据文件夹 ") + where +
+           (cause.empty() ? text(" cannot be written", " 无法写入") : text(" cannot be written (", " 无法写入（") +
+                                                                          cause + text(")", "）")) +
+           text(": sensors, calibrations, settings and records will not be kept.",
+                "：传感器、校准、设置和记录都不会被保存。");
 }
 
 std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, const AppLocalizations& localizations)
 {
+    const auto text = [&localizations](std::string_view english, std::string_view chinese) {
+        return std::string(localized(localizations, english, chinese));
+    };
     std::string message;
     for (const auto& file : unread) {
         if (!message.empty())
             message += "\n";
         const std::string copy = file.keptAs.filename().string();
-        if (copy.empty())
-            message += file.fileName + std::string(localized(localizations,
-                                                             " could not be read, and no copy of it could be kept; "
-                                                             "it is left as it is",
-                                                             " 无法读取，也无法保存副本；该文件保持原样"));
+        message += file.fileName;
+        if (file.readInPart)
+            message += copy.empty() ? text(" was read only in part, and no copy of it could be kept; it is left as it is",
+                                           " 仅部分读取，也无法保存副本；该文件保持原样")
+                                    : text(" was read only in part; it was kept as ", " 仅部分读取，已另存为 ") + copy;
         else
-            message += file.fileName + std::string(localized(localizations, " could not be read; it was kept as ",
-                                                             " 无法读取，已另存为 "))
-                       + copy;
+            message += copy.empty() ? text(" could not be read, and no copy of it could be kept; it is left as it is",
+                                           " 无法读取，也无法保存副本；该文件保持原样")
+                                    : text(" could not be read; it was kept as ", " 无法读取，已另存为 ") + copy;
+        if (file.builtInsStandIn)
+            message += text("; the built-in schedules stand in until the file is mended",
+                            "；在该文件修复之前，由内置校准方案代替");
     }
     return message;
 }

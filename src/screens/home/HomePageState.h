@@ -19,13 +19,13 @@ struct TileNeeds {
     bool connection = false;  // the current sensor connected
 };
 
-// What the user is told at start of the catalogue files that could not be read: one line per file, naming
-// it and its copy; empty when every file read.
+// What the user is told at start of the data folder's files that did not read whole: one line per file, naming
+// it, whether it was read in part, its copy and what stands in for it; empty when every file read.
 std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, const AppLocalizations& localizations);
 
-// What the user is told at start of a data folder that cannot be made or written (path empty: no Documents
-// folder at all).
-std::string unwritableFolderMessage(const std::filesystem::path& folder, const AppLocalizations& localizations);
+// What the user is told at start of a data folder that cannot be made or written, with the cause (path empty: no
+// Documents folder at all).
+std::string unwritableFolderMessage(const UnwritableDataFolder& unwritable, const AppLocalizations& localizations);
 
 // What the user reads after the start-up sensor choice of the recordings that a run which died left behind:
 // each record with its start and length, and why the records list could not be written when it could not.

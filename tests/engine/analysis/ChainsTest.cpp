@@ -81,37 +81,37 @@ TEST_F(ChainsOnTheFake, VibrationChainRunsEveryAnalyserAndFollowsTheMainPeak)
     EXPECT_FALSE(chain.peak.valid);
 }
 
-// A hand-damaged analysis.json with a buffer size far past its limit: the reading stops at that key, keeping
-// what it read before (here the defaults), and the live chain sizes its buffers from those.
-TEST_F(ChainsOnTheFake, AnAnalysisFileWithAHugeSizeConfiguresTheDefaultBuffers)
+// A hand-damaged analysis.json with a buffer size far past its limit: that size reads as its limit, the other
+// keys as written, and the live chain sizes its buffers from those.
+TEST_F(ChainsOnTheFake, AnAnalysisFileWithAHugeSizeConfiguresBuffersAtTheLimit)
 {
+    const int rate = 1000;
     struct Case {
         const char* key;
         Json huge;
+        int scopeSamples;
+        int frameLength;
     };
     const Case cases[] = {
-        {"calLen", 1e9},
-        {"scopeLen", 1e9},
-        {"lines", 1 << 30},
-        {"fftMaxBack", 1e9},
+        {"calLen", 1e9, rate + 1, 32768},
+        {"scopeLen", 1e9, static_cast<int>(maxScopeLen) * rate + 1, 32768},
+        {"lines", 1 << 30, rate + 1, maxLines},
+        {"fftMaxBack", 1e9, rate + 1, 32768},
     };
-    const int rate = 1000;
     for (const auto& c : cases) {
         Json file = analysisSettingsToJson(AnalysisSettings{});
         file[c.key] = c.huge;
         AnalysisSettings settings;
-        EXPECT_THROW(readAnalysisSettingsJson(settings, decodeJson(encodeJson(file))), JsonReadError) << c.key;
+        ReadLog log;
+        readAnalysisSettingsJson(settings, decodeJson(encodeJson(file)), &log);
+        EXPECT_TRUE(log.lossy()) << c.key;
 
         PreferencesStore preferences;
         VibrationChain chain;
         chain.configure({rate, "m/s^2"}, settings, preferences);
-        EXPECT_EQ(chain.scope.sampleCount, rate + 1) << c.key << ": the default second of scope";
-        EXPECT_EQ(chain.fft.frameLength(), 32768) << c.key;
-        EXPECT_LE(chain.fft.history.capacity, 2 * 32768) << c.key;
-        // Half a second of 2 after a second of 0: the default window of 0.5 s holds only the 2s.
-        chain.push(std::make_shared<const std::vector<double>>(rate, 0.0), rate, {});
-        chain.push(std::make_shared<const std::vector<double>>(rate / 2, 2.0), rate / 2, {});
-        EXPECT_DOUBLE_EQ(chain.rms.value, 2.0) << c.key;
+        EXPECT_EQ(chain.scope.sampleCount, c.scopeSamples) << c.key;
+        EXPECT_EQ(chain.fft.frameLength(), c.frameLength) << c.key;
+        EXPECT_LE(chain.fft.history.capacity, 2 * (maxLines + static_cast<int>(maxFftMaxBack) * rate)) << c.key;
     }
 }
 

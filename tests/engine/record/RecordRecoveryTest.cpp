@@ -115,6 +115,7 @@ TEST_F(RecordRecoveryTest, AKilledRecordingIsListedWithItsStartAndTheLengthOfIts
     ASSERT_EQ(recovery.adopted.size(), 1u);
     EXPECT_TRUE(recovery.damaged.empty());
     EXPECT_TRUE(recovery.listSaved);
+    EXPECT_TRUE(recovery.stoppedCleanly.empty()) << "a killed recording was interrupted";
     const RecordInfo& record = *recovery.adopted[0];
     EXPECT_EQ(record.name, "Record 3");
     EXPECT_EQ(record.sensorName, "Bench mic");
@@ -178,6 +179,10 @@ TEST_F(RecordRecoveryTest, ARecordWhoseListingFailedIsListedAtTheNextStart)
     RecordStore next;
     const RecordRecovery recovery = adoptInterruptedRecordings(next);
     ASSERT_EQ(recovery.adopted.size(), 1u);
+    ASSERT_EQ(recovery.stoppedCleanly.size(), 1u) << "its recorder stopped it";
+    EXPECT_EQ(recovery.stoppedCleanly[0], recovery.adopted[0]);
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
+              "1 stopped recording that was not listed is listed now.");
     const RecordInfo& record = *recovery.adopted[0];
     EXPECT_EQ(record.dataFile, file.filename().string()); // finished: it keeps its name
     EXPECT_EQ(record.name, "Record 1");
@@ -260,6 +265,11 @@ TEST(RecordRecovery, RecorderFileNamesAndTheMessageInBothLanguages)
     EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
               "3 interrupted recordings were recovered.");
     EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::chinese(), recovery), "已恢复 3 个中断的录制。");
+    recovery.stoppedCleanly = {recovery.adopted[2]};
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::english(), recovery),
+              "2 interrupted recordings were recovered. 1 stopped recording that was not listed is listed now.");
+    EXPECT_EQ(recoveredRecordingsMessage(AppLocalizations::chinese(), recovery),
+              "已恢复 2 个中断的录制。已列出 1 个已停止但未列入列表的录制。");
 }
 
 // A record of ours written elsewhere, 3.5 s of frames at 1000 Hz, with the header's start of whole seconds.

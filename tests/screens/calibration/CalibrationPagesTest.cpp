@@ -31,6 +31,7 @@
 #include "screens/measurement/MeasurementPanel.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "simulated/SimulatedDeviceSet.h"
+#include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
@@ -240,6 +241,62 @@ TEST_F(CalibrationPagesTest, AMicrophoneCalibratedAgainst94dBReadsSoundPressureL
     EXPECT_EQ(unit.find("FS"), std::string::npos) << unit;
     EXPECT_NEAR(levels.first, 94.0, 0.1) << "overall";
     EXPECT_NEAR(levels.second, 94.0, 0.1) << "the 1 kHz band";
+}
+
+// The microphone's 94 dB tone, 0.5012 of full scale: read as 1 Pa at full scale until its count is saved, and
+// as the 1.0024 Pa it is from then on; in between, no reading scaled by the old count.
+TEST_F(CalibrationPagesTest, AfterASaveTheReadingsFollowTheStoredCount)
+{
+    const SensorPtr sensor = current("sim-microphone-m0001");
+    ASSERT_NE(sensor, nullptr);
+    auto* page = openRun(sensor, builtInSchedule("Acoustic 94dB @ 1kHz"), {true});
+    CalibrationRunState& state = page->state();
+    const auto reading = [&state] { return state.values.at(1).valueFunction(*state.analysis().chains.at(0)); };
+    run(2000ms);
+    ASSERT_EQ(reading().unit, "Pa");
+    EXPECT_NEAR(std::stod(reading().value), 0.5012, 0.002);
+
+    // A finished run that found half the assumed count: 8388607 counts stood for 2 Pa, not 1 Pa.
+    state.analysis().startCalibration();
+    state.analysis().tracker(0).schedule->items.at(0).measured = 94.0 + 20 * std::log10(0.5);
+    state.analysis().stopCalibration();
+    testing::ScriptedQuestions questions;
+    ASSERT_TRUE(state.saveResult(questions, 0));
+    EXPECT_EQ(reading().value, "--") << "no reading under the stored count yet";
+    EXPECT_EQ(state.values.at(0).valueFunction(*state.analysis().chains.at(0)).value, "--");
+
+    run(2000ms);
+    EXPECT_EQ(reading().unit, "Pa");
+    EXPECT_NEAR(std::stod(reading().value), 1.0024, 0.004) << "94 dB re 20 uPa";
+}
+
+// The run samples at the Options rate where the device offers it: a point at or above half of it folds back
+// below and would never be measured, which the page says from the start.
+TEST_F(CalibrationPagesTest, ARunSaysWhichPointItsRateCannotMeasure)
+{
+    const SensorPtr sensor = current("sim-microphone-m0001");
+    ASSERT_NE(sensor, nullptr);
+    auto schedule = builtInSchedule("Acoustic 94dB @ 1kHz");
+    ASSERT_NE(schedule, nullptr);
+    schedule->items.push_back({10000.0, 94.0, 0.0});
+    struct Case {
+        int optionsRate;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {16000, "The point at 10000.0 Hz cannot be measured: the run samples at the rate set in Options, 16000 Hz, "
+                "which measures below 8000.0 Hz."},
+        {48000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.optionsRate);
+        getPreferences().defSampleFreq = c.optionsRate;
+        auto* page = openRun(sensor, schedule, {true});
+        EXPECT_EQ(page->state().analysis().analysisSampleRate(), c.optionsRate);
+        EXPECT_EQ(page->bannerText().toStdString(), c.banner);
+        navigator.close(page);
+        processEventsFor(5);
+    }
 }
 
 TEST_F(CalibrationPagesTest, TheSimulatedDevicesTakeOnlyTheSchedulesOfTheirQuantity)

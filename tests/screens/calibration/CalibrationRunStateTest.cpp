@@ -134,6 +134,7 @@ TEST_F(CalibrationRunStateTest, SavingStoresTheWholeCountAndTheRecordIntoTheStor
     EXPECT_FALSE(state->canSave(0));
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Saved: 1201 counts per g"});
     EXPECT_EQ(state->inputSensitivityText(0), "1201/1 g") << "the page shows what was stored";
+    EXPECT_EQ(state->sensorCopy().inputs[0].sensitivity.vudorarov.count, 1201) << "and the run reads with it";
 }
 
 TEST_F(CalibrationRunStateTest, ABareTransducerLinkIsCalibratedThroughTheDigitalSensitivity)
@@ -324,6 +325,9 @@ TEST_F(CalibrationRunStateTest, ATransducerIsCalibratedThroughTheTransducerStore
     EXPECT_EQ(transducer->sensitivity, 10.0) << "the page's transducer is not changed";
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Saved: 10.1235 mV/g"});
     EXPECT_EQ(state->inputSensitivityText(0), "10.1235 mV/g");
+    const TransducerLink& read = *state->sensorCopy().inputs[0].sensitivity.transducer;
+    ASSERT_NE(read.transducer, nullptr);
+    EXPECT_EQ(read.transducer->sensitivity, 10.1235) << "the run reads with what was stored";
 
     // The same save over a folder that no longer takes writes.
     auto again = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));

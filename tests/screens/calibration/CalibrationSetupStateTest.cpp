@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/device/DeviceInfo.h"
+#include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
 #include "support/TestSupport.h"
 
@@ -147,14 +149,20 @@ std::string quantityRefusalZh(const std::string& input, const std::string& sched
     return "输入 1（" + input + "）与校准方案（" + schedule + "）测量的不是同一物理量，此方案无法校准该输入。";
 }
 
-std::string pointRefusal(const std::string& point, const std::string& limit)
+// A point refused at the rate set in Options, or at the sensor's rate where the sensor does not offer that one.
+std::string pointRefusal(const std::string& point, const std::string& rate, const std::string& limit,
+                         bool optionsRate = true)
 {
-    return "The point at " + point + " Hz cannot be measured: the sensor's rates measure below " + limit + " Hz.";
+    return "The point at " + point + " Hz cannot be measured: the run samples at " +
+           (optionsRate ? "the rate set in Options, " : "the sensor's rate of ") + rate + " Hz, which measures below " +
+           limit + " Hz.";
 }
 
-std::string pointRefusalZh(const std::string& point, const std::string& limit)
+std::string pointRefusalZh(const std::string& point, const std::string& rate, const std::string& limit,
+                           bool optionsRate = true)
 {
-    return "校准点 " + point + " Hz 无法测量：此传感器的采样率只能测量低于 " + limit + " Hz 的频率。";
+    return "校准点 " + point + " Hz 无法测量：校准按" + (optionsRate ? "参数设置中的采样率 " : "传感器的采样率 ") +
+           rate + " Hz 采样，只能测量低于 " + limit + " Hz 的频率。";
 }
 
 TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointNoRateCanMeasure)
@@ -197,13 +205,16 @@ TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointN
         {"EU", false, full, "g", {100}, quantityRefusal("EU", "g, Acceleration"), quantityRefusalZh("EU", "g，加速度")},
         {"m/s^2", false, full, "", {100}, quantityRefusal("m/s^2, Acceleration", "no unit"),
          quantityRefusalZh("m/s^2，加速度", "无单位")},
-        // Points: a rate measures below half of it; a sensor that names no rate, below half of 48000 Hz.
+        // Points at the Options rate of 48000 Hz, or the first rate of a sensor that does not offer it: a rate
+        // measures below half of it.
         {"g", false, full, "g", {159.2, 23999.9}, "", ""},
-        {"g", false, full, "g", {159.2, 24000}, pointRefusal("24000.0", "24000.0"),
-         pointRefusalZh("24000.0", "24000.0")},
+        {"g", false, full, "g", {159.2, 24000}, pointRefusal("24000.0", "48000", "24000.0"),
+         pointRefusalZh("24000.0", "48000", "24000.0")},
         {"g", false, low, "g", {7999}, "", ""},
-        {"g", false, low, "g", {159.2, 8000}, pointRefusal("8000.0", "8000.0"), pointRefusalZh("8000.0", "8000.0")},
-        {"g", false, {}, "g", {30000}, pointRefusal("30000.0", "24000.0"), pointRefusalZh("30000.0", "24000.0")},
+        {"g", false, low, "g", {159.2, 8000}, pointRefusal("8000.0", "16000", "8000.0", false),
+         pointRefusalZh("8000.0", "16000", "8000.0", false)},
+        {"g", false, {}, "g", {30000}, pointRefusal("30000.0", "48000", "24000.0"),
+         pointRefusalZh("30000.0", "48000", "24000.0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inputUnit) + (c.throughTransducer ? " through a transducer" : "") + " against " +
@@ -211,6 +222,52 @@ TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointN
         CalibrationSetupState state(oneInput(c.inputUnit, c.throughTransducer, c.rates));
         state.checks = {true};
         state.chooseSchedule(scheduleOf(c.scheduleUnit, c.points));
+        EXPECT_EQ(state.hint(AppLocalizations::english()), c.english);
+        EXPECT_EQ(state.hint(AppLocalizations::chinese()), c.chinese);
+        EXPECT_EQ(state.canConfirm(), c.english.empty());
+    }
+}
+
+// The run samples at the Options rate when the device offers it, else at the device's first rate: a point
+// at or above half of that rate would fold back below it and never be measured.
+TEST_F(CalibrationSetupStateTest, APointIsRefusedAtTheRateTheRunWillSampleAt)
+{
+    const std::vector<int> withOptions{48000, 16000};
+    const std::vector<int> withoutOptions{44100, 48000};
+    struct Case {
+        const char* what;
+        std::vector<int> rates;
+        bool connected; // the rates are the connected device's, the sensor's own list empty
+        double point;
+        std::string english; // "" for accepted
+        std::string chinese;
+    };
+    const std::vector<Case> cases{
+        {"offered, below half", withOptions, false, 7999.9, "", ""},
+        {"offered, at half", withOptions, false, 8000, pointRefusal("8000.0", "16000", "8000.0"),
+         pointRefusalZh("8000.0", "16000", "8000.0")},
+        {"offered, above half", withOptions, false, 10000, pointRefusal("10000.0", "16000", "8000.0"),
+         pointRefusalZh("10000.0", "16000", "8000.0")},
+        {"offered by the connected device", withOptions, true, 10000, pointRefusal("10000.0", "16000", "8000.0"),
+         pointRefusalZh("10000.0", "16000", "8000.0")},
+        // Not offered: the first rate, 44100 Hz, though the device offers 48000 Hz too.
+        {"not offered, below half", withoutOptions, false, 10000, "", ""},
+        {"not offered, at half", withoutOptions, false, 22050, pointRefusal("22050.0", "44100", "22050.0", false),
+         pointRefusalZh("22050.0", "44100", "22050.0", false)},
+        {"not offered, above half", withoutOptions, true, 23000, pointRefusal("23000.0", "44100", "22050.0", false),
+         pointRefusalZh("23000.0", "44100", "22050.0", false)},
+    };
+    getPreferences().defSampleFreq = 16000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SensorPtr sensor = oneInput("g", false, c.connected ? std::vector<int>{} : c.rates);
+        if (c.connected) {
+            sensor->device = std::make_shared<DeviceInfo>();
+            sensor->device->freqs = c.rates;
+        }
+        CalibrationSetupState state(sensor);
+        state.checks = {true};
+        state.chooseSchedule(scheduleOf("g", {159.2, c.point}));
         EXPECT_EQ(state.hint(AppLocalizations::english()), c.english);
         EXPECT_EQ(state.hint(AppLocalizations::chinese()), c.chinese);
         EXPECT_EQ(state.canConfirm(), c.english.empty());

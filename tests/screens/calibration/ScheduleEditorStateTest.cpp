@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/calibration/CalibrationTestSupport.h"
+#include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
 
 namespace sonvarex::ui {
@@ -115,6 +116,37 @@ TEST_F(ScheduleEditorStateTest, APointNoDeviceCanMeasureIsKeptAndMarkedWithTheRe
         EXPECT_EQ(scheduleFrequencyMark(AppLocalizations::chinese(), c.frequency), c.chinese);
     }
     EXPECT_EQ(rangeLabel(scheduleFrequencySpec()), "(0.0001 ~ 24000.0)") << "the edit dialog shows the same limit";
+}
+
+// With the current sensor the mark follows the rate its run will sample at: the Options rate where offered.
+TEST_F(ScheduleEditorStateTest, APointIsMarkedAtTheRateTheCurrentSensorsRunSamplesAt)
+{
+    struct Case {
+        std::vector<int> rates;
+        double frequency;
+        const char* english; // "" unmarked
+    };
+    const char* at16k =
+        "Not measurable with the current sensor: its run samples at 16000 Hz and measures below 8000.0 Hz";
+    const std::vector<Case> cases{
+        {{48000, 16000}, 7999.9, ""},
+        {{48000, 16000}, 8000, at16k},
+        {{48000, 16000}, 10000, at16k},
+        {{48000, 44100}, 10000, ""}, // not offered: 48000 Hz
+        {{48000, 44100}, 24000,
+         "Not measurable with the current sensor: its run samples at 48000 Hz and measures below 24000.0 Hz"},
+    };
+    getPreferences().defSampleFreq = 16000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        auto sensor = std::make_shared<Sensor>();
+        sensor->freqs = c.rates;
+        EXPECT_EQ(scheduleFrequencyMark(englishTexts, c.frequency, sensor), c.english);
+    }
+    auto sensor = std::make_shared<Sensor>();
+    sensor->freqs = {16000};
+    EXPECT_EQ(scheduleFrequencyMark(AppLocalizations::chinese(), 10000, sensor),
+              "当前传感器无法测量：校准以 16000 Hz 采样，只能测量低于 8000.0 Hz 的频率");
 }
 
 TEST_F(ScheduleEditorStateTest, APointThatIsAlreadyThereIsNotAddedAgain)

@@ -143,14 +143,14 @@ TEST(RecoveredRecordingsNotice, NamesEachRecordAndWhyTheListWasNotWrittenInBothL
         {"one, the list not written", &unlisted, &en,
          "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
          "The records list could not be saved: no space left on the disk. Its file stays in the records folder "
-         "and is recovered again at the next start."},
+         "and is listed at the next start."},
         {"one, the list not written", &unlisted, &zh,
          "已恢复 1 个中断的录制：\nRecord 4，开始于 2026-12-17 08:01:02，时长 00:00:31\n\n"
-         "记录列表无法保存：磁盘空间不足。文件仍保留在记录文件夹中，下次启动时将再次恢复。"},
+         "记录列表无法保存：磁盘空间不足。文件仍保留在记录文件夹中，下次启动时将列出。"},
         {"one, the list not written for a cause not known", &unlistedWhyUnknown, &en,
          "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
-         "The records list could not be saved. Its file stays in the records folder and is recovered again at the "
-         "next start."},
+         "The records list could not be saved. Its file stays in the records folder and is listed at the next "
+         "start."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.page == &en ? " (en)" : " (zh)"));
@@ -160,6 +160,107 @@ TEST(RecoveredRecordingsNotice, NamesEachRecordAndWhyTheListWasNotWrittenInBothL
         EXPECT_EQ(notice->text, c.text);
     }
     EXPECT_FALSE(recoveredRecordingsNotice(RecordRecovery{}, en)) << "nothing recovered, nothing to tell";
+}
+
+// A recording its recorder stopped, whose listing alone had failed, was not interrupted.
+TEST(RecoveredRecordingsNotice, TellsAStoppedRecordingAsListedAtThisStart)
+{
+    const auto record = [](std::string name, LocalDateTime start, std::int64_t lengthMs) {
+        auto info = std::make_shared<RecordInfo>();
+        info->name = std::move(name);
+        info->start = start;
+        info->stop = addMilliseconds(start, lengthMs);
+        return info;
+    };
+    const auto killed = record("Record 4", {2026, 12, 17, 8, 1, 2, 500, 0}, 31'900);
+    const auto stopped = record("Record 5", {2026, 12, 17, 9, 0, 0, 0, 0}, 3'723'000);
+    RecordRecovery onlyStopped;
+    onlyStopped.adopted = {stopped};
+    onlyStopped.stoppedCleanly = {stopped};
+    RecordRecovery both;
+    both.adopted = {killed, stopped};
+    both.stoppedCleanly = {stopped};
+    struct Case {
+        const char* what;
+        const RecordRecovery* recovery;
+        const AppLocalizations* page;
+        std::string title;
+        std::string text;
+    };
+    const AppLocalizations& en = AppLocalizations::english();
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    const Case cases[] = {
+        {"one stopped", &onlyStopped, &en, "Recordings listed at this start",
+         "1 recording that was stopped but could not be listed was listed at this start:\n"
+         "Record 5, started 2026-12-17 09:00:00, length 01:02:03\n\nIt is in the records list."},
+        {"one stopped", &onlyStopped, &zh, "本次启动时列出的录制",
+         "1 个已停止但未能列入记录列表的录制已在本次启动时列出：\n"
+         "Record 5，开始于 2026-12-17 09:00:00，时长 01:02:03\n\n可在记录列表中找到。"},
+        {"one killed, one stopped", &both, &en, "Interrupted recordings",
+         "1 interrupted recording was recovered:\nRecord 4, started 2026-12-17 08:01:02, length 00:00:31\n\n"
+         "1 recording that was stopped but could not be listed was listed at this start:\n"
+         "Record 5, started 2026-12-17 09:00:00, length 01:02:03\n\nThey are in the records list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.page == &en ? " (en)" : " (zh)"));
+        const auto notice = recoveredRecordingsNotice(*c.recovery, *c.page);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->title, c.title);
+        EXPECT_EQ(notice->text, c.text);
+    }
+}
+
+// What the start tells of the data folder's files that did not read whole, one line each, in both languages.
+TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
+{
+    const std::vector<UnreadCatalogueFile> unread = {
+        {"sensors.json", "/data/sensors.json.bad", false, false},
+        {"schedules.json", "/data/schedules.json.bad", false, true},
+        {"preference.json", "/data/preference.json.bad", true, false},
+        {"analysis.json", "", true, false},
+        {"transducers.json", "", false, false},
+    };
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
+              "sensors.json could not be read; it was kept as sensors.json.bad\n"
+              "schedules.json could not be read; it was kept as schedules.json.bad; the built-in schedules stand in "
+              "until the file is mended\n"
+              "preference.json was read only in part; it was kept as preference.json.bad\n"
+              "analysis.json was read only in part, and no copy of it could be kept; it is left as it is\n"
+              "transducers.json could not be read, and no copy of it could be kept; it is left as it is");
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::chinese()),
+              "sensors.json 无法读取，已另存为 sensors.json.bad\n"
+              "schedules.json 无法读取，已另存为 schedules.json.bad；在该文件修复之前，由内置校准方案代替\n"
+              "preference.json 仅部分读取，已另存为 preference.json.bad\n"
+              "analysis.json 仅部分读取，也无法保存副本；该文件保持原样\n"
+              "transducers.json 无法读取，也无法保存副本；该文件保持原样");
+    EXPECT_EQ(unreadFilesMessage({}, AppLocalizations::english()), "");
+}
+
+TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
+{
+    struct Case {
+        UnwritableDataFolder folder;
+        std::string english;
+        std::string chinese;
+    };
+    const Case cases[] = {
+        {{"/home/u/Documents/sonvarex", CausedError("Permission denied", EACCES)},
+         "The data folder /home/u/Documents/sonvarex cannot be written (no permission): sensors, calibrations, "
+         "settings and records will not be kept.",
+         "数据文件夹 /home/u/Documents/sonvarex 无法写入（没有权限）：传感器、校准、设置和记录都不会被保存。"},
+        {{"/media/ro/sonvarex", CausedError("Read-only file system", EROFS)},
+         "The data folder /media/ro/sonvarex cannot be written (the disk is read-only): sensors, calibrations, "
+         "settings and records will not be kept.",
+         "数据文件夹 /media/ro/sonvarex 无法写入（磁盘为只读）：传感器、校准、设置和记录都不会被保存。"},
+        {{"", CausedError("Unable to get application documents directory", 0)},
+         "The data folder (no Documents folder) cannot be written: sensors, calibrations, settings and records "
+         "will not be kept.",
+         "数据文件夹 （无文档文件夹） 无法写入：传感器、校准、设置和记录都不会被保存。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::english()), c.english);
+        EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::chinese()), c.chinese);
+    }
 }
 
 } // namespace

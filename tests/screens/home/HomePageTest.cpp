@@ -57,13 +57,14 @@ protected:
         };
         screens.sensorsPage = [this](SensorStore&, std::shared_ptr<TransducerStore>) { return open("sensors", nullptr); };
         screens.triggersPage = [this](TriggerList&) { return open("triggers", nullptr); };
-        screens.calibrationSchedulesPage = [this] { return open("schedules", nullptr); };
+        screens.calibrationSchedulesPage = [this](const SensorPtr&) { return open("schedules", nullptr); };
         screens.sensorEditPage = [this](const SensorPtr& sensor, SensorStore&) { return open("sensor editor", sensor); };
         // The real Options page: its saves are the home page's to make.
         screens.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) {
             return new OptionsPage(preferences, settings);
         };
         screens.aboutPage = [this] { return open("about", nullptr); };
+        screens.guidePage = [this] { return open("guide", nullptr); };
         home = new HomePage(fakes.services, session, std::make_shared<const ScreenFactory>(screens));
         navigator.setRoot(home);
         navigator.resize(800, 600);
@@ -188,7 +189,7 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     EXPECT_TRUE(next.recordStore.heldRecords().empty());
     EXPECT_FALSE(folder.exists("records.json"));
     EXPECT_TRUE(text.contains("The records list could not be saved: the file is too large. Its file stays in the "
-                              "records folder and is recovered again at the next start."))
+                              "records folder and is listed at the next start."))
         << text.toStdString();
 }
 
@@ -278,22 +279,39 @@ TEST_F(HomePageTest, ASensorChoiceDismissedAtStartIsOfferedAgainByATileAndByTheH
     EXPECT_EQ(openedFor.back(), monitor.current);
 }
 
-// Each catalogue file damaged in its own way, and the application started over it.
-TEST_F(HomePageTest, ACatalogueFileThatCannotBeReadIsKeptAtStartAndToldOnceOnScreenAndConsole)
+// Each file of the data folder damaged in its own way, and the application started over it.
+TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAndConsole)
 {
     struct Case {
         const char* file;
         const char* text;
+        const char* english; // after the file's name
+        const char* chinese;
+        const char* console; // said once
     };
+    const char* const notRead = " could not be read; it was kept as ";
+    const char* const notReadZh = " 无法读取，已另存为 ";
     const Case cases[] = {
-        {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data"},
-        {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,"},
-        {"schedules.json", "not JSON"},
+        {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data", notRead, notReadZh, "sensors.json not read"},
+        {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,", notRead, notReadZh,
+         "transducers.json not read"},
+        {"schedules.json", "not JSON", notRead, notReadZh, "schedules.json not read"},
+        {"preference.json", "{\"digits\":", notRead, notReadZh, "preference.json not read"},
+        {"preference.json", R"({"digits":40,"wakelock":false})", " was read only in part; it was kept as ",
+         " 仅部分读取，已另存为 ", "preference.json: skipped"},
+        {"analysis.json",
+         R"({"calLen":1e12,"scopeLen":1.0,"avgMode":1,"avgNum":10,"freq":0,"lines":32768,"calcu":0,"fftwin":1,)"
+         R"("fftSpec":0,"fftSpecUnit":2,"fftMaxBack":6.0})",
+         " was read only in part; it was kept as ", " 仅部分读取，已另存为 ", "analysis.json: skipped"},
     };
     for (const auto& c : cases) {
         for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
-            SCOPED_TRACE(std::string(c.file) + (language == &AppLocalizations::english() ? " en" : " zh"));
+            const bool english = language == &AppLocalizations::english();
+            SCOPED_TRACE(std::string(c.file) + (english ? " en" : " zh"));
             std::filesystem::remove_all(folder.data());
+            // Each start is a process of its own.
+            resetSharedPreferences();
+            resetSharedAnalysisSettings();
             folder.write(c.file, c.text);
             std::ostringstream console;
             auto* before = std::clog.rdbuf(console.rdbuf());
@@ -302,9 +320,10 @@ TEST_F(HomePageTest, ACatalogueFileThatCannotBeReadIsKeptAtStartAndToldOnceOnScr
                 PageNavigator window{*language};
                 window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
                 processEventsFor(20);
-                const std::string told = language == &AppLocalizations::english()
-                                             ? std::string(c.file) + " could not be read; it was kept as " + c.file + ".bad"
-                                             : std::string(c.file) + " 无法读取，已另存为 " + c.file + ".bad";
+                std::string told = c.file + std::string(english ? c.english : c.chinese) + c.file + ".bad";
+                if (std::string(c.file) == "schedules.json")
+                    told += english ? "; the built-in schedules stand in until the file is mended"
+                                    : "；在该文件修复之前，由内置校准方案代替";
                 EXPECT_EQ(window.snackBarText().toStdString(), told);
             }
             std::clog.rdbuf(before);
@@ -312,8 +331,7 @@ TEST_F(HomePageTest, ACatalogueFileThatCannotBeReadIsKeptAtStartAndToldOnceOnScr
             EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
             const std::string lines = console.str();
             std::size_t told = 0;
-            for (auto at = lines.find(std::string(c.file) + " not read"); at != std::string::npos;
-                 at = lines.find(std::string(c.file) + " not read", at + 1))
+            for (auto at = lines.find(c.console); at != std::string::npos; at = lines.find(c.console, at + 1))
                 ++told;
             EXPECT_EQ(told, 1u) << lines;
         }
@@ -341,8 +359,10 @@ TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
         EXPECT_EQ(window.snackBarText().toStdString(),
                   language == &AppLocalizations::english()
                       ? "The data folder " + where +
-                            " cannot be written: sensors, calibrations, settings and records will not be kept."
-                      : "数据文件夹 " + where + " 无法写入：传感器、校准、设置和记录都不会被保存。");
+                            " cannot be written (a file stands where a folder belongs): sensors, calibrations, "
+                            "settings and records will not be kept."
+                      : "数据文件夹 " + where +
+                            " 无法写入（应为文件夹的位置是一个文件）：传感器、校准、设置和记录都不会被保存。");
     }
     std::clog.rdbuf(before);
     const std::string lines = console.str();
@@ -497,17 +517,20 @@ TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
     }
 }
 
-TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheManual)
+TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheGuide)
 {
     home->openDrawer();
     ASSERT_TRUE(home->drawer()->isOpen());
     home->drawer()->entryButton(QStringLiteral("Help"))->click();
     EXPECT_FALSE(home->drawer()->isOpen());
-    EXPECT_EQ(fakes.urlLauncher.opened, std::vector<std::string>{"https://maker.example.org/manual/sonvarex/"});
+    // The guide ships with the application: Help needs no network.
+    EXPECT_EQ(opened, std::vector<std::string>{"guide"});
+    EXPECT_TRUE(fakes.urlLauncher.opened.empty());
+    closeTop();
 
     home->openDrawer();
     home->drawer()->entryButton(QStringLiteral("Calibrations"))->click();
-    EXPECT_EQ(opened, std::vector<std::string>{"schedules"});
+    EXPECT_EQ(opened.back(), "schedules");
     closeTop();
 
     home->openDrawer();
