@@ -40,6 +40,7 @@ ProgressDialog::ProgressDialog(ProgressJob job, std::function<void(bool)> onDone
     cancelButton_->setAutoDefault(false);
     connect(cancelButton_, &QPushButton::clicked, this, &ProgressDialog::pressCancel);
     layout->addWidget(cancelButton_, 0, Qt::AlignHCenter);
+    readStatus();
     redraw();
 }
 
@@ -54,7 +55,25 @@ QString ProgressDialog::percentText() const
 
 QString ProgressDialog::messageText() const
 {
-    return cancelled_ ? localizedText(localizations, "Cancelling", "正在取消") : job.message;
+    if (cancelled_)
+        return localizedText(localizations, "Cancelling", "正在取消");
+    return job.status ? statusText : job.message;
+}
+
+bool ProgressDialog::readStatus()
+{
+    if (!job.status)
+        return false;
+    QString now;
+    try {
+        now = job.status();
+    } catch (const std::exception&) {
+        return false; // as a failed progress reading: nothing new
+    }
+    if (now == statusText)
+        return false;
+    statusText = now;
+    return true;
 }
 
 void ProgressDialog::showEvent(QShowEvent* event)
@@ -85,15 +104,19 @@ void ProgressDialog::startPoll()
     poll = new QTimer(this);
     poll->setInterval(100);
     connect(poll, &QTimer::timeout, this, [this] {
-        if (!job.progress)
+        const bool newStatus = readStatus();
+        if (!job.progress) {
+            if (newStatus)
+                redraw();
             return;
+        }
         double value = shownProgress_;
         try {
             value = job.progress();
         } catch (const std::exception&) {
-            return; // a reading that failed shows nothing new
+            value = shownProgress_; // a reading that failed shows nothing new
         }
-        if (value != shownProgress_ || std::isnan(value) || std::isnan(shownProgress_)) {
+        if (newStatus || value != shownProgress_ || std::isnan(value) || std::isnan(shownProgress_)) {
             shownProgress_ = value;
             redraw();
         }
@@ -158,6 +181,7 @@ void ProgressDialog::finishJob()
 {
     running_ = false;
     stopPoll();
+    readStatus();
     redraw();
     const bool succeeded = !cancelled_ && !failed_;
     const auto done = onDone;

@@ -20,6 +20,9 @@ struct ProgressJob {
     std::function<bool()> work;
     std::function<double()> progress; // 0..1
     std::function<void()> cancel;     // asks the job to stop; it ends early at a later slice
+    // Where the job tells how far it has come in words ("Loading... 2/5"): read with the progress, shown in
+    // place of the message. None keeps the message.
+    std::function<QString()> status;
 };
 
 // The dialog's content. It starts the job when first shown; onDone gets true when the job ended without a
@@ -35,7 +38,7 @@ public:
     bool cancelled() const { return cancelled_; }
     double shownProgress() const { return shownProgress_; }
     QString percentText() const;   // "25%"
-    QString messageText() const;   // the message, or "Cancelling" once cancelled
+    QString messageText() const;   // the job's status or message, or "Cancelling" once cancelled
     bool failed() const { return failed_; } // a slice threw
     QString failureText() const { return failure; }
     QPushButton* cancelButton() const { return cancelButton_; }
@@ -51,6 +54,7 @@ private:
     void pressCancel();
     void finishJob();
     void redraw();
+    bool readStatus();
 
     ProgressJob job;
     std::function<void(bool)> onDone;
@@ -61,6 +65,7 @@ private:
     bool failed_ = false;
     double shownProgress_ = 0.0;
     QString failure;
+    QString statusText;
     QTimer* poll = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* percentLabel = nullptr;

@@ -21,6 +21,12 @@ void ElidedLabel::setFullText(const QString& text)
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode elideMode)
+{
+    mode = elideMode;
+    cut();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
@@ -54,7 +60,7 @@ void ElidedLabel::cut()
     const int room = contentsRect().width() - 2 * margin();
     // Before its first layout a label has no width of its own: it shows the whole text until it gets one.
     const QString shown =
-        testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(full, Qt::ElideRight, std::max(room, 0)) : full;
+        testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(full, mode, std::max(room, 0)) : full;
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == full ? QString() : full);

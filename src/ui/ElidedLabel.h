@@ -12,6 +12,8 @@ public:
     explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
+    // Where the text is cut: at the end by default; a path is better cut in the middle, keeping its file name.
+    void setElideMode(Qt::TextElideMode mode);
     const QString& fullText() const { return full; }
     bool elided() const { return text() != full; }
 
@@ -28,6 +30,7 @@ private:
     void cut();
 
     QString full;
+    Qt::TextElideMode mode = Qt::ElideRight;
 };
 
 } // namespace sonvarex::ui

@@ -41,6 +41,7 @@ struct FakeJob {
             },
             [self] { return self->progressValue; },
             [self] { self->cancelRequested = true; },
+            {},
         };
     }
 };
@@ -142,6 +143,26 @@ TEST_F(ProgressDialogRun, ThrowingSliceEndsTheJobAsFailedWithItsText)
     EXPECT_EQ(view->failureText(), "Disk full");
     EXPECT_FALSE(view->running());
     EXPECT_FALSE(view->cancelled());
+}
+
+TEST_F(ProgressDialogRun, ShowsTheJobsOwnStatusAsItChangesUntilACancel)
+{
+    fake->endless = true;
+    auto status = std::make_shared<QString>(QStringLiteral("Loading..."));
+    ProgressJob job = fake->job(fake);
+    job.status = [status] { return *status; };
+    ProgressDialog view(
+        std::move(job), [this](bool answer) { answers.push_back(answer); }, AppLocalizations::english());
+    EXPECT_EQ(view.messageText(), "Loading...") << "before the first poll";
+    view.show();
+    *status = QStringLiteral("Loading... 2/5");
+    EXPECT_TRUE(waitUntil([&] { return findByText(&view, "Loading... 2/5") != nullptr; }));
+    EXPECT_EQ(findByText(&view, "Exporting"), nullptr);
+    view.cancelButton()->click();
+    *status = QStringLiteral("Loading... 3/5");
+    EXPECT_EQ(view.messageText(), "Cancelling");
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(view.messageText(), "Cancelling");
 }
 
 TEST_F(ProgressDialogRun, HidingStopsThePollAndShowsNoProgress)

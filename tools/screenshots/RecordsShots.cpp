@@ -132,13 +132,19 @@ void recordsShots(ShotContext& context)
     settle();
     context.grab("records");
 
-    // The import dialog over a copy of a record picked from outside the data folder.
-    const fs::path outside = recordsFolder().parent_path().parent_path() / "Imported.wav";
+    // The progress dialog over copies of a record picked from outside the data folder: enough of them that it
+    // is still open when the picture is taken.
+    const fs::path outsideFolder = recordsFolder().parent_path().parent_path();
     std::error_code ignored;
-    fs::copy_file(recordsFolder() / "Gearbox run-up.wav", outside, fs::copy_options::overwrite_existing, ignored);
-    list->pickWavFiles = [outside](QWidget*) { return QStringList{QString::fromStdString(outside.string())}; };
+    QStringList copies;
+    for (int i = 1; i <= 40; ++i) {
+        const fs::path outside = outsideFolder / ("Imported-" + std::to_string(i) + ".wav");
+        fs::copy_file(recordsFolder() / "Gearbox run-up.wav", outside, fs::copy_options::overwrite_existing, ignored);
+        copies.push_back(QString::fromStdString(outside.string()));
+    }
+    list->pickWavFiles = [copies](QWidget*) { return copies; };
     context.grabWithDialog("records-import", [&] { list->pickAndImportWavFiles(); });
-    settle(1200);
+    settle(300);
     // Every language and orientation shows the same list.
     for (const RecordInfoPtr& record : std::vector<RecordInfoPtr>(store.allRecords()))
         if (record->dataFile.rfind("Imported", 0) == 0) {
@@ -147,7 +153,7 @@ void recordsShots(ShotContext& context)
         }
     list->search(QString());
 
-    // Files the import refuses, each named with its reason in the message after the dialog.
+    // Files the import refuses, each named with its reason in the summary after the progress dialog.
     const fs::path picked = recordsFolder().parent_path().parent_path();
     writeForeignWav(picked / "spectrum-float.wav", 3, 32, 4);
     writeForeignWav(picked / "phone-ulaw.wav", 7, 8, 1);
@@ -158,11 +164,9 @@ void recordsShots(ShotContext& context)
             files.push_back(QString::fromStdString((picked / name).string()));
         return files;
     };
-    list->pickAndImportWavFiles();
+    context.grabWithDialog("records-import-refused", [&] { list->pickAndImportWavFiles(); }, true,
+                           QStringLiteral("importSummary"));
     settle(300);
-    context.grab("records-import-refused");
-    // The refusal's message goes before the review is shot, which the guide shows too.
-    settleMessages(navigator);
 
     int index = 0;
     for (int i = 0; i < list->cardCount(); ++i)

@@ -89,7 +89,7 @@ bool grab(RootApp& window, QSize size, const QString& path)
 }
 
 bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
-                    bool accept)
+                    bool accept, const QString& dialogName)
 {
     window.resize(size);
     settle(50);
@@ -99,7 +99,7 @@ bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std:
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen)
+        if (!dialog || seen || (!dialogName.isEmpty() && dialog->objectName() != dialogName))
             return;
         seen = true;
         settle(100);

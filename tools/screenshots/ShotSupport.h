@@ -30,9 +30,10 @@ void settleMessages(ui::PageNavigator& navigator);
 // The window at its size, or taller where the top page scrolls, so that one picture shows the whole page.
 bool grab(ui::RootApp& window, QSize size, const QString& path);
 // Runs an action during which a modal dialog opens; once it shows, the window is saved with the dialog drawn
-// where it stands over it, and the dialog is answered (its default button, or dismissed).
+// where it stands over it, and the dialog is answered (its default button, or dismissed). With a name, only the
+// dialog of that object name is saved; the dialogs before it are left to run.
 bool grabWithDialog(ui::RootApp& window, QSize size, const QString& path, const std::function<void()>& opensDialog,
-                    bool accept = false);
+                    bool accept = false, const QString& dialogName = {});
 
 // One language and orientation of the run. The home page shows the simulated accelerometer when a part starts,
 // and each part leaves the navigator at the home page and the accelerometer loaded when it ends.
@@ -46,9 +47,10 @@ struct ShotContext {
     int failures = 0;
 
     void grab(const QString& page) { failures += !shots::grab(window, size, name(page)); }
-    void grabWithDialog(const QString& page, const std::function<void()>& opensDialog, bool accept = false)
+    void grabWithDialog(const QString& page, const std::function<void()>& opensDialog, bool accept = false,
+                        const QString& dialogName = {})
     {
-        failures += !shots::grabWithDialog(window, size, name(page), opensDialog, accept);
+        failures += !shots::grabWithDialog(window, size, name(page), opensDialog, accept, dialogName);
     }
 };
 

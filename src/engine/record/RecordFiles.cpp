@@ -189,7 +189,7 @@ std::string importFailureText(const AppLocalizations& l, const ImportFailure& fa
     case ImportProblem::listing:
         return with("copied, but the records list could not be saved", "已复制，但无法保存记录列表");
     case ImportProblem::cancelled:
-        return std::string(localized(l, "cancelled", "已取消"));
+        return std::string(localized(l, "cancelled during its import; nothing of it was kept", "导入中途取消，未保留任何内容"));
     }
     return {};
 }

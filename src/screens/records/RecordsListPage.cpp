@@ -4,28 +4,24 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
-#include <cmath>
+#include <algorithm>
 
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
+#include "forms/ProgressDialog.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
-#include "ui/BusyTurn.h"
 #include "ui/ElidedLabel.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
@@ -71,63 +67,61 @@ private:
     std::function<void()> onTap;
 };
 
-// The import's mark, painted so that it shows with any font: a turning arc while files are imported, a green
-// tick when all are done, a red cross after a cancel.
-class ImportMark : public QWidget {
-public:
-    explicit ImportMark(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("importMark"));
-        setFixedSize(40, 40);
-        turn = busyTurn(this);
-        turn->start();
+// Every file the import passed over, by its whole path (cut in the middle when long, whole in the tooltip) over
+// its reason, in a list that scrolls: a long list stays readable on a small screen.
+void showImportSummary(QWidget* parent, const AppLocalizations& l, const ImportSummary& summary)
+{
+    FormDialog dialog(parent, localizedText(l, "Import Wav", "导入记录"), 440);
+    QDialog* window = dialog.widget();
+    window->setObjectName(QStringLiteral("importSummary"));
+    auto* headline = new QLabel(toQString(summary.headline), window);
+    headline->setObjectName(QStringLiteral("importHeadline"));
+    headline->setWordWrap(true);
+    dialog.body()->addWidget(headline);
+    if (!summary.cancelled.empty()) {
+        auto* cancelled = new QLabel(toQString(summary.cancelled), window);
+        cancelled->setObjectName(QStringLiteral("importCancelled"));
+        cancelled->setWordWrap(true);
+        dialog.body()->addWidget(cancelled);
     }
-    void setStatus(WavsLoadStatus status)
-    {
-        if (status == shown)
-            return;
-        shown = status;
-        const bool busy = status == WavsLoadStatus::loading || status == WavsLoadStatus::cancelling;
-        if (busy)
-            turn->start();
-        else
-            turn->stop();
-        update();
-    }
-    WavsLoadStatus status() const { return shown; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
-        switch (shown) {
-        case WavsLoadStatus::loading:
-        case WavsLoadStatus::cancelling:
-            painter.setPen(QPen(primaryColor, 4, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(box, -turn->currentValue().toInt() * 16, 270 * 16);
-            break;
-        case WavsLoadStatus::finished: {
-            painter.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF tick[] = {{box.left() + 3, box.center().y()},
-                                    {box.center().x() - 3, box.bottom() - 5},
-                                    {box.right() - 2, box.top() + 4}};
-            painter.drawPolyline(tick, 3);
-            break;
+    if (!summary.refused.empty()) {
+        auto* rows = new QWidget;
+        auto* rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(6, 4, 6, 4);
+        rowsLayout->setSpacing(8);
+        for (const ImportSummary::Refused& refused : summary.refused) {
+            auto* path = new ElidedLabel(toQString(refused.path), rows);
+            path->setObjectName(QStringLiteral("refusedFile"));
+            path->setElideMode(Qt::ElideMiddle);
+            QFont font = path->font();
+            font.setBold(true);
+            path->setFont(font);
+            auto* reason = new QLabel(toQString(refused.reason), rows);
+            reason->setObjectName(QStringLiteral("refusedReason"));
+            reason->setWordWrap(true);
+            reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            auto* row = new QVBoxLayout;
+            row->setSpacing(2);
+            row->addWidget(path);
+            row->addWidget(reason);
+            rowsLayout->addLayout(row);
         }
-        case WavsLoadStatus::cancelled:
-            painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 4, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(box.topLeft() + QPointF(4, 4), box.bottomRight() - QPointF(4, 4));
-            painter.drawLine(box.topRight() + QPointF(-4, 4), box.bottomLeft() + QPointF(4, -4));
-            break;
-        }
+        rowsLayout->addStretch();
+        auto* scroll = new QScrollArea(window);
+        scroll->setObjectName(QStringLiteral("refusedFiles"));
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(rows);
+        // A few rows open whole and no taller; more scroll within a height that keeps the dialog on a 768-pixel
+        // screen.
+        const int whole = rows->sizeHint().height() + 2 * scroll->frameWidth();
+        scroll->setMinimumHeight(std::min(whole, 240));
+        scroll->setMaximumHeight(whole);
+        dialog.body()->addWidget(scroll, 1);
     }
-
-private:
-    QVariantAnimation* turn = nullptr;
-    WavsLoadStatus shown = WavsLoadStatus::loading;
-};
+    dialog.addButton(okText(l), [&dialog] { dialog.accept(); }, true);
+    dialog.exec();
+}
 
 } // namespace
 
@@ -287,67 +281,30 @@ void RecordsListPage::importWavFiles(const QStringList& paths)
     std::vector<std::filesystem::path> files;
     for (const QString& path : paths)
         files.emplace_back(path.toStdString());
-    auto run = std::make_shared<WavImportRun>(state_.store, std::move(files));
+    WavImportRun run(state_.store, std::move(files));
 
+    ProgressJob job;
+    job.message = localizedText(l, "Loading...", "正在导入...");
+    job.work = [&run] { return run.step(); };
+    job.progress = [&run] { return run.progress(); };
+    job.cancel = [&run] { run.cancel(); };
+    job.status = [&run, &l] { return toQString(run.statusText(l)); };
     QPointer<RecordsListPage> self(this);
-    FormDialog dialog(this, localizedText(l, "Import Wav", "导入记录"));
-    QDialog* window = dialog.widget();
-    window->setObjectName(QStringLiteral("importDialog"));
-    window->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    auto* mark = new ImportMark(window);
-    auto* status = new QLabel(window);
-    status->setObjectName(QStringLiteral("importStatus"));
-    // Moves within a file as its copy goes on: a large file is not a still "Loading...".
-    auto* progress = new QProgressBar(window);
-    progress->setObjectName(QStringLiteral("importProgress"));
-    progress->setRange(0, 100);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(6);
-    dialog.body()->addWidget(mark, 0, Qt::AlignHCenter);
-    dialog.body()->addWidget(status, 0, Qt::AlignHCenter);
-    dialog.body()->addWidget(progress);
-    QPushButton* cancel = dialog.addButton(localizedText(l, "Cancel", "取消"), [run] { run->cancel(); });
-    auto redraw = [run, mark, status, progress, cancel, &l] {
-        status->setText(toQString(run->statusText(l)));
-        cancel->setEnabled(run->status() == WavsLoadStatus::loading);
-        mark->setStatus(run->status());
-        progress->setValue(static_cast<int>(std::floor(run->progress() * 100.0)));
-    };
-    // Escape must not leave the import running: the dialog closes only when it has ended.
-    class Filter : public QObject {
-    public:
-        using QObject::QObject;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    runProgressDialog(this, context(), localizedText(l, "Import Wav", "导入记录"), std::move(job));
+    // A job that failed on the way still drops the file under way; its cause was told.
+    const bool ended = run.ended();
+    if (!ended) {
+        run.cancel();
+        while (run.step()) {
         }
-    };
-    window->installEventFilter(new Filter(window));
-    auto* ticker = new QTimer(window);
-    ticker->setInterval(0);
-    QObject::connect(ticker, &QTimer::timeout, window, [run, ticker, redraw, window] {
-        const int before = run->count();
-        const WavsLoadStatus was = run->status();
-        const int percent = static_cast<int>(std::floor(run->progress() * 100.0));
-        const bool more = run->step();
-        if (run->count() != before || run->status() != was ||
-            static_cast<int>(std::floor(run->progress() * 100.0)) != percent)
-            redraw();
-        if (!more) {
-            ticker->stop();
-            redraw();
-            QTimer::singleShot(1000, window, [window] { window->accept(); });
-        }
-    });
-    QObject::connect(cancel, &QPushButton::clicked, window, redraw);
-    redraw();
-    ticker->start();
-    dialog.exec();
+    }
     if (!self)
         return;
-    importMessage = run->endMessage(l);
-    if (!importMessage.empty())
-        showMessage(context(), importMessage);
+    importSummary = ended ? run.summary(l) : std::nullopt;
+    if (importSummary)
+        showImportSummary(this, l, *importSummary);
+    if (!self)
+        return;
     // The field keeps its text; the list shows every record again.
     state_.setSearchText("");
     rebuildCards();

@@ -1,11 +1,12 @@
 #pragma once
 // The records list: a search field, one card per record (newest first), and the import of WAV files picked
-// in the desktop's file dialog under a progress dialog.
+// in the desktop's file dialog under the shared progress dialog, with a summary of what did not come in.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "screens/records/RecordReviewPage.h"
 #include "screens/records/RecordsListState.h"
@@ -39,8 +40,8 @@ public:
     void importWavFiles(const QStringList& paths);
     QWidget* cardAt(int index) const;
     int cardCount() const;
-    // The end message of the last import ("" when every file came in).
-    const std::string& lastImportMessage() const { return importMessage; }
+    // What the last import told when it ended; none when every file came in.
+    const std::optional<ImportSummary>& lastImportSummary() const { return importSummary; }
 
 private:
     void reload();
@@ -53,7 +54,7 @@ private:
     QScrollArea* cardsScroll = nullptr;
     QWidget* cards = nullptr;
     QVBoxLayout* cardsLayout = nullptr;
-    std::string importMessage;
+    std::optional<ImportSummary> importSummary;
 };
 
 // The desktop's open-file dialog for several WAV files.

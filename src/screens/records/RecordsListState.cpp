@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "model/EnumerationLabels.h"
 #include "model/Enumerations.h"
 #include "model/TextUtilities.h"
 #include "screens/measurement/RecordControlState.h"
@@ -60,10 +61,10 @@ int WavImportRun::count() const
 
 bool WavImportRun::step()
 {
-    if (status_ == WavsLoadStatus::finished || status_ == WavsLoadStatus::cancelled)
+    if (ended())
         return false;
     job.step();
-    if (job.finished() || (handledAtCancel >= 0 && count() > handledAtCancel)) {
+    if (job.finished()) {
         end();
         return false;
     }
@@ -75,43 +76,42 @@ void WavImportRun::cancel()
     if (status_ != WavsLoadStatus::loading)
         return;
     status_ = WavsLoadStatus::cancelling;
-    handledAtCancel = count();
+    job.cancel();
 }
 
 void WavImportRun::end()
 {
-    status_ = handledAtCancel >= 0 ? WavsLoadStatus::cancelled : WavsLoadStatus::finished;
+    status_ = job.cancelled() ? WavsLoadStatus::cancelled : WavsLoadStatus::finished;
 }
 
 std::string WavImportRun::statusText(const AppLocalizations& l) const
 {
-    switch (status_) {
-    case WavsLoadStatus::loading: {
-        std::string text(localized(l, "Loading...", "正在导入..."));
-        if (count() > 0)
-            text += " " + std::to_string(count()) + "/" + std::to_string(fileCount());
-        return text;
-    }
-    case WavsLoadStatus::cancelling:
-        return std::string(localized(l, "Cancelling", "正在取消"));
-    case WavsLoadStatus::cancelled:
-        return std::string(localized(l, "Cancelled", "已取消"));
-    case WavsLoadStatus::finished:
-        return std::string(localized(l, "Finished", "已完成"));
-    }
-    return {};
+    return wavsLoadStatusLabel(l, status_, count(), fileCount());
 }
 
-std::string WavImportRun::endMessage(const AppLocalizations& l) const
+std::optional<ImportSummary> WavImportRun::summary(const AppLocalizations& l) const
 {
-    if (failures().empty())
-        return {};
-    std::string text = isChinese(l)
-                           ? "已导入 " + std::to_string(importedCount()) + "/" + std::to_string(fileCount()) + " 个文件"
-                           : std::to_string(importedCount()) + " of " + std::to_string(fileCount()) + " files imported";
+    const bool cancelled = status_ == WavsLoadStatus::cancelled;
+    if (failures().empty() && !cancelled)
+        return std::nullopt;
+    ImportSummary summary;
+    const std::string imported = std::to_string(importedCount());
+    const std::string total = std::to_string(fileCount());
+    summary.headline = isChinese(l) ? "已导入 " + imported + "/" + total + " 个文件"
+                                    : imported + " of " + total + " files imported";
+    if (cancelled) {
+        const int notStarted = fileCount() - count();
+        const std::string n = std::to_string(notStarted);
+        if (notStarted == 0)
+            summary.cancelled = localized(l, "Cancelled", "已取消");
+        else if (isChinese(l))
+            summary.cancelled = "已取消：" + n + " 个文件未开始导入";
+        else
+            summary.cancelled = "Cancelled: " + n + (notStarted == 1 ? " file was" : " files were") + " not started";
+    }
     for (const ImportFailure& failure : failures())
-        text += "; " + toValidUtf8(failure.file.filename().string()) + ": " + importFailureText(l, failure);
-    return text;
+        summary.refused.push_back({toValidUtf8(failure.file.string()), importFailureText(l, failure)});
+    return summary;
 }
 
 } // namespace sonvarex::ui

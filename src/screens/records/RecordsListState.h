@@ -1,15 +1,17 @@
 #pragma once
 // The records list and the WAV import without widgets: the search, the order, the card texts, and the import's
-// run with its status, counts and end message.
+// run with its status, counts and summary.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/record/RecordFiles.h"
 #include "model/AppLocalizations.h"
+#include "model/Enumerations.h"
 #include "model/RecordInfo.h"
 
 namespace sonvarex {
@@ -42,10 +44,20 @@ private:
 std::string recordStartText(const RecordInfo& record);
 std::string recordLengthText(const RecordInfo& record);
 
-enum class WavsLoadStatus { loading, cancelling, cancelled, finished };
+// What an import that did not bring in every file tells the user: how many came in, whether it was cancelled
+// and how many files it did not start, and each file passed over with why.
+struct ImportSummary {
+    struct Refused {
+        std::string path; // the whole path as picked
+        std::string reason;
+    };
+    std::string headline;  // "2 of 10 files imported"
+    std::string cancelled; // "Cancelled: 3 files were not started"; "" without a cancel
+    std::vector<Refused> refused;
+};
 
-// The import of the picked files, one step at a time. A cancel lets the file under way finish and starts no
-// other; the records imported stay.
+// The import of the picked files, one step at a time. A cancel drops the file under way (its copy is removed and
+// it is not listed) and starts no other; the records imported before it stay.
 class WavImportRun {
 public:
     WavImportRun(RecordStore& store, std::vector<std::filesystem::path> files);
@@ -55,6 +67,7 @@ public:
     void cancel();
 
     WavsLoadStatus status() const { return status_; }
+    bool ended() const { return status_ == WavsLoadStatus::finished || status_ == WavsLoadStatus::cancelled; }
     // The files handled so far, imported or not.
     int count() const;
     // 0 to 1 over all the files, moving within a file as its copy goes on.
@@ -66,8 +79,8 @@ public:
     const std::vector<ImportFailure>& failures() const { return job.failures(); }
 
     std::string statusText(const AppLocalizations& localizations) const;
-    // After the end, when a file was not imported: "2 of 3 files imported; shaft.wav: not PCM: u-law"; else "".
-    std::string endMessage(const AppLocalizations& localizations) const;
+    // After the end, when a file was not imported or the import was cancelled; none when every file came in.
+    std::optional<ImportSummary> summary(const AppLocalizations& localizations) const;
 
 private:
     void end();
@@ -75,7 +88,6 @@ private:
     std::vector<std::filesystem::path> files;
     ImportJob job;
     WavsLoadStatus status_ = WavsLoadStatus::loading;
-    int handledAtCancel = -1;
 };
 
 } // namespace sonvarex::ui

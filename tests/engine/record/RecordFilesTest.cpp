@@ -205,7 +205,7 @@ TEST(ImportFailureText, TellsWhatFailedAndTheSystemsCauseInBothLanguages)
          "无法创建记录文件夹：没有权限"},
         {ImportProblem::listing, EROFS, "copied, but the records list could not be saved: the disk is read-only",
          "已复制，但无法保存记录列表：磁盘为只读"},
-        {ImportProblem::cancelled, 0, "cancelled", "已取消"},
+        {ImportProblem::cancelled, 0, "cancelled during its import; nothing of it was kept", "导入中途取消，未保留任何内容"},
     };
     for (const Case& c : cases) {
         ImportFailure failure;

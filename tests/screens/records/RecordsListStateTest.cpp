@@ -1,5 +1,6 @@
 #include "screens/records/RecordsListState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -77,12 +78,14 @@ TEST_F(RecordsListStateTest, CardTextsShowStartAndLengthNeverNegative)
 
 class WavImportRunTest : public testing::DataFolderTest {
 protected:
-    fs::path goodFile(const std::string& name)
+    fs::path goodFile(const std::string& name, std::int64_t frames = 0)
     {
         // A record file written elsewhere, as a user would pick it.
         RecordStore other;
         RecordSpec spec;
         spec.name = name;
+        if (frames > 0)
+            spec.frames = frames;
         addTestRecord(other, spec);
         const fs::path picked = folder.documents() / (name + ".wav");
         fs::rename(recordsFolder() / (name + ".wav"), picked);
@@ -163,16 +166,25 @@ TEST_F(WavImportRunTest, ReportsEveryFileThatDidNotImportByNameAndWhy)
     EXPECT_EQ(run.imported()[0]->name, "bearing");
     EXPECT_TRUE(fs::exists(recordsFolder() / "bearing.wav"));
     const std::string total = std::to_string(files.size());
-    std::string english = "1 of " + total + " files imported";
-    std::string chinese = "已导入 1/" + total + " 个文件";
-    for (const Case& c : cases) {
-        english += "; " + c.fileName + ": " + c.english;
-        chinese += "; " + c.fileName + ": " + c.chinese;
+    const auto english = run.summary(en);
+    const auto chinese = run.summary(AppLocalizations::chinese());
+    ASSERT_TRUE(english && chinese);
+    EXPECT_EQ(english->headline, "1 of " + total + " files imported");
+    EXPECT_EQ(chinese->headline, "已导入 1/" + total + " 个文件");
+    EXPECT_EQ(english->cancelled, "");
+    EXPECT_EQ(chinese->cancelled, "");
+    ASSERT_EQ(english->refused.size(), cases.size());
+    ASSERT_EQ(chinese->refused.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string path = files[i + 1].string();
+        EXPECT_EQ(english->refused[i].path, path);
+        EXPECT_EQ(english->refused[i].reason, c.english) << c.fileName;
+        EXPECT_EQ(chinese->refused[i].path, path);
+        EXPECT_EQ(chinese->refused[i].reason, c.chinese) << c.fileName;
         EXPECT_NE(console.find(c.fileName + ": " + c.english + "\n"), std::string::npos) << c.fileName << console;
         EXPECT_FALSE(fs::exists(recordsFolder() / c.fileName)) << c.fileName;
     }
-    EXPECT_EQ(run.endMessage(en), english);
-    EXPECT_EQ(run.endMessage(AppLocalizations::chinese()), chinese);
 }
 
 // The files another tool wrote to test its own reader, where this system has them: each refused with its reason.
@@ -216,25 +228,87 @@ TEST_F(WavImportRunTest, AllImportedEndsWithoutMessageAndCountsInTheLoadingText)
             texts.push_back(run.statusText(en));
     texts.push_back(run.statusText(en));
     EXPECT_EQ(texts, (std::vector<std::string>{"Loading...", "Loading... 1/2", "Finished"}));
-    EXPECT_EQ(run.endMessage(en), "");
+    EXPECT_FALSE(run.summary(en)) << "nothing to tell when every file came in";
     EXPECT_EQ(store.allRecords().size(), 2u);
 }
 
-TEST_F(WavImportRunTest, CancelFinishesTheFileUnderWayAndStartsNoOther)
+// A cancel in the middle of a file's copy: the files before it stay listed, the file under way leaves neither a
+// temporary nor an entry, the rest are not started, and the summary tells all three.
+TEST_F(WavImportRunTest, CancelDropsTheFileUnderWayAndStartsNoOther)
 {
-    WavImportRun run(store, {goodFile("first"), goodFile("second"), goodFile("third")});
+    const std::int64_t severalBlocks = ImportJob::copyBlockBytes * 3 / 2; // frames of 16-bit mono
+    const std::vector<fs::path> files = {goodFile("first"), goodFile("second", severalBlocks), goodFile("third"),
+                                         goodFile("fourth")};
+    WavImportRun run(store, files);
     while (run.count() < 1)
         ASSERT_TRUE(run.step());
-    ASSERT_TRUE(run.step()); // the second file has begun
+    ASSERT_TRUE(run.step()); // the second file's check: its copy begins
+    ASSERT_TRUE(run.step()); // its first block
+    const auto folderNames = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(recordsFolder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(folderNames().size(), 2u) << "the second file's copy is under way";
     run.cancel();
     EXPECT_EQ(run.status(), WavsLoadStatus::cancelling);
     EXPECT_EQ(run.statusText(AppLocalizations::english()), "Cancelling");
     runToEnd(run);
     EXPECT_EQ(run.status(), WavsLoadStatus::cancelled);
     EXPECT_EQ(run.statusText(AppLocalizations::english()), "Cancelled");
-    EXPECT_EQ(run.importedCount(), 2);
-    EXPECT_FALSE(fs::exists(recordsFolder() / "third.wav"));
-    EXPECT_EQ(store.allRecords().size(), 2u);
+
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"first.wav"}));
+    RecordStore reread; // what records.json holds
+    ASSERT_EQ(reread.allRecords().size(), 1u);
+    EXPECT_EQ(reread.allRecords()[0]->name, "first");
+
+    struct Case {
+        const AppLocalizations& localizations;
+        const char* headline;
+        const char* cancelled;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {AppLocalizations::english(), "1 of 4 files imported", "Cancelled: 2 files were not started",
+         "cancelled during its import; nothing of it was kept"},
+        {AppLocalizations::chinese(), "已导入 1/4 个文件", "已取消：2 个文件未开始导入", "导入中途取消，未保留任何内容"},
+    };
+    for (const Case& c : cases) {
+        const auto summary = run.summary(c.localizations);
+        ASSERT_TRUE(summary) << c.headline;
+        EXPECT_EQ(summary->headline, c.headline);
+        EXPECT_EQ(summary->cancelled, c.cancelled);
+        ASSERT_EQ(summary->refused.size(), 1u) << c.headline;
+        EXPECT_EQ(summary->refused[0].path, files[1].string());
+        EXPECT_EQ(summary->refused[0].reason, c.reason);
+    }
+}
+
+// A cancel between two files drops nothing; the summary still says what was not started.
+TEST_F(WavImportRunTest, CancelBetweenFilesTellsTheFilesNotStarted)
+{
+    struct Case {
+        int importedBeforeCancel;
+        const char* cancelled;
+    };
+    const Case cases[] = {{0, "Cancelled: 2 files were not started"}, {1, "Cancelled: 1 file was not started"}};
+    for (const Case& c : cases) {
+        RecordStore fresh;
+        fs::remove_all(recordsFolder());
+        fs::remove(folder.file("records.json"));
+        WavImportRun run(fresh, {goodFile("one"), goodFile("two")});
+        while (run.count() < c.importedBeforeCancel && run.step()) {
+        }
+        run.cancel();
+        runToEnd(run);
+        const auto summary = run.summary(AppLocalizations::english());
+        ASSERT_TRUE(summary) << c.cancelled;
+        EXPECT_EQ(summary->cancelled, c.cancelled);
+        EXPECT_TRUE(summary->refused.empty());
+        EXPECT_EQ(run.importedCount(), c.importedBeforeCancel);
+    }
 }
 
 // sox writes 24-bit files as WAVE_FORMAT_EXTENSIBLE; such a file must come in like our own.
@@ -247,7 +321,7 @@ TEST_F(WavImportRunTest, ImportsA24BitExtensibleFileWrittenBySox)
     ASSERT_EQ(std::system(command.c_str()), 0);
     WavImportRun run(store, {picked});
     runToEnd(run);
-    EXPECT_EQ(run.endMessage(AppLocalizations::english()), "");
+    EXPECT_FALSE(run.summary(AppLocalizations::english()));
     ASSERT_EQ(run.importedCount(), 1);
     EXPECT_EQ(run.imported()[0]->chs, 2);
     EXPECT_EQ(run.imported()[0]->freq, 48000);

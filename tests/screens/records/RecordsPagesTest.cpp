@@ -1,15 +1,19 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "RecordsTestSupport.h"
@@ -18,6 +22,8 @@
 #include "engine/record/Recorder.h"
 #include "engine/record/WavBytes.h"
 #include "screens/records/RecordsListPage.h"
+#include "forms/ProgressDialog.h"
+#include "ui/ElidedLabel.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
@@ -41,19 +47,6 @@ void answerName(QWidget* dialog, const QString& text)
     ASSERT_TRUE(field);
     field->setText(text);
     ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
-}
-
-// Whether the image holds a pixel of about this colour.
-bool holdsColour(const QImage& image, const QColor& colour)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
-                std::abs(c.blue() - colour.blue()) < 24)
-                return true;
-        }
-    return false;
 }
 
 // The mark rows on screen: the tile texts, and the menu buttons in row order.
@@ -301,7 +294,39 @@ TEST_F(RecordsPagesTest, ALongNameIsCutInTheTitleTheCardsAndTheDialogsAndWidensN
     review->onMarkMenuSelected(0, 2);
 }
 
-TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailures)
+// Runs the action on the import's summary once the progress dialog before it has gone. A watch of its own, apart
+// from onNextModal's queue, so that it may be set from inside an action of that queue.
+void onImportSummary(std::function<void(QWidget* dialog)> action)
+{
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool shown = modal && modal->objectName() == QStringLiteral("importSummary");
+        if (!shown && !deadline->hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (shown)
+            action(modal);
+        else
+            ADD_FAILURE() << "no import summary opened";
+    });
+    poll->start(5);
+}
+
+// The paths and reasons the summary lists, in order.
+std::vector<std::pair<QString, QString>> summaryRows(QWidget* dialog)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    const auto paths = dialog->findChildren<ElidedLabel*>(QStringLiteral("refusedFile"));
+    const auto reasons = dialog->findChildren<QLabel*>(QStringLiteral("refusedReason"));
+    for (qsizetype i = 0; i < std::min(paths.size(), reasons.size()); ++i)
+        rows.emplace_back(paths[i]->fullText(), reasons[i]->text());
+    return rows;
+}
+
+TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailuresUntilDismissed)
 {
     addTestRecord(store, RecordSpec{});
     RecordsListPage* list = openList();
@@ -325,63 +350,87 @@ TEST_F(RecordsPagesTest, ImportThroughThePickerShowsAllRecordsAndNamesTheFailure
     list->pickWavFiles = [&](QWidget*) {
         return QStringList{QString::fromStdString(good.string()), QString(), QString::fromStdString(bad.string())};
     };
-    QString shownStatus;
-    onNextModal([&](QWidget* dialog) {
-        // The dialog closes by itself a second after the last file.
-        auto* status = dialog->findChild<QLabel*>(QStringLiteral("importStatus"));
-        ASSERT_TRUE(status);
-        EXPECT_TRUE(waitUntil([&] { return status->text() == QStringLiteral("Finished"); }));
-        shownStatus = status->text();
+    QString headline;
+    std::vector<std::pair<QString, QString>> rows;
+    bool openAfterAWhile = false;
+    onImportSummary([&](QWidget* dialog) {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("importHeadline"));
+        ASSERT_TRUE(label);
+        headline = label->text();
+        rows = summaryRows(dialog);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("importCancelled")), nullptr);
+        testing::processEventsFor(100); // not a message that goes by itself
+        openAfterAWhile = dialog->isVisible();
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
     });
     list->pickAndImportWavFiles();
-    EXPECT_EQ(shownStatus, QStringLiteral("Finished"));
-    EXPECT_EQ(list->lastImportMessage(), "1 of 2 files imported; shaft.wav: not a WAV file (no RIFF/WAVE header)");
-    EXPECT_EQ(snack(), QString::fromStdString(list->lastImportMessage()));
+    EXPECT_EQ(headline, QStringLiteral("1 of 2 files imported"));
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{
+                        {QString::fromStdString(bad.string()), QStringLiteral("not a WAV file (no RIFF/WAVE header)")}}));
+    EXPECT_TRUE(openAfterAWhile);
+    ASSERT_TRUE(list->lastImportSummary());
     EXPECT_EQ(list->cardCount(), 2); // every record, though the field still holds its text
     EXPECT_TRUE(fs::exists(recordsFolder() / "picked.wav"));
+
+    // Every file came in: nothing to dismiss.
+    const fs::path again = folder.documents() / "again.wav";
+    fs::copy_file(recordsFolder() / "picked.wav", again);
+    list->importWavFiles({QString::fromStdString(again.string())});
+    EXPECT_FALSE(list->lastImportSummary());
+    EXPECT_EQ(list->cardCount(), 3);
 }
 
-TEST_F(RecordsPagesTest, ImportShowsHowFarTheCopyOfAFileHasComeUnderASpinnerThatRenders)
+// The progress dialog's Cancel drops the file under way and starts no other: the folder holds no temporary,
+// nothing is listed, and the summary says the import was cancelled.
+TEST_F(RecordsPagesTest, CancelOfTheImportLeavesNoTemporaryAndNoEntryAndIsSummarised)
 {
-    // A file of three copy blocks: its progress shows before it is done.
-    RecordStore elsewhere;
-    RecordSpec large;
-    large.name = "large";
-    large.rate = 48000;
-    large.channels = 2;
-    large.frames = 48000 * 60;
-    addTestRecord(elsewhere, large);
-    const fs::path picked = folder.documents() / "large.wav";
-    fs::rename(recordsFolder() / "large.wav", picked);
+    std::vector<QString> picked;
+    for (const char* name : {"big", "two", "three"}) {
+        RecordStore elsewhere;
+        RecordSpec spec;
+        spec.name = name;
+        if (picked.empty()) { // many copy steps: the cancel comes while it is under way
+            spec.rate = 48000;
+            spec.channels = 4;
+            spec.frames = 48000 * 60;
+        }
+        addTestRecord(elsewhere, spec);
+        const fs::path path = folder.documents() / (std::string(name) + ".wav");
+        fs::rename(recordsFolder() / (std::string(name) + ".wav"), path);
+        fs::remove(folder.file("records.json"));
+        picked.push_back(QString::fromStdString(path.string()));
+    }
     RecordsListPage* list = openList();
-
-    std::vector<int> shownWhileLoading;
-    bool spinnerDrawn = false;
-    bool tickDrawn = false;
-    int atTheEnd = 0;
+    QString title;
+    QString shownMessage;
     onNextModal([&](QWidget* dialog) {
-        auto* status = dialog->findChild<QLabel*>(QStringLiteral("importStatus"));
-        auto* progress = dialog->findChild<QProgressBar*>(QStringLiteral("importProgress"));
-        QWidget* mark = dialog->findChild<QWidget*>(QStringLiteral("importMark"));
-        ASSERT_TRUE(status && progress && mark);
-        ASSERT_FALSE(qobject_cast<QLabel*>(mark)) << "painted, not a glyph of the font";
-        spinnerDrawn = holdsColour(mark->grab().toImage(), QColor(0x21, 0x96, 0xF3));
-        EXPECT_TRUE(waitUntil([&] {
-            if (status->text() == QStringLiteral("Loading..."))
-                shownWhileLoading.push_back(progress->value());
-            return status->text() == QStringLiteral("Finished");
-        }));
-        atTheEnd = progress->value();
-        tickDrawn = holdsColour(mark->grab().toImage(), QColor(0x2e, 0x7d, 0x32));
+        title = dialog->windowTitle();
+        auto* progress = dialog->findChild<ProgressDialog*>();
+        ASSERT_TRUE(progress);
+        progress->cancelButton()->click();
+        shownMessage = progress->messageText();
+        onImportSummary([](QWidget* summary) { ASSERT_TRUE(clickButton(summary, QStringLiteral("OK"))); });
     });
-    list->importWavFiles({QString::fromStdString(picked.string())});
-    EXPECT_TRUE(std::any_of(shownWhileLoading.begin(), shownWhileLoading.end(),
-                            [](int percent) { return percent > 0 && percent < 100; }))
-        << "no progress within the file";
-    EXPECT_TRUE(spinnerDrawn);
-    EXPECT_TRUE(tickDrawn);
-    EXPECT_EQ(atTheEnd, 100);
-    EXPECT_TRUE(fs::exists(recordsFolder() / "large.wav"));
+    list->importWavFiles({picked[0], picked[1], picked[2]});
+    EXPECT_EQ(title, QStringLiteral("Import Wav"));
+    EXPECT_EQ(shownMessage, QStringLiteral("Cancelling"));
+    const auto& summary = list->lastImportSummary();
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->cancelled.empty()) << "the import ended before the cancel";
+    std::vector<std::string> inFolder;
+    for (const auto& entry : fs::directory_iterator(recordsFolder()))
+        inFolder.push_back(entry.path().filename().string());
+    std::vector<std::string> listed;
+    RecordStore reread;
+    for (const RecordInfoPtr& record : reread.allRecords())
+        listed.push_back(record->dataFile);
+    std::sort(inFolder.begin(), inFolder.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(inFolder, listed);
+    // Pressed while the first file was under way (or before it began): nothing came in.
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(summary->headline, "0 of 3 files imported");
+    EXPECT_EQ(list->cardCount(), 0);
 }
 
 TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
@@ -664,6 +713,50 @@ TEST_F(RecordsPagesTest, AMissingRecordFileIsToldAsMissingWhereverItIsOpened)
     expectMissingFileTold(&MissingFileCase::english);
     EXPECT_TRUE(replays.empty());
     EXPECT_TRUE(fakes.folderOpener.shown.empty());
+}
+
+// Forty refused files with long paths: the summary fits a 1366 x 768 screen, scrolls, and cuts each path in
+// the middle with the whole path in its tooltip.
+TEST_F(RecordsPagesChineseTest, ALongImportSummaryScrollsWithinALaptopScreen)
+{
+    const fs::path deep = folder.documents() / std::string(120, 'd') / std::string(60, 'e');
+    fs::create_directories(deep);
+    QStringList picked;
+    for (int i = 0; i < 40; ++i) {
+        const fs::path path = deep / ("振动记录-" + std::to_string(i) + "-" + std::string(40, 'x') + ".wav");
+        std::ofstream(path) << "not audio";
+        picked.push_back(QString::fromStdString(path.string()));
+    }
+    RecordsListPage* list = openList();
+    QSize hint;
+    int scrollRange = 0;
+    int rowCount = 0;
+    QString firstShown;
+    QString firstTip;
+    QString headline;
+    onImportSummary([&](QWidget* dialog) {
+        hint = dialog->sizeHint();
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("refusedFiles"));
+        ASSERT_TRUE(scroll);
+        QApplication::processEvents();
+        scrollRange = scroll->verticalScrollBar()->maximum();
+        const auto paths = dialog->findChildren<ElidedLabel*>(QStringLiteral("refusedFile"));
+        rowCount = static_cast<int>(paths.size());
+        ASSERT_FALSE(paths.isEmpty());
+        firstShown = paths[0]->text();
+        firstTip = paths[0]->toolTip();
+        headline = dialog->findChild<QLabel*>(QStringLiteral("importHeadline"))->text();
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("确定")));
+    });
+    list->importWavFiles(picked);
+    EXPECT_EQ(headline, QStringLiteral("已导入 0/40 个文件"));
+    EXPECT_EQ(rowCount, 40);
+    EXPECT_LE(hint.width(), 800);
+    EXPECT_LE(hint.height(), 640);
+    EXPECT_GT(scrollRange, 0) << "the rows scroll";
+    EXPECT_EQ(firstTip, picked[0]);
+    EXPECT_NE(firstShown, picked[0]);
+    EXPECT_TRUE(firstShown.endsWith(QStringLiteral(".wav"))) << "cut in the middle, the file name in sight";
 }
 
 TEST_F(RecordsPagesChineseTest, AMissingRecordFileIsToldAsMissingInThePagesLanguage)
