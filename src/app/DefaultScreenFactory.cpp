@@ -44,7 +44,7 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
     factory.triggersPage = [](TriggerList& triggers) -> Page* { return new TriggersPage(triggers); };
     factory.calibrationSchedulesPage = []() -> Page* { return new CalibrationSchedulesPage; };
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
-        return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
+        return new SensorEditPage(sensors, sensor, sensors.linkedTransducers());
     };
     factory.sensorsPage = [table](SensorStore& sensors, std::shared_ptr<TransducerStore> transducers) -> Page* {
         const auto editor = [table](const SensorPtr& sensor, SensorStore& store) {
