@@ -47,7 +47,7 @@ std::shared_ptr<ScreenFactory> defaultScreenFactory(AppServices& services)
         return new CalibrationSchedulesPage(sensor);
     };
     factory.sensorEditPage = [](const SensorPtr& sensor, SensorStore& sensors) -> Page* {
-        return new SensorEditPage(sensors, sensor, std::make_shared<TransducerStore>());
+        return new SensorEditPage(sensors, sensor, sensors.linkedTransducers());
     };
     factory.sensorsPage = [table](SensorStore& sensors, std::shared_ptr<TransducerStore> transducers) -> Page* {
         const auto editor = [table](const SensorPtr& sensor, SensorStore& store) {

@@ -54,7 +54,7 @@ std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
     std::vector<UnreadCatalogueFile> unread;
     sensors.reloadSensors();
     noteUnread(unread, "sensors.json", sensors.damagedFile);
-    TransducerStore transducers;
+    TransducerStore& transducers = *sensors.linkedTransducers();
     const bool transducersRead = transducers.reloadTransducers();
     noteUnread(unread, "transducers.json", transducers.damagedFile);
     // Only a file that is gone or did not read lost them: one that reads is what the user left, deletions

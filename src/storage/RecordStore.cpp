@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "storage/Catalogue.h"
 #include "storage/DataFolder.h"
 #include "model/TextUtilities.h"
 
@@ -143,10 +144,15 @@ bool RecordStore::readRecords(const fs::path& path)
 
 WriteOutcome RecordStore::writeRecords(const fs::path& path)
 {
-    Json list = Json::array();
-    for (const auto& record : records)
-        list.push_back(recordToJson(*record));
-    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"records", std::move(list)}}, damagedFile);
+    return writeRecordList(path, records);
+}
+
+WriteOutcome RecordStore::writeRecordList(const fs::path& path, const std::vector<RecordInfoPtr>& list)
+{
+    Json entries = Json::array();
+    for (const auto& record : list)
+        entries.push_back(recordToJson(*record));
+    return rewriteJsonFile(path, Json{{"nextId", nextId}, {"records", std::move(entries)}}, damagedFile);
 }
 
 const std::vector<RecordInfoPtr>& RecordStore::allRecords()
@@ -173,6 +179,14 @@ WriteOutcome RecordStore::save()
     return writeRecords(dataFilePath(fileName));
 }
 
+WriteOutcome RecordStore::commit(std::vector<RecordInfoPtr> candidate)
+{
+    const auto path = dataFilePath(fileName);
+    return commitCandidate(records, std::move(candidate), [&](const std::vector<RecordInfoPtr>& list) {
+        return writeRecordList(path, list);
+    });
+}
+
 WriteOutcome RecordStore::addRecord(const RecordInfoPtr& record)
 {
     ensureRecordsLoaded();
@@ -181,40 +195,21 @@ WriteOutcome RecordStore::addRecord(const RecordInfoPtr& record)
 
 WriteOutcome RecordStore::adoptRecords(const std::vector<RecordInfoPtr>& adopted)
 {
-    const std::size_t before = records.size();
-    records.insert(records.end(), adopted.begin(), adopted.end());
-    WriteOutcome outcome;
-    try {
-        outcome = save();
-    } catch (...) {
-        records.resize(before);
-        throw;
-    }
     // Listed in memory only, a record would vanish at the next start and leave its file behind.
-    if (!outcome)
-        records.resize(before);
-    return outcome;
+    std::vector<RecordInfoPtr> candidate = records;
+    candidate.insert(candidate.end(), adopted.begin(), adopted.end());
+    return commit(std::move(candidate));
 }
 
 WriteOutcome RecordStore::removeRecord(const RecordInfoPtr& record)
 {
     ensureRecordsLoaded();
-    const auto found = std::find(records.begin(), records.end(), record);
-    if (found == records.end())
-        return save();
-    const auto at = found - records.begin();
-    records.erase(found);
-    WriteOutcome outcome;
-    try {
-        outcome = save();
-    } catch (...) {
-        records.insert(records.begin() + at, record);
-        throw;
-    }
-    // Still in the file, so still in the list: the caller keeps its data file.
-    if (!outcome)
-        records.insert(records.begin() + at, record);
-    return outcome;
+    // Still in the file, so still in the list after a failed write: the caller keeps its data file.
+    std::vector<RecordInfoPtr> candidate = records;
+    const auto found = std::find(candidate.begin(), candidate.end(), record);
+    if (found != candidate.end())
+        candidate.erase(found);
+    return commit(std::move(candidate));
 }
 
 WriteOutcome RecordStore::saveRecords()

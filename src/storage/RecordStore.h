@@ -48,6 +48,8 @@ public:
 
 private:
     WriteOutcome save();
+    WriteOutcome commit(std::vector<RecordInfoPtr> candidate);
+    WriteOutcome writeRecordList(const std::filesystem::path& path, const std::vector<RecordInfoPtr>& list);
 
     std::vector<RecordInfoPtr> records; // in the order they were added
 };

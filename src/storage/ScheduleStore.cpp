@@ -26,26 +26,30 @@ CalibrationSchedulePtr builtInSchedule(const char* name, const char* unit, std::
 
 void ScheduleStore::defaultSchedules()
 {
+    auto& schedules = catalogue.entries;
     schedules.clear();
     schedules.push_back(builtInSchedule("Vibration 1g @ 159.2Hz", "g", 1, SpectrumUnit::amplitude, 159.2, 1.0));
     schedules.push_back(builtInSchedule("Acoustic 114dB @ 250Hz", "dB", 2, SpectrumUnit::rms, 250.0, 114.0));
     schedules.push_back(builtInSchedule("Acoustic 94dB @ 1kHz", "dB", 3, SpectrumUnit::rms, 1000.0, 94.0));
     schedules.push_back(builtInSchedule("Acoustic 114dB @ 1kHz", "dB", 4, SpectrumUnit::rms, 1000.0, 114.0));
-    nextId = 5;
+    catalogue.nextId = 5;
 }
 
 void ScheduleStore::ensureSchedulesLoaded()
 {
-    if (loaded)
+    if (loaded_)
         return;
     readSchedules();
-    loaded = true;
+    loaded_ = true;
 }
 
 std::vector<CalibrationSchedulePtr> schedulesSnapshot(ScheduleStore& store)
 {
     store.ensureSchedulesLoaded();
-    return store.schedules;
+    std::vector<CalibrationSchedulePtr> copies;
+    for (const CalibrationSchedulePtr& schedule : store.heldSchedules())
+        copies.push_back(std::make_shared<CalibrationSchedule>(*schedule));
+    return copies;
 }
 
 bool ScheduleStore::readSchedules()
@@ -59,61 +63,80 @@ bool ScheduleStore::readSchedules()
         },
         "not read, the built-in schedules replace it");
     if (content) {
-        nextId = content->nextId;
-        schedules = std::move(content->entries);
+        catalogue.nextId = content->nextId;
+        catalogue.entries = std::move(content->entries);
         return true;
     }
     // The built-in schedules keep their ids; a user's schedule of the unreadable file never lends its id.
     const std::int64_t above = schedulesFile.nextIdAboveFile();
     defaultSchedules();
-    nextId = std::max(nextId, above);
+    catalogue.nextId = std::max(catalogue.nextId, above);
     writeSchedules();
     return false;
 }
 
 WriteOutcome ScheduleStore::writeSchedules()
 {
-    return schedulesFile.write(schedules, nextId, damagedFile, scheduleToJson);
+    return schedulesFile.write(catalogue.entries, catalogue.nextId, damagedFile, scheduleToJson);
 }
+
+WriteOutcome ScheduleStore::commit(CatalogueEdit<CalibrationSchedule>& edit)
+{
+    return edit.commit(catalogue, [&](const Catalogue<CalibrationSchedule>& candidate) {
+        return schedulesFile.write(candidate.entries, candidate.nextId, damagedFile, scheduleToJson);
+    });
+}
+
+namespace {
+
+std::vector<CalibrationSchedulePtr>::iterator sameId(std::vector<CalibrationSchedulePtr>& schedules, std::int64_t id)
+{
+    return std::find_if(schedules.begin(), schedules.end(), [&](const CalibrationSchedulePtr& s) { return s->id == id; });
+}
+
+} // namespace
 
 WriteOutcome ScheduleStore::addSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
-    schedule->id = nextId++;
-    schedules.push_back(schedule);
-    return writeSchedules();
+    CatalogueEdit<CalibrationSchedule> edit(catalogue);
+    auto added = std::make_shared<CalibrationSchedule>(*schedule);
+    added->id = edit.nextId()++;
+    edit.entries().push_back(added);
+    WriteOutcome outcome = commit(edit);
+    if (outcome)
+        schedule->id = added->id;
+    return outcome;
 }
 
 WriteOutcome ScheduleStore::updateSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
-    if (std::find(schedules.begin(), schedules.end(), schedule) == schedules.end()) {
-        const auto same = std::find_if(schedules.begin(), schedules.end(),
-                                       [&](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
-        if (same == schedules.end())
-            return WriteOutcome(FileError("The schedule " + std::to_string(schedule->id) + " is not stored"));
-        *same = std::make_shared<CalibrationSchedule>(copySchedule(*schedule));
-    }
-    return writeSchedules();
+    CatalogueEdit<CalibrationSchedule> edit(catalogue);
+    const auto same = sameId(edit.entries(), schedule->id);
+    if (same == edit.entries().end())
+        return WriteOutcome(FileError("The schedule " + std::to_string(schedule->id) + " is not stored"));
+    edit.update(static_cast<std::size_t>(same - edit.entries().begin()), copySchedule(*schedule));
+    return commit(edit);
 }
 
 WriteOutcome ScheduleStore::deleteSchedule(const CalibrationSchedulePtr& schedule)
 {
     ensureSchedulesLoaded();
-    auto found = std::find(schedules.begin(), schedules.end(), schedule);
-    if (found == schedules.end())
-        found = std::find_if(schedules.begin(), schedules.end(),
-                             [&](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
-    if (found != schedules.end())
-        schedules.erase(found);
-    return writeSchedules();
+    CatalogueEdit<CalibrationSchedule> edit(catalogue);
+    auto found = std::find(edit.entries().begin(), edit.entries().end(), schedule);
+    if (found == edit.entries().end())
+        found = sameId(edit.entries(), schedule->id);
+    if (found != edit.entries().end())
+        edit.entries().erase(found);
+    return commit(edit);
 }
 
 CalibrationSchedulePtr ScheduleStore::newSchedule()
 {
     ensureSchedulesLoaded();
     auto schedule = std::make_shared<CalibrationSchedule>();
-    schedule->name = "Schedule " + std::to_string(nextId);
+    schedule->name = "Schedule " + std::to_string(catalogue.nextId);
     return schedule;
 }
 

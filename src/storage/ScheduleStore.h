@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "model/CalibrationSchedule.h"
+#include "storage/Catalogue.h"
 #include "storage/FileIo.h"
 
 namespace sonvarex {
 
 class ScheduleStore {
 public:
-    std::vector<CalibrationSchedulePtr> schedules; // file order
-    std::int64_t nextId = 1;
-    bool loaded = false;
     DamagedFileGuard damagedFile; // set when "schedules.json" existed but did not read completely
+
+    // The list as it is now, without a load: the store's own objects, to read.
+    const std::vector<CalibrationSchedulePtr>& heldSchedules() const { return catalogue.entries; }
+    std::int64_t nextId() const { return catalogue.nextId; }
+    bool loaded() const { return loaded_; }
 
     // Replaces the list by the four built-in schedules; nextId 5.
     void defaultSchedules();
@@ -26,21 +29,30 @@ public:
     void ensureSchedulesLoaded();
     // True after a successful load; false after a failed one, which installs and writes the built-in schedules.
     bool readSchedules();
-    // Each of these writes the file: written, or why not.
+    // Writes the list as it is: written, or why not.
     WriteOutcome writeSchedules();
-    // Gives the schedule the next id, appends this very object and saves.
+    // Each change below is written before the store takes it: when the write fails, the list, the ids and
+    // the file are as they were, and the outcome says why.
+    // Stores a copy of the schedule under the next id, which the schedule then carries.
     WriteOutcome addSchedule(const CalibrationSchedulePtr& schedule);
-    // Nothing to replace when the list holds this very object; otherwise the first schedule of the same id
-    // is replaced by a copy, and the list saved. A failure, with nothing written, when the list holds neither.
+    // The first schedule of the same id takes a copy's values (copySchedule) and the list is saved. A
+    // failure, with nothing written, when the list lacks the id.
     WriteOutcome updateSchedule(const CalibrationSchedulePtr& schedule);
     // Removes this very object, else the first schedule of the same id, and saves.
     WriteOutcome deleteSchedule(const CalibrationSchedulePtr& schedule);
     // A new schedule named "Schedule " + nextId; not added, id 0, nextId unchanged.
     CalibrationSchedulePtr newSchedule();
+
+private:
+    WriteOutcome commit(CatalogueEdit<CalibrationSchedule>& edit);
+
+    Catalogue<CalibrationSchedule> catalogue;
+    bool loaded_ = false;
 };
 
-// The store's schedules (its own objects) in a list of the caller's, loading the file on the first call; the
-// set-up and schedule pages each read it through a fresh store, so they see the file as it is now.
+// Copies of the store's schedules, loading the file on the first call: what the caller changes stays its own
+// until it hands it back. The set-up and schedule pages each read it through a fresh store, so they see the
+// file as it is now.
 std::vector<CalibrationSchedulePtr> schedulesSnapshot(ScheduleStore& store);
 
 } // namespace sonvarex

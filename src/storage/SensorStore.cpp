@@ -14,16 +14,24 @@ const CatalogueFile<Sensor> sensorsFile("sensors.json", "sensors", &Sensor::data
 
 } // namespace
 
+SensorStore::SensorStore() : SensorStore(std::make_shared<TransducerStore>()) {}
+
+SensorStore::SensorStore(std::shared_ptr<TransducerStore> transducers) : transducers(std::move(transducers))
+{
+    if (!this->transducers)
+        throw std::invalid_argument("a sensor store needs a transducer store");
+}
+
 const std::vector<SensorPtr>& SensorStore::getSensors()
 {
-    if (sensors.empty())
+    if (catalogue.entries.empty())
         readSensors();
-    return sensors;
+    return catalogue.entries;
 }
 
 bool SensorStore::reloadSensors()
 {
-    sensors.clear();
+    catalogue.entries.clear();
     return readSensors();
 }
 
@@ -37,24 +45,35 @@ SensorPtr SensorStore::findSensor(std::int64_t databaseId)
 
 WriteOutcome SensorStore::saveSensor(Sensor& sensor)
 {
+    // A store that never loaded would otherwise write the new sensor over every stored one.
+    getSensors();
+    CatalogueEdit<Sensor> edit(catalogue);
+    auto& entries = edit.entries();
+    Sensor values;
+    resetSensor(values);
+    copySensor(values, sensor);
     if (sensor.databaseId != 0) {
-        const SensorPtr found = findSensor(sensor.databaseId);
-        if (!found)
+        const auto same = std::find_if(entries.begin(), entries.end(),
+                                       [&](const SensorPtr& entry) { return entry->databaseId == sensor.databaseId; });
+        if (same == entries.end())
             throw std::runtime_error("Not sensor source found while update");
-        if (found.get() != &sensor)
-            copySensor(*found, sensor);
-    } else {
-        // A store that never loaded would otherwise write the new sensor over every stored one.
-        getSensors();
-        auto stored = std::make_shared<Sensor>();
-        resetSensor(*stored);
-        copySensor(*stored, sensor);
-        stored->databaseId = nextId;
-        sensor.databaseId = nextId;
-        sensors.push_back(std::move(stored));
-        ++nextId;
+        edit.update(static_cast<std::size_t>(same - entries.begin()), std::move(values));
+        return commit(edit);
     }
-    return writeSensors();
+    const std::int64_t id = edit.nextId()++;
+    values.databaseId = id;
+    entries.push_back(std::make_shared<Sensor>(std::move(values)));
+    WriteOutcome outcome = commit(edit);
+    if (outcome)
+        sensor.databaseId = id;
+    return outcome;
+}
+
+WriteOutcome SensorStore::commit(CatalogueEdit<Sensor>& edit)
+{
+    return edit.commit(catalogue, [&](const Catalogue<Sensor>& candidate) {
+        return sensorsFile.write(candidate.entries, candidate.nextId, damagedFile, sensorToJson);
+    });
 }
 
 bool SensorStore::readSensors()
@@ -76,26 +95,25 @@ bool SensorStore::readFile()
 {
     if (!sensorsFile.exists())
         return false;
-    TransducerStore transducers;
     auto content = sensorsFile.read(damagedFile, [&](const Json& element, ReadLog& log) {
         auto sensor = std::make_shared<Sensor>();
         readSensor(*sensor, jsonText(element, "sensors"), &log);
-        relinkTransducers(*sensor, transducers);
+        relinkTransducers(*sensor, *transducers);
         return sensor;
     });
     if (!content) {
         // A file that did not read still names the ids it handed out: none of them is handed out again.
-        nextId = std::max(nextId, sensorsFile.nextIdAboveFile());
+        catalogue.nextId = std::max(catalogue.nextId, sensorsFile.nextIdAboveFile());
         return false;
     }
-    nextId = content->nextId;
-    sensors = std::move(content->entries);
+    catalogue.nextId = content->nextId;
+    catalogue.entries = std::move(content->entries);
     return true;
 }
 
 WriteOutcome SensorStore::writeSensors()
 {
-    return sensorsFile.write(sensors, nextId, damagedFile, sensorToJson);
+    return sensorsFile.write(catalogue.entries, catalogue.nextId, damagedFile, sensorToJson);
 }
 
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers)

@@ -3,10 +3,12 @@
 // linked to the stored transducers, and rewritten as a whole after every save.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/Sensor.h"
+#include "storage/Catalogue.h"
 #include "storage/FileIo.h"
 #include "storage/TransducerStore.h"
 
@@ -14,20 +16,30 @@ namespace sonvarex {
 
 class SensorStore {
 public:
-    std::vector<SensorPtr> sensors; // file order
-    std::int64_t nextId = 1;
+    // Links the sensors it reads to a transducer store of its own.
+    SensorStore();
+    // Links them to that store (the session's one).
+    explicit SensorStore(std::shared_ptr<TransducerStore> transducers);
+
     DamagedFileGuard damagedFile; // set when "sensors.json" existed but did not read completely
+
+    // The transducer store the sensors' inputs link to.
+    const std::shared_ptr<TransducerStore>& linkedTransducers() const { return transducers; }
 
     // Each of these raises DataFolderError when the data folder cannot be found.
 
     // The list, loaded first when it is empty.
     const std::vector<SensorPtr>& getSensors();
+    // The list as it is now, without a load.
+    const std::vector<SensorPtr>& heldSensors() const { return catalogue.entries; }
+    std::int64_t nextId() const { return catalogue.nextId; }
     // Empties the list and loads the file again; the outcome of the load.
     bool reloadSensors();
     // The first sensor with that databaseId, or none; loads first when the list is empty.
     SensorPtr findSensor(std::int64_t databaseId);
-    // Updates the stored sensor of the same databaseId (unless it is this very object), or adds a copy of a
-    // new sensor and gives both the next id; then writes the file: written, or why not.
+    // Gives the values of the sensor to the stored sensor of the same databaseId, or adds a copy of a new
+    // sensor under the next id, which the sensor then carries. The store takes the change only once the file
+    // is written: after a failed write the list, the ids and the file are as they were. Written, or why not.
     // Raises std::runtime_error "Not sensor source found while update" for a databaseId the store lacks.
     WriteOutcome saveSensor(Sensor& sensor);
     // True after a complete load; false, with the list unchanged, when the file is missing or unreadable
@@ -38,7 +50,10 @@ public:
 
 private:
     bool readFile();
+    WriteOutcome commit(CatalogueEdit<Sensor>& edit);
 
+    std::shared_ptr<TransducerStore> transducers;
+    Catalogue<Sensor> catalogue;
     std::string folderFailureSaid;
 };
 

@@ -16,86 +16,121 @@ const CatalogueFile<Transducer> transducersFile("transducers.json", "transducers
 
 void TransducerStore::ensureTransducersLoaded()
 {
-    if (loaded)
+    if (loaded_)
         return;
     readTransducers();
     // Only after the attempt: a missing data folder must not leave an empty list that a save would write.
-    loaded = true;
+    loaded_ = true;
 }
 
 const std::vector<TransducerPtr>& TransducerStore::getTransducers()
 {
     ensureTransducersLoaded();
-    return transducers;
+    return catalogue.entries;
 }
 
 bool TransducerStore::reloadTransducers()
 {
-    transducers.clear();
-    loaded = false;
+    catalogue.entries.clear();
+    loaded_ = false;
     const bool read = readTransducers();
-    loaded = true;
+    loaded_ = true;
     return read;
 }
 
 TransducerPtr TransducerStore::findTransducer(std::int64_t id)
 {
     ensureTransducersLoaded();
-    for (const auto& transducer : transducers)
+    for (const auto& transducer : catalogue.entries)
         if (transducer->id == id)
             return transducer;
     return nullptr;
 }
 
-WriteOutcome TransducerStore::addTransducer(const TransducerPtr& transducer)
+WriteOutcome TransducerStore::commit(CatalogueEdit<Transducer>& edit)
 {
-    ensureTransducersLoaded();
-    transducer->id = nextId++;
-    transducers.push_back(transducer);
-    return writeTransducers();
+    return edit.commit(catalogue, [&](const Catalogue<Transducer>& candidate) {
+        return transducersFile.write(candidate.entries, candidate.nextId, damagedFile, transducerToJson);
+    });
 }
 
-WriteOutcome TransducerStore::saveTransducers()
+WriteOutcome TransducerStore::saveTransducer(Transducer& transducer)
 {
     ensureTransducersLoaded();
-    return writeTransducers();
+    CatalogueEdit<Transducer> edit(catalogue);
+    auto& entries = edit.entries();
+    if (transducer.id == 0) {
+        auto added = std::make_shared<Transducer>(transducer);
+        added->id = edit.nextId()++;
+        entries.push_back(added);
+        WriteOutcome outcome = commit(edit);
+        if (outcome)
+            transducer.id = added->id;
+        return outcome;
+    }
+    const auto same = std::find_if(entries.begin(), entries.end(),
+                                   [&](const TransducerPtr& entry) { return entry->id == transducer.id; });
+    if (same == entries.end()) {
+        entries.push_back(std::make_shared<Transducer>(transducer));
+        if (transducer.id > 0 && transducer.id < std::numeric_limits<std::int64_t>::max())
+            edit.nextId() = std::max(edit.nextId(), transducer.id + 1);
+    } else {
+        edit.update(static_cast<std::size_t>(same - entries.begin()), transducer);
+    }
+    return commit(edit);
+}
+
+WriteOutcome TransducerStore::addTransducer(const TransducerPtr& transducer)
+{
+    Transducer values = *transducer;
+    values.id = 0;
+    WriteOutcome outcome = saveTransducer(values);
+    if (outcome) {
+        transducer->id = values.id;
+        std::replace_if(
+            catalogue.entries.begin(), catalogue.entries.end(),
+            [&](const TransducerPtr& entry) { return entry->id == values.id; }, transducer);
+    }
+    return outcome;
 }
 
 WriteOutcome TransducerStore::adoptTransducers(const std::vector<TransducerPtr>& adopted)
 {
     ensureTransducersLoaded();
-    const std::size_t before = transducers.size();
-    const std::int64_t nextBefore = nextId;
+    CatalogueEdit<Transducer> edit(catalogue);
+    bool added = false;
     for (const TransducerPtr& transducer : adopted) {
-        if (!transducer || transducer->id <= 0 || findTransducer(transducer->id))
+        if (!transducer || transducer->id <= 0)
             continue;
-        transducers.push_back(transducer);
+        auto& entries = edit.entries();
+        if (std::any_of(entries.begin(), entries.end(),
+                        [&](const TransducerPtr& entry) { return entry->id == transducer->id; }))
+            continue;
+        entries.push_back(transducer);
+        added = true;
         if (transducer->id < std::numeric_limits<std::int64_t>::max())
-            nextId = std::max(nextId, transducer->id + 1);
+            edit.nextId() = std::max(edit.nextId(), transducer->id + 1);
     }
-    if (transducers.size() == before)
+    if (!added)
         return {};
-    WriteOutcome outcome = writeTransducers();
-    if (!outcome) {
-        transducers.resize(before);
-        nextId = nextBefore;
-    }
-    return outcome;
+    return commit(edit);
 }
 
 WriteOutcome TransducerStore::deleteTransducer(const TransducerPtr& transducer)
 {
     ensureTransducersLoaded();
-    const auto it = std::find(transducers.begin(), transducers.end(), transducer);
-    if (it != transducers.end())
-        transducers.erase(it);
-    return writeTransducers();
+    CatalogueEdit<Transducer> edit(catalogue);
+    auto& entries = edit.entries();
+    const auto it = std::find(entries.begin(), entries.end(), transducer);
+    if (it != entries.end())
+        entries.erase(it);
+    return commit(edit);
 }
 
 bool TransducerStore::readTransducers()
 {
     if (!transducersFile.exists()) {
-        nextId = std::max(nextId, nextIdAboveSensorsTransducers());
+        catalogue.nextId = std::max(catalogue.nextId, nextIdAboveSensorsTransducers());
         return false;
     }
     auto content = transducersFile.read(damagedFile, [](const Json& element, ReadLog& log) {
@@ -105,17 +140,18 @@ bool TransducerStore::readTransducers()
     });
     if (!content) {
         // The sensors still carry the transducers they were saved with: a new one must not take their ids.
-        nextId = std::max({nextId, transducersFile.nextIdAboveFile(), nextIdAboveSensorsTransducers()});
+        catalogue.nextId =
+            std::max({catalogue.nextId, transducersFile.nextIdAboveFile(), nextIdAboveSensorsTransducers()});
         return false;
     }
-    nextId = content->nextId;
-    transducers = std::move(content->entries);
+    catalogue.nextId = content->nextId;
+    catalogue.entries = std::move(content->entries);
     return true;
 }
 
 WriteOutcome TransducerStore::writeTransducers()
 {
-    return transducersFile.write(transducers, nextId, damagedFile, transducerToJson);
+    return transducersFile.write(catalogue.entries, catalogue.nextId, damagedFile, transducerToJson);
 }
 
 } // namespace sonvarex

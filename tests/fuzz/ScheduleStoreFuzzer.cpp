@@ -14,7 +14,7 @@ namespace {
 
 std::string catalogueText(const ScheduleStore& store, bool withNextId = true)
 {
-    return fuzz::catalogueText(withNextId ? store.nextId : 0, "schedules", store.schedules, scheduleToJson);
+    return fuzz::catalogueText(withNextId ? store.nextId() : 0, "schedules", store.heldSchedules(), scheduleToJson);
 }
 
 const fuzz::StoreFile<ScheduleStore> schedulesFile{
@@ -39,7 +39,7 @@ const std::string& builtInText()
 void checkValues(const ScheduleStore& store)
 {
     std::vector<std::int64_t> ids;
-    for (const auto& schedule : store.schedules) {
+    for (const auto& schedule : store.heldSchedules()) {
         ids.push_back(schedule->id);
         for (std::size_t i = 0; i < schedule->items.size(); ++i) {
             const auto& item = schedule->items[i];
@@ -49,7 +49,7 @@ void checkValues(const ScheduleStore& store)
         }
         fuzz::checkReadsBackAsItself(scheduleToJson(*schedule), readSchedule, scheduleToJson, "schedule");
     }
-    fuzz::checkNextId(store.nextId, ids);
+    fuzz::checkNextId(store.nextId(), ids);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ScheduleStore store;
         if (!schedulesFile.read(store)) {
             // Its next id may stand higher: the unreadable file's ids are not handed out again.
-            fuzz::check(catalogueText(store, false) == builtInText() && store.nextId >= 5,
+            fuzz::check(catalogueText(store, false) == builtInText() && store.nextId() >= 5,
                         "a failed read did not install the built-in schedules");
             fuzz::check(fuzz::readDataFile("schedules.json.bad") == std::string(bytes),
                         "the original of a file that did not read was not kept");

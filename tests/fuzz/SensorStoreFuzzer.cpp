@@ -20,14 +20,14 @@ const fuzz::StoreFile<SensorStore> sensorsFile{
     "sensors",
     [](SensorStore& store) { return store.readSensors(); },
     [](SensorStore& store) { return store.writeSensors(); },
-    [](const SensorStore& store) { return fuzz::catalogueText(store.nextId, "sensors", store.sensors, sensorToJson); },
+    [](const SensorStore& store) { return fuzz::catalogueText(store.nextId(), "sensors", store.heldSensors(), sensorToJson); },
     [](const SensorStore& store) { return &store.damagedFile; },
 };
 
 void checkValues(const SensorStore& store)
 {
     std::vector<std::int64_t> ids;
-    for (const auto& sensor : store.sensors) {
+    for (const auto& sensor : store.heldSensors()) {
         ids.push_back(sensor->databaseId);
         // What was read passes the reader once more, unchanged.
         const std::string text = sensorToJson(*sensor);
@@ -42,7 +42,7 @@ void checkValues(const SensorStore& store)
                             "an input of id 7 is not linked to the catalogue's transducer");
         }
     }
-    fuzz::checkNextId(store.nextId, ids);
+    fuzz::checkNextId(store.nextId(), ids);
 }
 
 } // namespace
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         SensorStore store;
         if (!sensorsFile.read(store)) {
-            fuzz::check(store.sensors.empty(), "a failed read changed the store");
+            fuzz::check(store.heldSensors().empty(), "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "sensors.json", bytes);
             return;
         }

@@ -16,7 +16,7 @@ const fuzz::StoreFile<TransducerStore> transducersFile{
     [](TransducerStore& store) { return store.readTransducers(); },
     [](TransducerStore& store) { return store.writeTransducers(); },
     [](const TransducerStore& store) {
-        return fuzz::catalogueText(store.nextId, "transducers", store.transducers, transducerToJson);
+        return fuzz::catalogueText(store.nextId(), "transducers", store.heldTransducers(), transducerToJson);
     },
     [](const TransducerStore& store) { return &store.damagedFile; },
 };
@@ -24,11 +24,11 @@ const fuzz::StoreFile<TransducerStore> transducersFile{
 void checkValues(const TransducerStore& store)
 {
     std::vector<std::int64_t> ids;
-    for (const auto& transducer : store.transducers) {
+    for (const auto& transducer : store.heldTransducers()) {
         ids.push_back(transducer->id);
         fuzz::checkReadsBackAsItself(transducerToJson(*transducer), readTransducer, transducerToJson, "transducer");
     }
-    fuzz::checkNextId(store.nextId, ids);
+    fuzz::checkNextId(store.nextId(), ids);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         TransducerStore store;
         if (!transducersFile.read(store)) {
-            fuzz::check(store.transducers.empty(), "a failed read changed the store");
+            fuzz::check(store.heldTransducers().empty(), "a failed read changed the store");
             fuzz::checkFailedRead(store.damagedFile, "transducers.json", bytes);
             return;
         }

@@ -297,7 +297,7 @@ TEST_F(FileIoTest, EveryStoreForgetsTheDamageOnceItsFileReadsCleanly)
          [] {
              auto store = std::make_shared<TransducerStore>();
              return std::pair{std::function<void()>([store] { store->readTransducers(); }),
-                              std::function<bool()>([store] { return store->saveTransducers().written(); })};
+                              std::function<bool()>([store] { return store->writeTransducers().written(); })};
          }},
         {"schedules.json", R"({"nextId":1,"schedules":[]})",
          [] {

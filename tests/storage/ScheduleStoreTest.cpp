@@ -26,14 +26,14 @@ constexpr const char* twoSchedules =
 
 void expectBuiltIn(const ScheduleStore& store)
 {
-    ASSERT_EQ(store.schedules.size(), 4u);
+    ASSERT_EQ(store.heldSchedules().size(), 4u);
     const char* names[] = {"Vibration 1g @ 159.2Hz", "Acoustic 114dB @ 250Hz", "Acoustic 94dB @ 1kHz",
                            "Acoustic 114dB @ 1kHz"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(store.schedules[i]->name, names[i]);
-        EXPECT_EQ(store.schedules[i]->id, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(store.heldSchedules()[i]->name, names[i]);
+        EXPECT_EQ(store.heldSchedules()[i]->id, static_cast<std::int64_t>(i + 1));
     }
-    EXPECT_EQ(store.nextId, 5);
+    EXPECT_EQ(store.nextId(), 5);
 }
 
 class ScheduleStoreTest : public DataFolderTest {};
@@ -43,9 +43,9 @@ TEST_F(ScheduleStoreTest, FirstLoadInstallsAndWritesTheBuiltInSchedulesAndReport
     ScheduleStore store;
     EXPECT_FALSE(store.readSchedules());
     expectBuiltIn(store);
-    EXPECT_EQ(store.schedules[0]->unit, "g");
-    EXPECT_EQ(store.schedules[0]->specU, SpectrumUnit::amplitude);
-    EXPECT_EQ(store.schedules[3]->specU, SpectrumUnit::rms);
+    EXPECT_EQ(store.heldSchedules()[0]->unit, "g");
+    EXPECT_EQ(store.heldSchedules()[0]->specU, SpectrumUnit::amplitude);
+    EXPECT_EQ(store.heldSchedules()[3]->specU, SpectrumUnit::rms);
     EXPECT_EQ(folder.read("schedules.json"), builtInFile);
     // A missing file is not a damaged one.
     EXPECT_FALSE(folder.exists("schedules.json.bad"));
@@ -56,11 +56,11 @@ TEST_F(ScheduleStoreTest, ReadsTheStoredSchedulesInFileOrder)
     folder.write("schedules.json", twoSchedules);
     ScheduleStore store;
     EXPECT_TRUE(store.readSchedules());
-    ASSERT_EQ(store.schedules.size(), 2u);
-    EXPECT_EQ(store.schedules[0]->name, "Shaker");
-    EXPECT_EQ(store.schedules[1]->name, "Pistonphone");
-    EXPECT_EQ(store.schedules[1]->items[0].amp, 124.0);
-    EXPECT_EQ(store.nextId, 12);
+    ASSERT_EQ(store.heldSchedules().size(), 2u);
+    EXPECT_EQ(store.heldSchedules()[0]->name, "Shaker");
+    EXPECT_EQ(store.heldSchedules()[1]->name, "Pistonphone");
+    EXPECT_EQ(store.heldSchedules()[1]->items[0].amp, 124.0);
+    EXPECT_EQ(store.nextId(), 12);
     EXPECT_EQ(folder.read("schedules.json"), twoSchedules);
 }
 
@@ -95,8 +95,8 @@ TEST_F(ScheduleStoreTest, AFileWithASkippedItemLoadsAndIsKeptBeforeItIsRewritten
     folder.write("schedules.json", text);
     ScheduleStore store;
     store.ensureSchedulesLoaded();
-    ASSERT_EQ(store.schedules.size(), 1u);
-    EXPECT_EQ(store.schedules[0]->items.size(), 1u);
+    ASSERT_EQ(store.heldSchedules().size(), 1u);
+    EXPECT_EQ(store.heldSchedules()[0]->items.size(), 1u);
     EXPECT_EQ(folder.read("schedules.json.bad"), text) << "kept at once";
     EXPECT_TRUE(store.writeSchedules());
     EXPECT_EQ(folder.read("schedules.json.bad"), text);
@@ -140,7 +140,7 @@ TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)
     folder.write("schedules.json", R"({"nextId":2,"schedules":[{"name":"a","id":1},{"name":"b","id":40},{"id":3}]})");
     ScheduleStore store;
     EXPECT_TRUE(store.readSchedules());
-    EXPECT_EQ(store.nextId, 41);
+    EXPECT_EQ(store.nextId(), 41);
     auto schedule = store.newSchedule();
     EXPECT_TRUE(store.addSchedule(schedule));
     EXPECT_EQ(schedule->id, 41);
@@ -149,16 +149,16 @@ TEST_F(ScheduleStoreTest, NextIdIsAtLeastOneAboveTheLargestStoredId)
 TEST_F(ScheduleStoreTest, LoadsOncePerStoreObject)
 {
     ScheduleStore store;
-    EXPECT_FALSE(store.loaded);
+    EXPECT_FALSE(store.loaded());
     store.ensureSchedulesLoaded();
-    EXPECT_TRUE(store.loaded);
+    EXPECT_TRUE(store.loaded());
     folder.write("schedules.json", twoSchedules);
     store.ensureSchedulesLoaded();
-    EXPECT_EQ(store.schedules.size(), 4u);
+    EXPECT_EQ(store.heldSchedules().size(), 4u);
     // Another store object meets the edit through the file.
     ScheduleStore other;
     other.ensureSchedulesLoaded();
-    EXPECT_EQ(other.schedules.size(), 2u);
+    EXPECT_EQ(other.heldSchedules().size(), 2u);
 }
 
 TEST_F(ScheduleStoreTest, NewScheduleIsNamedByNextIdAndAddScheduleGivesItThatId)
@@ -167,61 +167,59 @@ TEST_F(ScheduleStoreTest, NewScheduleIsNamedByNextIdAndAddScheduleGivesItThatId)
     auto schedule = store.newSchedule();
     EXPECT_EQ(schedule->name, "Schedule 5");
     EXPECT_EQ(schedule->id, 0);
-    EXPECT_EQ(store.nextId, 5);
-    EXPECT_EQ(store.schedules.size(), 4u);
+    EXPECT_EQ(store.nextId(), 5);
+    EXPECT_EQ(store.heldSchedules().size(), 4u);
 
     EXPECT_TRUE(store.addSchedule(schedule));
     EXPECT_EQ(schedule->id, 5);
-    EXPECT_EQ(store.nextId, 6);
-    ASSERT_EQ(store.schedules.size(), 5u);
-    EXPECT_EQ(store.schedules[4], schedule);
+    EXPECT_EQ(store.nextId(), 6);
+    ASSERT_EQ(store.heldSchedules().size(), 5u);
+    EXPECT_EQ(store.heldSchedules()[4]->id, 5);
 
     ScheduleStore reread;
     reread.ensureSchedulesLoaded();
-    ASSERT_EQ(reread.schedules.size(), 5u);
-    EXPECT_EQ(reread.schedules[4]->name, "Schedule 5");
-    EXPECT_EQ(reread.nextId, 6);
+    ASSERT_EQ(reread.heldSchedules().size(), 5u);
+    EXPECT_EQ(reread.heldSchedules()[4]->name, "Schedule 5");
+    EXPECT_EQ(reread.nextId(), 6);
 }
 
-TEST_F(ScheduleStoreTest, UpdateWithAnEditedCopyReplacesOnlyTheEntryOfItsIdByAFurtherCopy)
+TEST_F(ScheduleStoreTest, UpdateWithAnEditedCopyGivesItsValuesToTheStoredEntryOfItsIdOnly)
 {
     ScheduleStore store;
     store.ensureSchedulesLoaded();
-    const auto before = store.schedules;
-    auto edited = std::make_shared<CalibrationSchedule>(copySchedule(*store.schedules[2]));
+    const auto before = store.heldSchedules();
+    auto edited = std::make_shared<CalibrationSchedule>(copySchedule(*store.heldSchedules()[2]));
     edited->name = "Acoustic 94dB @ 1kHz, class 1";
     edited->items[0].measured = 93.8;
     EXPECT_TRUE(store.updateSchedule(edited));
-    ASSERT_EQ(store.schedules.size(), 4u);
-    EXPECT_EQ(store.schedules[0], before[0]);
-    EXPECT_EQ(store.schedules[1], before[1]);
-    EXPECT_EQ(store.schedules[3], before[3]);
-    EXPECT_NE(store.schedules[2], before[2]);
-    EXPECT_NE(store.schedules[2], edited);
-    EXPECT_EQ(store.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
-    EXPECT_EQ(store.schedules[2]->items[0].measured, 0.0);
+    EXPECT_EQ(store.heldSchedules(), before) << "the store keeps its objects";
+    EXPECT_EQ(store.heldSchedules()[1]->name, "Acoustic 114dB @ 250Hz");
+    EXPECT_EQ(store.heldSchedules()[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+    EXPECT_EQ(store.heldSchedules()[2]->items[0].measured, 0.0);
     // Later changes of the caller's object do not reach the store.
     edited->name = "changed afterwards";
-    EXPECT_EQ(store.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+    EXPECT_EQ(store.heldSchedules()[2]->name, "Acoustic 94dB @ 1kHz, class 1");
 
     ScheduleStore reread;
     reread.ensureSchedulesLoaded();
-    EXPECT_EQ(reread.schedules[2]->name, "Acoustic 94dB @ 1kHz, class 1");
+    EXPECT_EQ(reread.heldSchedules()[2]->name, "Acoustic 94dB @ 1kHz, class 1");
 }
 
-TEST_F(ScheduleStoreTest, UpdateOfAStoredObjectKeepsItAndSavesTheChange)
+TEST_F(ScheduleStoreTest, TheSnapshotIsTheCallersOwnUntilHandedBack)
 {
     ScheduleStore store;
-    store.ensureSchedulesLoaded();
-    auto stored = store.schedules[0];
-    stored->items.push_back(ScheduleItem{80.0, 0.5, 0.0});
-    sortScheduleItems(*stored);
-    EXPECT_TRUE(store.updateSchedule(stored));
-    EXPECT_EQ(store.schedules[0], stored);
+    const auto snapshot = schedulesSnapshot(store);
+    ASSERT_EQ(snapshot.size(), 4u);
+    EXPECT_NE(snapshot[0], store.heldSchedules()[0]);
+    snapshot[0]->items.push_back(ScheduleItem{80.0, 0.5, 0.0});
+    sortScheduleItems(*snapshot[0]);
+    EXPECT_EQ(store.heldSchedules()[0]->items.size(), 1u);
+    EXPECT_TRUE(store.updateSchedule(snapshot[0]));
+    EXPECT_EQ(store.heldSchedules()[0]->items.size(), 2u);
     ScheduleStore reread;
     reread.ensureSchedulesLoaded();
-    ASSERT_EQ(reread.schedules[0]->items.size(), 2u);
-    EXPECT_EQ(reread.schedules[0]->items[0].freq, 80.0);
+    ASSERT_EQ(reread.heldSchedules()[0]->items.size(), 2u);
+    EXPECT_EQ(reread.heldSchedules()[0]->items[0].freq, 80.0);
 }
 
 TEST_F(ScheduleStoreTest, UpdateOfAnUnknownIdFailsAndDeleteOfOneChangesNothingButRewritesTheFile)
@@ -246,21 +244,21 @@ TEST_F(ScheduleStoreTest, DeleteRemovesThisVeryObjectElseTheFirstOfTheSameId)
                  R"({"nextId":3,"schedules":[{"name":"first","id":2},{"name":"second","id":2},{"name":"third","id":1}]})");
     ScheduleStore store;
     store.ensureSchedulesLoaded();
-    auto second = store.schedules[1];
+    auto second = store.heldSchedules()[1];
     EXPECT_TRUE(store.deleteSchedule(second));
-    ASSERT_EQ(store.schedules.size(), 2u);
-    EXPECT_EQ(store.schedules[0]->name, "first");
-    EXPECT_EQ(store.schedules[1]->name, "third");
+    ASSERT_EQ(store.heldSchedules().size(), 2u);
+    EXPECT_EQ(store.heldSchedules()[0]->name, "first");
+    EXPECT_EQ(store.heldSchedules()[1]->name, "third");
 
     auto sameId = std::make_shared<CalibrationSchedule>();
     sameId->id = 1;
     EXPECT_TRUE(store.deleteSchedule(sameId));
-    ASSERT_EQ(store.schedules.size(), 1u);
-    EXPECT_EQ(store.schedules[0]->name, "first");
+    ASSERT_EQ(store.heldSchedules().size(), 1u);
+    EXPECT_EQ(store.heldSchedules()[0]->name, "first");
     ScheduleStore reread;
     reread.ensureSchedulesLoaded();
-    ASSERT_EQ(reread.schedules.size(), 1u);
-    EXPECT_EQ(reread.schedules[0]->name, "first");
+    ASSERT_EQ(reread.heldSchedules().size(), 1u);
+    EXPECT_EQ(reread.heldSchedules()[0]->name, "first");
 }
 
 TEST_F(ScheduleStoreTest, ReportsAFailedWrite)
@@ -271,15 +269,18 @@ TEST_F(ScheduleStoreTest, ReportsAFailedWrite)
     std::filesystem::remove(folder.file("schedules.json"));
     std::filesystem::create_directory(folder.file("schedules.json"));
     EXPECT_FALSE(store.writeSchedules());
-    EXPECT_FALSE(store.addSchedule(store.newSchedule()));
-    EXPECT_EQ(store.schedules.size(), 5u);
+    const auto added = store.newSchedule();
+    EXPECT_FALSE(store.addSchedule(added));
+    EXPECT_EQ(store.heldSchedules().size(), 4u) << "not listed, as the file does not hold it";
+    EXPECT_EQ(added->id, 0);
+    EXPECT_EQ(store.nextId(), 5);
 }
 
 TEST_F(ScheduleStoreTest, AnUnencodableScheduleIsAFailedWriteThatKeepsTheFile)
 {
     ScheduleStore store;
     store.ensureSchedulesLoaded();
-    store.schedules[0]->items[0].amp = std::numeric_limits<double>::infinity();
+    store.heldSchedules()[0]->items[0].amp = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(store.writeSchedules());
     EXPECT_EQ(folder.read("schedules.json"), builtInFile);
 }
@@ -290,7 +291,7 @@ TEST(ScheduleStore, PassesOnAMissingDataFolder)
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
     ScheduleStore store;
     EXPECT_THROW(store.ensureSchedulesLoaded(), DataFolderError);
-    EXPECT_FALSE(store.loaded);
+    EXPECT_FALSE(store.loaded());
     EXPECT_THROW(store.writeSchedules(), DataFolderError);
 }
 

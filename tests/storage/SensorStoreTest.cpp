@@ -82,7 +82,7 @@ TEST_F(SensorStoreTest, AFreshStoreOverAMissingFileIsEmptyAndTriesAgain)
     writeSensors(2, {sensorObject(1, "007")});
     ASSERT_EQ(store.getSensors().size(), 1u);
     EXPECT_EQ(store.getSensors()[0]->sn, "007");
-    EXPECT_EQ(store.nextId, 2);
+    EXPECT_EQ(store.nextId(), 2);
 }
 
 TEST_F(SensorStoreTest, SavingANewSensorStoresACopyUnderId1)
@@ -91,12 +91,12 @@ TEST_F(SensorStoreTest, SavingANewSensorStoresACopyUnderId1)
     Sensor s = newSensor("007");
     ASSERT_TRUE(store.saveSensor(s));
     EXPECT_EQ(s.databaseId, 1);
-    EXPECT_EQ(store.nextId, 2);
-    ASSERT_EQ(store.sensors.size(), 1u);
-    EXPECT_NE(store.sensors[0].get(), &s);
-    EXPECT_EQ(store.sensors[0]->databaseId, 1);
+    EXPECT_EQ(store.nextId(), 2);
+    ASSERT_EQ(store.heldSensors().size(), 1u);
+    EXPECT_NE(store.heldSensors()[0].get(), &s);
+    EXPECT_EQ(store.heldSensors()[0]->databaseId, 1);
     s.sn = "changed";
-    EXPECT_EQ(store.sensors[0]->sn, "007");
+    EXPECT_EQ(store.heldSensors()[0]->sn, "007");
 
     // Each sensor is a JSON text inside the file.
     const Json file = decodeJson(folder.read("sensors.json"));
@@ -115,10 +115,10 @@ TEST_F(SensorStoreTest, AnEmptySensorsListIsLoadedAgainOnEveryCall)
     writeSensors(4, {});
     SensorStore store;
     EXPECT_TRUE(store.getSensors().empty());
-    EXPECT_EQ(store.nextId, 4);
+    EXPECT_EQ(store.nextId(), 4);
     writeSensors(6, {sensorObject(5, "007")});
     ASSERT_EQ(store.getSensors().size(), 1u);
-    EXPECT_EQ(store.nextId, 6);
+    EXPECT_EQ(store.nextId(), 6);
 }
 
 TEST_F(SensorStoreTest, KeepsTheStoreWhenOneSensorLacksItsSerialNumber)
@@ -126,13 +126,13 @@ TEST_F(SensorStoreTest, KeepsTheStoreWhenOneSensorLacksItsSerialNumber)
     writeSensors(3, {sensorObject(1, "001"), sensorObject(2, "002")});
     SensorStore store;
     ASSERT_EQ(store.getSensors().size(), 2u);
-    const auto before = store.sensors;
+    const auto before = store.heldSensors();
     Json noSn = sensorObject(4, "004");
     noSn.erase("sn");
     writeSensors(9, {sensorObject(3, "003"), noSn});
     EXPECT_FALSE(store.readSensors());
-    EXPECT_EQ(store.sensors, before);
-    EXPECT_EQ(store.nextId, 9) << "no id the unreadable file shows is handed out";
+    EXPECT_EQ(store.heldSensors(), before);
+    EXPECT_EQ(store.nextId(), 9) << "no id the unreadable file shows is handed out";
 }
 
 TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
@@ -160,7 +160,7 @@ TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
         folder.write("sensors.json", c.text);
         SensorStore store;
         EXPECT_FALSE(store.readSensors()) << c.what;
-        EXPECT_TRUE(store.sensors.empty()) << c.what;
+        EXPECT_TRUE(store.heldSensors().empty()) << c.what;
         EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what << ": kept at once, nothing left to keep";
         EXPECT_EQ(folder.read("sensors.json.bad"), c.text) << c.what;
         std::filesystem::remove(folder.file("sensors.json.bad"));
@@ -223,9 +223,9 @@ TEST_F(SensorStoreTest, SavingASensorOfTheListUpdatesItInPlace)
     const SensorPtr stored = store.getSensors()[0];
     stored->name = "Bench";
     ASSERT_TRUE(store.saveSensor(*stored));
-    ASSERT_EQ(store.sensors.size(), 1u);
-    EXPECT_EQ(store.sensors[0], stored);
-    EXPECT_EQ(store.nextId, 2);
+    ASSERT_EQ(store.heldSensors().size(), 1u);
+    EXPECT_EQ(store.heldSensors()[0], stored);
+    EXPECT_EQ(store.nextId(), 2);
     ASSERT_EQ(storedSensors().size(), 1u);
     EXPECT_EQ(storedSensors()[0]->name, "Bench");
 }
@@ -244,7 +244,7 @@ TEST_F(SensorStoreTest, SavingAnEditedCopyCopiesItIntoTheStoredSensor)
     EXPECT_EQ(store.findSensor(5), stored);
     EXPECT_EQ(stored->name, "Edited");
     EXPECT_FALSE(stored->inputs[0].enabled);
-    ASSERT_EQ(store.sensors.size(), 2u);
+    ASSERT_EQ(store.heldSensors().size(), 2u);
     EXPECT_EQ(storedSensors()[1]->name, "Edited");
 }
 
@@ -262,7 +262,7 @@ TEST_F(SensorStoreTest, SavingAnUnknownDatabaseIdFailsAndWritesNothing)
         EXPECT_STREQ(e.what(), "Not sensor source found while update");
     }
     EXPECT_EQ(folder.read("sensors.json"), before);
-    EXPECT_EQ(store.sensors.size(), 1u);
+    EXPECT_EQ(store.heldSensors().size(), 1u);
     EXPECT_EQ(store.findSensor(1)->name, "");
 }
 
@@ -397,8 +397,8 @@ TEST_F(SensorStoreTest, KeepsTheOriginalOfAFileWithADroppedCalibration)
     const std::string original = folder.read("sensors.json");
     SensorStore store;
     ASSERT_EQ(store.getSensors().size(), 1u);
-    EXPECT_FALSE(store.sensors[0]->inputs[0].sensitivity.vudorarov.calibrate);
-    ASSERT_TRUE(store.saveSensor(*store.sensors[0]));
+    EXPECT_FALSE(store.heldSensors()[0]->inputs[0].sensitivity.vudorarov.calibrate);
+    ASSERT_TRUE(store.saveSensor(*store.heldSensors()[0]));
     EXPECT_EQ(folder.read("sensors.json.bad"), original);
 }
 
@@ -418,11 +418,11 @@ TEST_F(SensorStoreTest, ADamagedTransducersFileNeverRelinksAnInputToANewTransduc
 
     SensorStore store;
     ASSERT_EQ(store.getSensors().size(), 1u);
-    const auto& link = store.sensors[0]->inputs[0].sensitivity.transducer;
+    const auto& link = store.heldSensors()[0]->inputs[0].sensitivity.transducer;
     ASSERT_TRUE(link && link->transducer);
     EXPECT_EQ(link->transducer->name, "Old");
     EXPECT_EQ(link->transducer->sensitivity, 100.0);
-    ASSERT_TRUE(store.saveSensor(*store.sensors[0]));
+    ASSERT_TRUE(store.saveSensor(*store.heldSensors()[0]));
     const auto again = storedSensors();
     EXPECT_EQ(again[0]->inputs[0].sensitivity.transducer->transducer->name, "Old");
 }
@@ -468,8 +468,8 @@ TEST_F(SensorStoreTest, SensorsPageShowsBothFilesAsTheyAreNow)
     const SensorsPageData data = loadSensorsPageData(sensors, transducers);
     ASSERT_EQ(data.sensors.size(), 2u);
     ASSERT_EQ(data.transducers.size(), 2u);
-    EXPECT_EQ(data.sensors, sensors.sensors);
-    EXPECT_EQ(data.transducers, transducers.transducers);
+    EXPECT_EQ(data.sensors, sensors.heldSensors());
+    EXPECT_EQ(data.transducers, transducers.heldTransducers());
     EXPECT_EQ(data.transducers[1]->name, "b");
 }
 

@@ -30,34 +30,35 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DataFolderTest;
 
-// Three sensors whose names carry the version; B is some pages long, so that a torn write of it shows.
-void fillSensors(SensorStore& store, char version)
+// Three sensors whose names carry the version, saved through the store; B is some pages long, so that a
+// torn write of it shows. Whether every save was written.
+bool fillSensors(SensorStore& store, char version)
 {
-    store.sensors.clear();
     const std::size_t nameLength = version == 'A' ? 8 : 3000;
+    bool written = true;
     for (std::int64_t id = 1; id <= 3; ++id) {
-        auto sensor = std::make_shared<Sensor>();
-        sensor->name = std::string(nameLength, version);
-        sensor->manufacture = "Acme";
-        sensor->product = "VX";
-        sensor->sn = std::to_string(100000 + id);
-        sensor->deviceType = DeviceType::Sensor;
-        sensor->databaseId = id;
-        sensor->freqs = {48000};
-        sensor->inputs.resize(2);
-        store.sensors.push_back(std::move(sensor));
+        Sensor sensor;
+        sensor.name = std::string(nameLength, version);
+        sensor.manufacture = "Acme";
+        sensor.product = "VX";
+        sensor.sn = std::to_string(100000 + id);
+        sensor.deviceType = DeviceType::Sensor;
+        sensor.databaseId = store.findSensor(id) ? id : 0;
+        sensor.freqs = {48000};
+        sensor.inputs.resize(2);
+        written = store.saveSensor(sensor).written() && written;
     }
-    store.nextId = 4;
+    return written;
 }
 
 // The version of every sensor a fresh store reads ('A' or 'B'), '?' when they differ, '-' when none read.
 char storedSensorsVersion()
 {
     SensorStore store;
-    if (!store.readSensors() || store.sensors.empty())
+    if (!store.readSensors() || store.heldSensors().empty())
         return '-';
-    const char version = store.sensors.front()->name.front();
-    for (const auto& sensor : store.sensors)
+    const char version = store.heldSensors().front()->name.front();
+    for (const auto& sensor : store.heldSensors())
         if (sensor->name != std::string(sensor->name.size(), version))
             return '?';
     return version;
@@ -77,12 +78,12 @@ std::vector<std::string> temporaries(const fs::path& folder)
 
 TEST_F(DataFolderTest, ASaverKilledAtAnyMomentLeavesOneWholeVersion)
 {
-    SensorStore store;
-    fillSensors(store, 'B');
-    ASSERT_TRUE(store.writeSensors());
+    // Two stores, one holding each version, write in turn.
+    SensorStore storeB;
+    ASSERT_TRUE(fillSensors(storeB, 'B'));
     const std::string textB = folder.read("sensors.json");
-    fillSensors(store, 'A');
-    ASSERT_TRUE(store.writeSensors());
+    SensorStore storeA;
+    ASSERT_TRUE(fillSensors(storeA, 'A'));
     const std::string textA = folder.read("sensors.json");
 
     const unsigned seed = std::random_device{}();
@@ -94,11 +95,9 @@ TEST_F(DataFolderTest, ASaverKilledAtAnyMomentLeavesOneWholeVersion)
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            for (unsigned n = 0;; ++n) {
-                fillSensors(store, n % 2 == 0 ? 'B' : 'A');
-                if (!store.writeSensors())
+            for (unsigned n = 0;; ++n)
+                if (!(n % 2 == 0 ? storeB : storeA).writeSensors())
                     _exit(3);
-            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(runMicroseconds(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -118,8 +117,7 @@ TEST_F(DataFolderTest, ASaverKilledAtAnyMomentLeavesOneWholeVersion)
     RecordProperty("leftTemporaries", static_cast<int>(left.size()));
     SensorStore next;
     ASSERT_TRUE(next.readSensors());
-    fillSensors(next, 'B');
-    ASSERT_TRUE(next.writeSensors());
+    ASSERT_TRUE(fillSensors(next, 'B'));
     EXPECT_EQ(folder.read("sensors.json"), textB);
     EXPECT_EQ(storedSensorsVersion(), 'B');
     EXPECT_EQ(temporaries(folder.data()), left) << "a save neither adds to them nor needs them gone";
@@ -138,34 +136,35 @@ std::vector<StoreCase> storeCases()
         {"sensors.json",
          [](char version) {
              SensorStore store;
-             fillSensors(store, version);
-             return store.writeSensors().written();
+             return fillSensors(store, version);
          },
          [] { return std::string(1, storedSensorsVersion()); }},
         {"transducers.json",
          [](char version) {
              TransducerStore store;
-             store.getTransducers();
-             if (store.transducers.empty())
-                 store.transducers.push_back(std::make_shared<Transducer>());
-             store.transducers.front()->name = std::string("Transducer ") + version;
-             return store.saveTransducers().written();
+             Transducer transducer;
+             if (!store.getTransducers().empty())
+                 transducer = *store.getTransducers().front();
+             transducer.name = std::string("Transducer ") + version;
+             return store.saveTransducer(transducer).written();
          },
          [] {
              TransducerStore store;
-             return store.readTransducers() && !store.transducers.empty() ? store.transducers.front()->name : "";
+             return store.readTransducers() && !store.heldTransducers().empty() ? store.heldTransducers().front()->name
+                                                                                  : "";
          }},
         {"schedules.json",
          [](char version) {
              ScheduleStore store;
-             store.defaultSchedules();
-             store.schedules.front()->name = std::string("Schedule ") + version;
-             return store.writeSchedules().written();
+             store.ensureSchedulesLoaded();
+             auto first = std::make_shared<CalibrationSchedule>(*store.heldSchedules().front());
+             first->name = std::string("Schedule ") + version;
+             return store.updateSchedule(first).written();
          },
          [] {
              ScheduleStore store;
              // A failed read would write the built-in schedules: only a file that is there is read.
-             return fs::exists(dataFilePath("schedules.json")) && store.readSchedules() ? store.schedules.front()->name
+             return fs::exists(dataFilePath("schedules.json")) && store.readSchedules() ? store.heldSchedules().front()->name
                                                                                         : "";
          }},
         {"records.json",

@@ -37,9 +37,9 @@ TEST_F(TransducerStoreTest, AddingToAFreshStoreGivesId1AndCreatesTheFile)
     t->measure = "m/s^2";
     ASSERT_TRUE(store.addTransducer(t));
     EXPECT_EQ(t->id, 1);
-    EXPECT_EQ(store.nextId, 2);
-    ASSERT_EQ(store.transducers.size(), 1u);
-    EXPECT_EQ(store.transducers[0], t);
+    EXPECT_EQ(store.nextId(), 2);
+    ASSERT_EQ(store.heldTransducers().size(), 1u);
+    EXPECT_EQ(store.heldTransducers()[0], t);
     EXPECT_EQ(folder.read("transducers.json"),
               R"json({"nextId":2,"transducers":[{"name":"","manu":"","model":"A10","sn":"55","mark":"",)json"
               R"json("sensitivity":10.2,"input":"mV","measure":"m/s^2","id":1,"calibrate":null}]})json");
@@ -49,7 +49,7 @@ TEST_F(TransducerStoreTest, LoadsOncePerStoreObjectUntilReloaded)
 {
     TransducerStore store;
     EXPECT_TRUE(store.getTransducers().empty());
-    EXPECT_TRUE(store.loaded);
+    EXPECT_TRUE(store.loaded());
     writeFile(2, {transducer(1, "Probe")});
     EXPECT_TRUE(store.getTransducers().empty());
     EXPECT_FALSE(store.findTransducer(1));
@@ -63,13 +63,13 @@ TEST_F(TransducerStoreTest, KeepsWhatItHadWhenAReadFails)
     writeFile(3, {transducer(1, "a"), transducer(2, "b")});
     TransducerStore store;
     ASSERT_EQ(store.getTransducers().size(), 2u);
-    const auto before = store.transducers;
+    const auto before = store.heldTransducers();
     Json bad = transducer(3, "c");
     bad["sensitivity"] = 5;
     writeFile(9, {transducer(1, "a"), bad});
     EXPECT_FALSE(store.readTransducers());
-    EXPECT_EQ(store.transducers, before);
-    EXPECT_EQ(store.nextId, 9) << "no id the unreadable file shows is handed out";
+    EXPECT_EQ(store.heldTransducers(), before);
+    EXPECT_EQ(store.nextId(), 9) << "no id the unreadable file shows is handed out";
 }
 
 TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
@@ -103,7 +103,7 @@ TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
         std::filesystem::remove(folder.file("transducers.json.bad"));
         TransducerStore store;
         EXPECT_FALSE(store.readTransducers()) << c.what;
-        EXPECT_TRUE(store.transducers.empty()) << c.what;
+        EXPECT_TRUE(store.heldTransducers().empty()) << c.what;
         EXPECT_EQ(folder.read("transducers.json.bad"), c.text) << c.what << ": kept at once";
         EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what;
     }
@@ -132,7 +132,7 @@ TEST_F(TransducerStoreTest, TheFirstOfTwoTransducersWithOneIdIsFoundAndNextIdPas
     TransducerStore store;
     ASSERT_TRUE(store.findTransducer(4));
     EXPECT_EQ(store.findTransducer(4)->name, "first");
-    EXPECT_EQ(store.nextId, 5);
+    EXPECT_EQ(store.nextId(), 5);
 }
 
 TEST_F(TransducerStoreTest, NeverHandsOutAStoredId)
@@ -171,24 +171,28 @@ TEST_F(TransducerStoreTest, DeletesOnlyThisVeryObjectAndRewritesEitherWay)
     ASSERT_TRUE(foreign);
 
     ASSERT_TRUE(store.deleteTransducer(foreign));
-    EXPECT_EQ(store.transducers.size(), 2u);
+    EXPECT_EQ(store.heldTransducers().size(), 2u);
     EXPECT_EQ(folder.read("transducers.json"),
               encodeJson(Json{{"nextId", 3}, {"transducers", {transducer(1, "a"), transducer(2, "b")}}}))
         << "rewritten in the compact form";
 
     ASSERT_TRUE(store.deleteTransducer(store.findTransducer(1)));
-    ASSERT_EQ(store.transducers.size(), 1u);
-    EXPECT_EQ(store.transducers[0]->name, "b");
+    ASSERT_EQ(store.heldTransducers().size(), 1u);
+    EXPECT_EQ(store.heldTransducers()[0]->name, "b");
     EXPECT_EQ(fileJson()["transducers"].size(), 1u);
     EXPECT_EQ(fileJson()["nextId"], 3) << "deleting never lowers nextId";
 }
 
-TEST_F(TransducerStoreTest, SavesTransducersChangedInPlace)
+TEST_F(TransducerStoreTest, AnEditedCopyIsWrittenAndItsValuesGoToTheStoredObject)
 {
     writeFile(2, {transducer(1, "a")});
     TransducerStore store;
-    store.findTransducer(1)->sensitivity = 9.81;
-    ASSERT_TRUE(store.saveTransducers());
+    const TransducerPtr stored = store.findTransducer(1);
+    Transducer edited = *stored;
+    edited.sensitivity = 9.81;
+    ASSERT_TRUE(store.saveTransducer(edited));
+    EXPECT_EQ(store.findTransducer(1), stored) << "links to it keep their object";
+    EXPECT_EQ(stored->sensitivity, 9.81);
     TransducerStore fresh;
     EXPECT_EQ(fresh.findTransducer(1)->sensitivity, 9.81);
 }
@@ -202,7 +206,7 @@ TEST_F(TransducerStoreTest, KeepsADamagedFileBeforeRewritingIt)
     EXPECT_EQ(folder.read("transducers.json.bad"), damaged);
     EXPECT_EQ(fileJson()["transducers"].size(), 1u);
     EXPECT_EQ(fileJson()["transducers"][0]["id"], 3) << "the unreadable file's ids are not handed out again";
-    ASSERT_TRUE(store.saveTransducers());
+    ASSERT_TRUE(store.writeTransducers());
     EXPECT_FALSE(folder.exists("transducers.json-2.bad"));
 }
 
@@ -216,7 +220,7 @@ TEST_F(TransducerStoreTest, KeepsTheOriginalOfAFileWithADroppedCalibration)
     TransducerStore store;
     ASSERT_EQ(store.getTransducers().size(), 2u);
     EXPECT_FALSE(store.findTransducer(1)->calibrate);
-    ASSERT_TRUE(store.saveTransducers());
+    ASSERT_TRUE(store.writeTransducers());
     EXPECT_EQ(folder.read("transducers.json.bad"), original);
 }
 
@@ -225,7 +229,7 @@ TEST_F(TransducerStoreTest, ReportsAFailedWrite)
     std::filesystem::create_directories(folder.file("transducers.json"));
     TransducerStore store;
     EXPECT_FALSE(store.addTransducer(std::make_shared<Transducer>()));
-    EXPECT_FALSE(store.saveTransducers());
+    EXPECT_FALSE(store.writeTransducers());
 }
 
 TEST_F(TransducerStoreTest, PassesOnAMissingDocumentsFolderAndLoadsOnTheNextCall)
@@ -239,7 +243,7 @@ TEST_F(TransducerStoreTest, PassesOnAMissingDocumentsFolderAndLoadsOnTheNextCall
     setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
     // A store that never reached its file must not later write a list without the stored transducers.
     ASSERT_EQ(store.getTransducers().size(), 1u);
-    EXPECT_EQ(store.transducers[0]->name, "a");
+    EXPECT_EQ(store.heldTransducers()[0]->name, "a");
 }
 
 } // namespace

@@ -45,7 +45,7 @@ void storeCatalogue(AppSession& session, const SensorPtr& current)
     for (const auto& stored : sensors.getSensors())
         if (stored->deviceType == DeviceType::Conditioner)
             return;
-    TransducerStore transducers;
+    TransducerStore& transducers = *session.transducerStore;
     auto transducer = std::make_shared<Transducer>();
     transducer->manu = "Acme";
     transducer->model = "AT-100";
@@ -143,7 +143,7 @@ void sensorPages(ShotContext& context, PageNavigator& navigator, HomePage& home)
     const auto factoryHeld = defaultScreenFactory(context.services);
     const ScreenFactory& factory = *factoryHeld;
 
-    auto* sensors = new SensorsPage(session.sensorStore, std::make_shared<TransducerStore>(), factory.sensorEditPage);
+    auto* sensors = new SensorsPage(session.sensorStore, session.transducerStore, factory.sensorEditPage);
     navigator.push(sensors);
     settle();
     context.grab("sensors");

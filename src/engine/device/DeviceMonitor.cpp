@@ -36,7 +36,7 @@ std::vector<SensorPtr> DeviceMonitor::devicesToSensors()
         if (!living.expired())
             scheduleRescan();
     });
-    TransducerStore transducers;
+    TransducerStore& transducers = *sensorStore.linkedTransducers();
     std::vector<SensorPtr> sensors;
     for (const DeviceInfo& device : devices) {
         auto sensor = std::make_shared<Sensor>();
@@ -61,7 +61,7 @@ void DeviceMonitor::applyStoredSensorConfig()
         return;
     const SensorPtr sensor = current;
     mergeStoredSensor(sensorStore, *sensor);
-    TransducerStore transducers;
+    TransducerStore& transducers = *sensorStore.linkedTransducers();
     try {
         for (auto& input : sensor->inputs)
             relinkInputTransducer(input.sensitivity, transducers);

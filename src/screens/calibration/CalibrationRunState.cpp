@@ -420,7 +420,7 @@ bool CalibrationRunState::storeIntoSensor(std::size_t inputIndex, const Calibrat
                                           double sensitivity)
 {
     const AppLocalizations& l = texts();
-    SensorStore store;
+    SensorStore store(monitor.sensorStore.linkedTransducers());
     // A sensor plugged in and never stored (id 0) is stored with its first result, as the sensor editor's first
     // save would store it; the page's later saves find it under the id it got.
     const std::int64_t id = sensor_->databaseId != 0 ? sensor_->databaseId : storedId_;
@@ -476,7 +476,7 @@ bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const Cali
 {
     const AppLocalizations& l = texts();
     const std::int64_t id = sensor_->inputs[inputIndex].sensitivity.transducer->transducer->id;
-    TransducerStore store;
+    TransducerStore& store = *monitor.sensorStore.linkedTransducers();
     const TransducerPtr stored = id != 0 ? store.findTransducer(id) : nullptr;
     if (!stored) {
         report(std::string(localized(l, "The transducer is not in the transducers file: the result was not saved.",
@@ -487,9 +487,10 @@ bool CalibrationRunState::storeIntoTransducer(std::size_t inputIndex, const Cali
         report(std::string(localized(l, "This calibration gives no sensitivity.", "此次校准未得到灵敏度。")));
         return false;
     }
-    stored->calibrate = record;
-    stored->sensitivity = sensitivity;
-    if (const WriteOutcome written = store.saveTransducers(); !written) {
+    Transducer calibrated = *stored;
+    calibrated.calibrate = record;
+    calibrated.sensitivity = sensitivity;
+    if (const WriteOutcome written = store.saveTransducer(calibrated); !written) {
         report(calibrationNotSavedText(l, written.failure()));
         return false;
     }

@@ -233,7 +233,7 @@ WriteOutcome ScheduleEditorState::save()
     ScheduleStore store;
     store.ensureSchedulesLoaded();
     // A schedule deleted meanwhile (or one the file lost) would be "saved" without being stored.
-    const bool stored = std::any_of(store.schedules.begin(), store.schedules.end(),
+    const bool stored = std::any_of(store.heldSchedules().begin(), store.heldSchedules().end(),
                                     [this](const CalibrationSchedulePtr& s) { return s->id == schedule->id; });
     if (!stored)
         return WriteOutcome(FileError(""));

@@ -363,7 +363,7 @@ void HomePage::showSensorsPage()
     if (!beginDrawerAction())
         return;
     Page* page = nullptr;
-    guard([&] { page = screens->sensorsPage(session.sensorStore, std::make_shared<TransducerStore>()); });
+    guard([&] { page = screens->sensorsPage(session.sensorStore, session.transducerStore); });
     pushPending(page, [this](std::any) { session.deviceMonitor.reloadStoredSensors(); });
 }
 

@@ -280,7 +280,7 @@ std::optional<QString> SensorEditPage::chooseTransducer(std::size_t index, const
     if (chosen == choices.size()) {
         // A transducer added there is picked by a later use of the chooser.
         Page* page = nullptr;
-        guard([&] { page = new TransducerEditPage(nullptr, std::make_shared<TransducerStore>()); });
+        guard([&] { page = new TransducerEditPage(nullptr, state_.transducerStore()); });
         if (page) {
             childOpen = true;
             navigator()->push(page, [self](std::any) {

@@ -85,12 +85,16 @@ void SensorEditState::deleteInputCalibration(std::size_t index)
 
 void SensorEditState::deleteTransducerCalibration(std::size_t index)
 {
+    InputChannel* channel = input(index);
     const TransducerPtr transducer = linkedTransducer(index);
     if (!transducer || !transducer->calibrate)
         return;
-    transducer->calibrate = nullptr;
-    if (transducer->id != 0)
-        droppedTransducerCalibrations.push_back(transducer->id);
+    // The shared transducer keeps its record until the save writes its loss: the copy links an own one.
+    auto without = std::make_shared<Transducer>(*transducer);
+    without->calibrate = nullptr;
+    channel->sensitivity.transducer->transducer = without;
+    if (without->id != 0)
+        droppedTransducerCalibrations.push_back(without->id);
     modified_ = true;
 }
 
@@ -136,35 +140,43 @@ SensorSaveOutcome SensorEditState::save()
         return SensorSaveOutcome::nothingChanged;
     if (!edited)
         return SensorSaveOutcome::failed;
-    copySensor(*edited, copy);
+    // The store takes the copy only once written; the sensor the page was opened with follows it then.
+    Sensor candidate;
+    resetSensor(candidate);
+    copySensor(candidate, copy);
+    candidate.databaseId = edited->databaseId;
     try {
-        lastWrite = store.saveSensor(*edited);
+        lastWrite = store.saveSensor(candidate);
     } catch (const std::exception& e) {
         lastWrite = WriteOutcome::of(e);
     }
-    copy.databaseId = edited->databaseId;
+    if (lastWrite) {
+        copySensor(*edited, candidate);
+        copy.databaseId = candidate.databaseId;
+    }
 
-    // The record went from the shared transducer object, which no store may hold: clear it in the store that
-    // owns the file. A transducer no longer listed there has taken its calibration with it.
+    // The transducers file holds the transducers' calibrations: their loss is written by its own store.
+    // A transducer no longer listed there has taken its calibration with it.
     if (!droppedTransducerCalibrations.empty()) {
         WriteOutcome transducersWritten;
         try {
-            transducers->ensureTransducersLoaded();
-            // The owner may be the linked object itself (picked in the chooser), already cleared: write anyway.
-            bool owned = false;
-            for (const std::int64_t id : droppedTransducerCalibrations)
-                if (const TransducerPtr owner = transducers->findTransducer(id)) {
-                    owner->calibrate = nullptr;
-                    owned = true;
+            std::vector<std::int64_t> left;
+            for (const std::int64_t id : droppedTransducerCalibrations) {
+                const TransducerPtr owner = transducers->findTransducer(id);
+                if (!owner || !owner->calibrate)
+                    continue;
+                Transducer without = *owner;
+                without.calibrate = nullptr;
+                if (const WriteOutcome written = transducers->saveTransducer(without); !written) {
+                    transducersWritten = written;
+                    left.push_back(id);
                 }
-            if (owned)
-                transducersWritten = transducers->saveTransducers();
+            }
+            droppedTransducerCalibrations = std::move(left);
         } catch (const std::exception& e) {
             transducersWritten = WriteOutcome::of(e);
         }
-        if (transducersWritten)
-            droppedTransducerCalibrations.clear();
-        else if (lastWrite)
+        if (lastWrite && !transducersWritten)
             lastWrite = transducersWritten;
     }
     if (!lastWrite)

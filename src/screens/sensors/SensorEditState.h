@@ -1,7 +1,7 @@
 #pragma once
 // The sensor editor without its window: a working copy of the sensor that the controls change, and "Save",
-// which copies it back and stores it. A transducer calibration deleted here is written by the transducers'
-// own store, since the sensors file holds only the transducer's id.
+// which hands it to the store and, once written, copies it back. A transducer calibration deleted here is
+// written by the transducers' own store, which holds the transducers' calibrations.
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +46,8 @@ public:
     void resetInputToDefault(std::size_t index);
     // The result page confirmed the deletion of the input's own calibration.
     void deleteInputCalibration(std::size_t index);
-    // The result page confirmed the deletion of the linked transducer's calibration: the shared transducer loses
-    // it at once, its store writes it at the next save.
+    // The result page confirmed the deletion of the linked transducer's calibration: the working copy links a
+    // transducer without it; the shared transducer loses it when the save has written that.
     void deleteTransducerCalibration(std::size_t index);
     // The transducer linked to the input, or none.
     TransducerPtr linkedTransducer(std::size_t index) const;
@@ -55,9 +55,10 @@ public:
     void unlinkTransducer(std::size_t index);
     // The catalogue, read from its file again.
     std::vector<TransducerPtr> transducerChoices();
+    const std::shared_ptr<TransducerStore>& transducerStore() const { return transducers; }
 
     // Failed when either file could not be written or the store does not hold the sensor any more; the edits
-    // then stay marked as unsaved, and saveFailure says why.
+    // then stay marked as unsaved, the store and the shared sensor as they were, and saveFailure says why.
     SensorSaveOutcome save();
     // The cause of the last failed save; none without one (or without a sensor to save).
     const std::exception* saveFailure() const { return lastWrite.written() ? nullptr : &lastWrite.failure(); }

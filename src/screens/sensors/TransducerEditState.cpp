@@ -151,46 +151,40 @@ void TransducerEditState::deleteCalibration()
 
 WriteOutcome TransducerEditState::save()
 {
-    Transducer& t = *transducer_;
+    // The fields go into a copy: the transducer the page was opened with, which sensors may link to, takes
+    // them from the store once they are written.
+    Transducer edited = *transducer_;
     // The default name it compares with is the one of the values held before this save, so a transducer
     // shown by its default name keeps an empty name that follows its new model, serial number and mark.
-    setTransducerName(t, fields_.name);
-    t.manu = fields_.manufacturer;
-    t.model = fields_.model;
-    t.sn = fields_.serialNumber;
-    t.mark = fields_.mark;
-    t.input = fields_.inputUnit;
-    t.measure = fields_.measureUnit;
-    t.sensitivity = fields_.sensitivity;
-    t.calibrate = fields_.calibration;
+    setTransducerName(edited, fields_.name);
+    edited.manu = fields_.manufacturer;
+    edited.model = fields_.model;
+    edited.sn = fields_.serialNumber;
+    edited.mark = fields_.mark;
+    edited.input = fields_.inputUnit;
+    edited.measure = fields_.measureUnit;
+    edited.sensitivity = fields_.sensitivity;
+    edited.calibrate = fields_.calibration;
 
     WriteOutcome written;
     try {
-        written = storeTransducer();
+        if (edited.id == 0) {
+            auto added = std::make_shared<Transducer>(std::move(edited));
+            written = store->addTransducer(added);
+            if (written)
+                transducer_ = std::move(added);
+        } else {
+            written = store->saveTransducer(edited);
+            // Not the store's own object (opened from another list): it follows the saved values.
+            if (written && store->findTransducer(edited.id) != transducer_)
+                *transducer_ = edited;
+        }
     } catch (const std::exception& e) {
         written = WriteOutcome::of(e);
     }
     if (written)
         loadFields();
     return written;
-}
-
-WriteOutcome TransducerEditState::storeTransducer()
-{
-    const Transducer& t = *transducer_;
-    if (t.id == 0)
-        return store->addTransducer(transducer_);
-    // The store must hold this very object under its id: a stored transducer whose deletion failed has
-    // left the list, and saving must put it back rather than write the list without it.
-    store->ensureTransducersLoaded();
-    auto& list = store->transducers;
-    const auto same =
-        std::find_if(list.begin(), list.end(), [&](const TransducerPtr& entry) { return entry && entry->id == t.id; });
-    if (same == list.end())
-        list.push_back(transducer_);
-    else
-        *same = transducer_;
-    return store->saveTransducers();
 }
 
 WriteOutcome TransducerEditState::deleteTransducer()

@@ -60,9 +60,9 @@ public:
     // The result page confirmed the deletion: the copy drops it, the transducer keeps it until a save.
     void deleteCalibration();
 
-    // Writes the copies into the transducer and stores it (added when it has no id yet): written, or why not
-    // (also a data folder that cannot be found). Reloads the fields only once written, so that a failed save
-    // keeps the edits and the modified flag.
+    // Hands a copy of the transducer with the fields to the store (added when it has no id yet); once
+    // written, the transducer takes them. Written, or why not (also a data folder that cannot be found). A
+    // failed save leaves the transducer and the store as they were, and keeps the edits and the modified flag.
     WriteOutcome save();
     // Removes a stored transducer from its store: written, or why not (written for a new one, which no store
     // holds).
@@ -70,7 +70,6 @@ public:
 
 private:
     void markModified() { modified_ = true; }
-    WriteOutcome storeTransducer();
 
     TransducerPtr transducer_;
     std::shared_ptr<TransducerStore> store;

@@ -19,9 +19,9 @@ protected:
     {
         ScheduleStore store;
         store.defaultSchedules();
-        const auto found = std::find_if(store.schedules.begin(), store.schedules.end(),
+        const auto found = std::find_if(store.heldSchedules().begin(), store.heldSchedules().end(),
                                         [name](const CalibrationSchedulePtr& s) { return s->name == name; });
-        return found == store.schedules.end() ? nullptr : *found;
+        return found == store.heldSchedules().end() ? nullptr : *found;
     }
 
     StabilityTracker::TimePoint time = std::chrono::system_clock::now();

@@ -511,7 +511,7 @@ TEST_F(DeviceMonitorTest, ApplyingTheStoredConfigMergesAndRelinksTheCurrentSenso
 
     auto transducer = std::make_shared<Transducer>();
     transducer->name = "Probe";
-    TransducerStore catalogue;
+    TransducerStore& catalogue = *sensorStore.linkedTransducers();
     ASSERT_TRUE(catalogue.addTransducer(transducer));
     const SensorPtr current = selectListed({accelerometer()}, 0);
     EXPECT_EQ(current->databaseId, 0);
@@ -524,9 +524,11 @@ TEST_F(DeviceMonitorTest, ApplyingTheStoredConfigMergesAndRelinksTheCurrentSenso
     current->name = "stale";
     current->databaseId = 0;
     monitor.sensorStore.reloadSensors();
-    // The transducer changes after the reload: only a fresh transducer store sees it.
-    transducer->name = "Probe 2";
-    ASSERT_TRUE(catalogue.saveTransducers());
+    // The transducer changes after the reload, through the store the monitor links to.
+    Transducer renamed = *transducer;
+    renamed.name = "Probe 2";
+    ASSERT_TRUE(catalogue.saveTransducer(renamed));
+    current->inputs[1].sensitivity.transducer->transducer = std::make_shared<Transducer>(*transducer);
 
     monitor.applyStoredSensorConfig();
     EXPECT_EQ(log, (std::vector<std::string>{"1:selected Renamed", "2:selected Renamed"}));

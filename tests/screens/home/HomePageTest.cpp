@@ -55,7 +55,10 @@ protected:
             runInputs = inputs;
             return open("calibration run", sensor);
         };
-        screens.sensorsPage = [this](SensorStore&, std::shared_ptr<TransducerStore>) { return open("sensors", nullptr); };
+        screens.sensorsPage = [this](SensorStore&, std::shared_ptr<TransducerStore> transducers) {
+            sensorsPageTransducers = std::move(transducers);
+            return open("sensors", nullptr);
+        };
         screens.triggersPage = [this](TriggerList&) { return open("triggers", nullptr); };
         screens.calibrationSchedulesPage = [this](const SensorPtr&) { return open("schedules", nullptr); };
         screens.sensorEditPage = [this](const SensorPtr& sensor, SensorStore&) { return open("sensor editor", sensor); };
@@ -102,6 +105,7 @@ protected:
     std::vector<std::string> opened;
     std::vector<SensorPtr> openedFor;
     std::vector<bool> runInputs;
+    std::shared_ptr<TransducerStore> sensorsPageTransducers;
 };
 
 // A recording that a run which died left behind is listed at the start, and a dialog after the start-up sensor
@@ -541,6 +545,9 @@ TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheGuide)
     home->openDrawer();
     home->drawer()->entryButton(QStringLiteral("Sensors"))->click();
     EXPECT_EQ(opened.back(), "sensors");
+    // The one the sensors link to: an edit made on the page is what the session's sensors see.
+    EXPECT_EQ(sensorsPageTransducers, session.sensorStore.linkedTransducers());
+    EXPECT_EQ(sensorsPageTransducers, session.transducerStore);
     closeTop();
     EXPECT_FALSE(home->actionPending());
 }

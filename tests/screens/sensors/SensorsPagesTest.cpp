@@ -280,8 +280,9 @@ protected:
 
     QPushButton* button(QWidget* page, const QString& name) { return page->findChild<QPushButton*>(name); }
 
-    SensorStore sensors;
+    // One transducer store for both, as in a session.
     std::shared_ptr<TransducerStore> transducers = std::make_shared<TransducerStore>();
+    SensorStore sensors{transducers};
     SensorPtr stored;
 };
 

@@ -126,7 +126,7 @@ TEST_F(TransducerEditStateTest, ANewTransducerGetsTheDefaultsAndKeepsAnEmptyName
     TransducerStore fresh;
     ASSERT_EQ(fresh.getTransducers().size(), 1u);
     EXPECT_EQ(fresh.getTransducers()[0]->sensitivity, -2.5);
-    EXPECT_EQ(fresh.nextId, 2);
+    EXPECT_EQ(fresh.nextId(), 2);
 }
 
 TEST_F(TransducerEditStateTest, ATypedNameEqualToTheOldDefaultNameIsStoredEmpty)
@@ -144,7 +144,7 @@ TEST_F(TransducerEditStateTest, ATypedNameEqualToTheOldDefaultNameIsStoredEmpty)
         state.setText(TransducerTextField::name, c.typed);
         state.setText(TransducerTextField::model, c.newModel);
         ASSERT_TRUE(state.save());
-        EXPECT_EQ(transducer->name, c.stored) << c.typed;
+        EXPECT_EQ(state.transducer()->name, c.stored) << c.typed;
     }
 }
 
@@ -159,16 +159,32 @@ TEST_F(TransducerEditStateTest, AMeasureTypeSetsItsDefaultUnitOnlyWhenItChanges)
     EXPECT_TRUE(state.modified());
 }
 
-TEST_F(TransducerEditStateTest, AFailedSaveKeepsTheEditsUnsaved)
+TEST_F(TransducerEditStateTest, AFailedSaveKeepsTheEditsUnsavedAndTheSharedTransducerAsItWas)
 {
     auto transducer = sampleTransducer(0);
+    auto other = sampleTransducer(0, "T20");
     ASSERT_TRUE(store->addTransducer(transducer));
+    ASSERT_TRUE(store->addTransducer(other));
+    const std::string mark = transducer->mark;
     TransducerEditState state(transducer, store);
     state.setText(TransducerTextField::mark, "new");
+    state.setSensitivity(7.5);
     blockWrites(folder, "transducers.json");
     EXPECT_FALSE(state.save());
     EXPECT_TRUE(state.modified());
     EXPECT_EQ(state.fields().mark, "new");
+    EXPECT_EQ(transducer->mark, mark) << "sensors linking it would show an edit the file lacks";
+    EXPECT_EQ(store->findTransducer(transducer->id)->sensitivity, 100.0);
+
+    // The next save of another transducer writes nothing of it.
+    std::filesystem::remove(folder.file("transducers.json"));
+    TransducerEditState otherEditor(other, store);
+    otherEditor.setText(TransducerTextField::mark, "other");
+    ASSERT_TRUE(otherEditor.save());
+    TransducerStore fresh;
+    EXPECT_EQ(fresh.findTransducer(transducer->id)->mark, mark);
+    EXPECT_EQ(fresh.findTransducer(transducer->id)->sensitivity, 100.0);
+    EXPECT_EQ(fresh.findTransducer(other->id)->mark, "other");
 }
 
 TEST_F(TransducerEditStateTest, DeletingTheCalibrationTakesEffectOnlyAtTheSave)
@@ -221,8 +237,9 @@ protected:
         stored = sensors.getSensors().at(0);
     }
 
-    SensorStore sensors;
+    // One transducer store for both, as in a session.
     std::shared_ptr<TransducerStore> transducers = std::make_shared<TransducerStore>();
+    SensorStore sensors{transducers};
     SensorPtr stored;
 };
 
@@ -258,21 +275,39 @@ TEST_F(SensorEditStateTest, NothingChangedWritesNothing)
     EXPECT_FALSE(folder.exists("sensors.json"));
 }
 
-TEST_F(SensorEditStateTest, AFailedWriteIsReportedAndKeepsTheEditsUnsaved)
+TEST_F(SensorEditStateTest, AFailedWriteIsReportedAndLeavesTheSharedSensorAsItWas)
 {
+    auto other = sampleConditioner(nullptr, false);
+    other->sn = "43";
+    ASSERT_TRUE(sensors.saveSensor(*other));
     SensorEditState state(sensors, stored, transducers);
     state.setName("renamed");
+    state.setInputEnabled(0, false);
     blockWrites(folder, "sensors.json");
     EXPECT_EQ(state.save(), SensorSaveOutcome::failed);
+    ASSERT_TRUE(state.saveFailure());
     EXPECT_TRUE(state.modified());
+    EXPECT_EQ(stored->name, "");
+    EXPECT_TRUE(stored->inputs[0].enabled);
+    EXPECT_EQ(sensors.findSensor(stored->databaseId), stored);
+
+    // The next save of another sensor writes nothing of the failed edit.
+    std::filesystem::remove(folder.file("sensors.json"));
+    SensorEditState otherEditor(sensors, sensors.findSensor(other->databaseId), transducers);
+    otherEditor.setName("other");
+    ASSERT_EQ(otherEditor.save(), SensorSaveOutcome::saved);
+    SensorStore reread;
+    EXPECT_EQ(reread.findSensor(stored->databaseId)->name, "");
+    EXPECT_TRUE(reread.findSensor(stored->databaseId)->inputs[0].enabled);
+    EXPECT_EQ(reread.findSensor(other->databaseId)->name, "other");
 }
 
 TEST_F(SensorEditStateTest, ASensorTheStoreLostFailsInsteadOfRaising)
 {
     SensorEditState state(sensors, stored, transducers);
     state.setName("renamed");
-    sensors.sensors.clear();
     std::filesystem::remove(folder.file("sensors.json"));
+    sensors.reloadSensors();
     EXPECT_EQ(state.save(), SensorSaveOutcome::failed);
 }
 
@@ -343,8 +378,10 @@ TEST_F(SensorEditStateTest, ADeletedTransducerCalibrationIsGoneFromTheTransducer
     const TransducerPtr linked = state.linkedTransducer(0);
     ASSERT_TRUE(linked && linked->calibrate);
     state.deleteTransducerCalibration(0);
-    EXPECT_FALSE(linked->calibrate); // the shared object at once
+    EXPECT_FALSE(state.linkedTransducer(0)->calibrate);
+    EXPECT_TRUE(linked->calibrate) << "the shared transducer until the save";
     ASSERT_EQ(state.save(), SensorSaveOutcome::saved);
+    EXPECT_FALSE(linked->calibrate);
 
     TransducerStore reread;
     ASSERT_EQ(reread.getTransducers().size(), 1u);
@@ -361,6 +398,7 @@ TEST_F(SensorEditStateTest, AFailedTransducerWriteFailsTheSaveAndIsRetried)
     blockWrites(folder, "transducers.json");
     EXPECT_EQ(state.save(), SensorSaveOutcome::failed);
     EXPECT_TRUE(state.modified());
+    EXPECT_TRUE(transducers->findTransducer(state.linkedTransducer(0)->id)->calibrate);
 
     std::filesystem::remove(folder.file("transducers.json"));
     ASSERT_EQ(state.save(), SensorSaveOutcome::saved);
