@@ -1,6 +1,7 @@
 #include "engine/device/DeviceMethodDispatcher.h"
 
 #include "engine/device/DeviceInfo.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 
@@ -20,7 +21,7 @@ std::optional<SampleRequest> readSampleRequest(const ChannelValue& arguments, st
         reason = "startSample: no sample format " + std::to_string(format->asInt());
         return std::nullopt;
     }
-    if (frequency->asInt() <= 0 || frequency->asInt() > 1000000 || chs->asInt() <= 0 ||
+    if (frequency->asInt() <= 0 || frequency->asInt() > maxRecordSampleRate || chs->asInt() <= 0 ||
         chs->asInt() > maxDescribedInputs) {
         reason = "startSample: no rate " + std::to_string(frequency->asInt()) + " Hz with " +
                  std::to_string(chs->asInt()) + " channels";

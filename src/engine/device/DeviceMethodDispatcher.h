@@ -20,7 +20,7 @@ struct SampleRequest {
 };
 
 // startSample's {"format", "frequency", "chs", "id"}: none, with why, when a key is missing or of another type,
-// the format is no sample format, the rate is outside 1 Hz to 1 MHz or chs outside 1 to maxDescribedInputs.
+// the format is no sample format, the rate is outside 1 Hz to maxRecordSampleRate or chs outside 1 to maxDescribedInputs.
 std::optional<SampleRequest> readSampleRequest(const ChannelValue& arguments, std::string& reason);
 
 class DeviceMethodDispatcher : public MethodChannel, public MessageChannel {
