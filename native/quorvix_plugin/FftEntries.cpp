@@ -12,8 +12,6 @@ using quorvix::FftSpectrum;
 
 extern "C" {
 
-static_assert(quorvix::windowCount == QvWindowCount, "every window the library computes is one the entry takes");
-
 // The seventh and eighth arguments (always 0 and 1) carry nothing.
 // fourier and autoSpectrum give the same values: the caller keeps only magnitudes, and averaging is on power, so
 // the phase that sets a linear Fourier spectrum apart from an auto-spectrum never reaches the output. The

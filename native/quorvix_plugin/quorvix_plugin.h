@@ -14,8 +14,15 @@
 
 extern "C" {
 
-// How many FFT windows CreateFFTContext takes: its window argument is an index below this.
-enum : std::int32_t { QvWindowCount = 5 };
+// The FFT windows CreateFFTContext takes, by the index of its window argument, and how many there are.
+enum : std::int32_t {
+    QvWindowRectangle,
+    QvWindowHanning,
+    QvWindowKaiserBessel,
+    QvWindowBlackmanHarris,
+    QvWindowFlatTop,
+    QvWindowCount
+};
 
 // Resampling of one input, with optional integration or differentiation and high-pass filtering.
 struct QvResamplerContext {

@@ -197,7 +197,8 @@ SimulatedDevice readSimulatedDevice(const Json& entry)
     }
     if (!entry.contains("freqs"))
         fail(where, "\"freqs\" is missing");
-    device.freqs = readIntegerList(entry, "freqs", where, 1, 1000000);
+    // As a device offers them: the system leaves out what a record cannot hold, as it does for every device.
+    device.freqs = readIntegerList(entry, "freqs", where, 1, std::numeric_limits<int>::max());
     if (entry.contains("formats"))
         device.formats = readIntegerList(entry, "formats", where, 0, 3);
     device.addr = readDeviceText(entry, "addr", where, false);

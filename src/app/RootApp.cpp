@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "app/WindowPlacement.h"
@@ -86,6 +87,16 @@ void RootApp::stopAndExit()
     // A close under way waits on a question: dismissed, it ends that close, which then runs again.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         dialog->reject();
+}
+
+void RootApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (frameFitted)
+        return;
+    frameFitted = true;
+    // The place was restored before the window manager drew its frame, which may be other than the one reckoned.
+    fitWindowOnceFramed(*this);
 }
 
 void RootApp::closeEvent(QCloseEvent* event)

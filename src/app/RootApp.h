@@ -34,6 +34,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,6 +47,7 @@ private:
     HomePage* home_ = nullptr;
     int closesUnderWay = 0;
     bool exitAsked = false;
+    bool frameFitted = false;
 };
 
 } // namespace sonvarex::ui

@@ -31,6 +31,20 @@ std::int64_t daysFromCivil(std::int64_t y, int m, int d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+void civilFromDays(std::int64_t z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
+}
+
 std::int64_t civilMicroseconds(const LocalDateTime& t)
 {
     const std::int64_t days = daysFromCivil(t.year, t.month, t.day);
@@ -106,6 +120,26 @@ bool LocalDateTime::valid() const
 std::int64_t microsecondsBetween(const LocalDateTime& a, const LocalDateTime& b)
 {
     return civilMicroseconds(b) - civilMicroseconds(a);
+}
+
+LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds)
+{
+    const std::int64_t days = daysFromCivil(t.year, t.month, t.day);
+    std::int64_t ms = ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.millisecond + milliseconds;
+    std::int64_t dayOf = ms / 86400000;
+    ms %= 86400000;
+    if (ms < 0) {
+        ms += 86400000;
+        --dayOf;
+    }
+    LocalDateTime out;
+    civilFromDays(dayOf, out.year, out.month, out.day);
+    out.hour = static_cast<int>(ms / 3600000);
+    out.minute = static_cast<int>(ms / 60000 % 60);
+    out.second = static_cast<int>(ms / 1000 % 60);
+    out.millisecond = static_cast<int>(ms % 1000);
+    out.microsecond = t.microsecond;
+    return out;
 }
 
 std::string dateTimeText(const LocalDateTime& t)

@@ -32,6 +32,9 @@ struct LocalDateTime {
 // Microseconds from a to b, counted on the calendar (no time zone, no daylight saving).
 std::int64_t microsecondsBetween(const LocalDateTime& a, const LocalDateTime& b);
 
+// Milliseconds after a local date-time, on the calendar; the microseconds are kept.
+LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds);
+
 // The stored form "2024-03-05 07:08:09.000", with three more digits when the microseconds are not zero.
 std::string dateTimeText(const LocalDateTime& t);
 

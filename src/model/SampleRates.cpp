@@ -1,8 +1,25 @@
 #include "model/SampleRates.h"
 
 #include <algorithm>
+#include <string>
+
+#include "model/Console.h"
 
 namespace sonvarex {
+
+std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device)
+{
+    std::vector<int> kept;
+    kept.reserve(rates.size());
+    for (const int rate : rates) {
+        if (rate <= maxRecordSampleRate)
+            kept.push_back(rate);
+        else
+            consoleLine("The rate " + std::to_string(rate) + " Hz of " + std::string(device) +
+                        " is left out: a record holds at most " + std::to_string(maxRecordSampleRate) + " Hz");
+    }
+    return kept;
+}
 
 double measurableFrequencyLimit(const std::vector<int>& rates)
 {

@@ -2,13 +2,26 @@
 // The sample rates the application knows: the rates a device is asked for, the analysis rates a device rate
 // decimates to, the rates that serve integration, the span of each rate and the FFT lines an analysis rate gets.
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace sonvarex {
 
+// The highest rate a record may have, and so the highest a device may be asked for: the analysis of a record
+// keeps windows of rate x seconds per meter and channel, so a rate read from a file or a device must not size
+// them unchecked.
+inline constexpr int maxRecordSampleRate = 384000;
+
 // The rates a device can be asked for, the default first.
 inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
+
+static_assert(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()) <= maxRecordSampleRate);
+
+// The rates of a device that a record can have, in their order; each one left out (above maxRecordSampleRate)
+// writes a console line naming the device, so that no recording is made that could not be read back.
+std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device);
 
 // A rate measures frequencies below half of it: the limit of the highest of the rates, or of the highest rate
 // a device can be asked for when none is given. A frequency at or above the limit cannot be measured.

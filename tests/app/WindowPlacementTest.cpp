@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -33,32 +34,46 @@ TEST(FirstWindowGeometry, FitsTheAvailableGeometryCentredInIt)
     }
 }
 
-TEST(FitWindowGeometry, MovesAWindowIntoTheScreenThenShrinksWhatIsLargerThanIt)
+TEST(FitWindowGeometry, MovesTheWholeFrameIntoTheScreenThenShrinksWhatIsLargerThanIt)
 {
     struct Case {
         const char* name;
-        QRect frame;
+        QRect geometry;
+        QMargins frame;
         QRect available;
         QRect expected;
     };
+    // A title bar, thin sides and a lower border, as a window manager with a bottom handle draws them.
+    const QMargins managed(1, 22, 1, 5);
     const Case cases[] = {
-        {"inside: left where it is", {100, 50, 800, 600}, {0, 0, 1366, 768}, {100, 50, 800, 600}},
-        {"kept on a 1600 x 1000 screen, opened on 1366 x 768: moved up", {288, 140, 1024, 720}, {0, 0, 1366, 768},
-         {288, 48, 1024, 720}},
-        {"below a top panel and past the right edge", {900, 0, 600, 400}, {0, 28, 1366, 740}, {766, 28, 600, 400}},
-        {"higher than the screen: at its top, as high as it", {288, 140, 1024, 900}, {0, 0, 1366, 768},
+        {"inside: left where it is", {100, 50, 800, 600}, {}, {0, 0, 1366, 768}, {100, 50, 800, 600}},
+        {"kept on a 1600 x 1000 screen, opened on 1366 x 768: moved up", {288, 140, 1024, 720}, {},
+         {0, 0, 1366, 768}, {288, 48, 1024, 720}},
+        {"the same with a lower border: its bottom too on the screen", {288, 140, 1024, 718}, managed,
+         {0, 0, 1366, 768}, {288, 45, 1024, 718}},
+        {"below a top panel and past the right edge", {900, 0, 600, 400}, {}, {0, 28, 1366, 740},
+         {766, 28, 600, 400}},
+        {"a frame below a top panel and past the right edge", {900, 10, 600, 400}, {2, 20, 2, 2},
+         {0, 28, 1366, 740}, {764, 48, 600, 400}},
+        {"higher than the screen: at its top, as high as it", {288, 140, 1024, 900}, {}, {0, 0, 1366, 768},
          {288, 0, 1024, 768}},
-        {"larger both ways: the whole available geometry", {-50, -40, 1600, 1000}, {0, 0, 1366, 740},
+        {"a frame higher than the screen: the frame as high as it", {288, 140, 1024, 900}, managed,
+         {0, 0, 1366, 768}, {288, 22, 1024, 741}},
+        {"larger both ways: the whole available geometry", {-50, -40, 1600, 1000}, {}, {0, 0, 1366, 740},
          {0, 0, 1366, 740}},
-        {"left of a second screen's left edge", {1800, 200, 800, 600}, {1920, 0, 1280, 1024},
+        {"a frame larger both ways: the frame the whole available geometry", {-50, -40, 1600, 1000}, managed,
+         {0, 0, 1366, 740}, {1, 22, 1364, 713}},
+        {"a left border past the screen's left edge", {0, 100, 800, 600}, {4, 24, 4, 4}, {0, 0, 1366, 768},
+         {4, 100, 800, 600}},
+        {"left of a second screen's left edge", {1800, 200, 800, 600}, {}, {1920, 0, 1280, 1024},
          {1920, 200, 800, 600}},
-        {"no available geometry: unchanged", {10, 10, 300, 200}, {}, {10, 10, 300, 200}},
+        {"no available geometry: unchanged", {10, 10, 300, 200}, managed, {}, {10, 10, 300, 200}},
     };
     for (const auto& c : cases) {
-        const QRect fitted = fitWindowGeometry(c.frame, c.available);
+        const QRect fitted = fitWindowGeometry(c.geometry, c.frame, c.available);
         EXPECT_EQ(fitted, c.expected) << c.name;
         if (!c.available.isEmpty()) {
-            EXPECT_TRUE(c.available.contains(fitted)) << c.name;
+            EXPECT_TRUE(c.available.contains(fitted.marginsAdded(c.frame))) << c.name;
         }
     }
 }
@@ -117,6 +132,51 @@ TEST(WindowPlacement, FitsAPlaceKeptOnALargerScreenIntoTheScreenItOpensOn)
     QWidget again;
     ASSERT_TRUE(restoreWindowPlacement(again, reread));
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+}
+
+// Before the window shows, the frame it had when its place was kept is the best guess of the one it will get.
+TEST(WindowPlacement, ReckonsTheFrameKeptWithThePlaceAndATitleBarWithoutOne)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    QWidget probe;
+    QStyleOptionTitleBar option;
+    option.initFrom(&probe);
+    const int titleBar = probe.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &probe);
+    struct Case {
+        const char* name;
+        QVariant kept;
+        QMargins expected;
+    };
+    const Case cases[] = {
+        {"a kept frame", QStringLiteral("3 20 3 6"), {3, 20, 3, 6}},
+        {"none kept", QVariant(), {0, titleBar, 0, 0}},
+        {"three numbers", QStringLiteral("3 20 3"), {0, titleBar, 0, 0}},
+        {"not a number", QStringLiteral("3 20 x 6"), {0, titleBar, 0, 0}},
+        {"thicker than a frame", QStringLiteral("3 900 3 6"), {0, titleBar, 0, 0}},
+        {"a negative margin", QStringLiteral("3 20 -3 6"), {0, titleBar, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("window.conf"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            QWidget first;
+            // As high as the screen and at its top: only the frame's margins move it.
+            first.setGeometry(available.left() + 40, available.top(), available.width() / 2, available.height());
+            saveWindowPlacement(first, settings);
+            if (c.kept.isValid())
+                settings.setValue(QStringLiteral("window/frameMargins"), c.kept);
+        }
+        QSettings settings(file, QSettings::IniFormat);
+        QWidget next;
+        ASSERT_TRUE(restoreWindowPlacement(next, settings)) << c.name;
+        EXPECT_EQ(next.geometry(), QRect(available.left() + 40, available.top() + c.expected.top(),
+                                         available.width() / 2,
+                                         available.height() - c.expected.top() - c.expected.bottom()))
+            << c.name;
+    }
 }
 
 TEST(WindowPlacement, KeepsTheSizeAndPlaceTheWindowWasLeftAt)

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "engine/device/DeviceInfo.h"
 #include "model/JsonText.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 namespace {
@@ -29,6 +30,9 @@ void checkDevice(const DeviceInfo& device)
     fuzz::check(enumFromIndex<InputType>(enumIndex(device.inputType)).has_value(), "input type out of range");
     fuzz::check(device.inputs.size() <= static_cast<std::size_t>(maxDescribedInputs), "more inputs than a device",
                 std::to_string(device.inputs.size()));
+    // A device asked for a rate the record reader refuses would record a file that cannot be opened.
+    for (const int rate : device.freqs)
+        fuzz::check(rate <= maxRecordSampleRate, "a rate above the highest a record holds", std::to_string(rate));
     // The samples of each input are divided by its count.
     for (const auto& input : device.inputs)
         fuzz::check(input.count > 0, "an input count that is not above 0", std::to_string(input.count));

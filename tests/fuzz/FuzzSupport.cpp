@@ -49,8 +49,6 @@ const fs::path& documents()
             fail("no temporary folder", pattern);
         folder = name.data();
         std::atexit(removeDocumentsFolder);
-        // The stores' console lines would bury libFuzzer's own.
-        std::clog.rdbuf(nullptr);
         const fs::path fixed = folder;
         setDocumentsLookup([fixed]() -> std::optional<fs::path> { return fixed; });
     }
@@ -58,6 +56,12 @@ const fs::path& documents()
 }
 
 } // namespace
+
+void quietConsole()
+{
+    // A line per refused input would bury libFuzzer's own and fill the disk in a long run.
+    std::clog.rdbuf(nullptr);
+}
 
 void startInput()
 {

@@ -36,10 +36,14 @@ inline void check(bool holds, std::string_view what, std::string_view value = {}
         fail(what, value);
 }
 
-// Runs one input's checks; an exception that leaves them is a failure of its own.
+// Drops the console's lines (the system's diagnostics) for the rest of the process.
+void quietConsole();
+
+// Runs one input's checks with a quiet console; an exception that leaves them is a failure of its own.
 template <class Body>
 int run(Body body)
 {
+    quietConsole();
     try {
         body();
     } catch (const std::exception& e) {

@@ -41,6 +41,28 @@ TEST(DateTimeMicrosecondsBetween, CountsOnTheCalendar)
     EXPECT_EQ(microsecondsBetween(at(2024, 1, 1, 0, 0, 1), at(2024, 1, 1, 0, 0, 0)), -1000000);
 }
 
+TEST(DateTimeAddMilliseconds, CountsOnTheCalendarAndKeepsTheMicroseconds)
+{
+    struct Case {
+        LocalDateTime from;
+        std::int64_t milliseconds;
+        LocalDateTime expected;
+    };
+    const Case cases[] = {
+        {at(2024, 2, 28, 23, 59, 59, 500, 7), 1500, at(2024, 2, 29, 0, 0, 1, 0, 7)},
+        {at(2023, 12, 31, 23, 0, 0), 3600000, at(2024, 1, 1, 0, 0, 0)},
+        {at(2024, 3, 1, 0, 0, 0), -1, at(2024, 2, 29, 23, 59, 59, 999)},
+        {at(2100, 2, 28, 12, 0, 0), 86400000, at(2100, 3, 1, 12, 0, 0)},
+        {at(2000, 2, 28, 12, 0, 0), 86400000, at(2000, 2, 29, 12, 0, 0)},
+        {at(1970, 1, 1, 0, 0, 0), -1, at(1969, 12, 31, 23, 59, 59, 999)},
+    };
+    for (const Case& c : cases) {
+        const LocalDateTime got = addMilliseconds(c.from, c.milliseconds);
+        EXPECT_EQ(got, c.expected) << dateTimeText(c.from) << " + " << c.milliseconds << " ms gave " << dateTimeText(got);
+        EXPECT_EQ(microsecondsBetween(c.from, got), c.milliseconds * 1000) << dateTimeText(c.from);
+    }
+}
+
 TEST(DateTimeLocal, NowIsAValidDate)
 {
     EXPECT_TRUE(LocalDateTime::now().valid());

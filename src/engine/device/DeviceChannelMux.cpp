@@ -66,12 +66,12 @@ std::string DeviceChannelMux::joinedAnswers(const std::string& method, const std
 
 std::string DeviceChannelMux::platformVersion()
 {
-    return joinedAnswers("getPlatformVersion", "; ");
+    return joinedAnswers(deviceMethod::platformVersion, "; ");
 }
 
 std::string DeviceChannelMux::deviceListText()
 {
-    return joinedAnswers("getAllAudioInputAndUsbDevices", "\n");
+    return joinedAnswers(deviceMethod::deviceList, "\n");
 }
 
 std::vector<std::string> DeviceChannelMux::deviceDescriptions()
@@ -80,7 +80,7 @@ std::vector<std::string> DeviceChannelMux::deviceDescriptions()
     owners.clear();
     for (std::size_t b = 0; b < backends.size(); ++b) {
         try {
-            const ChannelValue answer = backends[b].method->invokeMethod("getQuorvixDevice");
+            const ChannelValue answer = backends[b].method->invokeMethod(deviceMethod::devices);
             if (answer.isNull())
                 continue;
             if (!answer.isList())
@@ -111,11 +111,7 @@ bool DeviceChannelMux::startSample(const SampleRequest& request)
     }
     const Backend& backend = backends[owner->second];
     stopAll(&backend);
-    const ChannelValue::Map arguments{{"format", enumIndex(request.spec.format)},
-                                      {"frequency", request.spec.rate},
-                                      {"chs", request.chs},
-                                      {"id", request.id}};
-    const ChannelValue started = backend.method->invokeMethod("startSample", ChannelValue(arguments));
+    const ChannelValue started = backend.method->invokeMethod(deviceMethod::startSample, startSampleArguments(request));
     return started.isBool() && started.asBool();
 }
 
@@ -130,7 +126,7 @@ void DeviceChannelMux::stopAll(const Backend* except)
         if (&backend == except)
             continue;
         try {
-            backend.method->invokeMethod("stopSample");
+            backend.method->invokeMethod(deviceMethod::stopSample);
         } catch (const std::exception& e) {
             consoleLine("stopSample of " + backend.name + " failed: " + e.what());
         }

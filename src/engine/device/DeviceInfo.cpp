@@ -3,6 +3,7 @@
 #include "engine/device/DeviceIdentity.h"
 #include "model/Console.h"
 #include "model/JsonText.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 
@@ -56,7 +57,7 @@ bool parseDeviceJson(DeviceInfo& device, std::string_view text)
         parsed.addr = readText(object, "addr");
     if (hasValue(object, "usbId"))
         parsed.usbId = readText(object, "usbId");
-    parsed.freqs = intList(requireKey(object, "freqs"), "freqs");
+    parsed.freqs = recordableRates(intList(requireKey(object, "freqs"), "freqs"), "\"" + parsed.id + "\"");
     parsed.formats = hasValue(object, "formats") ? intList(requireKey(object, "formats"), "formats") : std::vector<int>{1};
 
     parsed.deviceType = DeviceType::Mic;

@@ -12,7 +12,8 @@ namespace sonvarex {
 inline constexpr int maxDescribedInputs = 1024;
 
 // Fills the device from one description text of the plugin, replacing all it held. A text that is not JSON
-// is written to the console and gives false (the device is untouched). A description that is no object,
+// is written to the console and gives false (the device is untouched); rates above maxRecordSampleRate are left
+// out of "freqs" (recordableRates). A description that is no object,
 // lacks a required key, holds a key of another type, a "type" outside 0 to 2 or a "chs" outside 0 to
 // maxDescribedInputs raises JsonReadError: the listing ends there.
 bool parseDeviceJson(DeviceInfo& device, std::string_view text);

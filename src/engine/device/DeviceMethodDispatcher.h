@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/DeviceProtocol.h"
 #include "engine/device/PlatformChannels.h"
-#include "engine/device/SampleSpec.h"
 
 namespace sonvarex {
 
-// What startSample asks of a device.
-struct SampleRequest {
-    std::string id;
-    SampleSpec spec;
-    int chs = 0;
-};
-
-// startSample's {"format", "frequency", "chs", "id"}: none, with why, when a key is missing or of another type,
-// the format is no sample format, the rate is outside 1 Hz to 1 MHz or chs outside 1 to maxDescribedInputs.
-std::optional<SampleRequest> readSampleRequest(const ChannelValue& arguments, std::string& reason);
-
 class DeviceMethodDispatcher : public MethodChannel, public MessageChannel {
 public:
-    // "getPlatformVersion", "getQuorvixDevice" (a list of description texts), "startSample" (true or false),
-    // "stopSample" (null), "getAllAudioInputAndUsbDevices"; any other method raises ChannelError("not
-    // implemented"). Arguments that readSampleRequest refuses answer false and never reach the backend's start.
+    // The methods of deviceMethod: startSample answers true or false, stopSample null; any other method raises
+    // ChannelError("not implemented"). Arguments that readSampleRequest refuses answer false and never reach the
+    // backend's start.
     ChannelValue invokeMethod(const std::string& method, const ChannelValue& arguments = {}) final;
     void setMethodCallHandler(MethodChannel::Handler handler) final;
     void setMessageHandler(MessageChannel::Handler handler) final;

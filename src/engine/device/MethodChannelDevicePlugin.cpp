@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/device/DeviceProtocol.h"
 #include "model/Console.h"
 #include "model/JsonText.h"
 
@@ -102,14 +103,14 @@ MethodChannelDevicePlugin::~MethodChannelDevicePlugin()
 
 std::optional<std::string> MethodChannelDevicePlugin::getPlatformVersion()
 {
-    return optionalText(method->invokeMethod("getPlatformVersion"), "getPlatformVersion");
+    return optionalText(method->invokeMethod(deviceMethod::platformVersion), deviceMethod::platformVersion);
 }
 
 std::string MethodChannelDevicePlugin::getAllAudioInputAndUsbDevices()
 {
     try {
         const auto text =
-            optionalText(method->invokeMethod("getAllAudioInputAndUsbDevices"), "getAllAudioInputAndUsbDevices");
+            optionalText(method->invokeMethod(deviceMethod::deviceList), deviceMethod::deviceList);
         return text ? *text : "Error Occured";
     } catch (const std::exception& e) {
         return e.what();
@@ -122,14 +123,14 @@ std::vector<DeviceInfo> MethodChannelDevicePlugin::listDevices(PlugEventCallback
     installPlugHandler();
     std::vector<DeviceInfo> devices;
     try {
-        const ChannelValue answer = method->invokeMethod("getQuorvixDevice");
+        const ChannelValue answer = method->invokeMethod(deviceMethod::devices);
         if (answer.isNull())
             return devices;
         if (!answer.isList())
-            throw ChannelError("getQuorvixDevice: the answer is not a list");
+            throw ChannelError(std::string(deviceMethod::devices) + ": the answer is not a list");
         for (const ChannelValue& text : answer.asList()) {
             if (!text.isText())
-                throw ChannelError("getQuorvixDevice: a device description is not a text");
+                throw ChannelError(std::string(deviceMethod::devices) + ": a device description is not a text");
             DeviceInfo device;
             if (parseDeviceJson(device, text.asText()))
                 devices.push_back(std::move(device));
@@ -151,13 +152,8 @@ bool MethodChannelDevicePlugin::startSample(const DeviceInfo& device, const Samp
             return onSampleMessage(*keep, message);
         });
         sampleHandlerInstalled = true;
-        const ChannelValue arguments(ChannelValue::Map{
-            {"format", std::int64_t{enumIndex(spec.format)}},
-            {"frequency", std::int64_t{spec.rate}},
-            {"chs", static_cast<std::int64_t>(device.inputs.size())},
-            {"id", device.id},
-        });
-        const ChannelValue answer = method->invokeMethod("startSample", arguments);
+        const SampleRequest request{device.id, spec, static_cast<int>(device.inputs.size())};
+        const ChannelValue answer = method->invokeMethod(deviceMethod::startSample, startSampleArguments(request));
         return answer.isBool() && answer.asBool();
     } catch (const std::exception& e) {
         consoleLine(std::string("startSample failed: ") + e.what());
@@ -168,7 +164,7 @@ bool MethodChannelDevicePlugin::startSample(const DeviceInfo& device, const Samp
 void MethodChannelDevicePlugin::stopSample()
 {
     try {
-        method->invokeMethod("stopSample");
+        method->invokeMethod(deviceMethod::stopSample);
     } catch (...) {
         // A block handler of a stopped acquisition would feed it further blocks.
         messages->setMessageHandler({});

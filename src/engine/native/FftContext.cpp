@@ -7,8 +7,14 @@
 
 namespace sonvarex {
 
-// A window the page offers that the library does not take would make every FFT of it fail.
+// A window the page offers that the library does not take would make every FFT of it fail, and two windows in
+// another order would compute one for the other without an error.
 static_assert(enumCount<WindowType>() == QvWindowCount, "the windows of the settings are the library's");
+static_assert(enumIndex(WindowType::rectangle) == QvWindowRectangle);
+static_assert(enumIndex(WindowType::hanning) == QvWindowHanning);
+static_assert(enumIndex(WindowType::KaiserBessel) == QvWindowKaiserBessel);
+static_assert(enumIndex(WindowType::blackmanHassis) == QvWindowBlackmanHarris);
+static_assert(enumIndex(WindowType::flatTop) == QvWindowFlatTop);
 
 void FftContext::createFftContext(int n, int rate, std::string_view unit, WindowType window, SpectrumType type,
                                   SpectrumUnit spectrumUnit, AverageMode averageMode, int averageCount)

@@ -29,29 +29,6 @@ namespace {
 // What a file counts in the progress besides its bytes: its check and its listing.
 constexpr double fileStepWeight = 4096;
 
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& year, int& month, int& day)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
-}
-
 // The text of a path component as UTF-8, bad bytes replaced.
 std::string componentText(const fs::path& part)
 {
@@ -64,26 +41,6 @@ std::string errnoText()
 }
 
 } // namespace
-
-LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds)
-{
-    const std::int64_t days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
-    std::int64_t ms = ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.millisecond + milliseconds;
-    std::int64_t dayOf = ms / 86400000;
-    ms %= 86400000;
-    if (ms < 0) {
-        ms += 86400000;
-        --dayOf;
-    }
-    LocalDateTime out;
-    civilFromDays(dayOf, out.year, out.month, out.day);
-    out.hour = static_cast<int>(ms / 3600000);
-    out.minute = static_cast<int>(ms / 60000 % 60);
-    out.second = static_cast<int>(ms / 1000 % 60);
-    out.millisecond = static_cast<int>(ms % 1000);
-    out.microsecond = t.microsecond;
-    return out;
-}
 
 RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, const LocalDateTime& start,
                                const LocalDateTime& stop, std::string dataFile)

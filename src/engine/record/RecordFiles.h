@@ -112,9 +112,6 @@ RecordInfoPtr recordInfoOfFile(const WavRecordReader& reader, std::string name, 
 // The name a file takes in the folder: its own, or the first of "stem-2.ext", "stem-3.ext"... not taken.
 std::filesystem::path freeImportPath(const std::filesystem::path& folder, const std::filesystem::path& fileName);
 
-// Milliseconds after a local date-time, on the calendar.
-LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds);
-
 // Copies frames [start, end) of a record into a new record file with the source's format, identity and
 // calibrations, and empty names and times (the caller lists it with its own). At most 65536 frames per step
 // (fewer for a file of more than 16 channels) through one reused buffer. The destination is created only where no file

@@ -16,15 +16,15 @@
 #include "model/AppLocalizations.h"
 #include "model/DateTime.h"
 #include "model/DeviceInfo.h"
+#include "model/SampleRates.h"
 #include "model/Sensor.h"
 
 namespace sonvarex {
 
-// The rates and channel counts a record may have: the analysis of a record keeps windows of rate x seconds
-// per meter and channel, and one processing chain per channel, so a header's numbers must not size them
-// unchecked.
+// The rates (up to maxRecordSampleRate) and channel counts a record may have: the analysis of a record keeps
+// windows of rate x seconds per meter and channel, and one processing chain per channel, so a header's numbers
+// must not size them unchecked.
 constexpr int minRecordSampleRate = 1;
-constexpr int maxRecordSampleRate = 384000;
 constexpr int maxRecordChannels = 64;
 
 // Why a file is not a record file.

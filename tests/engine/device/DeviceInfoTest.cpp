@@ -1,10 +1,14 @@
 #include "engine/device/DeviceInfo.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 #include "engine/device/DeviceIdentity.h"
 #include "model/JsonText.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 namespace {
@@ -151,6 +155,38 @@ TEST(DeviceInfoJson, SingleBackslashesOfDevicePathsAreKept)
     ASSERT_TRUE(parseDeviceJson(device, text));
     EXPECT_EQ(device.id, R"(USB\VID_1234&PID_5678\0001)");
     EXPECT_EQ(device.inputType, InputType::Mic);
+}
+
+// A rate the record reader refuses would make a recording that cannot be opened again.
+TEST(DeviceInfoJson, RatesARecordCannotHoldAreLeftOutWithAConsoleLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> freqs;
+        std::vector<int> kept;
+        std::vector<int> leftOut;
+    };
+    const Case cases[] = {
+        {"the highest rate is kept", {48000, maxRecordSampleRate}, {48000, maxRecordSampleRate}, {}},
+        {"one above it is left out", {maxRecordSampleRate + 1, 48000}, {48000}, {maxRecordSampleRate + 1}},
+        {"500 kHz and 1 MHz among others", {44100, 500000, 8000, 1000000}, {44100, 8000}, {500000, 1000000}},
+        {"every rate too high: a device with none", {768000}, {}, {768000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json object = description();
+        object["freqs"] = c.freqs;
+        std::ostringstream console;
+        auto* before = std::clog.rdbuf(console.rdbuf());
+        const DeviceInfo device = parsed(object);
+        std::clog.rdbuf(before);
+        EXPECT_EQ(device.freqs, c.kept);
+        const std::string text = console.str();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), c.leftOut.size()) << text;
+        for (const int rate : c.leftOut)
+            EXPECT_NE(text.find("The rate " + std::to_string(rate) + " Hz of \"dev-1\" is left out"), std::string::npos)
+                << text;
+    }
 }
 
 TEST(DeviceInfoJson, TextThatIsNotJsonIsLeftOutWithoutAnError)

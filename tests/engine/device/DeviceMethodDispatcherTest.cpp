@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/device/DeviceInfo.h"
+#include "model/SampleRates.h"
 
 namespace sonvarex {
 namespace {
@@ -90,7 +91,7 @@ TEST(DeviceMethodDispatcher, StartSampleHandsTheBackendTheRequestAndItsAnswer)
         std::int64_t chs;
     };
     // The ends of every range.
-    const Case cases[] = {{0, 1, 1}, {3, 1000000, maxDescribedInputs}, {2, 48000, 2}};
+    const Case cases[] = {{0, 1, 1}, {3, maxRecordSampleRate, maxDescribedInputs}, {2, 48000, 2}};
     for (const Case& c : cases) {
         for (const bool answer : {true, false}) {
             RecordingBackend backend;
@@ -128,7 +129,8 @@ TEST(DeviceMethodDispatcher, StartSampleWithArgumentsThatAreNoRequestAnswersFals
         {"a format past the last", startArguments(4, 48000, 2, "dev"), "startSample: no sample format 4"},
         {"a negative format", startArguments(-1, 48000, 2, "dev"), "startSample: no sample format -1"},
         {"no rate", startArguments(1, 0, 2, "dev"), "startSample: no rate 0 Hz with 2 channels"},
-        {"a rate past 1 MHz", startArguments(1, 1000001, 2, "dev"), "startSample: no rate 1000001 Hz with 2 channels"},
+        {"a rate past the highest a record holds", startArguments(1, maxRecordSampleRate + 1, 2, "dev"),
+         "startSample: no rate " + std::to_string(maxRecordSampleRate + 1) + " Hz with 2 channels"},
         {"a rate past the int range", startArguments(1, std::int64_t{1} << 32, 2, "dev"),
          "startSample: no rate 4294967296 Hz with 2 channels"},
         {"no channels", startArguments(1, 48000, 0, "dev"), "startSample: no rate 48000 Hz with 0 channels"},

@@ -331,16 +331,6 @@ TEST_F(RecordFilesTest, ImportMakesTheRecordsFolderWhenNoRecordingMadeIt)
     EXPECT_EQ(recordFiles(), (std::vector<std::string>{"first.wav"}));
 }
 
-TEST(ImportTimes, MillisecondsAddOnTheCalendar)
-{
-    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 2, 28, 23, 59, 59, 500, 7}, 1500),
-              (LocalDateTime{2024, 2, 29, 0, 0, 1, 0, 7}));
-    EXPECT_EQ(addMilliseconds(LocalDateTime{2023, 12, 31, 23, 0, 0, 0, 0}, 3600000),
-              (LocalDateTime{2024, 1, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(addMilliseconds(LocalDateTime{2024, 3, 1, 0, 0, 0, 0, 0}, -1),
-              (LocalDateTime{2024, 2, 29, 23, 59, 59, 999, 0}));
-}
-
 class RenameTest : public RecordFilesTest {
 protected:
     RecordInfoPtr listed(const std::string& name, const std::string& dataFile)
