@@ -35,8 +35,7 @@ constexpr int chunkLength = 4096;
 
 } // namespace
 
-FrequencyWeightingFilter::FrequencyWeightingFilter(AcousticWeightingMode weighting, double rate)
-    : weighting_(weighting)
+FrequencyWeightingFilter::FrequencyWeightingFilter(AcousticWeightingMode weighting, double rate) : weighting_(weighting)
 {
     if (!(rate > 0.0))
         throw std::invalid_argument("A frequency weighting needs a positive sample rate.");

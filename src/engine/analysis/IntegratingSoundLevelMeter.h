@@ -18,6 +18,8 @@ public:
     static constexpr double fastTimeConstant = 0.125; // seconds
     static constexpr double slowTimeConstant = 1.0;
 
+    // The weighting is the page's (settings.cpbWeight); raises std::invalid_argument for a rate that is not
+    // positive.
     void configure(const SignalInfo& signal, const AnalysisSettings& settings,
                    const PreferencesStore& preferences) override;
     void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
@@ -26,18 +28,18 @@ public:
     // the time weightings go on, so the maxima start from the levels of this moment.
     void restart();
 
-    double fastLevel = 0.0;  // LxF
-    double slowLevel = 0.0;  // LxS
-    double fastMax = 0.0;    // LxFmax
-    double slowMax = 0.0;    // LxSmax
+    double fastLevel = 0.0;       // LxF
+    double slowLevel = 0.0;       // LxS
+    double fastMax = 0.0;         // LxFmax
+    double slowMax = 0.0;         // LxSmax
     double equivalentLevel = 0.0; // Lxeq
-    double peakLevel = 0.0;  // LCpeak, C-weighted whatever the page's weighting
-    double elapsed = 0.0;    // seconds since the start or the restart
-    std::int64_t frames = 0; // samples since the start or the restart
-    std::string letter;      // "A", "B", "C", "D", "Z"
-    std::string label;       // "dB(A)", "dBFS(A)", ...
-    std::string peakLabel;   // "dB(C)" or "dBFS(C)"
-    bool valid = false;      // false before the first sample, or for a unit without a level reference
+    double peakLevel = 0.0;       // LCpeak, C-weighted whatever the page's weighting
+    double elapsed = 0.0;         // seconds since the start or the restart
+    std::int64_t frames = 0;      // samples since the start or the restart
+    std::string letter;           // "A", "B", "C", "D", "Z"
+    std::string label;            // "dB(A)", "dBFS(A)", ...
+    std::string peakLabel;        // "dB(C)" or "dBFS(C)"
+    bool valid = false;           // false before the first sample, or for a unit without a level reference
 
 private:
     void publish();

@@ -6,33 +6,14 @@
 #include <stdexcept>
 
 #include "model/EnumerationLabels.h"
+#include "support/WeightingCurves.h"
 
 namespace sonvarex {
 namespace {
 
-
-// The analytic curves of IEC 61672-1 (A, B, C) and IEC 537 (D), in dB.
 double analyticWeighting(AcousticWeightingMode weighting, double f)
 {
-    const double f1 = 20.598997, f2 = 107.65265, f3 = 737.86223, f4 = 12194.217, f5 = 158.48932;
-    const double s = f * f;
-    switch (weighting) {
-    case AcousticWeightingMode::A:
-        return 20.0 * std::log10(f4 * f4 * s * s /
-                                 ((s + f1 * f1) * std::sqrt((s + f2 * f2) * (s + f3 * f3)) * (s + f4 * f4))) +
-               2.0;
-    case AcousticWeightingMode::B:
-        return 20.0 * std::log10(f4 * f4 * s * f / ((s + f1 * f1) * std::sqrt(s + f5 * f5) * (s + f4 * f4))) + 0.17;
-    case AcousticWeightingMode::C:
-        return 20.0 * std::log10(f4 * f4 * s / ((s + f1 * f1) * (s + f4 * f4))) + 0.062;
-    case AcousticWeightingMode::D: {
-        const double h = (std::pow(1037918.48 - s, 2) + 1080768.16 * s) / (std::pow(9837328.0 - s, 2) + 11723776.0 * s);
-        return 20.0 * std::log10(f / 6.8966888496476e-5 * std::sqrt(h / ((s + 79919.29) * (s + 1345600.0))));
-    }
-    case AcousticWeightingMode::N:
-        break;
-    }
-    return 0.0;
+    return testing::analyticWeighting(weightingLabel(weighting).front(), f);
 }
 
 const AcousticWeightingMode weighted[] = {AcousticWeightingMode::A, AcousticWeightingMode::B, AcousticWeightingMode::C,
@@ -55,8 +36,8 @@ double measuredGain(AcousticWeightingMode weighting, double rate, double f)
     return 10.0 * std::log10(2.0 * squares / static_cast<double>(measure));
 }
 
-const double octaveMidBands[] = {31.623, 63.096, 125.893, 251.189, 501.187, 1000.0, 1995.262, 3981.072, 7943.282,
-                                 15848.93};
+const double octaveMidBands[] = {31.623, 63.096,   125.893,  251.189,  501.187,
+                                 1000.0, 1995.262, 3981.072, 7943.282, 15848.93};
 
 // Guards the curves the filter is held to against a slip in their constants.
 TEST(FrequencyWeightingFilter, AnalyticCurvesGiveTheStandardsTable)

@@ -13,7 +13,10 @@ constexpr int meterRate = 48000;
 constexpr double referencePressure = 2e-5;
 
 // The amplitude in Pa of a sine at a level in dB re 20 uPa.
-double amplitudeAt(double level) { return std::sqrt(2.0) * referencePressure * std::pow(10.0, level / 20.0); }
+double amplitudeAt(double level)
+{
+    return std::sqrt(2.0) * referencePressure * std::pow(10.0, level / 20.0);
+}
 
 struct MeterFixture : ::testing::Test {
     void configure(AcousticWeightingMode weighting, const std::string& unit = "Pa")
@@ -127,8 +130,8 @@ TEST_F(MeterFixture, PeakIsCWeightedWhateverThePagesWeighting)
 {
     const double f = 63.096;
     const double cAt63 = -0.8;
-    for (const auto weighting : {AcousticWeightingMode::A, AcousticWeightingMode::C, AcousticWeightingMode::N,
-                                 AcousticWeightingMode::D}) {
+    for (const auto weighting :
+         {AcousticWeightingMode::A, AcousticWeightingMode::C, AcousticWeightingMode::N, AcousticWeightingMode::D}) {
         configure(weighting);
         tone(f, amplitudeAt(94.0), 1.0);
         meter.restart(); // the switch-on transient is no part of a steady tone's peak
