@@ -1,0 +1,65 @@
+#pragma once
+// A sound level meter's readouts of the input in the page's frequency weighting: the Fast and Slow
+// time-weighted levels, their maxima, the equivalent continuous level and the C-weighted peak since the start or
+// the last restart, in dB re the pressure reference for a calibrated microphone, dBFS for a full-scale input.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/Analyzer.h"
+#include "engine/analysis/FrequencyWeightingFilter.h"
+#include "engine/analysis/LevelMeters.h"
+
+namespace sonvarex {
+
+class IntegratingSoundLevelMeter : public Analyzer {
+public:
+    static constexpr double fastTimeConstant = 0.125; // seconds
+    static constexpr double slowTimeConstant = 1.0;
+
+    // The weighting is the page's (settings.cpbWeight); raises std::invalid_argument for a rate that is not
+    // positive.
+    void configure(const SignalInfo& signal, const AnalysisSettings& settings,
+                   const PreferencesStore& preferences) override;
+    void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
+    void reset() override {}
+    // The user's Reset: the maxima, the equivalent level, the peak and the elapsed time start again from here;
+    // the time weightings go on, so the maxima start from the levels of this moment.
+    void restart();
+
+    double fastLevel = 0.0;       // LxF
+    double slowLevel = 0.0;       // LxS
+    double fastMax = 0.0;         // LxFmax
+    double slowMax = 0.0;         // LxSmax
+    double equivalentLevel = 0.0; // Lxeq
+    double peakLevel = 0.0;       // LCpeak, C-weighted whatever the page's weighting
+    double elapsed = 0.0;         // seconds since the start or the restart
+    std::int64_t frames = 0;      // samples since the start or the restart
+    std::string letter;           // "A", "B", "C", "D", "Z"
+    std::string label;            // "dB(A)", "dBFS(A)", ...
+    std::string peakLabel;        // "dB(C)" or "dBFS(C)"
+    bool valid = false;           // false before the first sample, or for a unit without a level reference
+
+private:
+    void publish();
+
+    LevelScale scale;
+    int rate = 0;
+    std::optional<FrequencyWeightingFilter> weighting;
+    std::optional<FrequencyWeightingFilter> peakWeighting; // none when the page's weighting is C itself
+    std::vector<double> weighted;
+    std::vector<double> peakWeighted;
+    double fastFactor = 0.0;
+    double slowFactor = 0.0;
+    double fastSquare = 0.0;
+    double slowSquare = 0.0;
+    double fastMaxSquare = 0.0;
+    double slowMaxSquare = 0.0;
+    double peak = 0.0;
+    // The sum of squares since the start, compensated: hours of samples at 48 kHz add up without drift.
+    double squareSum = 0.0;
+    double squareSumError = 0.0;
+};
+
+} // namespace sonvarex

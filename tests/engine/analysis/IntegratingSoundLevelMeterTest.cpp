@@ -1,0 +1,214 @@
+#include "engine/analysis/IntegratingSoundLevelMeter.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+#include "model/EnumerationLabels.h"
+
+namespace sonvarex {
+namespace {
+
+constexpr int meterRate = 48000;
+constexpr double referencePressure = 2e-5;
+
+// The amplitude in Pa of a sine at a level in dB re 20 uPa.
+double amplitudeAt(double level)
+{
+    return std::sqrt(2.0) * referencePressure * std::pow(10.0, level / 20.0);
+}
+
+struct MeterFixture : ::testing::Test {
+    void configure(AcousticWeightingMode weighting, const std::string& unit = "Pa")
+    {
+        settings.cpbWeight = weighting;
+        meter.configure(SignalInfo{meterRate, unit}, settings, preferences);
+    }
+    // A sine that goes on in phase from block to block, in blocks of a tenth of a second.
+    void tone(double frequency, double amplitude, double seconds)
+    {
+        const auto total = static_cast<std::int64_t>(std::llround(seconds * meterRate));
+        for (std::int64_t start = 0; start < total; start += meterRate / 10) {
+            std::vector<double> block(static_cast<std::size_t>(std::min<std::int64_t>(meterRate / 10, total - start)));
+            for (auto& v : block)
+                v = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(phase++) / meterRate);
+            pushValues(std::move(block));
+        }
+    }
+    void silence(double seconds) { tone(0.0, 0.0, seconds); }
+    void pushValues(std::vector<double> values)
+    {
+        const auto count = static_cast<std::int64_t>(values.size());
+        meter.push(std::make_shared<const std::vector<double>>(std::move(values)), count, {});
+    }
+
+    AnalysisSettings settings;
+    PreferencesStore preferences;
+    IntegratingSoundLevelMeter meter;
+    std::int64_t phase = 0;
+};
+
+// A 4 kHz burst against the steady level of the same tone: the maxima follow 10 log10(1 - exp(-T / tau)).
+TEST_F(MeterFixture, ToneBurstMaximaFollowTheTimeWeightings)
+{
+    configure(AcousticWeightingMode::A);
+    tone(4000.0, amplitudeAt(94.0), 10.0);
+    const double steady = meter.equivalentLevel;
+    EXPECT_NEAR(meter.fastLevel, steady, 0.05);
+    EXPECT_NEAR(meter.slowLevel, steady, 0.05);
+
+    struct Case {
+        double seconds;
+        double fastBelow;
+        double slowBelow;
+    };
+    const Case cases[] = {{1.0, 0.0, -2.0}, {0.2, -1.0, -7.4}, {0.01, -11.1, -20.0}};
+    for (const auto& c : cases) {
+        configure(AcousticWeightingMode::A);
+        silence(0.5);
+        phase = 0;
+        tone(4000.0, amplitudeAt(94.0), c.seconds);
+        silence(3.0);
+        EXPECT_NEAR(meter.fastMax - steady, c.fastBelow, 0.1) << c.seconds << " s";
+        EXPECT_NEAR(meter.slowMax - steady, c.slowBelow, 0.1) << c.seconds << " s";
+    }
+}
+
+// A level falls by 4.34 dB per time constant once the tone stops.
+TEST_F(MeterFixture, LevelsDecayAtTheirTimeConstants)
+{
+    configure(AcousticWeightingMode::A);
+    tone(1000.0, amplitudeAt(94.0), 10.0);
+    const double fast = meter.fastLevel, slow = meter.slowLevel;
+    silence(0.5);
+    EXPECT_NEAR(meter.fastLevel, fast - 4 * 4.343, 0.05);
+    EXPECT_NEAR(meter.slowLevel, slow - 0.5 * 4.343, 0.05);
+    EXPECT_NEAR(meter.fastMax, fast, 0.05);
+}
+
+TEST_F(MeterFixture, EquivalentLevelOfALevelStep)
+{
+    configure(AcousticWeightingMode::A);
+    tone(1000.0, amplitudeAt(94.0), 10.0);
+    EXPECT_NEAR(meter.equivalentLevel, 94.0, 0.05);
+    tone(1000.0, amplitudeAt(74.0), 10.0);
+    EXPECT_NEAR(meter.equivalentLevel, 91.0, 0.1);
+    EXPECT_DOUBLE_EQ(meter.elapsed, 20.0);
+    EXPECT_EQ(meter.frames, 20 * meterRate);
+}
+
+TEST_F(MeterFixture, FullScaleSineReadsMinusThreeDbfsWithTheWeightingsLetter)
+{
+    struct Case {
+        AcousticWeightingMode weighting;
+        std::string unit;
+        const char* letter;
+        const char* label;
+        const char* peakLabel;
+    };
+    const Case cases[] = {{AcousticWeightingMode::N, "", "Z", "dBFS", "dBFS(C)"},
+                          {AcousticWeightingMode::A, "", "A", "dBFS(A)", "dBFS(C)"},
+                          {AcousticWeightingMode::C, "Pa", "C", "dB(C)", "dB(C)"},
+                          {AcousticWeightingMode::D, "Pa", "D", "dB(D)", "dB(C)"}};
+    for (const auto& c : cases) {
+        configure(c.weighting, c.unit);
+        EXPECT_FALSE(meter.valid);
+        tone(1000.0, 1.0, 2.0);
+        ASSERT_TRUE(meter.valid);
+        EXPECT_EQ(meter.letter, c.letter);
+        EXPECT_EQ(meter.label, c.label);
+        EXPECT_EQ(meter.peakLabel, c.peakLabel);
+        if (c.unit.empty())
+            EXPECT_NEAR(meter.equivalentLevel, -3.01, 0.01) << c.letter;
+        else
+            EXPECT_NEAR(meter.equivalentLevel, 20 * std::log10(std::sqrt(0.5) / referencePressure), 0.01);
+    }
+}
+
+// The peak is C-weighted whatever the page's weighting: at 63 Hz, C takes 0.8 dB where A takes 26.2.
+TEST_F(MeterFixture, PeakIsCWeightedWhateverThePagesWeighting)
+{
+    const double f = 63.096;
+    const double cAt63 = -0.8;
+    for (const auto weighting :
+         {AcousticWeightingMode::A, AcousticWeightingMode::C, AcousticWeightingMode::N, AcousticWeightingMode::D}) {
+        configure(weighting);
+        tone(f, amplitudeAt(94.0), 1.0);
+        meter.restart(); // the switch-on transient is no part of a steady tone's peak
+        tone(f, amplitudeAt(94.0), 1.0);
+        EXPECT_NEAR(meter.peakLevel, 94.0 + 3.01 + cAt63, 0.1) << weightingLabel(weighting);
+    }
+
+    configure(AcousticWeightingMode::C);
+    tone(1000.0, amplitudeAt(94.0), 1.0);
+    meter.restart();
+    tone(1000.0, amplitudeAt(94.0), 1.0);
+    EXPECT_NEAR(meter.peakLevel - meter.equivalentLevel, 3.01, 0.05);
+}
+
+// An impulse is caught, either sign alike, and held; the time weightings barely see it. The weighting spreads a
+// one-sample impulse over a few samples, so its peak lies a few dB under its height.
+TEST_F(MeterFixture, PeakHoldsAnImpulseOfEitherSign)
+{
+    double peaks[2] = {};
+    for (int sign = 0; sign < 2; ++sign) {
+        configure(AcousticWeightingMode::A, "");
+        std::vector<double> block(meterRate / 10, 0.0);
+        block[100] = sign == 0 ? 1.0 : -1.0;
+        pushValues(block);
+        silence(5.0);
+        peaks[sign] = meter.peakLevel;
+        EXPECT_GT(meter.peakLevel, -10.0);
+        EXPECT_LE(meter.peakLevel, 0.5);
+        EXPECT_LT(meter.fastMax, meter.peakLevel - 30.0);
+    }
+    EXPECT_NEAR(peaks[0], peaks[1], 0.01);
+}
+
+TEST_F(MeterFixture, RestartBeginsTheMaximaEquivalentLevelAndPeakAgain)
+{
+    configure(AcousticWeightingMode::A);
+    tone(1000.0, amplitudeAt(94.0), 2.0);
+    tone(1000.0, amplitudeAt(74.0), 3.0);
+    ASSERT_NEAR(meter.fastMax, 94.0, 0.1);
+    meter.restart();
+    EXPECT_EQ(meter.frames, 0);
+    EXPECT_EQ(meter.elapsed, 0.0);
+    EXPECT_FALSE(meter.valid);
+    tone(1000.0, amplitudeAt(74.0), 2.0);
+    EXPECT_NEAR(meter.fastMax, 74.0, 0.1);
+    EXPECT_NEAR(meter.equivalentLevel, 74.0, 0.05);
+    EXPECT_NEAR(meter.peakLevel, 74.0 + 3.01, 0.1);
+    EXPECT_NEAR(meter.fastLevel, 74.0, 0.1);
+    EXPECT_DOUBLE_EQ(meter.elapsed, 2.0);
+}
+
+TEST_F(MeterFixture, UnitWithoutALevelReferenceGivesNoReadouts)
+{
+    configure(AcousticWeightingMode::A, "N");
+    tone(1000.0, 1.0, 0.5);
+    EXPECT_FALSE(meter.valid);
+}
+
+// One hour in tenth-second blocks (at the lowest rate, to keep the run short): the equivalent level of a steady
+// tone does not drift.
+TEST_F(MeterFixture, EquivalentLevelHoldsOverAnHour)
+{
+    constexpr int lowRate = 8000;
+    settings.cpbWeight = AcousticWeightingMode::A;
+    meter.configure(SignalInfo{lowRate, "Pa"}, settings, preferences);
+    std::vector<double> values(lowRate / 10);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        values[n] = amplitudeAt(94.0) * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(n) / lowRate);
+    const auto block = std::make_shared<const std::vector<double>>(values);
+    for (int i = 0; i < 36000; ++i)
+        meter.push(block, static_cast<std::int64_t>(values.size()), {});
+    EXPECT_EQ(meter.frames, std::int64_t{3600} * lowRate);
+    EXPECT_DOUBLE_EQ(meter.elapsed, 3600.0);
+    EXPECT_NEAR(meter.equivalentLevel, 94.0, 0.01);
+    EXPECT_NEAR(meter.fastLevel, 94.0, 0.01);
+    EXPECT_NEAR(meter.slowMax, 94.0, 0.01);
+}
+
+} // namespace
+} // namespace sonvarex
