@@ -29,33 +29,70 @@ double SpectrogramRows::centreOf(int row) const
     return mode == AxisMode::log ? min * std::pow(max / min, share) : min + share * (max - min);
 }
 
+SpectrumRowPlan::SpectrumRowPlan(const SpectrogramRows& rows, std::span<const double> x)
+    : first(x.empty() ? 0.0 : x[0]), spacing(x.size() > 1 ? x[1] - x[0] : 0.0), bins(x.size()),
+      ranges(static_cast<std::size_t>(rows.count), {0, 0})
+{
+    if (bins < 2 || !(spacing > 0.0))
+        return;
+    const auto count = static_cast<std::size_t>(rows.count);
+    const double last = static_cast<double>(bins);
+    const auto binAtOrAbove = [&](double frequency) {
+        return static_cast<std::size_t>(std::clamp(std::ceil((frequency - first) / spacing), 0.0, last));
+    };
+    const auto pastTop =
+        static_cast<std::size_t>(std::clamp(std::floor((rows.max - first) / spacing) + 1.0, 0.0, last));
+    std::size_t begin = binAtOrAbove(rows.min);
+    for (std::size_t r = 0; r < count; ++r) {
+        const double share = static_cast<double>(r + 1) / static_cast<double>(count);
+        const double edge = rows.mode == AxisMode::log ? rows.min * std::pow(rows.max / rows.min, share)
+                                                       : rows.min + share * (rows.max - rows.min);
+        const std::size_t end = r + 1 == count ? pastTop : std::min(binAtOrAbove(edge), pastTop);
+        if (begin < end) {
+            ranges[r] = {begin, end};
+        } else {
+            const double nearest = std::round((rows.centreOf(static_cast<int>(r)) - first) / spacing);
+            if (nearest >= 0.0 && nearest < last)
+                ranges[r] = {static_cast<std::size_t>(nearest), static_cast<std::size_t>(nearest) + 1};
+        }
+        begin = std::max(begin, end);
+    }
+}
+
+bool SpectrumRowPlan::fits(std::span<const double> x) const
+{
+    return x.size() == bins && bins > 1 && x[0] == first && x[1] - x[0] == spacing;
+}
+
+void SpectrumRowPlan::reduce(std::span<const double> values, const std::function<double(double)>& level,
+                             std::span<float> out) const
+{
+    const std::size_t count = std::min(ranges.size(), out.size());
+    const std::size_t held = std::min(values.size(), bins);
+    double lastValue = -1.0;
+    double lastLevel = 0.0;
+    for (std::size_t r = 0; r < count; ++r) {
+        const auto [begin, end] = ranges[r];
+        double value = -1.0;
+        for (std::size_t j = begin; j < std::min(end, held); ++j)
+            value = std::max(value, values[j]);
+        if (value < 0.0) {
+            out[r] = -std::numeric_limits<float>::infinity();
+            continue;
+        }
+        // Neighbouring rows narrower than a bin repeat its value: one level for them all.
+        if (value != lastValue) {
+            lastValue = value;
+            lastLevel = level(value);
+        }
+        out[r] = static_cast<float>(lastLevel);
+    }
+}
+
 void reduceSpectrum(const SpectrogramRows& rows, std::span<const double> x, std::span<const double> values,
                     const std::function<double(double)>& level, std::span<float> out)
 {
-    const auto count = static_cast<std::size_t>(rows.count);
-    const std::size_t bins = std::min(x.size(), values.size());
-    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(count, out.size())),
-              -std::numeric_limits<float>::infinity());
-    if (bins == 0 || out.size() < count)
-        return;
-    // The largest value per row first: a level rises with its value, so one level per row is enough.
-    std::vector<double> largest(count, -1.0);
-    for (std::size_t j = 0; j < bins; ++j) {
-        const int row = rows.rowOf(x[j]);
-        if (row >= 0)
-            largest[static_cast<std::size_t>(row)] = std::max(largest[static_cast<std::size_t>(row)], values[j]);
-    }
-    const double spacing = bins > 1 ? x[1] - x[0] : 0.0;
-    for (std::size_t r = 0; r < count; ++r) {
-        double value = largest[r];
-        if (value < 0.0 && spacing > 0.0) {
-            const double nearest = std::round((rows.centreOf(static_cast<int>(r)) - x[0]) / spacing);
-            if (nearest >= 0.0 && nearest < static_cast<double>(bins))
-                value = values[static_cast<std::size_t>(nearest)];
-        }
-        if (value >= 0.0)
-            out[r] = static_cast<float>(level(value));
-    }
+    SpectrumRowPlan(rows, x).reduce(values, level, out);
 }
 
 Spectrogram::Spectrogram(SpectrogramRows rows, double seconds, std::function<double(double)> level)
@@ -81,7 +118,9 @@ void Spectrogram::addFrame(const SpectrumResult& frame, double time)
     // A spectrum of n / 2 + 1 lines spaced rate / n apart comes from n samples, 1 / spacing seconds.
     column.duration = 1.0 / (frame.x[1] - frame.x[0]);
     column.levels.resize(static_cast<std::size_t>(rows_.count));
-    reduceSpectrum(rows_, frame.x, frame.y, level, column.levels);
+    if (!plan || !plan->fits(frame.x))
+        plan.emplace(rows_, frame.x);
+    plan->reduce(frame.y, level, column.levels);
     columns_.push_back(std::move(column));
     ++added_;
 }

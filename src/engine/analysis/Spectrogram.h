@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/SpectrumResult.h"
@@ -30,9 +31,27 @@ struct SpectrogramRows {
     int count;
 };
 
-// One spectrum's values (magnitudes at ascending, evenly spaced frequencies x) into rows as levels: each row the
-// level of the largest value among the bins it holds. A row narrower than a bin (the low rows of a log axis)
-// holds none and takes the bin its centre lies in; a row beyond the spectrum reads minus infinity.
+// Which bins of a spectrum (ascending, evenly spaced frequencies) each row takes: every bin it holds, or a row
+// narrower than a bin (the low rows of a log axis) the bin its centre lies in; none for a row beyond the
+// spectrum. The same for every frame of one analysis, so worked out once.
+class SpectrumRowPlan {
+public:
+    SpectrumRowPlan(const SpectrogramRows& rows, std::span<const double> x);
+    // Whether the plan was made for spectra of these frequencies.
+    bool fits(std::span<const double> x) const;
+
+    // Each row the level of the largest value among its bins; minus infinity for a row of no bin.
+    void reduce(std::span<const double> values, const std::function<double(double)>& level,
+                std::span<float> out) const;
+
+private:
+    double first = 0.0;
+    double spacing = 0.0;
+    std::size_t bins = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges; // per row, [begin, end) of bins
+};
+
+// One spectrum's values (magnitudes at x) into rows as levels, by a plan made for it.
 void reduceSpectrum(const SpectrogramRows& rows, std::span<const double> x, std::span<const double> values,
                     const std::function<double(double)>& level, std::span<float> out);
 
@@ -69,6 +88,7 @@ private:
     SpectrogramRows rows_;
     double seconds_;
     std::function<double(double)> level;
+    std::optional<SpectrumRowPlan> plan;
     std::deque<SpectrogramColumn> columns_;
     std::int64_t added_ = 0;
 };

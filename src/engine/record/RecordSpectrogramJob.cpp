@@ -68,6 +68,7 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
     framesDone.assign(inputs, 0);
     block.assign(inputs, std::vector<double>(static_cast<std::size_t>(std::min(blockFrames, frames))));
     reduced.assign(static_cast<std::size_t>(rows.count), 0.0f);
+    plan.reset();
     done = 0;
     running = true;
     if (spectra == 0)
@@ -82,7 +83,9 @@ void RecordSpectrogramJob::addFrame(std::size_t input, const SpectrumResult& fra
         return;
     // Frame k of F goes to column floor(k C / F): the columns share the frames as evenly as whole frames allow.
     const auto column = static_cast<std::size_t>(k * building.columns / spectra);
-    reduceSpectrum(rows, frame.x, frame.y, levels[input], reduced);
+    if (!plan || !plan->fits(frame.x))
+        plan.emplace(rows, frame.x);
+    plan->reduce(frame.y, levels[input], reduced);
     float* cells = building.levels[input].data() + column * static_cast<std::size_t>(rows.count);
     for (std::size_t r = 0; r < reduced.size(); ++r)
         cells[r] = std::max(cells[r], reduced[r]);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ private:
     std::vector<std::function<double(double)>> levels;
     std::vector<std::int64_t> framesDone; // per input
     std::vector<std::vector<double>> block;
+    std::optional<SpectrumRowPlan> plan;
     std::vector<float> reduced; // one frame's rows
     std::int64_t frames = 0;    // of the record
     std::int64_t spectra = 0;   // whole frames per input
