@@ -10,6 +10,13 @@
 
 namespace sonvarex {
 
+std::string spectrogramFailureCause(const AppLocalizations& l, const RecordSpectrogramJob& job)
+{
+    if (job.refusal.problem != WavProblem::none)
+        return wavRefusalText(l, job.refusal);
+    return job.message;
+}
+
 RecordSpectrogramJob::RecordSpectrogramJob(int columns, SpectrogramRows rows) : maxColumns(columns), rows(rows)
 {
     if (columns < 1)
@@ -22,6 +29,7 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
     running = false;
     progress = 0.0;
     result_ = {};
+    refusal = {};
     status = SpectrogramJobStatus::Running;
     reader = std::make_unique<WavRecordReader>();
     if (!reader->openWav(wavPath)) {
@@ -102,6 +110,7 @@ double RecordSpectrogramJob::step()
     try {
         const std::int64_t count = channels.read(*reader, block, done, std::min(blockFrames, frames - done));
         if (count <= 0) {
+            refusal = WavRefusal{WavProblem::truncated, 0, {}, 0};
             finish(SpectrogramJobStatus::Failed, "The record's file ended before its frames did.");
             return progress;
         }

@@ -85,4 +85,7 @@ private:
     RecordSpectrogram building;
 };
 
+// Why the job failed, in the page's language: the record file's reason, else the message.
+std::string spectrogramFailureCause(const AppLocalizations& localizations, const RecordSpectrogramJob& job);
+
 } // namespace sonvarex

@@ -176,6 +176,8 @@ TEST_F(RecordSpectrogramJobTest, ARecordThatDoesNotOpenFailsWithItsReason)
     EXPECT_EQ(job.status, SpectrogramJobStatus::Failed);
     EXPECT_EQ(job.refusal.problem, WavProblem::missing);
     EXPECT_FALSE(job.message.empty());
+    for (const AppLocalizations* l : {&AppLocalizations::english(), &AppLocalizations::chinese()})
+        EXPECT_EQ(spectrogramFailureCause(*l, job), wavRefusalText(*l, job.refusal));
     EXPECT_THROW(RecordSpectrogramJob(0, rows), std::invalid_argument);
 }
 
