@@ -6,9 +6,23 @@
 #include <stdexcept>
 
 #include "engine/analysis/LevelMeters.h"
+#include "engine/analysis/SampleDecoder.h"
 #include "storage/PreferencesStore.h"
 
 namespace sonvarex {
+
+struct RecordSpectrogramJob::Input {
+    // A chain of the FFT alone: the spectrogram needs no other analyser of the input.
+    class Chain : public ProcessingChain {
+    public:
+        Chain() : ProcessingChain(ChainKind::Vibration), fft(add<FftAnalyzer>()) {}
+        FftAnalyzer& fft;
+    };
+    SignalRoute route;
+    Chain chain;
+};
+
+RecordSpectrogramJob::~RecordSpectrogramJob() = default;
 
 std::string spectrogramFailureCause(const AppLocalizations& l, const RecordSpectrogramJob& job)
 {
@@ -40,23 +54,24 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
     }
     channels = RecordChannels(record.transducers);
     channels.take(*reader);
-    const auto inputs = static_cast<std::size_t>(reader->channels);
+    const auto count = static_cast<std::size_t>(reader->channels);
 
     AnalysisSettings own;
     copyAnalysisSettings(own, settings);
     // The whole record, frame after frame: no trigger decides where a frame lies, and no look-back is needed.
     own.trigger = std::make_shared<FreeRunTrigger>();
     own.fftMaxBack = 0.0;
-    analyzers.clear();
+    inputs.clear();
     levels.clear();
     try {
-        for (std::size_t input = 0; input < inputs; ++input) {
-            auto fft = std::make_unique<FftAnalyzer>();
-            const std::string unit = channels.unitText(input);
-            fft->configure({reader->sampleRate, unit}, own, preferences);
-            fft->spectrumListener = [this, input](const SpectrumResultPtr& frame) { addFrame(input, *frame); };
-            levels.push_back(spectrumLevel(unit, fft->settings.fftSpecUnit, preferences));
-            analyzers.push_back(std::move(fft));
+        for (std::size_t j = 0; j < count; ++j) {
+            auto input = std::make_unique<Input>();
+            input->route = makeSignalRoute(channels.unitText(j), reader->sampleRate, reader->sampleRate, own.calcu,
+                                           own.fftCalHp, preferences);
+            input->chain.configure(input->route.signal, own, preferences);
+            input->chain.fft.spectrumListener = [this, j](const SpectrumResultPtr& frame) { addFrame(j, *frame); };
+            levels.push_back(spectrumLevel(input->route.signal.unit, input->chain.fft.settings.fftSpecUnit, preferences));
+            inputs.push_back(std::move(input));
         }
     } catch (const std::exception& e) {
         finish(SpectrogramJobStatus::Failed, e.what());
@@ -64,17 +79,17 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
     }
 
     frames = reader->frameCount();
-    const std::int64_t n = analyzers.empty() ? 0 : analyzers.front()->frameLength();
+    const std::int64_t n = inputs.empty() ? 0 : inputs.front()->chain.fft.frameLength();
     spectra = n > 0 ? frames / n : 0;
     building = {};
     building.rows = rows.count;
     building.columns = static_cast<int>(std::min<std::int64_t>(maxColumns, spectra));
     building.framesPerColumn = building.columns > 0 ? (spectra + building.columns - 1) / building.columns : 0;
     building.frameSeconds = static_cast<double>(n) / reader->sampleRate;
-    building.levels.assign(inputs, std::vector<float>(static_cast<std::size_t>(building.columns) * rows.count,
+    building.levels.assign(count, std::vector<float>(static_cast<std::size_t>(building.columns) * rows.count,
                                                       -std::numeric_limits<float>::infinity()));
-    framesDone.assign(inputs, 0);
-    block.assign(inputs, std::vector<double>(static_cast<std::size_t>(std::min(blockFrames, frames))));
+    framesDone.assign(count, 0);
+    block.assign(count, std::vector<double>(static_cast<std::size_t>(std::min(blockFrames, frames))));
     reduced.assign(static_cast<std::size_t>(rows.count), 0.0f);
     plan.reset();
     done = 0;
@@ -114,10 +129,18 @@ double RecordSpectrogramJob::step()
             finish(SpectrogramJobStatus::Failed, "The record's file ended before its frames did.");
             return progress;
         }
-        for (std::size_t input = 0; input < analyzers.size(); ++input) {
-            auto samples = std::make_shared<const std::vector<double>>(block[input].begin(),
-                                                                       block[input].begin() + count);
-            analyzers[input]->push(samples, count, {});
+        for (std::size_t j = 0; j < inputs.size(); ++j) {
+            Input& input = *inputs[j];
+            const std::span<const double> values(block[j].data(), static_cast<std::size_t>(count));
+            const UnitConverter* shown = input.route.converter ? &*input.route.converter : nullptr;
+            if (input.route.resampler) {
+                pushResampled(*input.route.resampler, shown, values, input.chain, {});
+                continue;
+            }
+            auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
+            if (shown)
+                FastUnitConverter(*shown).applyInPlace(*converted);
+            input.chain.push(std::move(converted), count, {});
         }
         done += count;
     } catch (const std::exception& e) {
@@ -137,8 +160,8 @@ std::int64_t RecordSpectrogramJob::heldValues() const
         values += static_cast<std::int64_t>(cells.size());
     for (const auto& buffer : block)
         values += static_cast<std::int64_t>(buffer.size());
-    for (const auto& fft : analyzers)
-        values += std::max(fft->history.capacity, fft->history.held);
+    for (const auto& input : inputs)
+        values += std::max(input->chain.fft.history.capacity, input->chain.fft.history.held);
     return values;
 }
 
@@ -151,7 +174,7 @@ void RecordSpectrogramJob::finish(SpectrogramJobStatus end, std::string why)
         reader->closeWav();
         reader.reset();
     }
-    analyzers.clear();
+    inputs.clear();
     block.clear();
     if (end == SpectrogramJobStatus::Done) {
         progress = 1.0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/analysis/FftAnalyzer.h"
+#include "engine/analysis/SignalRoute.h"
 #include "engine/analysis/Spectrogram.h"
 #include "engine/record/RecordChannels.h"
 #include "engine/record/WavRecordReader.h"
@@ -37,12 +38,14 @@ class RecordSpectrogramJob {
 public:
     // Raises std::invalid_argument for fewer than one column.
     RecordSpectrogramJob(int columns, SpectrogramRows rows);
+    ~RecordSpectrogramJob();
     // The inputs' analysers call back into the job.
     RecordSpectrogramJob(const RecordSpectrogramJob&) = delete;
     RecordSpectrogramJob& operator=(const RecordSpectrogramJob&) = delete;
 
     // Opens the record's file and readies an FFT per input with the spectrum view's settings (frames back to
-    // back). False when it cannot start: status Failed, and why in message and refusal.
+    // back), each input's values taken as the replay takes them to its chain: integrated or differentiated as the
+// settings ask, in the unit the preferences show. False when it cannot start: status Failed, and why in message and refusal.
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const AnalysisSettings& settings,
                const PreferencesStore& preferences);
     // One block of every input; returns the progress. After the last block, a cancel or a failure the job has
@@ -72,7 +75,8 @@ private:
     const SpectrogramRows rows;
     std::unique_ptr<WavRecordReader> reader;
     RecordChannels channels;
-    std::vector<std::unique_ptr<FftAnalyzer>> analyzers;
+    struct Input;
+    std::vector<std::unique_ptr<Input>> inputs;
     std::vector<std::function<double(double)>> levels;
     std::vector<std::int64_t> framesDone; // per input
     std::vector<std::vector<double>> block;

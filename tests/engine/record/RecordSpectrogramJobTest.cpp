@@ -112,6 +112,25 @@ TEST_F(RecordSpectrogramJobTest, ATonesStepShowsInTheColumnsOfItsFramesWithTheLa
     }
 }
 
+TEST_F(RecordSpectrogramJobTest, AnIntegratedRecordShowsTheVelocityLevelsAsTheReplaysSpectrumDoes)
+{
+    // 1 m/s^2 at f is 1 / (2 pi f) m/s: against 1e-9 m/s, 118.0 dB at 200 Hz and 106.0 dB at 800 Hz.
+    settings.calcu = CalculusType::integral;
+    const RecordInfo record = makeRecord("velocity.wav", 4.0, 2.0);
+    RecordSpectrogramJob job(4, rows);
+    ASSERT_TRUE(job.start(path, record, settings, preferences)) << job.message;
+    while (!job.finished())
+        job.step();
+    ASSERT_EQ(job.status, SpectrogramJobStatus::Done) << job.message;
+    const double at200 = 20.0 * std::log10(1.0 / (2.0 * std::numbers::pi * 200.0) / 1e-9);
+    const double at800 = 20.0 * std::log10(1.0 / (2.0 * std::numbers::pi * 800.0) / 1e-9);
+    // The first column holds the integrator's start; its level of the tone is checked from the second on.
+    EXPECT_NEAR(cell(job.result(), 0, 1, rows.rowOf(200.0)), at200, 0.5);
+    EXPECT_NEAR(cell(job.result(), 0, 3, rows.rowOf(800.0)), at800, 0.5);
+    EXPECT_NEAR(cell(job.result(), 1, 1, rows.rowOf(800.0)), at800, 0.5);
+    EXPECT_NEAR(cell(job.result(), 1, 3, rows.rowOf(200.0)), at200, 0.5);
+}
+
 TEST_F(RecordSpectrogramJobTest, FewerFramesThanColumnsGiveAColumnPerFrame)
 {
     const RecordInfo record = makeRecord("short.wav", 1.1, 0.5);
