@@ -62,6 +62,17 @@ protected:
         return info;
     }
 
+    ::testing::AssertionResult runToEnd(RecordSpectrogramJob& job, const RecordInfo& record)
+    {
+        if (!job.start(path, record, settings, preferences))
+            return ::testing::AssertionFailure() << "did not start: " << job.message;
+        while (!job.finished())
+            job.step();
+        if (job.status != SpectrogramJobStatus::Done)
+            return ::testing::AssertionFailure() << "did not end done: " << job.message;
+        return ::testing::AssertionSuccess();
+    }
+
     static float cell(const RecordSpectrogram& s, int input, int column, int row)
     {
         return s.levels[static_cast<std::size_t>(input)][static_cast<std::size_t>(column * s.rows + row)];
@@ -79,10 +90,7 @@ TEST_F(RecordSpectrogramJobTest, ATonesStepShowsInTheColumnsOfItsFramesWithTheLa
     // 2 s lies between frames 7 and 8, so the middle column holds both tones.
     const RecordInfo record = makeRecord("step.wav", 4.0, 2.0);
     RecordSpectrogramJob job(3, rows);
-    ASSERT_TRUE(job.start(path, record, settings, preferences)) << job.message;
-    while (!job.finished())
-        job.step();
-    ASSERT_EQ(job.status, SpectrogramJobStatus::Done) << job.message;
+    ASSERT_TRUE(runToEnd(job, record));
     const RecordSpectrogram& s = job.result();
     ASSERT_EQ(s.columns, 3);
     ASSERT_EQ(s.rows, 64);
@@ -118,10 +126,7 @@ TEST_F(RecordSpectrogramJobTest, AnIntegratedRecordShowsTheVelocityLevelsAsTheRe
     settings.calcu = CalculusType::integral;
     const RecordInfo record = makeRecord("velocity.wav", 4.0, 2.0);
     RecordSpectrogramJob job(4, rows);
-    ASSERT_TRUE(job.start(path, record, settings, preferences)) << job.message;
-    while (!job.finished())
-        job.step();
-    ASSERT_EQ(job.status, SpectrogramJobStatus::Done) << job.message;
+    ASSERT_TRUE(runToEnd(job, record));
     const double at200 = 20.0 * std::log10(1.0 / (2.0 * std::numbers::pi * 200.0) / 1e-9);
     const double at800 = 20.0 * std::log10(1.0 / (2.0 * std::numbers::pi * 800.0) / 1e-9);
     // The first column holds the integrator's start; its level of the tone is checked from the second on.
@@ -135,10 +140,7 @@ TEST_F(RecordSpectrogramJobTest, FewerFramesThanColumnsGiveAColumnPerFrame)
 {
     const RecordInfo record = makeRecord("short.wav", 1.1, 0.5);
     RecordSpectrogramJob job(100, rows);
-    ASSERT_TRUE(job.start(path, record, settings, preferences));
-    while (!job.finished())
-        job.step();
-    ASSERT_EQ(job.status, SpectrogramJobStatus::Done);
+    ASSERT_TRUE(runToEnd(job, record));
     EXPECT_EQ(job.result().columns, 4) << "4 whole frames; the rest of a frame makes no column";
     EXPECT_EQ(job.result().framesPerColumn, 1);
     EXPECT_NEAR(cell(job.result(), 0, 1, rows.rowOf(200.0)), 120.0, 0.1);
