@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 
+#include "charts/SpectrogramColorMap.h"
 #include "charts/SpectrumChart.h"
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
@@ -125,6 +126,48 @@ void BM_UnreducedPlotPaint(benchmark::State& state)
         plot.replot(QCustomPlot::rpImmediateRefresh);
 }
 BENCHMARK(BM_UnreducedPlotPaint)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// A spectrogram's refresh with one new column on a 1024 x 720 grid and plot: argument 0 colours that column alone,
+// 1 is QCPColorMap's own update, which recolours every cell when one changes.
+void BM_SpectrogramNewColumn(benchmark::State& state)
+{
+    constexpr int columns = 1024;
+    constexpr int rows = 720;
+    const bool wholeRecolour = state.range(0) == 1;
+    QCustomPlot plot;
+    plot.resize(columns, rows);
+    plot.show();
+    QCPColorMap* map = nullptr;
+    SpectrogramColorMap* spectrogram = nullptr;
+    if (wholeRecolour) {
+        map = new QCPColorMap(plot.xAxis, plot.yAxis);
+        map->setGradient(perceptualGradient());
+        map->data()->setSize(columns, rows);
+        map->data()->setRange(QCPRange(0, 10), QCPRange(0, 24000));
+        map->setDataRange(QCPRange(-80, 0));
+    } else {
+        spectrogram = new SpectrogramColorMap(plot.xAxis, plot.yAxis);
+        spectrogram->setGrid(columns, rows, QCPRange(0, 10), QCPRange(0, 24000));
+        spectrogram->setLevelScale(0.0, 80.0);
+    }
+    plot.rescaleAxes();
+    std::vector<float> levels(rows);
+    int next = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < rows; ++r)
+            levels[static_cast<std::size_t>(r)] = static_cast<float>(-80.0 + std::fmod(next * 13.0 + r * 0.7, 80.0));
+        const int column = next % columns;
+        if (wholeRecolour) {
+            for (int r = 0; r < rows; ++r)
+                map->data()->setCell(column, r, levels[static_cast<std::size_t>(r)]);
+        } else {
+            spectrogram->setColumn(column, levels);
+        }
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        ++next;
+    }
+}
+BENCHMARK(BM_SpectrogramNewColumn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

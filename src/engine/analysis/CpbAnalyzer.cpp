@@ -9,11 +9,6 @@
 namespace sonvarex {
 namespace {
 
-double decibels(double ratio, double factor)
-{
-    return factor * std::log(ratio) / std::log(10.0);
-}
-
 int labelPosition(const std::vector<std::string>& labels, const std::string& label)
 {
     const auto it = std::find(labels.begin(), labels.end(), label);
@@ -57,17 +52,7 @@ void CpbAnalyzer::configure(const SignalInfo& given, const AnalysisSettings& giv
 
     // The bands take the reference of their quantity, as the overall level does: the bars and the level beside
     // them are one scale.
-    const LevelScale scale = levelScaleFor(signal.unit, preferences);
-    const bool power = settings.cpbSpec == SpectrumUnit::power;
-    if (!scale.usable()) {
-        // A power value is a squared quantity: its level takes 10 log10.
-        const double factor = power ? 10.0 : 20.0;
-        bandLevel = [factor](double x) { return decibels(x, factor); };
-    } else if (power) {
-        bandLevel = [scale](double x) { return scale.level(std::sqrt(x)); };
-    } else {
-        bandLevel = [scale](double x) { return scale.level(x); };
-    }
+    bandLevel = spectrumLevel(signal.unit, settings.cpbSpec, preferences);
 
     centres = context.bandCentres();
     auto empty = std::make_shared<BandSpectrum>();

@@ -39,6 +39,20 @@ LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& prefer
     return scale;
 }
 
+std::function<double(double)> spectrumLevel(const std::string& signalUnit, SpectrumUnit spectrumUnit,
+                                            const PreferencesStore& preferences)
+{
+    const LevelScale scale = levelScaleFor(signalUnit, preferences);
+    const bool power = spectrumUnit == SpectrumUnit::power;
+    if (!scale.usable()) {
+        const double factor = power ? 10.0 : 20.0;
+        return [factor](double x) { return factor * std::log(x) / std::log(10.0); };
+    }
+    if (power)
+        return [scale](double x) { return scale.level(std::sqrt(x)); };
+    return [scale](double x) { return scale.level(x); };
+}
+
 std::string soundLevelUnit(const std::string& signalUnit, AcousticWeightingMode weighting)
 {
     const std::string unit = weightedLevelUnit(weighting);

@@ -1,6 +1,7 @@
 #pragma once
 // Values as levels in dB against the preferences' reference of their quantity.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,11 @@ struct LevelScale {
 };
 
 LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& preferences);
+
+// A spectrum value of a signal in that unit as a level in dB against its quantity's reference, the bars of a band
+// spectrum and the cells of a spectrogram alike. A power value is a square: its root is taken first (10 log10).
+std::function<double(double)> spectrumLevel(const std::string& signalUnit, SpectrumUnit spectrumUnit,
+                                            const PreferencesStore& preferences);
 
 // The unit of a sound level of a signal in that unit: "dB" re the pressure reference ("dB(A)" ... weighted),
 // or "dBFS" ("dBFS(A)" ...) re full scale for a signal of no known unit, as a microphone not yet calibrated.

@@ -1,0 +1,96 @@
+#pragma once
+// The last seconds of an input's FFT frames as a spectrogram: one column per frame, its spectrum reduced to at
+// most a given number of frequency rows, as levels in dB.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/analysis/SpectrumResult.h"
+#include "model/Enumerations.h"
+
+namespace sonvarex {
+
+// Frequency rows: equal spans of [min, max] in Hz, or of their log10 on a log axis. Row 0 is the lowest.
+struct SpectrogramRows {
+    // Raises std::invalid_argument for no rows, an empty range or a log range that does not lie above 0.
+    SpectrogramRows(double min, double max, AxisMode mode, int count);
+
+    // The row a frequency falls in, max itself in the top row; -1 outside [min, max].
+    int rowOf(double frequency) const;
+    // Of the row's centre: arithmetic on a linear axis, geometric on a log one.
+    double centreOf(int row) const;
+
+    double min;
+    double max;
+    AxisMode mode;
+    int count;
+};
+
+// Which bins of a spectrum (ascending, evenly spaced frequencies) each row takes: every bin it holds, or a row
+// narrower than a bin (the low rows of a log axis) the bin its centre lies in; none for a row beyond the
+// spectrum. The same for every frame of one analysis, so worked out once.
+class SpectrumRowPlan {
+public:
+    SpectrumRowPlan(const SpectrogramRows& rows, std::span<const double> x);
+    // Whether the plan was made for spectra of these frequencies.
+    bool fits(std::span<const double> x) const;
+
+    // Each row the level of the largest value among its bins; minus infinity for a row of no bin.
+    void reduce(std::span<const double> values, const std::function<double(double)>& level,
+                std::span<float> out) const;
+
+private:
+    double first = 0.0;
+    double spacing = 0.0;
+    std::size_t bins = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges; // per row, [begin, end) of bins
+};
+
+// One spectrum's values (magnitudes at x) into rows as levels, by a plan made for it.
+void reduceSpectrum(const SpectrogramRows& rows, std::span<const double> x, std::span<const double> values,
+                    const std::function<double(double)>& level, std::span<float> out);
+
+struct SpectrogramColumn {
+    double time = 0.0;     // the frame's start, s
+    double duration = 0.0; // the frame's length, s
+    std::vector<float> levels; // one per row, dB
+};
+
+class Spectrogram {
+public:
+    // level turns a spectrum value into dB (spectrumLevel of the input's unit). Raises std::invalid_argument for
+    // a span that is not above 0.
+    Spectrogram(SpectrogramRows rows, double seconds, std::function<double(double)> level);
+
+    // A spectrum (xUnit "Hz") of the frame starting at time; anything else is ignored. Columns that start
+    // seconds or more before it are dropped; a frame before the newest column (a replay that went back)
+    // starts the spectrogram over.
+    void addFrame(const SpectrumResult& frame, double time);
+    void clear();
+
+    const SpectrogramRows& rows() const { return rows_; }
+    double seconds() const { return seconds_; }
+    // Oldest first.
+    const std::deque<SpectrogramColumn>& columns() const { return columns_; }
+    // Columns ever added since the last clear: a view colours the ones it has not drawn yet.
+    std::int64_t added() const { return added_; }
+
+    // The level under a cursor: the column whose frame holds the time (until the next frame starts) and the
+    // row of the frequency; none outside them.
+    std::optional<double> levelAt(double time, double frequency) const;
+
+private:
+    SpectrogramRows rows_;
+    double seconds_;
+    std::function<double(double)> level;
+    std::optional<SpectrumRowPlan> plan;
+    std::deque<SpectrogramColumn> columns_;
+    std::int64_t added_ = 0;
+};
+
+} // namespace sonvarex

@@ -1,0 +1,95 @@
+#pragma once
+// The spectrogram of a whole record: every input's FFT frames, back to back, reduced as they are read to at most
+// a given number of columns and rows (the largest level per cell), a block at a time so that a progress dialog
+// can drive and cancel it. What it holds is sized by the columns, rows, inputs and frame length, never by the
+// record's length.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/FftAnalyzer.h"
+#include "engine/analysis/SignalRoute.h"
+#include "engine/analysis/Spectrogram.h"
+#include "engine/record/RecordChannels.h"
+#include "engine/record/WavRecordReader.h"
+#include "model/RecordInfo.h"
+
+namespace sonvarex {
+
+class PreferencesStore;
+
+enum class SpectrogramJobStatus { Running, Done, Cancelled, Failed };
+
+struct RecordSpectrogram {
+    int columns = 0; // the given columns, or fewer for a record of fewer frames
+    int rows = 0;
+    std::int64_t framesPerColumn = 0; // at most: the last column may hold fewer
+    double frameSeconds = 0.0;        // one frame's length
+    // Per input, columns x rows levels in dB, column by column (cell (c, r) at c * rows + r); minus infinity
+    // where no frame has a level.
+    std::vector<std::vector<float>> levels;
+};
+
+class RecordSpectrogramJob {
+public:
+    // Raises std::invalid_argument for fewer than one column.
+    RecordSpectrogramJob(int columns, SpectrogramRows rows);
+    ~RecordSpectrogramJob();
+    // The inputs' analysers call back into the job.
+    RecordSpectrogramJob(const RecordSpectrogramJob&) = delete;
+    RecordSpectrogramJob& operator=(const RecordSpectrogramJob&) = delete;
+
+    // Opens the record's file and readies an FFT per input with the spectrum view's settings (frames back to
+    // back), each input's values taken as the replay takes them to its chain: integrated or differentiated as the
+// settings ask, in the unit the preferences show. False when it cannot start: status Failed, and why in message and refusal.
+    bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const AnalysisSettings& settings,
+               const PreferencesStore& preferences);
+    // One block of every input; returns the progress. After the last block, a cancel or a failure the job has
+    // finished and step does nothing more.
+    double step();
+    void cancel() { running = false; }
+    bool finished() const { return status != SpectrogramJobStatus::Running; }
+
+    // Empty unless done.
+    const RecordSpectrogram& result() const { return result_; }
+    // The values the job holds while it runs: the cells, the block read and the inputs' FFT histories.
+    std::int64_t heldValues() const;
+
+    bool running = false; // set by start; cleared by the caller to cancel
+    double progress = 0.0;
+    SpectrogramJobStatus status = SpectrogramJobStatus::Failed;
+    std::string message; // why it failed, for the console
+    WavRefusal refusal;  // why the record's file did not open, when it did not
+
+    static constexpr std::int64_t blockFrames = 16384;
+
+private:
+    void finish(SpectrogramJobStatus end, std::string why = {});
+    void addFrame(std::size_t input, const SpectrumResult& frame);
+
+    const int maxColumns;
+    const SpectrogramRows rows;
+    std::unique_ptr<WavRecordReader> reader;
+    RecordChannels channels;
+    struct Input;
+    std::vector<std::unique_ptr<Input>> inputs;
+    std::vector<std::function<double(double)>> levels;
+    std::vector<std::int64_t> framesDone; // per input
+    std::vector<std::vector<double>> block;
+    std::optional<SpectrumRowPlan> plan;
+    std::vector<float> reduced; // one frame's rows
+    std::int64_t frames = 0;    // of the record
+    std::int64_t spectra = 0;   // whole frames per input
+    std::int64_t done = 0;
+    RecordSpectrogram result_;
+    RecordSpectrogram building;
+};
+
+// Why the job failed, in the page's language: the record file's reason, else the message.
+std::string spectrogramFailureCause(const AppLocalizations& localizations, const RecordSpectrogramJob& job);
+
+} // namespace sonvarex
