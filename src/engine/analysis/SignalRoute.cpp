@@ -53,4 +53,17 @@ std::int64_t pushResampled(ResamplerContext& resampler, const UnitConverter* sho
     return delivered;
 }
 
+void pushRouted(ResamplerContext* resampler, const UnitConverter* shown, std::span<const double> values,
+                ProcessingChain& chain, const LocalDateTime& time)
+{
+    if (resampler) {
+        pushResampled(*resampler, shown, values, chain, time);
+        return;
+    }
+    auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
+    if (shown)
+        FastUnitConverter(*shown).applyInPlace(*converted);
+    chain.push(std::move(converted), static_cast<std::int64_t>(values.size()), time);
+}
+
 } // namespace sonvarex

@@ -39,4 +39,9 @@ SignalRoute makeSignalRoute(const std::string& unit, int inputRate, int outputRa
 std::int64_t pushResampled(ResamplerContext& resampler, const UnitConverter* shown, std::span<const double> values,
                            ProcessingChain& chain, const LocalDateTime& time, std::vector<double>* kept = nullptr);
 
+// A replayed block through its route: resampled when the route has a resampler, else only converted into the
+// shown unit; then pushed to the chain.
+void pushRouted(ResamplerContext* resampler, const UnitConverter* shown, std::span<const double> values,
+                ProcessingChain& chain, const LocalDateTime& time);
+
 } // namespace sonvarex

@@ -207,15 +207,8 @@ void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& b
     for (std::size_t j = 0; j < chains.size(); ++j) {
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::int64_t(buffers[j].size())));
         const std::span<const double> values(buffers[j].data(), n);
-        const UnitConverter* shown = j < converters.size() && converters[j] ? &*converters[j] : nullptr;
-        if (j < resamplers.size() && resamplers[j]) {
-            pushResampled(*resamplers[j], shown, values, *chains[j], time);
-            continue;
-        }
-        auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
-        if (shown)
-            FastUnitConverter(*shown).applyInPlace(*converted);
-        chains[j]->push(std::move(converted), count, time);
+        pushRouted(j < resamplers.size() ? resamplers[j].get() : nullptr,
+                   j < converters.size() && converters[j] ? &*converters[j] : nullptr, values, *chains[j], time);
     }
 }
 

@@ -132,15 +132,8 @@ double RecordSpectrogramJob::step()
         for (std::size_t j = 0; j < inputs.size(); ++j) {
             Input& input = *inputs[j];
             const std::span<const double> values(block[j].data(), static_cast<std::size_t>(count));
-            const UnitConverter* shown = input.route.converter ? &*input.route.converter : nullptr;
-            if (input.route.resampler) {
-                pushResampled(*input.route.resampler, shown, values, input.chain, {});
-                continue;
-            }
-            auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
-            if (shown)
-                FastUnitConverter(*shown).applyInPlace(*converted);
-            input.chain.push(std::move(converted), count, {});
+            pushRouted(input.route.resampler.get(),
+                       input.route.converter ? &*input.route.converter : nullptr, values, input.chain, {});
         }
         done += count;
     } catch (const std::exception& e) {
