@@ -114,6 +114,9 @@ void TimeChart::draw()
             data.push_back({point.x, point.y});
         graph->data()->set(data, true);
         graph->setPen(QPen(toQColor(view.series[s].color), view.series[s].width));
+        // A tone above a few hundred hertz fills every column from its lowest to its highest value: smoothed,
+        // those near-vertical strokes cost a blend of two pixels per row, and the page over 3 % of a core.
+        graph->setAntialiased(false);
     }
 
     const double maxX = std::isfinite(view.maxX) && view.maxX > 0.0 ? view.maxX : 1.0;
