@@ -1,6 +1,7 @@
 // The spectrum chart's work per refresh with a new 32768-line spectrum on two inputs (series building,
 // reduction, handing over to the plot), and the painting of the plot for spectra of 8192 to 65536 lines:
-// the reduction to 720 columns keeps the painted points, and so the painting, independent of the length.
+// the reduction to 720 columns keeps the painted points, and so the painting, independent of the length. The
+// time chart's refresh and paint for tones from slow to filling.
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -10,6 +11,7 @@
 
 #include "charts/SpectrogramColorMap.h"
 #include "charts/SpectrumChart.h"
+#include "charts/TimeChart.h"
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
 #include "model/SampleRates.h"
@@ -168,6 +170,35 @@ void BM_SpectrogramNewColumn(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SpectrogramNewColumn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The time chart's refresh and paint, as a live time page does four times a second, on one input's second of a
+// 48 kHz tone: a slow tone draws a thin line; from about 600 Hz every one of the 720 columns spans the tone's
+// whole range, which the line fills from top to bottom.
+void BM_TimeChartRefreshPaint(benchmark::State& state)
+{
+    const auto frequency = static_cast<double>(state.range(0));
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    chains.push_back(makeProcessingChain(ChainKind::Acoustic));
+    auto& scope = static_cast<AcousticChain&>(*chains.back()).scope;
+    const SignalInfo signal{48000, ""};
+    scope.configure(signal, AnalysisSettings{}, PreferencesStore{});
+    auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
+    for (std::size_t i = 0; i < samples->size(); ++i)
+        (*samples)[i] = 0.7 * std::sin(2.0 * 3.141592653589793 * frequency * static_cast<double>(i) / 48000.0);
+    scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+    TimeChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {&scope});
+    // The chart's part of the first window (1024 x 720) beside the measurement panel.
+    chart.resize(760, 520);
+    chart.show();
+    for (auto _ : state) {
+        chart.refresh();
+        chart.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    state.counters["points"] = static_cast<double>(chart.state().series[0].points.size());
+}
+BENCHMARK(BM_TimeChartRefreshPaint)->Arg(10)->Arg(159)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

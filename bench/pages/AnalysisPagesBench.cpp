@@ -1,6 +1,7 @@
-// The live analysis pages offscreen on the simulated accelerometer, the signal arriving at real-time pace, in a
-// window of the size the application first opens with: the process's CPU time (all threads, from /proc) and the
-// UI thread's (analysis, chart and panel refreshes, painting) per second of signal, over 30 s.
+// The live analysis pages offscreen on the simulated accelerometer, and the acoustic time page on the simulated
+// microphone, the signal arriving at real-time pace, in a window of the size the application first opens with: the
+// process's CPU time (all threads, from /proc) and the UI thread's (analysis, chart and panel refreshes, painting)
+// per second of signal, over 30 s.
 //   sonvarex_pages_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,13 @@ const char* accelerometerSet = R"({"devices": [{
              {"signal": [{"kind": "sine", "frequency": 80.0, "amplitude": 4.905, "phase": 0.0},
                          {"kind": "noise", "rms": 0.1, "seed": 1}]}]}]})";
 
+// The simulated microphone: one input, a 1 kHz tone at 94 dB, which fills every column of the time chart from its
+// lowest to its highest value.
+const char* microphoneSet = R"({"devices": [{
+  "id": "sim-microphone-m0001", "name": "USB Measurement Microphone", "manu": "Simulated Audio", "prod": "SM-1",
+  "sn": "M0001", "type": 0, "descriptors": [], "freqs": [48000, 44100, 32000, 16000], "formats": [1, 2], "chs": 1,
+  "inputs": [{"signal": [{"kind": "sine", "frequency": 1000.0, "amplitude": 0.708786, "phase": 0.0}]}]}]})";
+
 // User and system CPU time of the whole process so far, in seconds, as the kernel accounts it (/proc/self/stat).
 double processSeconds()
 {
@@ -65,14 +73,14 @@ double processSeconds()
 // Opens the page in the first window of a 1920 x 1080 screen, showing the view, lets it settle for 2 s, then
 // measures 30 s of signal.
 template <class P>
-void measurePage(benchmark::State& state, int view)
+void measurePage(benchmark::State& state, int view, const char* devices = accelerometerSet)
 {
     QtScheduler scheduler;
     auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
     resetDevicePlugin();
     registerMethodChannel(deviceMethodChannelName, plugin);
     registerMessageChannel(sampleMessageChannelName, plugin);
-    plugin->loadDeviceText(accelerometerSet, "bench");
+    plugin->loadDeviceText(devices, "bench");
     {
         bench::BenchServices fakes(scheduler);
         AppServices& services = fakes.services;
@@ -101,7 +109,8 @@ void measurePage(benchmark::State& state, int view)
             // The goal: at most 0.05, a twentieth of a core.
             state.counters["process_cpu_share"] = (processSeconds() - process) / signal;
         }
-        // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level.
+        // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level (94 dB on the
+        // microphone).
         const auto& chain = *page->state().chains().front();
         if (const auto* v = dynamic_cast<const VibrationChain*>(&chain))
             state.counters["main_frequency_hz"] = v->mainPeak.frequency;
@@ -132,11 +141,17 @@ void BM_AcousticLivePageTime(benchmark::State& state)
 {
     measurePage<AcousticLivePage>(state, 0);
 }
+// The costliest of the live pages on a laptop: a tone that fills the time chart's columns.
+void BM_MicrophoneAcousticLivePageTime(benchmark::State& state)
+{
+    measurePage<AcousticLivePage>(state, 0, microphoneSet);
+}
 
 BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VibrationLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MicrophoneAcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,6 +15,97 @@
 
 namespace sonvarex::ui {
 
+namespace {
+
+// A line drawn as vertical runs of pixels, one for each pixel column it passes through, from the lowest to the
+// highest point it reaches there: a tone that fills every column costs one run per column instead of strokes up
+// and down it.
+class ColumnRunGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
+    {
+        const QColor color = painter->pen().color();
+        if (painter->pen().style() == Qt::NoPen || color.alpha() == 0)
+            return;
+        // Only the columns and rows of the plot area count; the bounds also keep every cast to int defined.
+        const QRect area = clipRect();
+        const double left = area.left() - 1.0;
+        const double right = area.right() + 1.0;
+        const auto row = [&area](double y) {
+            return static_cast<int>(std::floor(std::clamp(y, area.top() - 1.0, area.bottom() + 1.0) + 0.5));
+        };
+        QVector<QRect> runs;
+        int column = 0;
+        int low = 0;
+        int high = 0;
+        bool open = false;
+        const auto close = [&] {
+            if (open)
+                runs.push_back(QRect(column, low, 1, high - low + 1));
+            open = false;
+        };
+        const auto reach = [&](double x, double y) {
+            if (x < left || x > right)
+                return;
+            const int at = static_cast<int>(std::floor(x));
+            if (open && at != column)
+                close();
+            const int r = row(y);
+            if (!open) {
+                column = at;
+                low = high = r;
+                open = true;
+            }
+            low = std::min(low, r);
+            high = std::max(high, r);
+        };
+        // Each segment adds its height at every column edge it crosses inside the area, in the direction it
+        // runs, so the runs join up as the line does.
+        const auto segment = [&](QPointF a, QPointF b) {
+            const double slope = b.x() != a.x() ? (b.y() - a.y()) / (b.x() - a.x()) : 0.0;
+            const auto at = [&](double x) { return a.y() + slope * (x - a.x()); };
+            if (b.x() > a.x()) {
+                for (double edge = std::max(std::floor(a.x()) + 1.0, left + 1.0); edge <= std::min(b.x(), right);
+                     edge += 1.0) {
+                    reach(edge - 1.0, at(edge));
+                    reach(edge, at(edge));
+                }
+            } else if (b.x() < a.x()) {
+                for (double edge = std::min(std::floor(a.x()), right); edge > std::max(b.x(), left); edge -= 1.0) {
+                    reach(edge, at(edge));
+                    reach(edge - 1.0, at(edge));
+                }
+            }
+            reach(b.x(), b.y());
+        };
+        const QPointF* previous = nullptr;
+        for (const QPointF& point : lines) {
+            // A value that is not a number leaves a gap, as the library's own line does.
+            if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+                close();
+                previous = nullptr;
+                continue;
+            }
+            if (previous)
+                segment(*previous, point);
+            else
+                reach(point.x(), point.y());
+            previous = &point;
+        }
+        close();
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawRects(runs);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 TimeChart::TimeChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
     : ChartFrame(
           scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
@@ -105,7 +196,7 @@ void TimeChart::draw()
     while (chart->graphCount() > static_cast<int>(lines))
         chart->removeGraph(chart->graphCount() - 1);
     while (chart->graphCount() < static_cast<int>(lines))
-        chart->addGraph();
+        new ColumnRunGraph(chart->xAxis, chart->yAxis);
     for (std::size_t s = 0; s < lines; ++s) {
         auto* graph = chart->graph(static_cast<int>(s));
         QVector<QCPGraphData> data;
@@ -114,6 +205,9 @@ void TimeChart::draw()
             data.push_back({point.x, point.y});
         graph->data()->set(data, true);
         graph->setPen(QPen(toQColor(view.series[s].color), view.series[s].width));
+        // A tone above a few hundred hertz fills every column from its lowest to its highest value: smoothed,
+        // its strokes cost a blend of two pixels per row, and the page over 3 % of a core.
+        graph->setAntialiased(false);
     }
 
     const double maxX = std::isfinite(view.maxX) && view.maxX > 0.0 ? view.maxX : 1.0;

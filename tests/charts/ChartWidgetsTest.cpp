@@ -10,6 +10,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
 
 #include "charts/AxisSettingsDialog.h"
 #include "charts/BandChart.h"
@@ -802,6 +805,80 @@ TEST(TimeChartWindow, DrawsTheLabelsAtBothEndsOfTheWindow)
     const int top = rect.bottom() + 4;
     EXPECT_TRUE(inksIn(image, QRect(rect.left() - 6, top, 12, 14)));
     EXPECT_TRUE(inksIn(image, QRect(rect.right() - 6, top, 12, 14)));
+}
+
+// The rows of each column of the plot area in the line's colour, from the top.
+std::vector<std::vector<int>> inkedRows(const QImage& image, const QRect& area, QColor colour)
+{
+    std::vector<std::vector<int>> columns;
+    for (int x = area.left() + 1; x < area.right(); ++x) {
+        std::vector<int> rows;
+        for (int y = area.top() + 1; y < area.bottom(); ++y)
+            if (image.pixelColor(x, y) == colour)
+                rows.push_back(y);
+        columns.push_back(rows);
+    }
+    return columns;
+}
+
+TEST(TimeChartWindow, DrawsTheLineWithoutGapsWhateverItsFrequency)
+{
+    sonvarex::testing::TempDataFolder folder;
+    struct Case {
+        double frequency;
+        bool fills; // every column spans the whole tone
+    };
+    // Wider than the 720 columns the window reduces to, so the columns of the data and of the picture differ.
+    for (const Case c : {Case{3.0, false}, Case{1000.0, true}}) {
+        ManualScheduler scheduler;
+        AnalysisChains chains;
+        chains.push_back(makeProcessingChain(ChainKind::Vibration));
+        auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
+        scope.configure(SignalInfo{48000, "g"}, AnalysisSettings{}, PreferencesStore{});
+        auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
+        for (std::size_t i = 0; i < samples->size(); ++i)
+            (*samples)[i] = std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(i) / 48000.0);
+        // A stretch that is not a number in the middle of the second.
+        for (std::size_t i = 23000; i < 25000; ++i)
+            (*samples)[i] = std::numeric_limits<double>::quiet_NaN();
+        scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+        TimeChart chart(scheduler, AppLocalizations::english());
+        chart.setAnalyzers(chains, {&scope});
+        chart.resize(1100, 400);
+        chart.show();
+        scheduler.advance(TimeChart::refreshPeriod);
+        auto* plot = chart.plot();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage image = plot->toPixmap().toImage();
+        const QRect area = plot->axisRect()->rect();
+        const auto columns = inkedRows(image, area, toQColor(chart.state().series[0].color));
+        const auto columnOf = [&](double seconds) {
+            return static_cast<std::size_t>(plot->xAxis->coordToPixel(seconds) - (area.left() + 1));
+        };
+        const int top = static_cast<int>(plot->yAxis->coordToPixel(0.95));
+        const int bottom = static_cast<int>(plot->yAxis->coordToPixel(-0.95));
+        for (std::size_t x = 1; x + 1 < columns.size(); ++x) {
+            const auto& rows = columns[x];
+            if (x > columnOf(23000.0 / 48000) + 1 && x + 1 < columnOf(25000.0 / 48000)) {
+                EXPECT_TRUE(rows.empty()) << c.frequency << " Hz: column " << x << " is in the gap";
+                continue;
+            }
+            if (x + 1 >= columnOf(23000.0 / 48000) && x <= columnOf(25000.0 / 48000) + 1)
+                continue; // the gap's edges
+            ASSERT_FALSE(rows.empty()) << c.frequency << " Hz: column " << x;
+            const auto& next = columns[x + 1];
+            if (!next.empty()) {
+                EXPECT_TRUE(next.front() <= rows.back() + 1 && rows.front() <= next.back() + 1)
+                    << c.frequency << " Hz: columns " << x << " and " << x + 1 << " do not touch";
+            }
+            // A column of the data is 1.5 columns of the picture wide: three hold one with its lowest and highest
+            // value.
+            if (c.fills && x + 2 < columns.size() && !next.empty() && !columns[x + 2].empty()) {
+                EXPECT_LE(std::min({rows.front(), next.front(), columns[x + 2].front()}), top) << "column " << x;
+                EXPECT_GE(std::max({rows.back(), next.back(), columns[x + 2].back()}), bottom) << "column " << x;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "engine/record/RecordExport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -47,6 +49,80 @@ std::string exportChannelUnit(const RecordInfo& record, int channel, bool rawCou
 }
 
 // CSV --------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A table of 17 bytes per frame of a second, bounded before the rate read from the file sizes it.
+constexpr std::int64_t maxCachedTimeRate = 1 << 19;
+
+} // namespace
+
+CsvTimeTexts::CsvTimeTexts(int rate) : rate(rate), cached(rate > 0 && rate <= maxCachedTimeRate)
+{
+    if (!cached)
+        return;
+    fractions.resize(static_cast<std::size_t>(rate) * 16);
+    fractionLengths.resize(static_cast<std::size_t>(rate));
+}
+
+char* CsvTimeTexts::writeGeneral(char* out, std::int64_t frame) const
+{
+    return writeRealText(out, static_cast<double>(frame) / static_cast<double>(rate));
+}
+
+void CsvTimeTexts::startSecond(std::int64_t whole)
+{
+    seconds = whole;
+    prefixLength = static_cast<int>(std::to_chars(prefix, prefix + sizeof prefix - 1, whole).ptr - prefix);
+    prefix[prefixLength++] = '.';
+    const int wholeBinade = std::bit_width(static_cast<std::uint64_t>(whole)) - 1;
+    if (wholeBinade != binade) {
+        binade = wholeBinade;
+        std::fill(fractionLengths.begin(), fractionLengths.end(), std::uint8_t{0});
+    }
+}
+
+char* CsvTimeTexts::write(char* out, std::int64_t frame)
+{
+    if (!cached || frame < 0)
+        return writeGeneral(out, frame);
+    if (frame == nextFrame) {
+        if (++remainder == rate) {
+            remainder = 0;
+            startSecond(seconds + 1);
+        }
+    } else {
+        remainder = frame % rate;
+        if (frame / rate != seconds || binade < 0)
+            startSecond(frame / rate);
+    }
+    nextFrame = frame + 1;
+    // Below a second every power of two has its own spacing of doubles. Above, a double of the binade is the
+    // seconds plus the fraction rounded to a step of 2^(binade - 52); while that step is at most half of 1 / rate
+    // the rounding interval stays inside the second, so its shortest text is the seconds' digits and the same
+    // fraction's digits for every second of the binade.
+    if (seconds == 0 || std::bit_width(static_cast<std::uint64_t>(rate)) + binade + 1 > 52)
+        return writeGeneral(out, frame);
+    if (remainder == 0) {
+        out = std::copy_n(prefix, prefixLength, out);
+        *out++ = '0';
+        return out;
+    }
+    const auto at = static_cast<std::size_t>(remainder);
+    char* digits = fractions.data() + at * 16;
+    if (fractionLengths[at] == 0) {
+        char text[realTextCapacity];
+        char* end = writeGeneral(text, frame);
+        const auto length = end - text - prefixLength;
+        // Never expected to differ from the reasoning above; the general text stands if it does.
+        if (length <= 0 || length > 16 || !std::equal(prefix, prefix + prefixLength, text))
+            return std::copy(text, end, out);
+        std::copy(text + prefixLength, end, digits);
+        fractionLengths[at] = static_cast<std::uint8_t>(length);
+    }
+    out = std::copy_n(prefix, prefixLength, out);
+    return std::copy_n(digits, fractionLengths[at], out);
+}
 
 CsvFileWriter::CsvFileWriter(std::filesystem::path path) : path(std::move(path))
 {
@@ -116,7 +192,8 @@ void CsvExporter::write(const std::vector<std::vector<double>>& blocks, std::int
     if (blocks.empty() || !writer)
         return;
     const std::size_t rows = blocks.front().size();
-    const double rate = record ? static_cast<double>(record->freq) : 0.0;
+    if (!times)
+        times.emplace(record ? record->freq : 0);
     // A number takes at most realTextCapacity characters and its separator one more.
     const std::size_t rowCapacity = (blocks.size() + 1) * (realTextCapacity + 1) + 2;
     auto file = writer->append();
@@ -125,7 +202,7 @@ void CsvExporter::write(const std::vector<std::vector<double>>& blocks, std::int
         text.resize((last - first) * rowCapacity);
         char* out = text.data();
         for (std::size_t i = first; i < last; ++i) {
-            out = writeRealText(out, static_cast<double>(offset + static_cast<std::int64_t>(i)) / rate);
+            out = times->write(out, offset + static_cast<std::int64_t>(i));
             for (const std::vector<double>& block : blocks) {
                 *out++ = ',';
                 // A shorter block leaves its column empty rather than reading past its end.
@@ -150,6 +227,7 @@ void CsvExporter::close()
 {
     writer.reset();
     record.reset();
+    times.reset();
 }
 
 // UFF --------------------------------------------------------------------------------------------------------------

@@ -73,6 +73,33 @@ public:
     const std::filesystem::path path;
 };
 
+// The time column's texts, the real text of frame / rate, without a shortest conversion on most rows: past the
+// first second, the digits after the point depend only on the frame's remainder by the rate and on the power of
+// two below the whole seconds, so each is converted once per power of two.
+class CsvTimeTexts {
+public:
+    explicit CsvTimeTexts(int rate = 0);
+    // writeRealText(frame / rate) into out, which must hold realTextCapacity characters; returns the end.
+    char* write(char* out, std::int64_t frame);
+
+private:
+    char* writeGeneral(char* out, std::int64_t frame) const;
+    void startSecond(std::int64_t seconds);
+
+    std::int64_t rate;
+    bool cached;
+    std::int64_t nextFrame = -1; // the frame after the last one written, whose seconds and remainder are known
+    std::int64_t seconds = 0;
+    std::int64_t remainder = 0;
+    int binade = -1; // of the seconds whose fractions the table holds
+    char prefix[24]; // the seconds' digits and the point
+    int prefixLength = 0;
+    // Per remainder: the digits after the point (at most 16, as the whole second takes one digit of 17) and
+    // their count, 0 while not yet converted.
+    std::vector<char> fractions;
+    std::vector<std::uint8_t> fractionLengths;
+};
+
 class CsvExporter : public RecordExporter {
 public:
     bool open(const std::filesystem::path& path) override;
@@ -87,6 +114,7 @@ public:
 
 private:
     std::string text; // the rows of a write, reused
+    std::optional<CsvTimeTexts> times;
 };
 
 // The native UFF writer: its binding, context and reused float buffer.

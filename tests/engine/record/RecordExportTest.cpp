@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -510,6 +511,86 @@ TEST(CsvExporterCalls, RefuseWhatTheyCannotDoWithTheirMessages)
     EXPECT_FALSE(uff.begin(0, 10)) << "no record";
     EXPECT_EQ(message([&] { uff.write({{1.0}, {2.0}}, 0); }), "data's length must be 1!");
     uff.close();
+}
+
+std::string generalTimeText(std::int64_t frame, int rate)
+{
+    char text[realTextCapacity];
+    return std::string(text, writeRealText(text, static_cast<double>(frame) / static_cast<double>(rate)));
+}
+
+// The time texts must be the bytes of the general conversion, whichever rows ask and in whatever order.
+const std::vector<int> timeRates{1, 2, 3, 7, 1000, 8000, 11025, 22050, 32000, 44100, 48000, 96000, 192000, 384000,
+                                 524288, 524289, 0, -48000};
+
+TEST(CsvTimeTexts, AreTheGeneralTextsOfEveryFrameInTurnOverTheFirstSeconds)
+{
+    for (const int rate : {1, 3, 7, 1000, 11025, 44100, 48000}) {
+        CsvTimeTexts times(rate);
+        const std::int64_t frames = 9 * static_cast<std::int64_t>(rate) + 5; // into the fourth power of two
+        for (std::int64_t frame = 0; frame < frames; ++frame) {
+            char text[realTextCapacity];
+            const std::string ours(text, times.write(text, frame));
+            ASSERT_EQ(ours, generalTimeText(frame, rate)) << "rate " << rate << ", frame " << frame;
+        }
+    }
+}
+
+TEST(CsvTimeTexts, AreTheGeneralTextsAcrossEveryPowerOfTwoOfTheSeconds)
+{
+    std::mt19937_64 random(7);
+    for (const int rate : timeRates) {
+        CsvTimeTexts times(rate);
+        const std::int64_t r = rate > 0 ? rate : 48000;
+        // Remainders that come back in other seconds of the same power of two, where a text converted once is
+        // used again, and the ones next to a whole second.
+        const std::vector<std::int64_t> remainders{0, 1, r / 3, r / 2, r - 1, r / 7 + 1};
+        const std::int64_t maxSecond = std::numeric_limits<std::int64_t>::max() / (2 * r);
+        for (int binade = 0; binade < 62 && (std::int64_t{1} << binade) < maxSecond; ++binade) {
+            const std::int64_t low = std::int64_t{1} << binade;
+            std::uniform_int_distribution<std::int64_t> second(low, 2 * low - 1);
+            std::vector<std::int64_t> frames;
+            // The edges of the power of two, read in turn, then jumps inside it.
+            for (std::int64_t frame = low * r - 3; frame < low * r + 3; ++frame)
+                frames.push_back(frame);
+            for (std::int64_t frame = 2 * low * r - 3; frame < 2 * low * r; ++frame)
+                frames.push_back(frame);
+            for (int n = 0; n < 60; ++n)
+                frames.push_back(second(random) * r + remainders[static_cast<std::size_t>(n) % remainders.size()]);
+            for (const std::int64_t frame : frames) {
+                char text[realTextCapacity];
+                const std::string ours(text, times.write(text, frame));
+                ASSERT_EQ(ours, generalTimeText(frame, rate)) << "rate " << rate << ", frame " << frame;
+            }
+        }
+    }
+}
+
+TEST(CsvTimeTexts, ExporterRowsStartWithThemOverBlocksThatCrossSeconds)
+{
+    testing::TempDataFolder folder;
+    fs::create_directories(folder.data());
+    const fs::path path = folder.data() / "t.csv";
+    CsvExporter csv;
+    RecordInfo record;
+    record.freq = 11025;
+    record.chs = 1;
+    csv.record = record;
+    ASSERT_TRUE(csv.open(path));
+    ASSERT_TRUE(csv.begin(-1, 0));
+    // Blocks in turn, then one far on, as a job that starts late in the record would write.
+    const std::vector<std::int64_t> offsets{0, 10000, 20000, 30000, 40000, 50000, std::int64_t{11025} << 33};
+    for (const std::int64_t offset : offsets)
+        csv.write({std::vector<double>(10000, 0.5)}, offset);
+    csv.end(-1);
+    csv.close();
+    const auto lines = exportedCsvLines(path);
+    ASSERT_EQ(lines.size(), 1 + offsets.size() * 10000);
+    for (std::size_t b = 0; b < offsets.size(); ++b)
+        for (std::int64_t i = 0; i < 10000; ++i) {
+            const std::string& line = lines[1 + b * 10000 + static_cast<std::size_t>(i)];
+            ASSERT_EQ(line, generalTimeText(offsets[b] + i, 11025) + ",0.5");
+        }
 }
 
 // A dataset 58 of the UFF file as far as these tests look at it.
