@@ -7,14 +7,14 @@
 
 namespace sonvarex {
 
-std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device)
+std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device, ConsoleNotes notes)
 {
     std::vector<int> kept;
     kept.reserve(rates.size());
     for (const int rate : rates) {
         if (rate <= maxRecordSampleRate)
             kept.push_back(rate);
-        else
+        else if (notes == ConsoleNotes::told)
             consoleLine("The rate " + std::to_string(rate) + " Hz of " + std::string(device) +
                         " is left out: a record holds at most " + std::to_string(maxRecordSampleRate) + " Hz");
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Console.h"
+
 namespace sonvarex {
 
 // The highest rate a record may have, and so the highest a device may be asked for: the analysis of a record
@@ -20,8 +22,9 @@ inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22
 static_assert(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()) <= maxRecordSampleRate);
 
 // The rates of a device that a record can have, in their order; each one left out (above maxRecordSampleRate)
-// writes a console line naming the device, so that no recording is made that could not be read back.
-std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device);
+// writes a console line naming the device (unless quiet), so that no recording is made that could not be read back.
+std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device,
+                                 ConsoleNotes notes = ConsoleNotes::told);
 
 // A rate measures frequencies below half of it: the limit of the highest of the rates, or of the highest rate
 // a device can be asked for when none is given. A frequency at or above the limit cannot be measured.

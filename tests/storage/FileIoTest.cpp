@@ -18,6 +18,7 @@
 #include "storage/ScheduleStore.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -210,11 +211,9 @@ TEST_F(FileIoTest, AFreshDataFolderReadsInEveryStoreWithoutAConsoleLine)
         SCOPED_TRACE(c.store);
         std::filesystem::remove_all(folder.data());
         std::filesystem::create_directories(folder.data());
-        std::ostringstream console;
-        auto* before = std::clog.rdbuf(console.rdbuf());
+        sonvarex::testing::ConsoleCapture console;
         c.read();
-        std::clog.rdbuf(before);
-        EXPECT_EQ(console.str(), "");
+        EXPECT_EQ(console.text(), "");
     }
 }
 
@@ -247,16 +246,14 @@ TEST_F(FileIoTest, EveryStoreKeepsADamagedFileAsSoonAsItReadsIt)
         SCOPED_TRACE(c.file);
         std::filesystem::remove_all(folder.data());
         folder.write(c.file, damaged);
-        std::ostringstream console;
-        auto* before = std::clog.rdbuf(console.rdbuf());
+        sonvarex::testing::ConsoleCapture console;
         c.read();
-        const std::string first = console.str();
+        const std::string first = console.text();
         c.read();
-        std::clog.rdbuf(before);
         EXPECT_EQ(folder.read(std::string(c.file) + ".bad"), damaged);
         EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
         EXPECT_NE(first.find(c.file), std::string::npos) << first;
-        EXPECT_EQ(console.str(), first) << "the second read of the same bytes says nothing";
+        EXPECT_EQ(console.text(), first) << "the second read of the same bytes says nothing";
     }
 }
 

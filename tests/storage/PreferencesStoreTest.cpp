@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "storage/DataFolder.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -236,12 +237,10 @@ TEST_F(PreferencesStoreTest, PreferencesAreTriedOncePerStartAndAFileFoundLaterIs
     folder.write("preference.json", R"({"digits":7})");
     const auto documents = folder.documents();
     setDocumentsLookup([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
-    std::ostringstream console;
-    auto* before = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     for (int tick = 0; tick < 16; ++tick)
         EXPECT_EQ(getPreferences().digits, 4) << "the read swallows the error and keeps the defaults";
-    std::clog.rdbuf(before);
-    EXPECT_EQ(console.str(), "preference.json not read: Unable to get application documents directory\n");
+    EXPECT_EQ(console.text(), "preference.json not read: Unable to get application documents directory\n");
 
     setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
     EXPECT_EQ(getPreferences().digits, 4) << "not read again before the next start";

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "storage/DataFolder.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -153,18 +154,16 @@ TEST_F(RecordStoreTest, AFileThatCannotBeReadOrIsNotJsonGivesFalseAndLeavesTheLi
     ASSERT_TRUE(store.addRecord(newRecord("In memory")));
     const auto path = folder.file("records.json");
     std::filesystem::remove(path);
-    std::ostringstream console;
-    auto* before = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     EXPECT_FALSE(store.readRecords(path));
     EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"In memory"});
     EXPECT_FALSE(store.damagedFile.isDamaged());
     // No list yet is how every new data folder starts: nothing to report.
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(console.text(), "");
 
     folder.write("records.json", "{\"nextId\":1,\"records\":[");
     EXPECT_FALSE(store.readRecords(path));
-    std::clog.rdbuf(before);
-    EXPECT_NE(console.str().find("records.json not read"), std::string::npos) << console.str();
+    EXPECT_NE(console.text().find("records.json not read"), std::string::npos) << console.text();
     EXPECT_EQ(names(store.heldRecords()), std::vector<std::string>{"In memory"});
     EXPECT_TRUE(store.saveRecords());
     EXPECT_EQ(folder.read("records.json.bad"), "{\"nextId\":1,\"records\":[");

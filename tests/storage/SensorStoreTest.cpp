@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "storage/DataFolder.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -481,27 +482,18 @@ TEST_F(SensorStoreTest, ADataFolderThatCannotBeMadeIsSaidOnce)
     std::ofstream(folder.documents() / "blocker") << "a file where a folder should be";
     const std::filesystem::path blocked = folder.documents() / "blocker";
     const std::filesystem::path documents = folder.documents();
-    const auto said = [](const std::string& console) {
-        int n = 0;
-        for (std::size_t at = console.find("Stored sensors not read"); at != std::string::npos;
-             at = console.find("Stored sensors not read", at + 1))
-            ++n;
-        return n;
-    };
     SensorStore store;
-    std::ostringstream console;
-    auto* before = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
     for (int device = 0; device < 3; ++device)
         EXPECT_THROW(store.getSensors(), DataFolderError);
-    const int atFirst = said(console.str());
+    const std::size_t atFirst = console.count("Stored sensors not read");
     setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
     store.getSensors();
     setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
     EXPECT_THROW(store.getSensors(), DataFolderError);
-    std::clog.rdbuf(before);
-    EXPECT_EQ(atFirst, 1) << console.str();
-    EXPECT_EQ(said(console.str()), 2) << console.str();
+    EXPECT_EQ(atFirst, 1u) << console.text();
+    EXPECT_EQ(console.count("Stored sensors not read"), 2u) << console.text();
 }
 
 } // namespace

@@ -9,12 +9,13 @@ namespace sonvarex {
 
 namespace {
 
-// The "id" of a description text, read as the system reads it; empty when the system would not read it.
+// The "id" of a description text, read as the system reads it; empty when the system would not read it. The
+// device monitor reads the same text again and tells the console what it refuses.
 std::string idOf(const std::string& description)
 {
     try {
         DeviceInfo device;
-        if (parseDeviceJson(device, description))
+        if (parseDeviceJson(device, description, ConsoleNotes::quiet))
             return device.id;
     } catch (const std::exception&) {
     }

@@ -32,13 +32,14 @@ std::vector<int> intList(const Json& value, std::string_view what)
 
 } // namespace
 
-bool parseDeviceJson(DeviceInfo& device, std::string_view text)
+bool parseDeviceJson(DeviceInfo& device, std::string_view text, ConsoleNotes notes)
 {
     Json json;
     try {
         json = decodeJson(withDoubledBackslashes(text));
     } catch (const JsonFormatError& e) {
-        consoleLine(std::string("A device description is not JSON: ") + e.what());
+        if (notes == ConsoleNotes::told)
+            consoleLine(std::string("A device description is not JSON: ") + e.what());
         return false;
     }
     const Json& object = jsonObject(json, "device description");
@@ -57,7 +58,7 @@ bool parseDeviceJson(DeviceInfo& device, std::string_view text)
         parsed.addr = readText(object, "addr");
     if (hasValue(object, "usbId"))
         parsed.usbId = readText(object, "usbId");
-    parsed.freqs = recordableRates(intList(requireKey(object, "freqs"), "freqs"), "\"" + parsed.id + "\"");
+    parsed.freqs = recordableRates(intList(requireKey(object, "freqs"), "freqs"), "\"" + parsed.id + "\"", notes);
     parsed.formats = hasValue(object, "formats") ? intList(requireKey(object, "formats"), "formats") : std::vector<int>{1};
 
     parsed.deviceType = DeviceType::Mic;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/Console.h"
 #include "model/DeviceInfo.h"
 
 namespace sonvarex {
@@ -16,7 +17,7 @@ inline constexpr int maxDescribedInputs = 1024;
 // out of "freqs" (recordableRates). A description that is no object,
 // lacks a required key, holds a key of another type, a "type" outside 0 to 2 or a "chs" outside 0 to
 // maxDescribedInputs raises JsonReadError: the listing ends there.
-bool parseDeviceJson(DeviceInfo& device, std::string_view text);
+bool parseDeviceJson(DeviceInfo& device, std::string_view text, ConsoleNotes notes = ConsoleNotes::told);
 
 // The text form of a device. Not quite parseDeviceJson's input: "type" holds the device type here and
 // "input" the input type.

@@ -3,15 +3,16 @@
 
 #include "engine/device/DeviceChannelMux.h"
 #include "engine/device/FakeDevicePlatform.h"
+#include "support/ConsoleCapture.h"
 
 namespace sonvarex {
 namespace {
 
 using testing::FakeDevicePlatform;
 // A description as the plugins write it: backslashes single (the system doubles them before decoding).
-std::string deviceDescription(const std::string& id, const std::string& name)
+std::string deviceDescription(const std::string& id, const std::string& name, const Json& extra = Json::object())
 {
-    const std::string json = testing::deviceDescription(id, name);
+    const std::string json = testing::deviceDescription(id, name, extra);
     std::string text;
     for (std::size_t i = 0; i < json.size(); ++i) {
         text.push_back(json[i]);
@@ -123,6 +124,20 @@ TEST_F(DeviceChannelMuxTest, AStartThatIsNoRequestReachesNoBackend)
     EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(start)), ChannelValue(false));
     EXPECT_TRUE(started(*simulated).empty());
     EXPECT_EQ(simulated->callCount("stopSample"), 0u);
+}
+
+// The system reads each listed text after the mux and tells the console what it refuses or leaves out; the mux's
+// own read to learn the owner of an id tells nothing, so each line is written once per listing.
+TEST_F(DeviceChannelMuxTest, ItsListingTellsTheConsoleNothingOfTheTextsItReads)
+{
+    simulated->connect({deviceDescription("sim-fast", "Fast", Json{{"freqs", {48000, 500000}}}), "not json"});
+    sonvarex::testing::ConsoleCapture console;
+    EXPECT_EQ(mux.invokeMethod("getQuorvixDevice").asList().size(), 3u);
+    EXPECT_EQ(console.text(), "");
+
+    const ChannelValue::Map start{{"format", 1}, {"frequency", 48000}, {"chs", 1}, {"id", "sim-fast"}};
+    EXPECT_EQ(mux.invokeMethod("startSample", ChannelValue(start)), ChannelValue(true));
+    EXPECT_EQ(started(*simulated), (std::vector<std::string>{"sim-fast"}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/device/DeviceIdentity.h"
 #include "model/JsonText.h"
 #include "model/SampleRates.h"
+#include "support/ConsoleCapture.h"
 
 namespace sonvarex {
 namespace {
@@ -176,12 +177,10 @@ TEST(DeviceInfoJson, RatesARecordCannotHoldAreLeftOutWithAConsoleLine)
         SCOPED_TRACE(c.what);
         Json object = description();
         object["freqs"] = c.freqs;
-        std::ostringstream console;
-        auto* before = std::clog.rdbuf(console.rdbuf());
+        sonvarex::testing::ConsoleCapture console;
         const DeviceInfo device = parsed(object);
-        std::clog.rdbuf(before);
         EXPECT_EQ(device.freqs, c.kept);
-        const std::string text = console.str();
+        const std::string text = console.text();
         EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), c.leftOut.size()) << text;
         for (const int rate : c.leftOut)
             EXPECT_NE(text.find("The rate " + std::to_string(rate) + " Hz of \"dev-1\" is left out"), std::string::npos)

@@ -10,6 +10,7 @@
 #include "engine/device/DevicePlugin.h"
 #include "engine/device/FakeDevicePlatform.h"
 #include "storage/DataFolder.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -602,11 +603,9 @@ TEST_F(DeviceMonitorTest, ADataFolderThatCannotBeMadeIsSaidOnceForAllDevices)
     const std::filesystem::path blocked = folder.documents() / "blocker";
     setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
     platform->connect({accelerometer("usb-1-1"), accelerometer("usb-1-2"), accelerometer("usb-1-3")});
-    std::ostringstream console;
-    auto* before = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     EXPECT_EQ(monitor.devicesToSensors().size(), 3u);
-    std::clog.rdbuf(before);
-    const std::string text = console.str();
+    const std::string text = console.text();
     const std::size_t first = text.find("Stored sensors not read");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("Stored sensors not read", first + 1), std::string::npos) << text;

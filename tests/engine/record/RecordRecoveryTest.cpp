@@ -14,6 +14,7 @@
 #include "engine/record/WavRecordReader.h"
 #include "engine/record/WavRecordWriter.h"
 #include "storage/RecordStore.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -63,11 +64,9 @@ protected:
     template <class Call>
     std::string consoleOf(Call call)
     {
-        std::ostringstream console;
-        auto* previous = std::clog.rdbuf(console.rdbuf());
+        sonvarex::testing::ConsoleCapture console;
         call();
-        std::clog.rdbuf(previous);
-        return console.str();
+        return console.text();
     }
 
     // The adopted record's file holds exactly the frames 0 ... frames - 1 and is finished.

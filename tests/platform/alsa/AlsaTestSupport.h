@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "alsa/AlsaDevicePlugin.h"
+#include "support/ConsoleCapture.h"
 
 namespace sonvarex::testing {
 
@@ -120,28 +121,6 @@ private:
     }
 
     ScratchFolder folder;
-};
-
-// The console's lines while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : saved(std::clog.rdbuf(captured.rdbuf())) {}
-    ~ConsoleCapture() { std::clog.rdbuf(saved); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    std::string text() const { return captured.str(); }
-    std::size_t count(const std::string& part) const
-    {
-        std::size_t n = 0;
-        const std::string all = text();
-        for (auto at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
-            ++n;
-        return n;
-    }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* saved;
 };
 
 // Little-endian samples of a format, interleaved as given.

@@ -9,6 +9,7 @@
 #include "engine/ManualScheduler.h"
 #include "engine/device/DeviceInfo.h"
 #include "simulated/SimulatedDeviceSet.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -75,12 +76,10 @@ TEST_F(PlatformBackendTest, ADeviceFileThatDoesNotReadGivesNoDevicesAndAClearTex
 {
     const auto file = folder.documents() / "missing.json";
     setenv(deviceFileVariable, file.c_str(), 1);
-    std::ostringstream console;
-    auto* previous = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     const auto plugin = makeSimulatedDevices(scheduler);
-    std::clog.rdbuf(previous);
     EXPECT_TRUE(listedIds(*plugin).empty());
-    EXPECT_NE(console.str().find(file.string()), std::string::npos) << console.str();
+    EXPECT_NE(console.text().find(file.string()), std::string::npos) << console.text();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/ManualScheduler.h"
 #include "simulated/SimulatedDeviceSet.h"
+#include "support/ConsoleCapture.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -66,16 +67,7 @@ double decode(std::int32_t s, SampleFormat format, std::int64_t count, double va
     return static_cast<double>(c) / static_cast<double>(count) * value / gain;
 }
 
-class ConsoleCapture {
-public:
-    ConsoleCapture() : previous(std::clog.rdbuf(captured.rdbuf())) {}
-    ~ConsoleCapture() { std::clog.rdbuf(previous); }
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* previous;
-};
+using testing::ConsoleCapture;
 
 class SimulatedDevicePluginTest : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include "screens/home/HomeDrawer.h"
 #include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
+#include "support/ConsoleCapture.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
 #include "engine/record/RecordFileBytes.h"
@@ -317,8 +318,7 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
             resetSharedPreferences();
             resetSharedAnalysisSettings();
             folder.write(c.file, c.text);
-            std::ostringstream console;
-            auto* before = std::clog.rdbuf(console.rdbuf());
+            sonvarex::testing::ConsoleCapture console;
             {
                 AppSession started{fakes.scheduler};
                 PageNavigator window{*language};
@@ -330,14 +330,9 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
                                     : "；在该文件修复之前，由内置校准方案代替";
                 EXPECT_EQ(window.snackBarText().toStdString(), told);
             }
-            std::clog.rdbuf(before);
             EXPECT_EQ(folder.read(std::string(c.file) + ".bad"), c.text);
             EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
-            const std::string lines = console.str();
-            std::size_t told = 0;
-            for (auto at = lines.find(c.console); at != std::string::npos; at = lines.find(c.console, at + 1))
-                ++told;
-            EXPECT_EQ(told, 1u) << lines;
+            EXPECT_EQ(console.count(c.console), 1u) << console.text();
         }
     }
 }
@@ -350,8 +345,7 @@ TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
     { std::ofstream(blocked) << "a file"; }
     setDocumentsLookup([blocked]() -> std::optional<std::filesystem::path> { return blocked; });
     resetSharedPreferences();
-    std::ostringstream console;
-    auto* before = std::clog.rdbuf(console.rdbuf());
+    sonvarex::testing::ConsoleCapture console;
     for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
         AppSession started{fakes.scheduler};
         PageNavigator window{*language};
@@ -368,17 +362,8 @@ TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
                       : "数据文件夹 " + where +
                             " 无法写入（应为文件夹的位置是一个文件）：传感器、校准、设置和记录都不会被保存。");
     }
-    std::clog.rdbuf(before);
-    const std::string lines = console.str();
-    std::size_t said = 0;
-    for (auto at = lines.find("cannot be written"); at != std::string::npos; at = lines.find("cannot be written", at + 1))
-        ++said;
-    EXPECT_EQ(said, 2u) << "once a start: " << lines;
-    std::size_t preferences = 0;
-    for (auto at = lines.find("preference.json not read"); at != std::string::npos;
-         at = lines.find("preference.json not read", at + 1))
-        ++preferences;
-    EXPECT_EQ(preferences, 1u) << "the shared preferences try once: " << lines;
+    EXPECT_EQ(console.count("cannot be written"), 2u) << "once a start: " << console.text();
+    EXPECT_EQ(console.count("preference.json not read"), 1u) << "the shared preferences try once: " << console.text();
 }
 
 TEST_F(HomePageTest, RefusedPermissionsStillOpenTheLivePageAfterTheExplanation)
