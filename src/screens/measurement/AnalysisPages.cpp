@@ -68,7 +68,8 @@ AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::
     } else {
         resetAction = new QAction(this);
         resetAction->setObjectName(QStringLiteral("resetSoundLevelMeters"));
-        connect(resetAction, &QAction::triggered, this, [this] { guard([&] { state_->restartSoundLevelMeters(); }); });
+        connect(resetAction, &QAction::triggered, this,
+                [this] { guard([&] { state_->restartSoundLevelMeters(); }); });
     }
 }
 
@@ -98,7 +99,8 @@ QList<QAction*> AnalysisPage::titleActions()
     }
     if (resetAction) {
         resetAction->setText(localizedText(l, "Reset", "重置"));
-        resetAction->setToolTip(localizedText(l, "Restart the maxima and the equivalent level", "重新开始最大值和等效声级"));
+        resetAction->setToolTip(
+            localizedText(l, "Restart the maxima and the equivalent level", "重新开始最大值和等效声级"));
         actions.push_back(resetAction);
     }
     actions.push_back(optionsAction);

@@ -423,9 +423,12 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
                                        [&s](const AcousticWeightingMode& weighting) { s.cpbWeight = weighting; });
     list.valueSwitch(OptionRowId::cpbOverallLevel, s, AnalyzerGroupType::CPB, AnalysisValueType::SoundLevel);
     const std::pair<OptionRowId, SoundLevelReadout> readouts[] = {
-        {OptionRowId::slmFastLevel, SoundLevelReadout::LF},       {OptionRowId::slmSlowLevel, SoundLevelReadout::LS},
-        {OptionRowId::slmFastMax, SoundLevelReadout::LFmax},      {OptionRowId::slmSlowMax, SoundLevelReadout::LSmax},
-        {OptionRowId::slmEquivalentLevel, SoundLevelReadout::Leq}, {OptionRowId::slmPeakLevel, SoundLevelReadout::LCpeak},
+        {OptionRowId::slmFastLevel, SoundLevelReadout::LF},
+        {OptionRowId::slmSlowLevel, SoundLevelReadout::LS},
+        {OptionRowId::slmFastMax, SoundLevelReadout::LFmax},
+        {OptionRowId::slmSlowMax, SoundLevelReadout::LSmax},
+        {OptionRowId::slmEquivalentLevel, SoundLevelReadout::Leq},
+        {OptionRowId::slmPeakLevel, SoundLevelReadout::LCpeak},
         {OptionRowId::slmElapsedTime, SoundLevelReadout::elapsed},
     };
     static_assert(static_cast<int>(std::size(readouts)) == enumCount<SoundLevelReadout>(), "one switch per readout");

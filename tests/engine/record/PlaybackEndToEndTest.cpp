@@ -221,8 +221,8 @@ protected:
         std::vector<std::int32_t> samples;
         for (std::int64_t i = 0; i < 2 * half; ++i) {
             const double pascals = std::sqrt(2.0) * 2e-5 * std::pow(10.0, (i < half ? 94.0 : 74.0) / 20.0);
-            samples.push_back(static_cast<std::int32_t>(
-                std::lround(4194304.0 * pascals * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate))));
+            const double phase = 2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate;
+            samples.push_back(static_cast<std::int32_t>(std::lround(4194304.0 * pascals * std::sin(phase))));
         }
         writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
         EXPECT_TRUE(writer.finishWav());
