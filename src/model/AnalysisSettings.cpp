@@ -14,7 +14,8 @@ namespace sonvarex {
 
 namespace {
 
-Json valueFlagsJson(const std::map<AnalysisValueType, bool>& flags)
+template <class Value>
+Json valueFlagsJson(const std::map<Value, bool>& flags)
 {
     Json object = Json::object();
     for (const auto& [value, shown] : flags)
@@ -22,25 +23,27 @@ Json valueFlagsJson(const std::map<AnalysisValueType, bool>& flags)
     return object;
 }
 
-std::optional<AnalysisValueType> valueTypeOfKey(std::string_view key)
+template <class Value>
+std::optional<Value> valueOfKey(std::string_view key)
 {
     std::int64_t index = 0;
     const char* end = key.data() + key.size();
     const auto [stop, error] = std::from_chars(key.data(), end, index);
     if (key.empty() || error != std::errc() || stop != end)
         return std::nullopt;
-    return enumFromIndex<AnalysisValueType>(index);
+    return enumFromIndex<Value>(index);
 }
 
 // Entries that are not a known value with a bool are passed over silently.
-void readValueFlags(std::map<AnalysisValueType, bool>& flags, const Json& value, std::string_view what)
+template <class Value>
+void readValueFlags(std::map<Value, bool>& flags, const Json& value, std::string_view what)
 {
     const Json& object = jsonObject(value, what);
     flags.clear();
     for (const auto& [key, shown] : object.items()) {
-        const auto type = valueTypeOfKey(key);
+        const auto type = valueOfKey<Value>(key);
         if (type && shown.is_boolean())
-            flags[*type] = shown.get<bool>();
+            flags[*type] = shown.template get<bool>();
     }
 }
 
@@ -145,6 +148,12 @@ bool isValueShown(const AnalysisSettings& settings, AnalyzerGroupType group, Ana
     return it == flags.end() || it->second;
 }
 
+bool isReadoutShown(const AnalysisSettings& settings, SoundLevelReadout readout)
+{
+    const auto it = settings.slmValues.find(readout);
+    return it == settings.slmValues.end() || it->second;
+}
+
 std::vector<std::string> selectableBandLabels(const AnalysisSettings& settings)
 {
     const auto& labels = cpbBandLabels(settings.cpbMode);
@@ -201,6 +210,7 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
     o["cpbSpec"] = indexJson(s.cpbSpec);
     o["fftValues"] = valueFlagsJson(s.fftValues);
     o["cpbValues"] = valueFlagsJson(s.cpbValues);
+    o["slmValues"] = valueFlagsJson(s.slmValues);
     o["fftCursors"] = cursorsJson(s.fftCursors);
     o["cpbCursors"] = cursorsJson(s.cpbCursors);
     o["calStableTime"] = s.calStableTime;
@@ -252,6 +262,7 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
 
     optional("fftValues", [&] { readValueFlags(s.fftValues, o.at("fftValues"), "fftValues"); });
     optional("cpbValues", [&] { readValueFlags(s.cpbValues, o.at("cpbValues"), "cpbValues"); });
+    optional("slmValues", [&] { readValueFlags(s.slmValues, o.at("slmValues"), "slmValues"); });
     optional("fftCursors", [&] { readCursors(s.fftCursors, o.at("fftCursors"), "fftCursors", skipped); });
     optional("cpbCursors", [&] { readCursors(s.cpbCursors, o.at("cpbCursors"), "cpbCursors", skipped); });
 

@@ -71,6 +71,8 @@ public:
     std::map<AnalysisValueType, bool> fftValues{{AnalysisValueType::VibrationLevel, false},
                                                 {AnalysisValueType::MainAmplitude, false}};
     std::map<AnalysisValueType, bool> cpbValues;
+    // The sound level meter's rows of the acoustic pages; the Slow pair starts hidden beside the Fast one.
+    std::map<SoundLevelReadout, bool> slmValues{{SoundLevelReadout::LS, false}, {SoundLevelReadout::LSmax, false}};
     std::vector<ChartCursor> fftCursors;
     std::vector<ChartCursor> cpbCursors;
     RecordStartConditionPtr recStartVib;
@@ -88,6 +90,8 @@ void copyAnalysisSettings(AnalysisSettings& target, const AnalysisSettings& sour
 
 // A value without an entry in the group's flags is shown.
 bool isValueShown(const AnalysisSettings& settings, AnalyzerGroupType group, AnalysisValueType value);
+// A readout without an entry in the meter's flags is shown.
+bool isReadoutShown(const AnalysisSettings& settings, SoundLevelReadout readout);
 
 // The labels of the current mode from "8" to the end: the only choices for cpbStart and cpbEnd.
 std::vector<std::string> selectableBandLabels(const AnalysisSettings& settings);

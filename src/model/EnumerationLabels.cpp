@@ -227,6 +227,29 @@ std::string weightingLabel(AcousticWeightingMode value)
     return plainLabelOf(weightingLabels, value);
 }
 
+std::string soundLevelReadoutLabel(const AppLocalizations& l, SoundLevelReadout value,
+                                   AcousticWeightingMode weighting)
+{
+    const std::string letter = weightingLabel(weighting);
+    switch (value) {
+    case SoundLevelReadout::LF:
+        return "L" + letter + "F";
+    case SoundLevelReadout::LS:
+        return "L" + letter + "S";
+    case SoundLevelReadout::LFmax:
+        return "L" + letter + "Fmax";
+    case SoundLevelReadout::LSmax:
+        return "L" + letter + "Smax";
+    case SoundLevelReadout::Leq:
+        return "L" + letter + "eq";
+    case SoundLevelReadout::LCpeak:
+        return "LCpeak";
+    case SoundLevelReadout::elapsed:
+        break;
+    }
+    return std::string(localized(l, "Elapsed Time", "测量时间"));
+}
+
 std::string weightedLevelUnit(AcousticWeightingMode weighting)
 {
     if (weighting == AcousticWeightingMode::N)

@@ -34,4 +34,9 @@ std::string highPassLabel(HighPassFilter value);          // "5.3 Hz"; none is n
 std::string cpbModeLabel(CPBMode value);                  // "1/1", "1/3"
 std::string weightingLabel(AcousticWeightingMode value);  // N reads "Z"
 
+// The standard's symbol of a sound level meter's readout in the weighting, the same in every language: "LAF",
+// "LZSmax", "LBeq"; "LCpeak" whatever the weighting. The elapsed time has a label of each language.
+std::string soundLevelReadoutLabel(const AppLocalizations& l, SoundLevelReadout value,
+                                   AcousticWeightingMode weighting);
+
 } // namespace sonvarex

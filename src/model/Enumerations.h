@@ -58,6 +58,9 @@ enum class HighPassFilter { none, fiveDot3Hz, tenHz, twentyHz, fiftyHz };
 SONVAREX_ENUM_TRAITS(HighPassFilter, "none", "fiveDot3Hz", "tenHz", "twentyHz", "fiftyHz")
 enum class CPBMode { cpb11, cpb13 };
 SONVAREX_ENUM_TRAITS(CPBMode, "cpb11", "cpb13")
+// The readouts of the acoustic pages' sound level meter, as the standard names them for the A weighting.
+enum class SoundLevelReadout { LF, LS, LFmax, LSmax, Leq, LCpeak, elapsed };
+SONVAREX_ENUM_TRAITS(SoundLevelReadout, "LF", "LS", "LFmax", "LSmax", "Leq", "LCpeak", "elapsed")
 
 // Run time only.
 enum class AnalyzerGroupType { FFT, CPB };

@@ -58,6 +58,9 @@ void expectLaterDefaults(const AnalysisSettings& s)
                                                          {AnalysisValueType::MainAmplitude, false}};
     EXPECT_EQ(s.fftValues, defaultFlags);
     EXPECT_TRUE(s.cpbValues.empty());
+    const std::map<SoundLevelReadout, bool> meterFlags{{SoundLevelReadout::LS, false},
+                                                       {SoundLevelReadout::LSmax, false}};
+    EXPECT_EQ(s.slmValues, meterFlags);
     EXPECT_TRUE(s.fftCursors.empty());
     EXPECT_TRUE(s.cpbCursors.empty());
     EXPECT_EQ(s.recStartVib->kind(), RecordStartConditionType::startByUser);
@@ -307,7 +310,8 @@ std::string userFile()
     return "{" + requiredKeys + R"(,"triggers":{"nextId":8,"triggers":[)" + slopeJson(5, 0.25, "five") + ","
            + slopeJson(3, 1.5, "three") + R"(]},"trigger":)" + slopeJson(3, 1.5, "three")
            + R"(,"cpbStart":"31.5","cpbEnd":"10k","cpbAvg":1,"cpbWeight":2,"cpbSpec":1,)"
-             R"("fftValues":{"0":true},"cpbValues":{"2":false},"fftCursors":[{"x":100.0},{"x":2.5}],)"
+             R"("fftValues":{"0":true},"cpbValues":{"2":false},"slmValues":{"1":true,"6":false},)"
+             R"("fftCursors":[{"x":100.0},{"x":2.5}],)"
              R"("cpbCursors":[{"x":1000.0}],"calStableTime":3.0,"calStableFreq":1.0,"calStableAmp":-10.0,)"
              R"("fftCalHp":1,"cpbMode":1,"recStartVib":{"type":2,"delay":2},"recStopVib":{"type":2,"trigger":)"
            + slopeJson(3, 1.5, "three") + R"(,"refInput":1},"recStartAc":{"type":1,"trigger":)"
@@ -363,6 +367,7 @@ TEST(AnalysisSettingsReading, ABadKeyKeepsItsDefaultAndEveryOtherKey)
         {"a time not above 0", "/calStableTime", Json(0.0), {{"/calStableTime", {}}}},
         {"a bool as a number", "/valuePeakPeak", Json(1), {{"/valuePeakPeak", {}}}},
         {"flags that are not an object", "/fftValues", decodeJson("[true]"), {{"/fftValues", {}}}},
+        {"meter flags that are not an object", "/slmValues", Json(true), {{"/slmValues", {}}}},
         {"cursors that are not an array", "/cpbCursors", decodeJson(R"({"x":1.0})"), {{"/cpbCursors", {}}}},
         {"a cursor whose x is an integer", "/fftCursors/0", decodeJson(R"({"x":1})"),
          {{"/fftCursors", decodeJson(R"([{"x":2.5}])")}}},
@@ -499,6 +504,37 @@ TEST(AnalysisSettingsReading, ValueFlagsTakeOnlyKnownValuesWithBools)
     EXPECT_EQ(s.cpbValues, cpb);
 }
 
+TEST(AnalysisSettingsReading, MeterFlagsTakeOnlyKnownReadoutsWithBools)
+{
+    AnalysisSettings s;
+    readAnalysisSettingsJson(s, settingsJson(R"("slmValues":{"0":false,"1":true,"7":true,"3":"no","x":true})"));
+    const std::map<SoundLevelReadout, bool> flags{{SoundLevelReadout::LF, false}, {SoundLevelReadout::LS, true}};
+    EXPECT_EQ(s.slmValues, flags);
+    EXPECT_FALSE(isReadoutShown(s, SoundLevelReadout::LF));
+    EXPECT_TRUE(isReadoutShown(s, SoundLevelReadout::LS));
+    EXPECT_TRUE(isReadoutShown(s, SoundLevelReadout::LSmax)) << "no entry now, so shown";
+}
+
+// A file written before the meter rows existed: their defaults, every other key as written.
+TEST(AnalysisSettingsReading, AFileWithoutMeterFlagsGivesTheirDefaults)
+{
+    Json older = decodeJson(userFile());
+    older.erase("slmValues");
+    AnalysisSettings s;
+    ReadLog log;
+    readAnalysisSettingsJson(s, older, &log);
+    EXPECT_FALSE(log.lossy());
+    const AnalysisSettings fresh;
+    EXPECT_EQ(s.slmValues, fresh.slmValues);
+    EXPECT_FALSE(isReadoutShown(s, SoundLevelReadout::LS));
+    EXPECT_FALSE(isReadoutShown(s, SoundLevelReadout::LSmax));
+    for (const auto shown : {SoundLevelReadout::LF, SoundLevelReadout::LFmax, SoundLevelReadout::Leq,
+                             SoundLevelReadout::LCpeak, SoundLevelReadout::elapsed})
+        EXPECT_TRUE(isReadoutShown(s, shown)) << enumText(shown);
+    EXPECT_EQ(s.cpbWeight, AcousticWeightingMode::B);
+    EXPECT_FALSE(isValueShown(s, AnalyzerGroupType::CPB, AnalysisValueType::RMS));
+}
+
 TEST(AnalysisSettingsReading, CursorsWithoutXArePassedOver)
 {
     AnalysisSettings s;
@@ -602,6 +638,8 @@ TEST(AnalysisSettingsJson, ChangedSettingsReadBackTheSame)
     s.cpbSpec = SpectrumUnit::amplitude;
     s.fftValues[AnalysisValueType::Average] = true;
     s.cpbValues[AnalysisValueType::MainFrequency] = false;
+    s.slmValues[SoundLevelReadout::LCpeak] = false;
+    s.slmValues[SoundLevelReadout::LS] = true;
     s.fftCursors = {{12.5, "x", 4}, {1e-7, "", -1}};
     s.cpbCursors = {{1000.0, "", 20}};
     s.calStableTime = 1000.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace sonvarex {
 namespace {
@@ -52,6 +53,35 @@ TEST(EnumerationLabels, GiveTheEnglishOrChineseLabel)
         EXPECT_EQ(c.english, c.expectedEnglish);
         EXPECT_EQ(c.chinese, c.expectedChinese) << c.expectedEnglish;
     }
+}
+
+// The symbols of IEC 61672-1 with the page's letter; no weighting is Z. The C peak keeps its letter.
+TEST(EnumerationLabels, SoundLevelReadoutsCarryTheStandardsSymbols)
+{
+    const auto& en = AppLocalizations::english();
+    const auto& zh = AppLocalizations::chinese();
+    struct Case {
+        AcousticWeightingMode weighting;
+        std::vector<std::string> symbols; // LF, LS, LFmax, LSmax, Leq, LCpeak
+    };
+    const Case cases[] = {
+        {AcousticWeightingMode::A, {"LAF", "LAS", "LAFmax", "LASmax", "LAeq", "LCpeak"}},
+        {AcousticWeightingMode::N, {"LZF", "LZS", "LZFmax", "LZSmax", "LZeq", "LCpeak"}},
+        {AcousticWeightingMode::D, {"LDF", "LDS", "LDFmax", "LDSmax", "LDeq", "LCpeak"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> english, chinese;
+        for (const auto value : enumValues<SoundLevelReadout>()) {
+            if (value == SoundLevelReadout::elapsed)
+                continue;
+            english.push_back(soundLevelReadoutLabel(en, value, c.weighting));
+            chinese.push_back(soundLevelReadoutLabel(zh, value, c.weighting));
+        }
+        EXPECT_EQ(english, c.symbols);
+        EXPECT_EQ(chinese, c.symbols);
+    }
+    EXPECT_EQ(soundLevelReadoutLabel(en, SoundLevelReadout::elapsed, AcousticWeightingMode::A), "Elapsed Time");
+    EXPECT_EQ(soundLevelReadoutLabel(zh, SoundLevelReadout::elapsed, AcousticWeightingMode::A), "测量时间");
 }
 
 TEST(EnumerationLabels, ImportProgressShowsTheCountOnceAFileIsDone)

@@ -49,6 +49,7 @@ TEST(Enumerations, KeepTheirDeclarationOrder)
         {"AcousticWeightingMode", namesOf<AcousticWeightingMode>(), {"N", "A", "B", "C", "D"}},
         {"HighPassFilter", namesOf<HighPassFilter>(), {"none", "fiveDot3Hz", "tenHz", "twentyHz", "fiftyHz"}},
         {"CPBMode", namesOf<CPBMode>(), {"cpb11", "cpb13"}},
+        {"SoundLevelReadout", namesOf<SoundLevelReadout>(), {"LF", "LS", "LFmax", "LSmax", "Leq", "LCpeak", "elapsed"}},
         {"AnalyzerGroupType", namesOf<AnalyzerGroupType>(), {"FFT", "CPB"}},
         {"RecordState", namesOf<RecordState>(), {"ready", "waitingStartTrigger", "recording", "stopped"}},
         {"RecordAppMode", namesOf<RecordAppMode>(), {"Vibration", "Acoustic"}},

@@ -22,7 +22,8 @@ constexpr const char* defaultAnalysisJson =
     R"({"calLen":0.5,"scopeLen":1.0,"avgMode":1,"avgNum":10,"freq":0,"lines":32768,"calcu":0,"fftwin":1,)"
     R"("fftSpec":0,"fftSpecUnit":2,"fftMaxBack":6.0,"triggers":{"nextId":1,"triggers":[]},"trigger":{"type":1},)"
     R"("cpbStart":"20","cpbEnd":"20k","cpbAvg":0,"cpbWeight":0,"cpbSpec":0,"fftValues":{"0":false,"6":false},)"
-    R"("cpbValues":{},"fftCursors":[],"cpbCursors":[],"calStableTime":6.0,"calStableFreq":20.0,)"
+    R"("cpbValues":{},"slmValues":{"1":false,"3":false},"fftCursors":[],"cpbCursors":[],"calStableTime":6.0,)"
+    R"("calStableFreq":20.0,)"
     R"("calStableAmp":-40.0,"fftCalHp":2,"cpbMode":1,"recStartVib":{"type":0},"recStopVib":{"type":0},)"
     R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false})";
 

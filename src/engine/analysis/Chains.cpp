@@ -20,7 +20,7 @@ VibrationChain::VibrationChain()
 
 AcousticChain::AcousticChain()
     : ProcessingChain(ChainKind::Acoustic), scope(add<ScopeAnalyzer>()), cpb(add<CpbAnalyzer>()),
-      soundLevel(add<SoundLevelMeter>(cpb))
+      soundLevel(add<SoundLevelMeter>(cpb)), levelMeter(add<IntegratingSoundLevelMeter>())
 {}
 
 CalibrationChain::CalibrationChain()

@@ -6,6 +6,7 @@
 
 #include "engine/analysis/CpbAnalyzer.h"
 #include "engine/analysis/FftAnalyzer.h"
+#include "engine/analysis/IntegratingSoundLevelMeter.h"
 #include "engine/analysis/LevelMeters.h"
 #include "engine/analysis/MainPeakMeter.h"
 #include "engine/analysis/ProcessingChain.h"
@@ -29,7 +30,7 @@ public:
     MainPeakMeter& mainPeak;
 };
 
-// Scope, bands, sound level.
+// Scope, bands, sound level, the sound level meter's readouts.
 class AcousticChain : public ProcessingChain {
 public:
     AcousticChain();
@@ -37,6 +38,7 @@ public:
     ScopeAnalyzer& scope;
     CpbAnalyzer& cpb;
     SoundLevelMeter& soundLevel;
+    IntegratingSoundLevelMeter& levelMeter;
 };
 
 // Scope, FFT, main peak, run on settings of its own: no calculus, a Hann window and its spectrum unit; the

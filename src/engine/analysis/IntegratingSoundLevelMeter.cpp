@@ -10,9 +10,13 @@ namespace sonvarex {
 void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const AnalysisSettings& settings,
                                            const PreferencesStore& preferences)
 {
-    const AcousticWeightingMode mode = settings.cpbWeight;
-    scale = levelScaleFor(signal.unit, preferences);
+    LevelScale next = levelScaleFor(signal.unit, preferences);
+    if (resuming && continuesRun(signal, settings.cpbWeight, next))
+        return;
+    mode = settings.cpbWeight;
+    scale = std::move(next);
     rate = signal.sampleRate;
+    unit = signal.unit;
     weighting.emplace(mode, rate);
     peakWeighting.reset();
     if (mode != AcousticWeightingMode::C)
@@ -25,6 +29,16 @@ void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const Analy
     label = soundLevelUnit(signal.unit, mode);
     peakLabel = soundLevelUnit(signal.unit, AcousticWeightingMode::C);
     restart();
+}
+
+bool IntegratingSoundLevelMeter::continuesRun(const SignalInfo& signal, AcousticWeightingMode next,
+                                               const LevelScale& nextScale) const
+{
+    const auto sameReference = [](const std::optional<LevelReference>& a, const std::optional<LevelReference>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->v == b->v && a->u == b->u));
+    };
+    return weighting && rate == signal.sampleRate && unit == signal.unit && mode == next &&
+           sameReference(scale.reference, nextScale.reference);
 }
 
 void IntegratingSoundLevelMeter::restart()

@@ -19,7 +19,8 @@ public:
     static constexpr double slowTimeConstant = 1.0;
 
     // The weighting is the page's (settings.cpbWeight); raises std::invalid_argument for a rate that is not
-    // positive.
+    // positive. Starts a new run unless resuming is set and the rate, unit, weighting and level reference are
+    // the run's: then the readings and the filters go on where they stopped.
     void configure(const SignalInfo& signal, const AnalysisSettings& settings,
                    const PreferencesStore& preferences) override;
     void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
@@ -40,12 +41,17 @@ public:
     std::string label;            // "dB(A)", "dBFS(A)", ...
     std::string peakLabel;        // "dB(C)" or "dBFS(C)"
     bool valid = false;           // false before the first sample, or for a unit without a level reference
+    // Set by a replay that goes on after a pause, so the readings cover the replay from its start frame.
+    bool resuming = false;
 
 private:
     void publish();
+    bool continuesRun(const SignalInfo& signal, AcousticWeightingMode mode, const LevelScale& next) const;
 
     LevelScale scale;
     int rate = 0;
+    std::string unit;
+    AcousticWeightingMode mode = AcousticWeightingMode::N;
     std::optional<FrequencyWeightingFilter> weighting;
     std::optional<FrequencyWeightingFilter> peakWeighting; // none when the page's weighting is C itself
     std::vector<double> weighted;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/analysis/AnalysisCaptions.h"
+#include "engine/analysis/Chains.h"
 #include "engine/analysis/SampleDecoder.h"
 #include "engine/analysis/SignalRoute.h"
 #include "engine/record/RecordPaths.h"
@@ -139,7 +140,20 @@ bool RecordAnalysis::startPlayback()
         source.take(*opened);
         reader = std::move(opened);
     }
-    configureChains();
+    // After a pause the sound level meters read on over the replay; from the start frame they start again.
+    const auto markResuming = [this](bool resuming) {
+        for (auto& chain : chains)
+            if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
+                acoustic->levelMeter.resuming = resuming;
+    };
+    markResuming(currentFrame != startFrame);
+    try {
+        configureChains();
+    } catch (...) {
+        markResuming(false);
+        throw;
+    }
+    markResuming(false);
     if (!open)
         return false;
     if (endFrame == -1)

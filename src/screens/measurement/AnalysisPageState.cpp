@@ -377,6 +377,14 @@ void AnalysisPageState::addCursor(const std::string& text)
     }
 }
 
+void AnalysisPageState::restartSoundLevelMeters()
+{
+    for (const auto& chain : chains())
+        if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
+            acoustic->levelMeter.restart();
+    notify();
+}
+
 void AnalysisPageState::setView(int next)
 {
     view = next == 1 ? 1 : 0;

@@ -139,6 +139,10 @@ public:
     // "Add Cursor": a text that is not a number adds nothing and is written to the console only.
     void addCursor(const std::string& text);
 
+    // "Reset" of the acoustic pages: every input's sound level meter starts its maxima, its equivalent level,
+    // its peak and its elapsed time again.
+    void restartSoundLevelMeters();
+
     void setView(int view);
     void setSelectedTab(int tab);
 

@@ -65,6 +65,11 @@ AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::
         triggersAction = new QAction(this);
         triggersAction->setIcon(QIcon(svgPixmap(QStringLiteral(":/images/trigger.svg"), QSize(24, 24), Qt::white)));
         connect(triggersAction, &QAction::triggered, this, [this] { openTriggers(); });
+    } else {
+        resetAction = new QAction(this);
+        resetAction->setObjectName(QStringLiteral("resetSoundLevelMeters"));
+        connect(resetAction, &QAction::triggered, this,
+                [this] { guard([&] { state_->restartSoundLevelMeters(); }); });
     }
 }
 
@@ -91,6 +96,12 @@ QList<QAction*> AnalysisPage::titleActions()
     if (triggersAction) {
         triggersAction->setToolTip(localizedText(l, "Triggers", "触发管理"));
         actions.push_back(triggersAction);
+    }
+    if (resetAction) {
+        resetAction->setText(localizedText(l, "Reset", "重置"));
+        resetAction->setToolTip(
+            localizedText(l, "Restart the maxima and the equivalent level", "重新开始最大值和等效声级"));
+        actions.push_back(resetAction);
     }
     actions.push_back(optionsAction);
     return actions;

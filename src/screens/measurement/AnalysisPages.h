@@ -111,6 +111,7 @@ private:
     int layouts = 0;
     QAction* optionsAction = nullptr;
     QAction* triggersAction = nullptr;
+    QAction* resetAction = nullptr; // the acoustic pages' sound level meters
     QWidget* body = nullptr;
     QLabel* message = nullptr;
     QLabel* nameLabel = nullptr;

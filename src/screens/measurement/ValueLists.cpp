@@ -8,6 +8,7 @@
 #include "engine/analysis/Chains.h"
 #include "model/BandTables.h"
 #include "model/EnumerationLabels.h"
+#include "screens/measurement/RecordControlState.h"
 
 namespace sonvarex::ui {
 
@@ -92,6 +93,34 @@ ValueLabel missing(std::string unit = {})
 bool hasSpectrum(const FftAnalyzer& fft)
 {
     return fft.result && fft.result->xUnit == "Hz" && !fft.result->y.empty();
+}
+
+ValueLabel readoutValue(const IntegratingSoundLevelMeter& meter, SoundLevelReadout readout,
+                        const PreferencesStore* preferences)
+{
+    const auto level = [&](double value) {
+        return ValueLabel{meterValueText(meter.valid, value, preferences), meter.label};
+    };
+    switch (readout) {
+    case SoundLevelReadout::LF:
+        return level(meter.fastLevel);
+    case SoundLevelReadout::LS:
+        return level(meter.slowLevel);
+    case SoundLevelReadout::LFmax:
+        return level(meter.fastMax);
+    case SoundLevelReadout::LSmax:
+        return level(meter.slowMax);
+    case SoundLevelReadout::Leq:
+        return level(meter.equivalentLevel);
+    case SoundLevelReadout::LCpeak:
+        return {meterValueText(meter.valid, meter.peakLevel, preferences), meter.peakLabel};
+    case SoundLevelReadout::elapsed:
+        break;
+    }
+    // The time counts on an input whose levels have no reference.
+    if (meter.frames <= 0)
+        return missing();
+    return {formatElapsedTime(std::chrono::milliseconds(static_cast<std::int64_t>(meter.elapsed * 1000.0))), ""};
 }
 
 } // namespace
@@ -269,6 +298,15 @@ ValueList buildCpbValueList(const ValueListSource& source)
                                                              chain->soundLevel.preferences),
                                               chain->soundLevel.label};
                         }));
+    }
+    for (const SoundLevelReadout readout : enumValues<SoundLevelReadout>()) {
+        if (isReadoutShown(settings, readout))
+            list.push_back(valueRow(soundLevelReadoutLabel(l, readout, settings.cpbWeight),
+                                    [readout, preferences](const ProcessingChain& c) {
+                                        const auto* chain = as<AcousticChain>(c);
+                                        return chain ? readoutValue(chain->levelMeter, readout, preferences)
+                                                     : missing();
+                                    }));
     }
     const std::vector<double> centres = enabledBandFrequencies(settings);
     for (std::size_t position = 0; position < settings.cpbCursors.size(); ++position) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -179,6 +180,12 @@ public:
                [&settings, group, value](bool state) {
                    (group == AnalyzerGroupType::FFT ? settings.fftValues : settings.cpbValues)[value] = state;
                });
+    }
+
+    void readoutSwitch(OptionRowId id, AnalysisSettings& settings, SoundLevelReadout readout)
+    {
+        toggle(id, soundLevelReadoutLabel(l, readout, settings.cpbWeight), isReadoutShown(settings, readout),
+               [&settings, readout](bool state) { settings.slmValues[readout] = state; });
     }
 
     void levelReference(OptionRowId id, std::string label, LevelReference& stored, std::string quantity)
@@ -415,6 +422,18 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
                                        s.cpbWeight, weightings, namesOf(weightings, weightingLabel),
                                        [&s](const AcousticWeightingMode& weighting) { s.cpbWeight = weighting; });
     list.valueSwitch(OptionRowId::cpbOverallLevel, s, AnalyzerGroupType::CPB, AnalysisValueType::SoundLevel);
+    const std::pair<OptionRowId, SoundLevelReadout> readouts[] = {
+        {OptionRowId::slmFastLevel, SoundLevelReadout::LF},
+        {OptionRowId::slmSlowLevel, SoundLevelReadout::LS},
+        {OptionRowId::slmFastMax, SoundLevelReadout::LFmax},
+        {OptionRowId::slmSlowMax, SoundLevelReadout::LSmax},
+        {OptionRowId::slmEquivalentLevel, SoundLevelReadout::Leq},
+        {OptionRowId::slmPeakLevel, SoundLevelReadout::LCpeak},
+        {OptionRowId::slmElapsedTime, SoundLevelReadout::elapsed},
+    };
+    static_assert(static_cast<int>(std::size(readouts)) == enumCount<SoundLevelReadout>(), "one switch per readout");
+    for (const auto& [id, readout] : readouts)
+        list.readoutSwitch(id, s, readout);
 
     list.header(text("Calibration", "传感器校准"));
     list.decimalNumber(OptionRowId::stableTime, text("Stable Time", "稳定时间") + " (s)", s.calStableTime, 2, 1000,

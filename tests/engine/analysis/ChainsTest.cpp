@@ -1,6 +1,8 @@
 #include "engine/analysis/Chains.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <typeindex>
 
 #include "engine/native/FakeLibrary.h"
@@ -31,7 +33,7 @@ TEST(ChainsLayout, EachKindHasItsAnalysersInOrder)
     const Case cases[] = {
         {ChainKind::Vibration, types<ScopeAnalyzer, RmsMeter, VibrationLevelMeter, PeakMeter, AverageMeter,
                                      FftAnalyzer, MainPeakMeter>()},
-        {ChainKind::Acoustic, types<ScopeAnalyzer, CpbAnalyzer, SoundLevelMeter>()},
+        {ChainKind::Acoustic, types<ScopeAnalyzer, CpbAnalyzer, SoundLevelMeter, IntegratingSoundLevelMeter>()},
         {ChainKind::Calibration, types<ScopeAnalyzer, FftAnalyzer, MainPeakMeter>()},
     };
     for (const Case& c : cases) {
@@ -53,6 +55,7 @@ TEST(ChainsLayout, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
     AcousticChain acoustic;
     EXPECT_EQ(acoustic.analyzers()[1].get(), &acoustic.cpb);
     EXPECT_EQ(acoustic.analyzers()[2].get(), &acoustic.soundLevel);
+    EXPECT_EQ(acoustic.analyzers()[3].get(), &acoustic.levelMeter);
 }
 
 using ChainsOnTheFake = testing::FakeLibraryTest;
@@ -141,6 +144,55 @@ TEST_F(ChainsOnTheFake, CalibrationChainRunsOnItsOwnSettingsAndCallsItsHook)
     EXPECT_EQ(hookMeter, &chain.mainPeak);
     EXPECT_EQ(hookSettings, &settings);
     EXPECT_EQ(settings.fftwin, WindowType::flatTop) << "the given settings stay as they were";
+}
+
+// The acoustic chain carries the sound level meter at the page's weighting: a 1 kHz tone, where A and C weigh
+// 0 dB, reads its level; the C peak of a sine lies 20 log10(sqrt 2) = 3.01 dB above its RMS level; an RMS of full
+// scale is 0 dBFS.
+TEST_F(ChainsOnTheFake, AcousticChainFeedsTheSoundLevelMeter)
+{
+    struct Case {
+        AcousticWeightingMode weighting;
+        std::string unit;
+        double amplitude;
+        double level;
+        std::string label;
+        std::string peakLabel;
+    };
+    const double pascals94 = std::sqrt(2.0) * 2e-5 * std::pow(10.0, 94.0 / 20.0);
+    const Case cases[] = {
+        {AcousticWeightingMode::A, "Pa", pascals94, 94.0, "dB(A)", "dB(C)"},
+        {AcousticWeightingMode::N, "FS", 1.0, -3.01, "dBFS", "dBFS(C)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AnalysisSettings settings;
+        settings.cpbWeight = c.weighting;
+        PreferencesStore preferences;
+        AcousticChain chain;
+        const int rate = 48000;
+        chain.configure({rate, c.unit}, settings, preferences);
+        EXPECT_FALSE(chain.levelMeter.valid) << "no value before the first sample";
+        std::int64_t n = 0;
+        for (int block = 0; block < 20; ++block) {
+            // The tone's onset rings in the C weighting's high-pass, 0.3 dB above the steady peak: the readings
+            // start again once it has died away, as a user's Reset would.
+            if (block == 10)
+                chain.levelMeter.restart();
+            auto values = std::make_shared<std::vector<double>>(rate / 10);
+            for (auto& v : *values)
+                v = c.amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(n++) / rate);
+            chain.push(values, rate / 10, {});
+        }
+        const IntegratingSoundLevelMeter& meter = chain.levelMeter;
+        ASSERT_TRUE(meter.valid);
+        EXPECT_NEAR(meter.fastLevel, c.level, 0.1);
+        EXPECT_NEAR(meter.equivalentLevel, c.level, 0.1);
+        EXPECT_NEAR(meter.peakLevel, c.level + 3.01, 0.1);
+        EXPECT_DOUBLE_EQ(meter.elapsed, 1.0);
+        EXPECT_EQ(meter.label, c.label);
+        EXPECT_EQ(meter.peakLabel, c.peakLabel);
+    }
 }
 
 TEST_F(ChainsOnTheFake, AMissingLibraryStopsTheChainsConfigure)

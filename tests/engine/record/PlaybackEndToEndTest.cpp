@@ -14,6 +14,7 @@
 #include "engine/record/Recorder.h"
 #include "engine/ShippedDevicesTest.h"
 #include "engine/record/WavBytes.h"
+#include "engine/record/WavRecordWriter.h"
 #include "model/AppLocalizations.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/RecordStore.h"
@@ -198,6 +199,118 @@ TEST_F(PlaybackEndToEndTest, ACalculusThatDoesNotApplyToTheRecordIsNotClaimed)
     EXPECT_EQ(acoustic->calculus, CalculusType::none);
     EXPECT_EQ(dynamic_cast<AcousticChain&>(*acoustic->chains.at(0)).cpb.signal.unit,
               getPreferences().displayUnitFor("acceleration"));
+}
+
+// A calibrated microphone's record, 1 kHz (0 dB in A and C) for 10 s at 94 dB re 20 uPa, then 10 s at 74 dB.
+class SoundLevelReplayTest : public PlaybackEndToEndTest {
+protected:
+    static constexpr int rate = 48000;
+    static constexpr std::int64_t half = 10 * rate;
+
+    RecordInfoPtr stepRecord()
+    {
+        fs::create_directories(recordsFolder());
+        // 2^22 counts of 24 bits per pascal.
+        const std::vector<TransducerLink> links{TransducerLink{4194304.0, "", "Pa", nullptr}};
+        WavRecordWriter writer;
+        writer.channels = 1;
+        writer.sampleRate = rate;
+        writer.bitsPerSample = 24;
+        writer.calibrations = links;
+        EXPECT_TRUE(writer.createWav(resolveRecordPath("step.wav")));
+        std::vector<std::int32_t> samples;
+        for (std::int64_t i = 0; i < 2 * half; ++i) {
+            const double pascals = std::sqrt(2.0) * 2e-5 * std::pow(10.0, (i < half ? 94.0 : 74.0) / 20.0);
+            const double phase = 2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate;
+            samples.push_back(static_cast<std::int32_t>(std::lround(4194304.0 * pascals * std::sin(phase))));
+        }
+        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+        EXPECT_TRUE(writer.finishWav());
+        auto record = std::make_shared<RecordInfo>();
+        record->name = "step";
+        record->dataFile = "step.wav";
+        record->freq = rate;
+        record->chs = 1;
+        record->format = SampleFormat::PCM24;
+        record->transducers = links;
+        return record;
+    }
+
+    std::unique_ptr<RecordAnalysis> analysisOf(const RecordInfoPtr& record, std::int64_t start = 0)
+    {
+        auto analysis = std::make_unique<RecordAnalysis>(record, start, -1, ChainKind::Acoustic, scheduler);
+        analysis->clock = [this] { return std::chrono::steady_clock::time_point(scheduler.now()); };
+        return analysis;
+    }
+    void play(RecordAnalysis& analysis, int ticks = 1000)
+    {
+        for (int tick = 0; tick < ticks && analysis.running; ++tick)
+            scheduler.advance(RecordAnalysis::tickPeriod);
+    }
+    static const IntegratingSoundLevelMeter& meterOf(const RecordAnalysis& analysis)
+    {
+        return dynamic_cast<const AcousticChain&>(*analysis.chains.at(0)).levelMeter;
+    }
+};
+
+// LAeq = 10 log10((10^9.4 + 10^7.4) / 2) = 91.03 dB; a pause on the way changes nothing.
+TEST_F(SoundLevelReplayTest, AReplayReadsTheMeterOverTheRecordFromItsStart)
+{
+    getAnalysisSettings().cpbWeight = AcousticWeightingMode::A;
+    const auto analysis = analysisOf(stepRecord());
+    ASSERT_TRUE(analysis->startPlayback());
+    play(*analysis, 50);
+    analysis->stopPlayback();
+    EXPECT_EQ(analysis->currentFrame, 50 * rate / 8) << "paused";
+    ASSERT_TRUE(analysis->startPlayback());
+    play(*analysis);
+    ASSERT_FALSE(analysis->running);
+    const IntegratingSoundLevelMeter& meter = meterOf(*analysis);
+    ASSERT_TRUE(meter.valid);
+    EXPECT_EQ(meter.label, "dB(A)");
+    EXPECT_NEAR(meter.equivalentLevel, 10.0 * std::log10((std::pow(10.0, 9.4) + std::pow(10.0, 7.4)) / 2.0), 0.1);
+    EXPECT_NEAR(meter.fastMax, 94.0, 0.1);
+    EXPECT_NEAR(meter.slowMax, 94.0, 0.1);
+    EXPECT_NEAR(meter.fastLevel, 74.0, 0.1);
+    EXPECT_EQ(meter.frames, 2 * half);
+
+    // At the end the replay went back to its start: the next one reads the record again, not on from the last.
+    ASSERT_TRUE(analysis->startPlayback());
+    EXPECT_EQ(meter.frames, 0);
+    play(*analysis);
+    EXPECT_EQ(meter.frames, 2 * half);
+    EXPECT_NEAR(meter.equivalentLevel, 91.03, 0.1);
+}
+
+// An extract from the step on is a record of its own: the meter reads the quiet half only.
+TEST_F(SoundLevelReplayTest, AReplayFromAStartFrameReadsFromThere)
+{
+    getAnalysisSettings().cpbWeight = AcousticWeightingMode::A;
+    const auto analysis = analysisOf(stepRecord(), half);
+    ASSERT_TRUE(analysis->startPlayback());
+    play(*analysis);
+    const IntegratingSoundLevelMeter& meter = meterOf(*analysis);
+    EXPECT_EQ(meter.frames, half);
+    EXPECT_NEAR(meter.equivalentLevel, 74.0, 0.1);
+    EXPECT_NEAR(meter.fastMax, 74.0, 0.1);
+}
+
+// A weighting changed during a pause cannot go on over levels of another weighting: the meter starts again.
+TEST_F(SoundLevelReplayTest, AResumeInAnotherWeightingRestartsTheMeter)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.cpbWeight = AcousticWeightingMode::A;
+    const auto analysis = analysisOf(stepRecord());
+    ASSERT_TRUE(analysis->startPlayback());
+    play(*analysis, 8);
+    analysis->stopPlayback();
+    settings.cpbWeight = AcousticWeightingMode::C;
+    ASSERT_TRUE(analysis->startPlayback());
+    const IntegratingSoundLevelMeter& meter = meterOf(*analysis);
+    EXPECT_EQ(meter.frames, 0);
+    EXPECT_EQ(meter.label, "dB(C)");
+    play(*analysis);
+    EXPECT_EQ(meter.frames, 2 * half - 8 * rate / 8);
 }
 
 } // namespace

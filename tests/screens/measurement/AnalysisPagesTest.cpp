@@ -376,5 +376,37 @@ TEST_F(PlaybackPagesTest, OptionsPlaysTheAcousticRecordAgainAndLeavesTheVibratio
     }
 }
 
+// The acoustic pages' app bar holds "Reset", which starts every input's sound level meter again; the vibration
+// pages have none.
+TEST_F(PlaybackPagesTest, ResetInTheAppBarRestartsTheSoundLevelMeters)
+{
+    auto playback = std::make_shared<FakePlayback>(ChainKind::Acoustic);
+    AnalysisSettings settings;
+    const PreferencesStore preferences;
+    for (const auto& chain : playback->list) {
+        auto& meter = static_cast<AcousticChain&>(*chain).levelMeter;
+        meter.configure(SignalInfo{48000, "Pa"}, settings, preferences);
+        meter.push(std::make_shared<const std::vector<double>>(4800, 0.5), 4800, {});
+        ASSERT_EQ(meter.frames, 4800);
+    }
+    AnalysisPage* page = open<AcousticPlaybackPage>(playback);
+    QAction* reset = nullptr;
+    for (QAction* action : page->titleActions())
+        if (action->text() == "Reset")
+            reset = action;
+    ASSERT_NE(reset, nullptr);
+    reset->trigger();
+    processEventsFor(10);
+    for (const auto& chain : playback->list) {
+        EXPECT_EQ(static_cast<AcousticChain&>(*chain).levelMeter.frames, 0);
+        EXPECT_FALSE(static_cast<AcousticChain&>(*chain).levelMeter.valid);
+    }
+    closeTop();
+
+    AnalysisPage* vibration = open<VibrationPlaybackPage>(std::make_shared<FakePlayback>(ChainKind::Vibration));
+    for (QAction* action : vibration->titleActions())
+        EXPECT_NE(action->text(), "Reset");
+}
+
 } // namespace
 } // namespace sonvarex::ui

@@ -1,9 +1,11 @@
 // The measurement pages' rules without a window: value lists and cursors, the panel's cells, the record
 // controls' texts and button, the condition editors and what the page state selects.
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
@@ -85,7 +87,70 @@ TEST_F(ValueListTest, VibrationRowsFollowTheValueFlagsInTheirOwnOrder)
         ValueListSource s{en, preferences, fresh, {}};
         EXPECT_EQ(labelsOf(buildFftValueList(s, vibrationChains(1))), c.labels);
     }
-    EXPECT_EQ(labelsOf(buildCpbValueList(source)), std::vector<std::string>{"Overall Level"});
+    // The sound level meter's rows follow the overall level; the Slow pair starts hidden.
+    EXPECT_EQ(labelsOf(buildCpbValueList(source)),
+              (std::vector<std::string>{"Overall Level", "LZF", "LZFmax", "LZeq", "LCpeak", "Elapsed Time"}));
+    settings.slmValues[SoundLevelReadout::LS] = true;
+    settings.slmValues[SoundLevelReadout::LFmax] = false;
+    settings.cpbValues[AnalysisValueType::SoundLevel] = false;
+    settings.cpbWeight = AcousticWeightingMode::A;
+    EXPECT_EQ(labelsOf(buildCpbValueList(source)),
+              (std::vector<std::string>{"LAF", "LAS", "LAeq", "LCpeak", "Elapsed Time"}));
+}
+
+// Each row reads its own readout of the meter, in dB re 20 uPa for pressure and dBFS for full scale, "--" until
+// the first sample; the C peak is labelled C whatever the page's weighting.
+TEST_F(ValueListTest, SoundLevelMeterRowsReadTheirReadoutsInThePagesWeighting)
+{
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    struct Case {
+        AcousticWeightingMode weighting;
+        const AppLocalizations& texts;
+        std::string unit;
+        std::vector<std::string> labels;
+        std::string levelUnit;
+        std::string peakUnit;
+    };
+    const Case cases[] = {
+        {AcousticWeightingMode::A, en, "Pa",
+         {"LAF", "LAS", "LAFmax", "LASmax", "LAeq", "LCpeak", "Elapsed Time"}, "dB(A)", "dB(C)"},
+        {AcousticWeightingMode::N, zh, "FS",
+         {"LZF", "LZS", "LZFmax", "LZSmax", "LZeq", "LCpeak", "测量时间"}, "dBFS", "dBFS(C)"},
+        {AcousticWeightingMode::C, en, "Pa",
+         {"LCF", "LCS", "LCFmax", "LCSmax", "LCeq", "LCpeak", "Elapsed Time"}, "dB(C)", "dB(C)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        AnalysisSettings page;
+        page.slmValues.clear();
+        page.cpbValues[AnalysisValueType::SoundLevel] = false;
+        page.cpbWeight = c.weighting;
+        AcousticChain chain;
+        IntegratingSoundLevelMeter& meter = chain.levelMeter;
+        meter.configure(SignalInfo{48000, c.unit}, page, preferences);
+        const ValueList list = buildCpbValueList(ValueListSource{c.texts, preferences, page, {}});
+        ASSERT_EQ(labelsOf(list), c.labels);
+        const std::vector<std::string> units{c.levelUnit, c.levelUnit, c.levelUnit, c.levelUnit,
+                                             c.levelUnit, c.peakUnit,  ""};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].valueFunction(chain).value, "--") << c.labels[i];
+            EXPECT_EQ(list[i].valueFunction(chain).unit, units[i]) << c.labels[i];
+        }
+        // Distinct readouts, so that a row reading another's shows.
+        meter.valid = true;
+        meter.fastLevel = 94.21;
+        meter.slowLevel = 93.1;
+        meter.fastMax = 95.7;
+        meter.slowMax = 94.9;
+        meter.equivalentLevel = -3.01;
+        meter.peakLevel = 97.3;
+        meter.frames = 3723 * 48000 + 24000;
+        meter.elapsed = 3723.5;
+        const std::vector<std::string> texts{"94.21", "93.1", "95.7", "94.9", "-3.01", "97.3", "01:02:03"};
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i].valueFunction(chain).value, texts[i]) << c.labels[i];
+        EXPECT_EQ(list[0].valueFunction(VibrationChain{}).value, "--") << "another kind of chain";
+    }
 }
 
 TEST_F(ValueListTest, PeakShowsHalfTheSpanOrTheWholeSpan)
@@ -865,6 +930,59 @@ TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)
     EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, 1000.0);
     EXPECT_EQ(labelsOf(state->valueList).back(), "@1K Hz");
     EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+// Reset starts every input's maxima, equivalent level, peak and elapsed time again from the next sample: after a
+// loud second and two quiet ones (20 dB below, long enough for the Fast level to fall), the maxima read the
+// quiet tone.
+TEST_F(PageStateTest, ResetRestartsTheSoundLevelMetersOfEveryInput)
+{
+    auto state = page(sensorWith({true, true}), AnalysisKind::acoustic);
+    int changes = 0;
+    state->changed = [&] { ++changes; };
+    AnalysisSettings settings;
+    settings.cpbWeight = AcousticWeightingMode::A;
+    const PreferencesStore preferences;
+    std::int64_t phase = 0;
+    // 1 kHz, where A and C weigh 0 dB, going on in phase from call to call.
+    const auto tone = [&phase](double amplitude, std::size_t frames) {
+        auto values = std::make_shared<std::vector<double>>(frames);
+        for (auto& v : *values)
+            v = amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(phase++) / 48000.0);
+        return values;
+    };
+    std::vector<IntegratingSoundLevelMeter*> meters;
+    for (const auto& chain : state->chains()) {
+        auto& meter = dynamic_cast<AcousticChain&>(*chain).levelMeter;
+        meter.configure(SignalInfo{48000, "Pa"}, settings, preferences);
+        meters.push_back(&meter);
+    }
+    ASSERT_EQ(meters.size(), 2u);
+    const auto pushAll = [&](double amplitude, std::size_t frames) {
+        const std::int64_t at = phase;
+        for (IntegratingSoundLevelMeter* meter : meters) {
+            phase = at;
+            meter->push(tone(amplitude, frames), static_cast<std::int64_t>(frames), {});
+        }
+    };
+    const double loud = 20.0 * std::log10(std::sqrt(2.0) / 2e-5); // 2 Pa peak
+    pushAll(2.0, 48000);
+    pushAll(0.2, 96000);
+    EXPECT_NEAR(meters[1]->fastMax, loud, 0.1);
+    state->restartSoundLevelMeters();
+    EXPECT_EQ(changes, 1);
+    for (IntegratingSoundLevelMeter* meter : meters) {
+        EXPECT_FALSE(meter->valid);
+        EXPECT_EQ(meter->frames, 0);
+        EXPECT_EQ(meter->elapsed, 0.0);
+    }
+    pushAll(0.2, 96000);
+    for (IntegratingSoundLevelMeter* meter : meters) {
+        EXPECT_NEAR(meter->fastMax, loud - 20.0, 0.1);
+        EXPECT_NEAR(meter->equivalentLevel, loud - 20.0, 0.1);
+        EXPECT_NEAR(meter->peakLevel, loud - 20.0 + 3.01, 0.1);
+        EXPECT_DOUBLE_EQ(meter->elapsed, 2.0);
+    }
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(OptionsPageStateTest, SectionsComeInPageOrderWithEveryRowOnce)
         EXPECT_TRUE(seen.insert(entry.id).second) << "row twice: " << entry.label;
     }
     const std::vector<std::pair<std::string, int>> expected{
-        {"Sample Setup", 3}, {"General", 4},          {"Time Domain", 2}, {"FFT", 17},   {"Acoustic", 7},
+        {"Sample Setup", 3}, {"General", 4},          {"Time Domain", 2}, {"FFT", 17},   {"Acoustic", 14},
         {"Calibration", 3},  {"Reference Values", 4}, {"Unit Shown", 5},  {"Record", 1},
     };
     EXPECT_EQ(sections, expected);
@@ -451,6 +451,48 @@ TEST_F(OptionsPageStateTest, ValueSwitchesWriteTheFlagsOfTheirGroup)
     EXPECT_EQ(settings.cpbValues.size(), 1u);
     EXPECT_EQ(settings.cpbValues.count(AnalysisValueType::SoundLevel), 1u);
     EXPECT_EQ(settings.fftValues.count(AnalysisValueType::SoundLevel), 0u);
+}
+
+// The meter's switches name their readout in the page's weighting and write the meter's own flags, which the
+// file keeps under their own key.
+TEST_F(OptionsPageStateTest, SoundLevelMeterSwitchesWriteTheMetersFlags)
+{
+    settings.cpbWeight = AcousticWeightingMode::A;
+    struct Case {
+        OptionRowId id;
+        SoundLevelReadout readout;
+        std::string label;
+        bool shownByDefault;
+    };
+    const Case cases[] = {
+        {OptionRowId::slmFastLevel, SoundLevelReadout::LF, "LAF", true},
+        {OptionRowId::slmSlowLevel, SoundLevelReadout::LS, "LAS", false},
+        {OptionRowId::slmFastMax, SoundLevelReadout::LFmax, "LAFmax", true},
+        {OptionRowId::slmSlowMax, SoundLevelReadout::LSmax, "LASmax", false},
+        {OptionRowId::slmEquivalentLevel, SoundLevelReadout::Leq, "LAeq", true},
+        {OptionRowId::slmPeakLevel, SoundLevelReadout::LCpeak, "LCpeak", true},
+        {OptionRowId::slmElapsedTime, SoundLevelReadout::elapsed, "Elapsed Time", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(row(c.id).kind, OptionEntryKind::switchRow) << c.label;
+        EXPECT_EQ(row(c.id).label, c.label);
+        EXPECT_EQ(row(c.id).switchState, c.shownByDefault) << c.label;
+        ASSERT_TRUE(state.setSwitch(c.id, !c.shownByDefault));
+        EXPECT_EQ(isReadoutShown(settings, c.readout), !c.shownByDefault) << c.label;
+        EXPECT_EQ(row(c.id).switchState, !c.shownByDefault) << c.label;
+    }
+    EXPECT_TRUE(settings.cpbValues.empty()) << "the band analysis's flags are not touched";
+    const Json stored = analysisSettingsToJson(settings).at("slmValues");
+    EXPECT_EQ(stored, decodeJson(R"({"0":false,"1":true,"2":false,"3":true,"4":false,"5":false,"6":false})"));
+    AnalysisSettings reread;
+    readAnalysisSettingsJson(reread, analysisSettingsToJson(settings));
+    EXPECT_EQ(reread.slmValues, settings.slmValues);
+
+    settings.cpbWeight = AcousticWeightingMode::N;
+    EXPECT_EQ(row(OptionRowId::slmEquivalentLevel).label, "LZeq");
+    OptionsPageState chinese(preferences, settings, AppLocalizations::chinese());
+    EXPECT_EQ(chinese.entry(OptionRowId::slmFastMax).label, "LZFmax");
+    EXPECT_EQ(chinese.entry(OptionRowId::slmElapsedTime).label, "测量时间");
 }
 
 TEST_F(OptionsPageStateTest, SwitchRowsOfTheGeneralSection)
