@@ -4,6 +4,8 @@
 // colouring only the columns added since its last refresh, or a whole record's grid, each input in a lane of
 // its own, one above the other.
 
+#include <qcustomplot.h>
+
 #include <QPointF>
 #include <QStringList>
 #include <functional>
@@ -13,9 +15,6 @@
 
 #include "charts/ChartFrame.h"
 #include "engine/analysis/Spectrogram.h"
-
-class QCPAxisRect;
-class QCPColorScale;
 
 namespace sonvarex {
 struct RecordSpectrogram;
