@@ -150,7 +150,10 @@ SpectrogramChart::SpectrogramChart(Scheduler& scheduler, const AppLocalizations&
     setUnitText(QStringLiteral("s"));
     connect(input(), &ChartInput::hovered, this, &SpectrogramChart::hover);
     connect(input(), &ChartInput::panStarted, this, &SpectrogramChart::hover);
-    connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
+    connect(input(), &ChartInput::hoverLeft, this, [this] {
+        hovered.reset();
+        hideTooltip();
+    });
     replotWhenLogLabelsAreStale(chart);
     applyScale();
 }
@@ -475,8 +478,11 @@ void SpectrogramChart::refresh()
     lane.map->setFirstColumn(static_cast<int>(ringSlot(*newest + 1, columns)));
     placeAxes();
     applyScale();
-    if (fresh > 0)
+    if (fresh > 0) {
         plot()->replot(QCustomPlot::rpQueuedReplot);
+        if (hovered)
+            hover(*hovered);
+    }
 }
 
 QStringList SpectrogramChart::cursorLines(QPointF position) const
@@ -512,6 +518,7 @@ QStringList SpectrogramChart::cursorLines(QPointF position) const
 
 void SpectrogramChart::hover(QPointF position)
 {
+    hovered = position;
     const QStringList lines = cursorLines(position);
     std::vector<TooltipLine> shown;
     for (const QString& line : lines)

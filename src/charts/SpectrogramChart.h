@@ -110,6 +110,7 @@ private:
 
     // Live: the source, how many of its columns are drawn, the newest column as a count of columnSeconds.
     const Spectrogram* live = nullptr;
+    std::optional<QPointF> hovered; // where the cursor rests: it reads the columns that move under it
     std::int64_t drawn = 0;
     std::optional<std::int64_t> newest;
     double liveSpan = 0.0;

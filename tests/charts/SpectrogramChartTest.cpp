@@ -2,7 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -111,6 +113,17 @@ TEST(SpectrogramChart, TheWindowMovesWithTheNewestFrameColouringOnlyTheNewColumn
     for (const Case& c : cases)
         EXPECT_EQ(live.chart->cursorLines(live.at(c.seconds, c.hz)), c.lines) << c.seconds << " s " << c.hz << " Hz";
     EXPECT_TRUE(live.chart->cursorLines(live.at(2.0, 205.0)).isEmpty()) << "before the window";
+
+    // A resting pointer reads the columns that move under it.
+    const QPointF resting = live.at(12.95, 405.0);
+    QMouseEvent move(QEvent::MouseMove, resting, live.chart->plot()->mapToGlobal(resting), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(live.chart->plot(), &move);
+    EXPECT_TRUE(live.chart->tooltipText().contains("12.95 s")) << live.chart->tooltipText().toStdString();
+    EXPECT_TRUE(live.chart->tooltipText().contains("0 dB"));
+    live.add(260, 280, 600.0);
+    EXPECT_TRUE(live.chart->tooltipText().contains("13.95 s")) << live.chart->tooltipText().toStdString();
+    EXPECT_TRUE(live.chart->tooltipText().contains("-60 dB"));
 
     // A replay that goes back starts over.
     live.add(0, 10, 600.0);
