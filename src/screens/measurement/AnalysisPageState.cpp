@@ -411,7 +411,7 @@ std::optional<int> AnalysisPageState::spectrogramInput() const
 void AnalysisPageState::setSpectrogramRows(int rows)
 {
     rows = std::max(rows, 2);
-    if (rows == spectrogramRowCount)
+    if (rows >= spectrogramRowCount && rows < 2 * spectrogramRowCount)
         return;
     spectrogramRowCount = rows;
     dropSpectrogram();
@@ -495,7 +495,7 @@ void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& f
                 high = frame.x.back();
             }
             spectrogram_ = std::make_unique<Spectrogram>(
-                SpectrogramRows(low, high, axis.mode, spectrogramRowCount), getAnalysisSettings().spectrogramSpan,
+                SpectrogramRows(low, high, axis.mode, spectrogramRows()), getAnalysisSettings().spectrogramSpan,
                 spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
         } catch (const std::exception& e) {
             consoleLine(std::string("Spectrogram not made: ") + e.what());

@@ -152,10 +152,11 @@ public:
     const Spectrogram* spectrogram() const { return spectrogram_.get(); }
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
-    // The frequency rows the view has room for (at least 2); another count starts the spectrogram over (the
-    // caller reads spectrogram() anew: nothing is notified).
+    // The frequency rows the view has room for (at least 2). A spectrogram of more rows than that, or of fewer
+    // than half, starts over with that many (the caller reads spectrogram() anew: nothing is notified); one in
+    // between is kept, so that a chart a few pixels higher, or turned to portrait, keeps its columns.
     void setSpectrogramRows(int rows);
-    int spectrogramRows() const { return spectrogramRowCount; }
+    int spectrogramRows() const { return spectrogramRowCount > 0 ? spectrogramRowCount : 256; }
     // The view's span, colour top and range into the shared settings and "analysis.json" (a failed write is
     // said on the page); a new span starts the spectrogram over.
     void setSpectrogramView(double span, std::optional<double> top, double range);
@@ -190,7 +191,7 @@ private:
     UiContext* context = nullptr;
     bool closed = false;
     std::unique_ptr<Spectrogram> spectrogram_;
-    int spectrogramRowCount = 256;
+    int spectrogramRowCount = 0; // none told yet
     // What the FFT listeners reach; cleared when the state goes, as the chains of a replay may outlive it.
     std::shared_ptr<AnalysisPageState*> self = std::make_shared<AnalysisPageState*>(this);
 };

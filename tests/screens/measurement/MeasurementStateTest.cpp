@@ -958,6 +958,18 @@ TEST_F(SpectrogramStateTest, AnotherInputViewOrSpanStartsOverAndTheViewSettingsA
     ASSERT_NE(state->spectrogram(), nullptr);
     EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 93));
 
+    // A chart a little higher, or up to twice as high, keeps the rows; a lower one takes its own.
+    state->setSpectrogramRows(499);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(state->spectrogram()->rows().count, 250);
+    state->setSpectrogramRows(249);
+    EXPECT_EQ(state->spectrogram(), nullptr);
+    play(1, 1500.0, 0.5, 0.128);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(state->spectrogram()->rows().count, 249);
+    state->setSpectrogramRows(498);
+    EXPECT_EQ(state->spectrogram(), nullptr) << "twice as high";
+
     state->setSpectrogramView(20.0, 100.0, 60.0);
     EXPECT_EQ(state->spectrogram(), nullptr) << "a new span";
     play(1, 1500.0, 0.5, 0.128);
