@@ -2,8 +2,6 @@
 
 #include <qcustomplot.h>
 
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -53,19 +51,7 @@ public:
 private:
     void rebuild()
     {
-        // The row whose action runs may be among these: it leaves the tree now and goes once its action is over.
-        while (auto* item = rows->takeAt(0)) {
-            if (auto* widget = item->widget()) {
-                widget->hide();
-                widget->setParent(nullptr);
-                widget->deleteLater();
-            }
-            delete item;
-        }
-        QTimer::singleShot(0, this, [this] {
-            if (QWidget* dialog = window(); dialog && dialog != this)
-                dialog->adjustSize();
-        });
+        clearRowsForRebuild(rows, this);
         const auto text = [this](std::string_view english, std::string_view chinese) {
             return localizedText(localizations, english, chinese);
         };
