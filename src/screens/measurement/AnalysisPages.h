@@ -1,7 +1,7 @@
 #pragma once
 // The acoustic and vibration analysis pages, live on a sensor or playing back a record: the app bar actions,
 // the message line, the header with the input tabs, the legend, the value panel, the time and spectrum or
-// band charts and the record controls, in a portrait and a landscape layout.
+// band charts (and the spectrogram, vibration) and the record controls, in a portrait and a landscape layout.
 
 #include <QPointer>
 #include <QString>
