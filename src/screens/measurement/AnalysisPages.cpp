@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "charts/BandChart.h"
 #include "charts/RecordWaveformChart.h"
@@ -18,6 +19,7 @@
 #include "charts/TimeChart.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
+#include "model/Console.h"
 #include "model/Transducer.h"
 #include "screens/measurement/InputColours.h"
 #include "screens/measurement/InputSelector.h"
@@ -167,9 +169,14 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     QWidget* chart = nullptr;
     if (state_->view == AnalysisPageState::spectrogramView) {
         spectrogramChart_ = new SpectrogramChart(services.scheduler, l, area);
-        const AnalysisSettings& settings = getAnalysisSettings();
-        spectrogramChart_->setViewSettings(
-            {settings.spectrogramSpan, settings.spectrogramTop, settings.spectrogramRange});
+        // Without the stores the view keeps its defaults: no failure crosses the event loop.
+        try {
+            const AnalysisSettings& settings = getAnalysisSettings();
+            spectrogramChart_->setViewSettings(
+                {settings.spectrogramSpan, settings.spectrogramTop, settings.spectrogramRange});
+        } catch (const std::exception& e) {
+            consoleLine(std::string("Spectrogram settings not read: ") + e.what());
+        }
         spectrogramChart_->setOnEdited([this](const SpectrogramViewSettings& edited) {
             guard([&] { state_->setSpectrogramView(edited.span, edited.top, edited.range); });
         });
