@@ -1,7 +1,6 @@
 #include "charts/AxisSettingsDialog.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "charts/AxisArithmetic.h"
@@ -26,20 +25,7 @@ AxisSettingsEditor::AxisSettingsEditor(const AppLocalizations& localizations, Ax
 
 void AxisSettingsEditor::rebuild()
 {
-    // The row whose action runs may be among these: it leaves the tree now and goes once its action is over.
-    while (auto* item = rows->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    // The dialog takes the height of its new rows once they are laid out.
-    QTimer::singleShot(0, this, [this] {
-        if (QWidget* dialog = window(); dialog && dialog != this)
-            dialog->adjustSize();
-    });
+    clearRowsForRebuild(rows, this);
     const auto text = [this](std::string_view english, std::string_view chinese) {
         return localizedText(localizations, english, chinese);
     };

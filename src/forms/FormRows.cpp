@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/Texts.h"
@@ -111,6 +112,22 @@ void TextValueRow::act()
     const auto action = onChanged;
     if (value && action)
         action(*value);
+}
+
+void clearRowsForRebuild(QVBoxLayout* rows, QWidget* column)
+{
+    while (auto* item = rows->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QTimer::singleShot(0, column, [column] {
+        if (QWidget* dialog = column->window(); dialog && dialog != column)
+            dialog->adjustSize();
+    });
 }
 
 } // namespace sonvarex::ui

@@ -13,6 +13,7 @@
 #include "model/AppLocalizations.h"
 
 class QCheckBox;
+class QVBoxLayout;
 
 namespace sonvarex::ui {
 
@@ -78,5 +79,10 @@ private:
     std::function<void(const NumberInputValue&)> onChanged;
     NumberInputSpec spec;
 };
+
+// Empties a column of rows before it is built anew from an action of one of them: each row leaves the tree now
+// and goes once the action is over, and the dialog around the column takes the height of the new rows once they
+// are laid out.
+void clearRowsForRebuild(QVBoxLayout* rows, QWidget* column);
 
 } // namespace sonvarex::ui

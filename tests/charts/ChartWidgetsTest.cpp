@@ -17,6 +17,7 @@
 #include "charts/AxisSettingsDialog.h"
 #include "charts/BandChart.h"
 #include "charts/ChartInput.h"
+#include "charts/SpectrogramChart.h"
 #include "charts/SpectrumChart.h"
 #include "charts/TimeChart.h"
 #include "engine/ManualScheduler.h"
@@ -736,6 +737,8 @@ TEST(ChartTools, EachChartOffersItsToolsInOrderInThePageLanguage)
     EXPECT_EQ(tooltips(band), (QStringList{QString::fromUtf8("横轴设置"), QString::fromUtf8("添加光标")}));
     TimeChart time(scheduler, AppLocalizations::english());
     EXPECT_TRUE(tooltips(time).isEmpty());
+    SpectrogramChart spectrogram(scheduler, AppLocalizations::chinese());
+    EXPECT_EQ(tooltips(spectrogram), (QStringList{QString::fromUtf8("色标设置")}));
 
     int cursorsAsked = 0;
     band.setOnAddCursor([&cursorsAsked] { ++cursorsAsked; });
