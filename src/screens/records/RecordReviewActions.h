@@ -39,6 +39,8 @@ public:
     void shareRecord();
     // Closes the page with true once the record is gone.
     void deleteRecord();
+    // For a record that reads as sound, first the meter's readouts over the whole record under a progress
+    // dialog, once while the page is open (again after a cancel or a failure).
     void showRecordDetails();
 
     // The path the last export wrote; empty before one, while one runs and after one that did not complete.
@@ -46,6 +48,7 @@ public:
 
 private:
     void message(std::string_view text);
+    void computeSoundLevels();
 
     Page& page;
     RecordReviewState& state;

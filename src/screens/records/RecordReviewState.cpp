@@ -9,9 +9,13 @@
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
+#include "charts/ChartSeries.h"
+#include "engine/analysis/LevelMeters.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "model/TextUtilities.h"
 #include "screens/measurement/RecordControlState.h"
+#include "screens/measurement/ValueLists.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex::ui {
@@ -322,7 +326,7 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
         shown->unit = shownUnit(shown->unit);
         return sensitivityText(*shown);
     };
-    return {
+    std::vector<std::pair<std::string, std::string>> rows = {
         {text(l, "Name", "名称") + ":", record->name},
         {text(l, "Sensor", "传感器") + ":", record->sensorName},
         {text(l, "Start Time", "开始时间") + ":", date(record->start)},
@@ -332,6 +336,117 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
         {text(l, "Sample Frequency", "采样率") + ":", std::to_string(record->freq) + " Hz"},
         {text(l, "Sensitivity", "灵敏度") + ":", sensitivity(0) + "\n" + sensitivity(1)},
     };
+    if (!soundLevelFailure.empty())
+        rows.push_back({text(l, "Sound Levels", "声级") + ":", soundLevelFailure});
+    if (!soundLevels)
+        return rows;
+    const auto& levels = *soundLevels;
+    const auto first = std::find_if(levels.begin(), levels.end(), [](const auto& input) { return input.has_value(); });
+    if (first == levels.end())
+        return rows;
+    const PreferencesStore& preferences = getPreferences();
+    auto readout = [&](std::string_view symbol, double RecordSoundLevels::*value, std::string RecordSoundLevels::*unit) {
+        std::string lines;
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+            if (!levels[j])
+                continue;
+            if (!lines.empty())
+                lines += "\n";
+            if (levels.size() > 1)
+                lines += text(l, "Input", "输入") + " " + std::to_string(j + 1) + ": ";
+            const double x = (*levels[j]).*value;
+            lines += meterValueText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
+        }
+        rows.push_back({std::string(symbol) + ":", lines});
+    };
+    // The standard's symbols, in every language: the weighting's letter, then the time weighting.
+    const std::string& letter = (*first)->letter;
+    readout("L" + letter + "eq", &RecordSoundLevels::equivalentLevel, &RecordSoundLevels::label);
+    readout("L" + letter + "Fmax", &RecordSoundLevels::fastMax, &RecordSoundLevels::label);
+    readout("L" + letter + "Smax", &RecordSoundLevels::slowMax, &RecordSoundLevels::label);
+    readout("LCpeak", &RecordSoundLevels::peakLevel, &RecordSoundLevels::peakLabel);
+    return rows;
+}
+
+// --- the spectrogram ------------------------------------------------------------------------------------
+
+bool RecordReviewState::chooseView(ReviewView chosen)
+{
+    if (chosen != view) {
+        view = chosen;
+        if (onViewChanged)
+            onViewChanged(view);
+    }
+    return view == ReviewView::spectrogram && !spectrogram;
+}
+
+void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const SpectrogramRows& rows,
+                                         const AppLocalizations& l)
+{
+    spectrogramFailure.clear();
+    if (job.status == SpectrogramJobStatus::Done) {
+        spectrogram = job.result();
+        spectrogramRows = rows;
+        return;
+    }
+    if (job.status == SpectrogramJobStatus::Failed)
+        spectrogramFailure = failureText(l, localized(l, "Cannot show the spectrogram", "无法显示时频图"),
+                                         spectrogramFailureCause(l, job));
+    chooseView(ReviewView::waveform);
+}
+
+double RecordReviewState::spectrogramSeconds() const
+{
+    return spectrogram && spectrogram->columns > 0 ? spectrogram->seconds : 0.0;
+}
+
+SpectrogramMarks RecordReviewState::spectrogramMarks() const
+{
+    SpectrogramMarks marks;
+    for (const RecordSegment& mark : record->segments)
+        marks.lines.push_back(mark.time);
+    if (record->markA || record->markB)
+        marks.span = std::make_pair(record->markA ? record->markA->time : 0.0,
+                                    record->markB ? record->markB->time : spectrogramSeconds());
+    return marks;
+}
+
+std::optional<SpectrogramReading> RecordReviewState::spectrogramReading(int input, double time,
+                                                                        double frequency) const
+{
+    if (!spectrogram || !spectrogramRows || input < 0 ||
+        static_cast<std::size_t>(input) >= spectrogram->levels.size())
+        return std::nullopt;
+    const double length = spectrogramSeconds();
+    const int columns = spectrogram->columns;
+    if (!(length > 0.0) || !(time >= 0.0) || time > length)
+        return std::nullopt;
+    const int column = std::min(columns - 1, static_cast<int>(time / length * columns));
+    const int row = spectrogramRows->rowOf(frequency);
+    if (row < 0 || row >= spectrogram->rows)
+        return std::nullopt;
+    const auto& levels = spectrogram->levels[static_cast<std::size_t>(input)];
+    return SpectrogramReading{(column + 0.5) * length / columns, spectrogramRows->centreOf(row),
+                              levels[static_cast<std::size_t>(column) * static_cast<std::size_t>(spectrogram->rows) +
+                                     static_cast<std::size_t>(row)]};
+}
+
+std::string RecordReviewState::spectrogramReadingText(int input, const SpectrogramReading& reading) const
+{
+    const PreferencesStore* preferences = &getPreferences();
+    const std::string unit = soundLevelUnit(shownUnit(fileChannels.unitText(static_cast<std::size_t>(input))),
+                                            AcousticWeightingMode::N);
+    return valueNumber(reading.time, preferences) + " s, " + valueNumber(reading.frequency, preferences) + " Hz: " +
+           meterValueText(std::isfinite(reading.level), reading.level, preferences) + " " + unit;
+}
+
+bool RecordReviewState::carriesSoundLevels() const
+{
+    // From what the channels are known to read in: a channel known by neither the entry nor its file is none.
+    for (int j = 0; j < record->chs; ++j)
+        if (const auto known = channelSensitivity(static_cast<std::size_t>(j)); known && readsAsSound(known->unit))
+            return true;
+    return false;
 }
 
 } // namespace sonvarex::ui

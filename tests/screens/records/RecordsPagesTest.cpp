@@ -27,6 +27,7 @@
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
+#include "support/ToneRecords.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/PageNavigator.h"
 
@@ -104,6 +105,30 @@ bool tilesBecome(QWidget* page, const QStringList& expected)
     const bool shown = waitUntil([&] { return shownMarkTiles(page) == expected; });
     EXPECT_EQ(shownMarkTiles(page), expected);
     return shown;
+}
+
+// The details dialog's rows as label and value texts, whole as they stand beside it; then closes it.
+std::vector<std::pair<QString, QString>> readDetails(QWidget* dialog, const QString& ok = QStringLiteral("OK"))
+{
+    std::vector<std::pair<QString, QString>> rows;
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        auto* elided = qobject_cast<ElidedLabel*>(label);
+        texts.push_back(elided ? elided->fullText() : label->text());
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts[i].endsWith(QLatin1Char(':')) && i + 1 < texts.size())
+            rows.emplace_back(texts[i], texts[i + 1]);
+    EXPECT_TRUE(clickButton(dialog, ok));
+    return rows;
+}
+
+QString detailValue(const std::vector<std::pair<QString, QString>>& rows, const QString& label)
+{
+    for (const auto& [shown, value] : rows)
+        if (shown == label)
+            return value;
+    return {};
 }
 
 // Each action that opens the record's file tells a file that is gone as missing, in the page's language.
@@ -825,6 +850,108 @@ TEST_F(RecordsPagesTest, DeleteKeepsTheEntryWhenTheFileCannotGo)
     EXPECT_EQ(store.allRecords().size(), 1u);
     RecordStore reread;
     EXPECT_EQ(reread.allRecords().size(), 1u);
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+using testing::TonePiece;
+using testing::ToneRecordSpec;
+using testing::writeToneRecord;
+
+// The 94/74 dB step of the standard's example: LAeq 94 + 10 lg ((1 + 0.01) / 2) = 91.03 dB, LAFmax 94.0 dB.
+RecordInfoPtr addLevelStepRecord(RecordStore& store)
+{
+    ToneRecordSpec spec;
+    spec.name = "Step";
+    spec.pieces = {{1000.0, 1.0, 10.0}, {1000.0, 0.1, 10.0}};
+    spec.fadeInSeconds = 0.05;
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    return record;
+}
+
+double levelOf(const QString& value)
+{
+    bool number = false;
+    const double level = value.section(QLatin1Char(' '), 0, 0).toDouble(&number);
+    EXPECT_TRUE(number) << value.toStdString();
+    return number ? level : std::nan("");
+}
+
+TEST_F(RecordsPagesTest, DetailsOfAnAcousticRecordCarryItsLevelsComputedOnceUnderProgress)
+{
+    const RecordInfoPtr record = addLevelStepRecord(store);
+    RecordReviewPage* page = openReview(record);
+    bool progressShown = false;
+    onNextModal([&](QWidget* dialog) { progressShown = dialog->findChild<ProgressDialog*>() != nullptr; });
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_TRUE(progressShown);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LAeq:"))), 91.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LAFmax:"))), 94.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LASmax:"))), 94.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LCpeak:"))), 97.0, 0.1);
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).endsWith(QStringLiteral(" dB(A)")));
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LCpeak:")).endsWith(QStringLiteral(" dB(C)")));
+
+    // Kept while the page is open: the next details open at once, with the same rows.
+    std::vector<std::pair<QString, QString>> again;
+    onNextModal([&](QWidget* dialog) { again = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_EQ(again, rows);
+    // The files other tools read stay as they were.
+    getPreferences().wavExportFormat = "csv";
+    page->exportRecord();
+    EXPECT_TRUE(std::filesystem::exists(page->exportPath()));
+}
+
+TEST_F(RecordsPagesTest, DetailsOfAVibrationRecordHaveNoLevelsAndComputeNothing)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    RecordReviewPage* page = openReview(record);
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back().first, QStringLiteral("Sensitivity:"));
+    EXPECT_FALSE(page->state().soundLevels);
+}
+
+TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNothing)
+{
+    ToneRecordSpec spec;
+    spec.name = "Long";
+    spec.pieces = {{1000.0, 1.0, 120.0}};
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    RecordReviewPage* page = openReview(record);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
+    EXPECT_FALSE(page->state().soundLevels);
+    EXPECT_TRUE(page->state().soundLevelFailure.empty());
+}
+
+TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
+{
+    const RecordInfoPtr record = addLevelStepRecord(store);
+    RecordReviewPage* page = openReview(record);
+    std::filesystem::remove(resolveRecordPath(record->dataFile));
+    // Told at once: no progress opens before the details.
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog, QStringLiteral("确定")); });
+    page->showRecordDetails();
+    EXPECT_EQ(detailValue(rows, QStringLiteral("声级:")), QStringLiteral("文件不存在"));
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
+    EXPECT_FALSE(page->state().soundLevels);
 }
 
 } // namespace
