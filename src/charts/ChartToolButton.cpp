@@ -28,6 +28,8 @@ ToolLook lookOf(ChartTool tool)
         return {":/images/yaxis.svg", "Y Axis", "纵轴设置"};
     case ChartTool::addCursor:
         return {":/images/cursor.svg", "Add Cursor", "添加光标"};
+    case ChartTool::levelScale:
+        return {":/images/colorscale.svg", "Colour Scale", "色标设置"};
     }
     return {"", "", ""};
 }

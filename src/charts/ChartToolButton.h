@@ -23,7 +23,7 @@ inline QColor channelQColor(int inputIndex)
 }
 
 // The tools a chart's title row offers.
-enum class ChartTool { xAxis, yAxis, addCursor };
+enum class ChartTool { xAxis, yAxis, addCursor, levelScale };
 
 // The tool's 20 x 20 picture on a white circle at alpha 100 with 2 units around it; a click runs action, the
 // tool's name in the page's language is its tooltip.

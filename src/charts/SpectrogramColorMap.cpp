@@ -1,5 +1,6 @@
 #include "charts/SpectrogramColorMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -38,6 +39,14 @@ void SpectrogramColorMap::setGrid(int columns, int rows, const QCPRange& keys, c
     pending.clear();
     isPending.assign(static_cast<std::size_t>(std::max(columns, 0)), 0);
     recolourAll = true;
+    first = 0;
+    shownFirst = 0;
+}
+
+void SpectrogramColorMap::setFirstColumn(int column)
+{
+    const int columns = data()->keySize();
+    first = columns > 0 ? ((column % columns) + columns) % columns : 0;
 }
 
 void SpectrogramColorMap::setColumn(int column, std::span<const float> levels)
@@ -65,15 +74,29 @@ void SpectrogramColorMap::updateMapImage()
 {
     const int columns = mMapData->keySize();
     const int rows = mMapData->valueSize();
-    // The image holds one pixel per cell only without oversampling (grids of 100 or more cells a side) and with
+    // The image holds one pixel per cell only without oversampling (grids of more than 100 cells a side) and with
     // time across; any other case, or a change of what every cell's colour depends on, takes the whole recolour.
     const bool whole = recolourAll || mMapImageInvalidated || !mKeyAxis ||
                        mKeyAxis->orientation() != Qt::Horizontal || mMapImage.size() != QSize(columns, rows);
+    // Turns every scan line left by shift columns: image column x shows data column (x + first) mod columns.
+    const auto turn = [&](int shift) {
+        if (shift == 0 || columns < 2)
+            return;
+        for (int y = 0; y < rows; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(mMapImage.scanLine(y));
+            std::rotate(line, line + shift, line + columns);
+        }
+    };
     if (whole) {
         QCPColorMap::updateMapImage();
+        if (mMapImage.size() == QSize(columns, rows))
+            turn(first);
+        shownFirst = first;
         recolourAll = false;
         coloured = columns;
     } else {
+        turn(((first - shownFirst) % columns + columns) % columns);
+        shownFirst = first;
         columnValues.resize(static_cast<std::size_t>(rows));
         columnColours.resize(static_cast<std::size_t>(rows));
         for (const int column : pending) {
@@ -83,7 +106,7 @@ void SpectrogramColorMap::updateMapImage()
                                mDataScaleType == QCPAxis::stLogarithmic);
             // Scan lines count from the top, rows from the bottom.
             for (int r = 0; r < rows; ++r)
-                reinterpret_cast<QRgb*>(mMapImage.scanLine(rows - 1 - r))[column] =
+                reinterpret_cast<QRgb*>(mMapImage.scanLine(rows - 1 - r))[(column - first + columns) % columns] =
                     columnColours[static_cast<std::size_t>(r)];
         }
         coloured = static_cast<int>(pending.size());

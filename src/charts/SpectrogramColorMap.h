@@ -24,6 +24,11 @@ public:
     void setColumn(int column, std::span<const float> levels);
     // The colour scale: top is the level of the top colour, range the dB below it down to the lowest.
     void setLevelScale(double top, double range);
+    // The grid as a ring of the last columns: column first is drawn at the low end of the keys, the columns after
+    // it follow and those before it come last. Moving it turns the image round and colours only the columns set
+    // since, so a live view that reuses its oldest column for a new one recolours no other.
+    void setFirstColumn(int first);
+    int firstColumn() const { return first; }
 
     // Columns the last image update coloured: all of them after a change of grid, scale or palette.
     int lastColouredColumns() const { return coloured; }
@@ -39,6 +44,8 @@ private:
     std::vector<QRgb> columnColours;
     bool recolourAll = true;
     int coloured = 0;
+    int first = 0; // the ring's first column
+    int shownFirst = 0; // the first column the image was turned to
 };
 
 } // namespace sonvarex::ui

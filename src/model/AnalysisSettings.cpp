@@ -215,6 +215,9 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
     o["recStartAc"] = start(s.recStartAc);
     o["recStopAc"] = stop(s.recStopAc);
     o["valuePeakPeak"] = s.valuePeakPeak;
+    o["specSpan"] = s.spectrogramSpan;
+    o["specTop"] = s.spectrogramTop ? Json(*s.spectrogramTop) : Json(nullptr);
+    o["specRange"] = s.spectrogramRange;
     return o;
 }
 
@@ -276,6 +279,13 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
     condition("recStopAc", s.recStopAc, readStopCondition);
 
     optional("valuePeakPeak", [&] { s.valuePeakPeak = readBool(o, "valuePeakPeak"); });
+    optional("specSpan", [&] { s.spectrogramSpan = readBoundedReal(o, "specSpan", maxSpectrogramSpan, skipped); });
+    // Null is the automatic top.
+    optional("specTop", [&] {
+        s.spectrogramTop = o.at("specTop").is_null() ? std::nullopt : std::optional(readReal(o, "specTop"));
+    });
+    optional("specRange",
+             [&] { s.spectrogramRange = readBoundedReal(o, "specRange", maxSpectrogramRange, skipped); });
 
     normalizeTriggers(s);
 }

@@ -4,6 +4,7 @@
 // JSON form of "analysis.json".
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ inline constexpr double maxScopeLen = 64.0; // s
 inline constexpr int maxLines = 524288;
 // The FFT's history behind the newest frame, ten times the default; nothing else sets it.
 inline constexpr double maxFftMaxBack = 60.0; // s
+// The live spectrogram's columns: one per FFT frame over the span, so a minute of short frames stays a few MB.
+inline constexpr double maxSpectrogramSpan = 60.0; // s
+// The spectrogram's colour range: past this the lowest colours stand for levels below any sensor's noise.
+inline constexpr double maxSpectrogramRange = 200.0; // dB
 
 class AnalysisSettings {
 public:
@@ -78,12 +83,18 @@ public:
     RecordStartConditionPtr recStartAc;
     RecordStopConditionPtr recStopAc;
     bool valuePeakPeak = false;
+    // The spectrogram view: the seconds it shows, the level of its top colour (none: the highest level shown)
+    // and the dB below the top down to its lowest colour.
+    double spectrogramSpan = 10.0; // s
+    std::optional<double> spectrogramTop; // dB
+    double spectrogramRange = 80.0;       // dB
 
     bool loaded = false; // not stored: set once the shared instance has been read
 };
 
 // The analysis fields, a fresh copy of the current trigger and copies of the four conditions; the target
-// keeps its own triggers, value flags and cursors.
+// keeps its own triggers, value flags, cursors and spectrogram view, which the pages read from the shared
+// settings.
 void copyAnalysisSettings(AnalysisSettings& target, const AnalysisSettings& source);
 
 // A value without an entry in the group's flags is shown.

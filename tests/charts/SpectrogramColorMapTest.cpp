@@ -1,5 +1,6 @@
 #include "charts/SpectrogramColorMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -94,6 +95,48 @@ TEST(SpectrogramColorMap, AChangeOfScaleOrGridRecoloursEveryColumn)
     live.plot.replot();
     EXPECT_EQ(live.map->lastColouredColumns(), columns + 40);
     EXPECT_EQ(live.map->mapImage().size(), QSize(columns + 40, rows));
+}
+
+// A live view reuses its oldest column for each new one: the image shows the ring from its first column on, as
+// a whole recolour of the same cells in time order would, and colours only the columns set since.
+TEST(SpectrogramColorMap, ARingOfColumnsIsDrawnFromItsFirstColumnRecolouringOnlyTheNewOnes)
+{
+    Plot ring;
+    int restored = 0; // the columns set back at the end of the last turn
+    for (const int first : {1, 37, 100, 0}) {
+        SCOPED_TRACE(first);
+        // The columns before first now hold the newest levels.
+        for (int c = 0; c < first; ++c)
+            ring.map->setColumn(c, levelsOf(c + columns));
+        ring.map->setFirstColumn(first);
+        ring.plot.replot();
+        EXPECT_EQ(ring.map->lastColouredColumns(), std::max(first, restored));
+
+        Plot ordered;
+        for (int x = 0; x < columns; ++x) {
+            const int c = (x + first) % columns;
+            ordered.map->setColumn(x, levelsOf(c < first ? c + columns : c));
+        }
+        ordered.map->setLevelScale(1.0, 80.0);
+        ordered.map->setLevelScale(0.0, 80.0);
+        ordered.plot.replot();
+        EXPECT_EQ(ring.map->mapImage(), ordered.map->mapImage());
+        // Back to the columns of the first image for the next turn.
+        for (int c = 0; c < first; ++c)
+            ring.map->setColumn(c, levelsOf(c));
+        restored = first;
+    }
+    // A whole recolour (a new scale) keeps the ring's order.
+    ring.map->setFirstColumn(37);
+    ring.map->setLevelScale(-5.0, 80.0);
+    ring.plot.replot();
+    ASSERT_EQ(ring.map->lastColouredColumns(), columns);
+    Plot ordered;
+    for (int x = 0; x < columns; ++x)
+        ordered.map->setColumn(x, levelsOf((x + 37) % columns));
+    ordered.map->setLevelScale(-5.0, 80.0);
+    ordered.plot.replot();
+    EXPECT_EQ(ring.map->mapImage(), ordered.map->mapImage());
 }
 
 TEST(PerceptualGradient, RunsFromDarkBlueToYellowGettingLighterAllTheWay)

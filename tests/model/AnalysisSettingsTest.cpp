@@ -65,6 +65,9 @@ void expectLaterDefaults(const AnalysisSettings& s)
     EXPECT_EQ(s.recStartAc->kind(), RecordStartConditionType::startByUser);
     EXPECT_EQ(s.recStopAc->kind(), RecordStopConditionType::stopByUser);
     EXPECT_FALSE(s.valuePeakPeak);
+    EXPECT_EQ(s.spectrogramSpan, 10.0);
+    EXPECT_EQ(s.spectrogramTop, std::nullopt) << "the top follows the levels shown";
+    EXPECT_EQ(s.spectrogramRange, 80.0);
 }
 
 TEST(AnalysisSettings, NewSettingsHaveEveryDefault)
@@ -121,8 +124,12 @@ TEST(AnalysisSettings, CopyTakesTheAnalysisFieldsAndKeepsTheTargetsOwnLists)
     length->len = 45;
     source.recStopAc = length;
     source.valuePeakPeak = true;
+    source.spectrogramSpan = 30.0;
+    source.spectrogramTop = 100.0;
+    source.spectrogramRange = 40.0;
 
     AnalysisSettings target;
+    target.spectrogramSpan = 5.0;
     target.cpbCursors.push_back({8.0, "", -1});
     const auto targetList = target.triggers.builtIn.front();
     copyAnalysisSettings(target, source);
@@ -175,6 +182,9 @@ TEST(AnalysisSettings, CopyTakesTheAnalysisFieldsAndKeepsTheTargetsOwnLists)
     EXPECT_TRUE(target.fftCursors.empty());
     ASSERT_EQ(target.cpbCursors.size(), 1u);
     EXPECT_EQ(target.cpbCursors.front().x, 8.0);
+    EXPECT_EQ(target.spectrogramSpan, 5.0) << "the view's settings are the page's, not the analysis's";
+    EXPECT_EQ(target.spectrogramTop, std::nullopt);
+    EXPECT_EQ(target.spectrogramRange, 80.0);
 }
 
 TEST(AnalysisSettings, AValueWithoutAnEntryIsShown)
@@ -311,7 +321,8 @@ std::string userFile()
              R"("cpbCursors":[{"x":1000.0}],"calStableTime":3.0,"calStableFreq":1.0,"calStableAmp":-10.0,)"
              R"("fftCalHp":1,"cpbMode":1,"recStartVib":{"type":2,"delay":2},"recStopVib":{"type":2,"trigger":)"
            + slopeJson(3, 1.5, "three") + R"(,"refInput":1},"recStartAc":{"type":1,"trigger":)"
-           + slopeJson(5, 0.25, "five") + R"(,"refInput":1},"recStopAc":{"type":1,"len":10},"valuePeakPeak":true})";
+           + slopeJson(5, 0.25, "five") + R"(,"refInput":1},"recStopAc":{"type":1,"len":10},"valuePeakPeak":true,)"
+             R"("specSpan":30.0,"specTop":95.5,"specRange":60.0})";
 }
 
 // One bad key costs only itself: it takes its default (a buffer size past its limit takes the limit), is noted,
@@ -387,6 +398,13 @@ TEST(AnalysisSettingsReading, ABadKeyKeepsItsDefaultAndEveryOtherKey)
         {"a stored trigger's type as a real", "/triggers/triggers/1/type", Json(2.0),
          {{"/triggers/triggers", Json::array({slopeFive})}, {"/trigger", freeRun},
           {"/recStopVib/trigger", Json(nullptr)}}},
+        {"a span past its limit", "/specSpan", Json(1e6), {{"/specSpan", Json(maxSpectrogramSpan)}}},
+        {"a span not above 0", "/specSpan", Json(0.0), {{"/specSpan", {}}}},
+        {"a span as a text", "/specSpan", Json("10"), {{"/specSpan", {}}}},
+        {"a top as a text", "/specTop", Json("auto"), {{"/specTop", {}}}},
+        {"a top as a bool", "/specTop", Json(true), {{"/specTop", {}}}},
+        {"a range past its limit", "/specRange", Json(1000.0), {{"/specRange", Json(maxSpectrogramRange)}}},
+        {"a range below 0", "/specRange", Json(-80.0), {{"/specRange", {}}}},
         {"a stored trigger's delay past the editor's limit", "/triggers/triggers/0/delay", Json(maxTriggerDelay + 1),
          {{"/triggers/triggers", Json::array({slopeThree})}, {"/recStartAc/trigger", Json(nullptr)}}},
     };
@@ -448,6 +466,7 @@ TEST(AnalysisSettingsReading, BufferSizingFieldsStopAtTheirLimits)
     const Field scopeLen = [](const AnalysisSettings& s) { return s.scopeLen; };
     const Field lines = [](const AnalysisSettings& s) { return double(s.lines); };
     const Field fftMaxBack = [](const AnalysisSettings& s) { return s.fftMaxBack; };
+    const Field span = [](const AnalysisSettings& s) { return s.spectrogramSpan; };
     struct Case {
         const char* key;
         Field field;
@@ -470,6 +489,8 @@ TEST(AnalysisSettingsReading, BufferSizingFieldsStopAtTheirLimits)
         {"fftMaxBack", fftMaxBack, "6.0", 6.0},
         {"fftMaxBack", fftMaxBack, "60.0", 60.0},
         {"fftMaxBack", fftMaxBack, "60.001", maxFftMaxBack},
+        {"specSpan", span, "60.0", 60.0},
+        {"specSpan", span, "60.001", maxSpectrogramSpan},
     };
     for (const auto& c : cases) {
         const std::string text = "{" + requiredKeys + ",\"" + c.key + "\":" + c.value + "}";
@@ -624,6 +645,9 @@ TEST(AnalysisSettingsJson, ChangedSettingsReadBackTheSame)
     length->len = 3600;
     s.recStopAc = length;
     s.valuePeakPeak = true;
+    s.spectrogramSpan = maxSpectrogramSpan;
+    s.spectrogramTop = -12.5;
+    s.spectrogramRange = 0.5;
 
     const std::string text = encodeJson(analysisSettingsToJson(s));
     AnalysisSettings r;
@@ -641,6 +665,40 @@ TEST(AnalysisSettingsJson, ChangedSettingsReadBackTheSame)
     ASSERT_EQ(r.fftCursors.size(), 2u);
     EXPECT_EQ(r.fftCursors[0].label, "") << "only x is stored";
     EXPECT_EQ(r.fftCursors[0].index, -1);
+    EXPECT_EQ(r.spectrogramTop, -12.5);
+
+    s.spectrogramTop.reset();
+    const Json automatic = analysisSettingsToJson(s);
+    EXPECT_TRUE(automatic.at("specTop").is_null()) << "the automatic top is written as null";
+    readAnalysisSettingsJson(r, automatic, &log);
+    EXPECT_FALSE(log.lossy());
+    EXPECT_EQ(r.spectrogramTop, std::nullopt);
+}
+
+// A file written before the spectrogram view reads exactly as it did, the view taking its defaults; so does a
+// null top.
+TEST(AnalysisSettingsReading, AFileWithoutTheSpectrogramKeysReadsAsBefore)
+{
+    Json older = decodeJson(userFile());
+    for (const char* key : {"specSpan", "specTop", "specRange"})
+        older.erase(key);
+    AnalysisSettings s;
+    ReadLog log;
+    readAnalysisSettingsJson(s, older, &log);
+    EXPECT_FALSE(log.lossy()) << "keys that were never written are no fault of the file";
+    Json expected = older;
+    expected["specSpan"] = 10.0;
+    expected["specTop"] = nullptr;
+    expected["specRange"] = 80.0;
+    EXPECT_EQ(analysisSettingsToJson(s), expected);
+
+    Json nullTop = decodeJson(userFile());
+    nullTop["specTop"] = nullptr;
+    s.spectrogramTop = 90.0;
+    readAnalysisSettingsJson(s, nullTop, &log);
+    EXPECT_FALSE(log.lossy());
+    EXPECT_EQ(s.spectrogramTop, std::nullopt);
+    EXPECT_EQ(s.spectrogramSpan, 30.0);
 }
 
 } // namespace

@@ -63,8 +63,10 @@ void FftAnalyzer::processPending()
         const std::int64_t p = pending.front();
         if (history.total < p + n)
             return;
-        if (p >= history.total - history.held)
+        if (p >= history.total - history.held) {
+            resultStart = p;
             computeSpectrum(history.frameAt(p, n));
+        }
         pending.pop_front();
     }
 }

@@ -29,6 +29,8 @@ public:
     std::deque<std::int64_t> pending; // frame starts not yet processed, in order
     std::function<void(const SpectrumResultPtr&)> spectrumListener;
     SpectrumResultPtr result;
+    // The first sample of result's frame, counted as history.total counts: a listener's frame time.
+    std::int64_t resultStart = 0;
     FftContext context;
     std::string label; // unit text of the spectrum values
 

@@ -1,10 +1,12 @@
 #include "screens/measurement/AnalysisPageState.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/analysis/AcousticLiveAnalysis.h"
 #include "engine/analysis/AnalysisCaptions.h"
 #include "engine/analysis/AcquisitionStops.h"
+#include "engine/analysis/LevelMeters.h"
 #include "forms/NumberInput.h"
 #include "model/Console.h"
 #include "model/EnumerationLabels.h"
@@ -49,6 +51,7 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
         live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, ChainKind::Vibration, std::move(records),
                                                environment.scheduler);
     }
+    listenForSpectrogram();
 }
 
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment,
@@ -57,10 +60,12 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
 {
     if (!playback_)
         throw std::invalid_argument("a playback page needs a record analysis");
+    listenForSpectrogram();
 }
 
 AnalysisPageState::~AnalysisPageState()
 {
+    *self = nullptr;
     try {
         close();
     } catch (const std::exception& e) {
@@ -291,6 +296,8 @@ void AnalysisPageState::handleSensorLost()
 
 void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const std::string& settingsBefore)
 {
+    // Another rate, frame or unit makes other rows and levels.
+    dropSpectrogram();
     // Each file on its own: a failed first save must not keep the second from being written.
     try {
         PreferencesStore& shared = getPreferences();
@@ -379,14 +386,126 @@ void AnalysisPageState::addCursor(const std::string& text)
 
 void AnalysisPageState::setView(int next)
 {
-    view = next == 1 ? 1 : 0;
+    view = next >= 0 && next < viewCount() ? next : 0;
+    if (view != spectrogramView)
+        dropSpectrogram();
     notify();
 }
 
 void AnalysisPageState::setSelectedTab(int tab)
 {
     selectedTab = tab;
+    dropSpectrogram();
     notify();
+}
+
+std::optional<int> AnalysisPageState::spectrogramInput() const
+{
+    const auto selected = selectedInputIndex();
+    if (!selected || *selected >= 0)
+        return selected;
+    const std::vector<int> inputs = shownInputs();
+    return inputs.empty() ? std::nullopt : std::optional<int>(inputs.front());
+}
+
+void AnalysisPageState::setSpectrogramRows(int rows)
+{
+    rows = std::max(rows, 2);
+    if (rows == spectrogramRowCount)
+        return;
+    spectrogramRowCount = rows;
+    dropSpectrogram();
+}
+
+void AnalysisPageState::setSpectrogramView(double span, std::optional<double> top, double range)
+{
+    try {
+        AnalysisSettings& settings = getAnalysisSettings();
+        const bool newSpan = settings.spectrogramSpan != span;
+        settings.spectrogramSpan = span;
+        settings.spectrogramTop = top;
+        settings.spectrogramRange = range;
+        if (const WriteOutcome written = saveAnalysisSettings(settings); !written)
+            report(settingsNotSavedText(texts(), written.failure()));
+        if (newSpan)
+            dropSpectrogram();
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+    }
+    notify();
+}
+
+std::string AnalysisPageState::spectrogramLevelUnit() const
+{
+    const auto input = spectrogramInput();
+    const ChainList& all = chains();
+    if (!input || static_cast<std::size_t>(*input) >= all.size())
+        return "dB";
+    const auto* chain = dynamic_cast<const VibrationChain*>(all[static_cast<std::size_t>(*input)].get());
+    return chain ? soundLevelUnit(chain->fft.signal.unit, AcousticWeightingMode::N) : "dB";
+}
+
+void AnalysisPageState::listenForSpectrogram()
+{
+    const ChainList& all = chains();
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        auto* chain = dynamic_cast<VibrationChain*>(all[j].get());
+        if (!chain)
+            continue;
+        // The spectrum's own listener (the main peak) first, as before.
+        FftAnalyzer& fft = chain->fft;
+        fft.spectrumListener = [previous = std::move(fft.spectrumListener), target = std::weak_ptr(self), j,
+                                &fft](const SpectrumResultPtr& frame) {
+            if (previous)
+                previous(frame);
+            const auto state = target.lock();
+            if (state && *state && frame)
+                (*state)->spectrogramFrame(j, fft, *frame);
+        };
+    }
+}
+
+void AnalysisPageState::dropSpectrogram()
+{
+    spectrogram_.reset();
+}
+
+void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame)
+{
+    if (closed || view != spectrogramView || frame.xUnit != "Hz" || frame.x.size() < 2)
+        return;
+    const auto input = spectrogramInput();
+    if (!input || static_cast<std::size_t>(*input) != chain)
+        return;
+    const bool made = !spectrogram_;
+    if (made) {
+        try {
+            const PreferencesStore& shown = getPreferences();
+            const AxisSettings& axis = shown.fftAxisX;
+            // The frequencies the spectrum view spans: its manual range where one is set, within the frame's.
+            const bool log = axis.mode == AxisMode::log;
+            double low = log ? frame.x[1] : frame.x.front();
+            double high = frame.x.back();
+            if (!axis.autoScale && axis.max > axis.min && (!log || axis.min > 0.0)) {
+                low = std::max(low, axis.min);
+                high = std::min(high, axis.max);
+            }
+            if (!(high > low)) {
+                low = log ? frame.x[1] : frame.x.front();
+                high = frame.x.back();
+            }
+            spectrogram_ = std::make_unique<Spectrogram>(
+                SpectrogramRows(low, high, axis.mode, spectrogramRowCount), getAnalysisSettings().spectrogramSpan,
+                spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
+        } catch (const std::exception& e) {
+            consoleLine(std::string("Spectrogram not made: ") + e.what());
+            return;
+        }
+    }
+    const int rate = fft.signal.sampleRate;
+    spectrogram_->addFrame(frame, rate > 0 ? static_cast<double>(fft.resultStart) / rate : 0.0);
+    if (made)
+        notify();
 }
 
 } // namespace sonvarex::ui

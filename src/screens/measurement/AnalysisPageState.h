@@ -13,6 +13,7 @@
 #include "engine/WakeLock.h"
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
+#include "engine/analysis/Spectrogram.h"
 #include "engine/device/DeviceMonitor.h"
 #include "engine/device/Permissions.h"
 #include "engine/record/RecordAnalysis.h"
@@ -142,6 +143,25 @@ public:
     void setView(int view);
     void setSelectedTab(int tab);
 
+    // The views: the time chart, the spectrum or band chart, and on the vibration pages the spectrogram.
+    static constexpr int spectrogramView = 2;
+    int viewCount() const { return kind_ == AnalysisKind::vibration ? 3 : 2; }
+    // The spectrogram view's FFT frames, those of spectrogramInput, over the last spectrogramSpan seconds of the
+    // shared settings; made at the first frame after the view was chosen or its input, rows or span changed,
+    // and dropped on another view. The frames are the ones the spectrum view shows: nothing is computed twice.
+    const Spectrogram* spectrogram() const { return spectrogram_.get(); }
+    // The selected input, or the first shown one while all inputs share the chart; none without one.
+    std::optional<int> spectrogramInput() const;
+    // The frequency rows the view has room for (at least 2); another count starts the spectrogram over (the
+    // caller reads spectrogram() anew: nothing is notified).
+    void setSpectrogramRows(int rows);
+    int spectrogramRows() const { return spectrogramRowCount; }
+    // The view's span, colour top and range into the shared settings and "analysis.json" (a failed write is
+    // said on the page); a new span starts the spectrogram over.
+    void setSpectrogramView(double span, std::optional<double> top, double range);
+    // "dB", or "dBFS" for an input of no known unit, as the level values.
+    std::string spectrogramLevelUnit() const;
+
     int view = 0;
     int selectedTab = 0;
     ValueList valueList;
@@ -155,6 +175,10 @@ private:
     const AppLocalizations& texts() const;
     void report(const std::string& text);
     void notify();
+    // Each vibration chain's FFT frames also reach the spectrogram, once per chain.
+    void listenForSpectrogram();
+    void spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame);
+    void dropSpectrogram();
 
     AnalysisKind kind_;
     PageEnvironment environment;
@@ -165,6 +189,10 @@ private:
     std::shared_ptr<PlaybackAnalysis> playback_;
     UiContext* context = nullptr;
     bool closed = false;
+    std::unique_ptr<Spectrogram> spectrogram_;
+    int spectrogramRowCount = 256;
+    // What the FFT listeners reach; cleared when the state goes, as the chains of a replay may outlive it.
+    std::shared_ptr<AnalysisPageState*> self = std::make_shared<AnalysisPageState*>(this);
 };
 
 } // namespace sonvarex::ui

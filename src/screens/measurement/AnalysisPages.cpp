@@ -13,6 +13,7 @@
 
 #include "charts/BandChart.h"
 #include "charts/RecordWaveformChart.h"
+#include "charts/SpectrogramChart.h"
 #include "charts/SpectrumChart.h"
 #include "charts/TimeChart.h"
 #include "forms/ConfirmDialog.h"
@@ -161,9 +162,19 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     timeChart_ = nullptr;
     spectrumChart_ = nullptr;
     bandChart_ = nullptr;
+    spectrogramChart_ = nullptr;
     // Only the chart of the current view runs: a hidden chart would refresh for nothing.
     QWidget* chart = nullptr;
-    if (state_->view == 1 && state_->kind() == AnalysisKind::vibration) {
+    if (state_->view == AnalysisPageState::spectrogramView) {
+        spectrogramChart_ = new SpectrogramChart(services.scheduler, l, area);
+        const AnalysisSettings& settings = getAnalysisSettings();
+        spectrogramChart_->setViewSettings(
+            {settings.spectrogramSpan, settings.spectrogramTop, settings.spectrogramRange});
+        spectrogramChart_->setOnEdited([this](const SpectrogramViewSettings& edited) {
+            guard([&] { state_->setSpectrogramView(edited.span, edited.top, edited.range); });
+        });
+        chart = spectrogramChart_;
+    } else if (state_->view == 1 && state_->kind() == AnalysisKind::vibration) {
         spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
         spectrumChart_->setShowCursors(true);
         spectrumChart_->setOnAddCursor([this] { addCursor(); });
@@ -280,6 +291,7 @@ void AnalysisPage::layOut()
     viewTabs = nullptr;
     timeButton = nullptr;
     spectrumButton = nullptr;
+    spectrogramButton = nullptr;
     state_->fullScreen = landscape_;
 
     const AppLocalizations& l = localizations();
@@ -322,6 +334,8 @@ void AnalysisPage::layOutPortrait(const QString& secondView)
     viewTabs->setExpanding(true);
     viewTabs->addTab(localizedText(localizations(), "Time", "时域"));
     viewTabs->addTab(secondView);
+    if (state_->viewCount() > AnalysisPageState::spectrogramView)
+        viewTabs->addTab(localizedText(localizations(), "Spectrogram", "时频图"));
     viewTabs->setCurrentIndex(state_->view);
     connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
         if (tab >= 0)
@@ -356,6 +370,9 @@ void AnalysisPage::layOutLandscape(const QString& secondView)
     };
     timeButton = viewButton(localizedText(localizations(), "Time", "时域"), 0);
     spectrumButton = viewButton(secondView, 1);
+    if (state_->viewCount() > AnalysisPageState::spectrogramView)
+        spectrogramButton = viewButton(localizedText(localizations(), "Spectrogram", "时频图"),
+                                       AnalysisPageState::spectrogramView);
     row->addLayout(rail);
     row->addLayout(buildMainColumn(), 1);
 }
@@ -438,13 +455,20 @@ void AnalysisPage::refreshView()
         spectrumChart_->setAnalyzers(s.chains(), analyzers.ffts);
     if (bandChart_)
         bandChart_->setAnalyzers(s.chains(), analyzers.cpbs);
+    if (spectrogramChart_) {
+        // Rows of at most the plot's pixels, but enough that a new column never recolours the whole grid.
+        s.setSpectrogramRows(std::max(SpectrogramChart::leastCells, spectrogramChart_->pixelRows()));
+        spectrogramChart_->setLive(s.spectrogram(),
+                                   std::string(localized(l, "Spectrogram", "时频图")) + " (Hz)",
+                                   s.spectrogramLevelUnit());
+    }
 }
 
 void AnalysisPage::showView(int view)
 {
-    if (view == state_->view || view < 0 || view > 1)
+    if (view == state_->view || view < 0 || view >= state_->viewCount())
         return;
-    state_->view = view;
+    state_->setView(view);
     // Only the shown chart exists, so a new view is a new layout.
     layOut();
 }

@@ -24,6 +24,7 @@ class MeasurementPanel;
 class RecordControlPanel;
 class RecordPlaybackBar;
 class RecordingClock;
+class SpectrogramChart;
 class SpectrumChart;
 class TimeChart;
 
@@ -47,7 +48,7 @@ public:
     // The app bar actions.
     void openAnalysisOptions();
     void openTriggers();
-    // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart.
+    // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart, 2 the spectrogram (vibration).
     void showView(int view);
     // The "Add Cursor" dialog of the spectrum and band charts.
     void addCursor();
@@ -65,6 +66,7 @@ public:
     TimeChart* timeChart() const { return timeChart_; }
     SpectrumChart* spectrumChart() const { return spectrumChart_; }
     BandChart* bandChart() const { return bandChart_; }
+    SpectrogramChart* spectrogramChart() const { return spectrogramChart_; }
     QString messageText() const;
     QString headerName() const;
     QStringList inputTabTexts() const;
@@ -120,9 +122,11 @@ private:
     TimeChart* timeChart_ = nullptr;
     SpectrumChart* spectrumChart_ = nullptr;
     BandChart* bandChart_ = nullptr;
+    SpectrogramChart* spectrogramChart_ = nullptr;
     QTabBar* viewTabs = nullptr;
     QPushButton* timeButton = nullptr;
     QPushButton* spectrumButton = nullptr;
+    QPushButton* spectrogramButton = nullptr;
     RecordControlPanel* recordPanel_ = nullptr;
     RecordPlaybackBar* playbackBar_ = nullptr;
     QLabel* caption = nullptr;

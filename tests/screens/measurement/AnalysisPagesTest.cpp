@@ -8,8 +8,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTabBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "charts/SpectrogramChart.h"
+#include "charts/SpectrogramColorMap.h"
 #include "charts/SpectrumChart.h"
 #include "charts/TimeChart.h"
 #include "engine/device/DevicePlugin.h"
@@ -69,6 +72,47 @@ TEST_F(AnalysisPagesTest, AVibrationPageStartsOnOpenAndShowsItsValues)
     EXPECT_FALSE(plugin->sampling());
     EXPECT_FALSE(fakes.wakeLock.on);
     EXPECT_TRUE(session.deviceMonitor.listeners.empty());
+}
+
+// The third view of the vibration pages: the selected input's tone is the loudest row of the spectrogram's columns,
+// in the chart as in the page state; the acoustic page has no such view.
+TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
+{
+    getAnalysisSettings().lines = 1024; // 48 frames a second at 48 kHz
+    auto* page = open<VibrationLivePage>();
+    auto* tabs = page->findChild<QTabBar*>(QStringLiteral("viewTabs"));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(2), "Spectrogram");
+    page->showView(AnalysisPageState::spectrogramView);
+    processEventsFor(10);
+    ASSERT_TRUE(page->spectrogramChart());
+    EXPECT_FALSE(page->spectrumChart());
+    for (const auto& [tab, hz] : std::vector<std::pair<int, double>>{{0, 159.2}, {1, 80.0}}) {
+        SCOPED_TRACE(tab);
+        page->state().setSelectedTab(tab);
+        run(1000ms);
+        const Spectrogram* spectrogram = page->state().spectrogram();
+        ASSERT_TRUE(spectrogram);
+        ASSERT_GT(spectrogram->columns().size(), 30u);
+        const auto& levels = spectrogram->columns().back().levels;
+        const int loudest = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+        // Within a line (46.875 Hz at 1024 lines) of the tone.
+        EXPECT_NEAR(spectrogram->rows().centreOf(loudest), hz, 48.0);
+        EXPECT_GE(spectrogram->rows().count, SpectrogramChart::leastCells);
+        EXPECT_LE(spectrogram->rows().count, std::max(SpectrogramChart::leastCells, page->spectrogramChart()->pixelRows()));
+        EXPECT_GT(page->spectrogramChart()->colorMap()->data()->keySize(), 0);
+    }
+    page->showView(0);
+    processEventsFor(10);
+    EXPECT_FALSE(page->spectrogramChart());
+    EXPECT_FALSE(page->state().spectrogram());
+    closeTop();
+
+    auto* acoustic = open<AcousticLivePage>();
+    EXPECT_EQ(acoustic->findChild<QTabBar*>(QStringLiteral("viewTabs"))->count(), 2);
+    acoustic->showView(2);
+    EXPECT_EQ(acoustic->state().view, 0);
 }
 
 TEST_F(AnalysisPagesTest, TheHeaderCutsALongNameAfterTwentyCharactersNotUtf16Units)

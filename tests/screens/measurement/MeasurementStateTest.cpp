@@ -2,8 +2,11 @@
 // controls' texts and button, the condition editors and what the page state selects.
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/Chains.h"
@@ -865,6 +868,114 @@ TEST_F(PageStateTest, AddCursorTakesANumberAndIgnoresAnythingElse)
     EXPECT_DOUBLE_EQ(settings.cpbCursors[0].x, 1000.0);
     EXPECT_EQ(labelsOf(state->valueList).back(), "@1K Hz");
     EXPECT_TRUE(folder.exists("analysis.json"));
+}
+
+// The spectrogram view takes the FFT frames of the selected input's real chain as the spectrum view gets them.
+class SpectrogramStateTest : public PageStateTest {
+protected:
+    static constexpr int rate = 8000;
+    static constexpr int lines = 1024; // frames of 0.128 s, 7.8125 Hz a line
+    SpectrogramStateTest()
+    {
+        getPreferences().fftAxisX = {0.01, 1000.0, AxisMode::linear, true};
+        AnalysisSettings& settings = getAnalysisSettings();
+        settings.lines = lines;
+        settings.fftSpecUnit = SpectrumUnit::amplitude;
+        // The spectrogram shows the spectra as the spectrum view averages them: one frame each here.
+        settings.avgNum = 1;
+        state = page(sensorWith({true, true}));
+        for (auto& chain : state->liveAnalysis()->chains)
+            chain->configure(SignalInfo{rate, "g"}, settings, getPreferences());
+        // 250 rows of 16 Hz: 500 Hz in row 31 (496 .. 512 Hz), 1500 Hz in row 93 (1488 .. 1504 Hz).
+        state->setSpectrogramRows(250);
+    }
+    // seconds of a sine of amplitude (g) at hz into the input's chain, a frame's samples at a time.
+    void play(int input, double hz, double amplitude, double seconds)
+    {
+        auto& chain = *state->liveAnalysis()->chains[static_cast<std::size_t>(input)];
+        const auto total = static_cast<std::int64_t>(seconds * rate);
+        for (std::int64_t start = 0; start < total; start += lines) {
+            auto block = std::make_shared<std::vector<double>>();
+            for (std::int64_t i = start; i < start + lines; ++i)
+                block->push_back(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(played + i) / rate));
+            chain.push(block, lines, LocalDateTime{});
+        }
+        played += total;
+    }
+    // The row of each column that holds its highest level.
+    static std::vector<int> loudestRows(const Spectrogram& spectrogram)
+    {
+        std::vector<int> rows;
+        for (const auto& column : spectrogram.columns())
+            rows.push_back(static_cast<int>(std::max_element(column.levels.begin(), column.levels.end()) -
+                                            column.levels.begin()));
+        return rows;
+    }
+    std::unique_ptr<AnalysisPageState> state;
+    std::int64_t played = 0;
+};
+
+TEST_F(SpectrogramStateTest, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFrames)
+{
+    play(0, 500.0, 0.5, 1.024);
+    EXPECT_EQ(state->spectrogram(), nullptr) << "not while another view shows";
+    state->setView(AnalysisPageState::spectrogramView);
+    play(0, 500.0, 0.5, 1.024);
+    play(0, 1500.0, 0.5, 1.024);
+    const Spectrogram* spectrogram = state->spectrogram();
+    ASSERT_NE(spectrogram, nullptr);
+    EXPECT_EQ(spectrogram->rows().count, 250);
+    EXPECT_EQ(spectrogram->rows().max, rate / 2.0);
+    // 8 frames of 500 Hz, then 8 of 1500 Hz: the step falls between the columns of frames 7 and 8.
+    const std::vector<int> expected{31, 31, 31, 31, 31, 31, 31, 31, 93, 93, 93, 93, 93, 93, 93, 93};
+    EXPECT_EQ(loudestRows(*spectrogram), expected);
+    ASSERT_EQ(spectrogram->columns().size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        // Each column starts where its frame does: 8 frames were played before the view was chosen.
+        EXPECT_NEAR(spectrogram->columns()[k].time, double(8 + k) * lines / rate, 1e-9) << k;
+        // The level of 0.5 g against 1e-6 m/s^2: 20 log10(0.5 * 9.80665 / 1e-6) dB.
+        const float loudest = spectrogram->columns()[k].levels[static_cast<std::size_t>(expected[k])];
+        EXPECT_NEAR(loudest, 20.0 * std::log10(0.5 * 9.80665 / 1e-6), 0.1) << k;
+    }
+    EXPECT_EQ(state->spectrogramLevelUnit(), "dB");
+    EXPECT_EQ(state->liveAnalysis()->chains[0]->kind(), ChainKind::Vibration);
+    EXPECT_NEAR(static_cast<VibrationChain&>(*state->liveAnalysis()->chains[0]).mainPeak.frequency, 1500.0, 7.8125)
+        << "the spectrum's own listener still hears every frame";
+}
+
+TEST_F(SpectrogramStateTest, AnotherInputViewOrSpanStartsOverAndTheViewSettingsAreSaved)
+{
+    state->setView(AnalysisPageState::spectrogramView);
+    play(0, 500.0, 0.5, 0.512);
+    play(1, 1500.0, 0.5, 0.512);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 31)) << "only the selected input's frames";
+
+    state->setSelectedTab(1);
+    EXPECT_EQ(state->spectrogram(), nullptr);
+    play(0, 500.0, 0.5, 0.512);
+    play(1, 1500.0, 0.5, 0.512);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 93));
+
+    state->setSpectrogramView(20.0, 100.0, 60.0);
+    EXPECT_EQ(state->spectrogram(), nullptr) << "a new span";
+    play(1, 1500.0, 0.5, 0.128);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(state->spectrogram()->seconds(), 20.0);
+    state->setSpectrogramView(20.0, std::nullopt, 60.0);
+    EXPECT_NE(state->spectrogram(), nullptr) << "the same span keeps the columns";
+
+    state->setView(1);
+    EXPECT_EQ(state->spectrogram(), nullptr);
+    play(1, 1500.0, 0.5, 0.128);
+    EXPECT_EQ(state->spectrogram(), nullptr);
+
+    resetSharedAnalysisSettings();
+    const AnalysisSettings& read = getAnalysisSettings();
+    EXPECT_EQ(read.spectrogramSpan, 20.0);
+    EXPECT_EQ(read.spectrogramTop, std::nullopt);
+    EXPECT_EQ(read.spectrogramRange, 60.0);
 }
 
 } // namespace

@@ -1,0 +1,522 @@
+#include "charts/SpectrogramChart.h"
+
+#include <qcustomplot.h>
+
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "charts/ChartInput.h"
+#include "charts/ChartSeries.h"
+#include "charts/LabelTicker.h"
+#include "charts/SpectrogramColorMap.h"
+#include "engine/record/RecordSpectrogramJob.h"
+#include "forms/ChoiceRow.h"
+#include "forms/FormDialog.h"
+#include "forms/FormRows.h"
+#include "model/AnalysisSettings.h"
+#include "model/Console.h"
+#include "storage/PreferencesStore.h"
+#include "ui/Texts.h"
+
+namespace sonvarex::ui {
+
+namespace {
+
+constexpr float noLevel = -std::numeric_limits<float>::infinity();
+// A frame that ends within this share of a column of its edge does not reach into the next column: frames back
+// to back one column long each fill one column.
+constexpr double edgeTolerance = 1e-6;
+
+std::int64_t ringSlot(std::int64_t column, int columns)
+{
+    return ((column % columns) + columns) % columns;
+}
+
+// The rows of the dialog: the span (live only), the automatic or a typed top, the range. Rebuilt on a choice.
+class SpectrogramSettingsEditor : public QWidget {
+public:
+    SpectrogramSettingsEditor(const AppLocalizations& localizations, SpectrogramViewSettings& edited, bool showSpan,
+                              double shownTop, QWidget* parent)
+        : QWidget(parent), localizations(localizations), edited(edited), showSpan(showSpan), shownTop(shownTop)
+    {
+        rows = new QVBoxLayout(this);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        // The row whose action runs may be among these: it leaves the tree now and goes once its action is over.
+        while (auto* item = rows->takeAt(0)) {
+            if (auto* widget = item->widget()) {
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* dialog = window(); dialog && dialog != this)
+                dialog->adjustSize();
+        });
+        const auto text = [this](std::string_view english, std::string_view chinese) {
+            return localizedText(localizations, english, chinese);
+        };
+        const auto decimal = [](double min, double max) {
+            NumberInputSpec spec;
+            spec.isDecimal = true;
+            spec.min = min;
+            spec.max = max;
+            return spec;
+        };
+        const auto number = [this](double SpectrogramViewSettings::*field) {
+            return [this, field](const NumberInputValue& value) {
+                if (const auto* real = std::get_if<double>(&value)) {
+                    edited.*field = *real;
+                    rebuild();
+                }
+            };
+        };
+        if (showSpan)
+            rows->addWidget(new TextValueRow(localizations, text("Span (s)", "时间跨度 (s)"),
+                                             toQString(formatNumber(edited.span)),
+                                             number(&SpectrogramViewSettings::span), decimal(0.5, maxSpectrogramSpan),
+                                             this));
+        rows->addWidget(makeChoiceRow<bool>(
+            text("Top", "顶端"), edited.top.has_value(), {false, true}, {text("Auto", "自动"), text("Manual", "手动")},
+            [](bool manual) { return manual ? QStringLiteral("manual") : QStringLiteral("auto"); },
+            [this](const bool& manual) {
+                if (manual && !edited.top)
+                    edited.top = shownTop;
+                if (!manual)
+                    edited.top.reset();
+                rebuild();
+            },
+            {}, this));
+        if (edited.top) {
+            NumberInputSpec any;
+            any.isDecimal = true;
+            rows->addWidget(new TextValueRow(
+                localizations, text("Top (dB)", "顶端 (dB)"), toQString(formatNumber(*edited.top)),
+                [this](const NumberInputValue& value) {
+                    if (const auto* real = std::get_if<double>(&value)) {
+                        edited.top = *real;
+                        rebuild();
+                    }
+                },
+                any, this));
+        }
+        rows->addWidget(new TextValueRow(localizations, text("Range (dB)", "色标范围 (dB)"),
+                                         toQString(formatNumber(edited.range)),
+                                         number(&SpectrogramViewSettings::range), decimal(1.0, maxSpectrogramRange),
+                                         this));
+    }
+
+    const AppLocalizations& localizations;
+    SpectrogramViewSettings& edited;
+    bool showSpan;
+    double shownTop; // where a switch to a manual top starts
+    QVBoxLayout* rows = nullptr;
+};
+
+} // namespace
+
+SpectrogramChart::SpectrogramChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
+    : ChartFrame(
+          scheduler, localizations, refreshPeriod, [this] { refresh(); }, parent)
+{
+    addTool(ChartTool::levelScale, [this] { editViewSettings(); });
+    auto* chart = plot();
+    scale = new QCPColorScale(chart);
+    scale->setType(QCPAxis::atRight);
+    scale->setBarWidth(12);
+    scale->setRangeDrag(false);
+    scale->setRangeZoom(false);
+    scale->axis()->setTicker(labelTicker([](double v) { return toQString(formatNumber(v)); }));
+    chart->plotLayout()->addElement(0, 1, scale);
+    auto* group = new QCPMarginGroup(chart);
+    chart->axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, group);
+    scale->setMarginGroup(QCP::msTop | QCP::msBottom, group);
+    chart->xAxis->setTicker(labelTicker([](double v) { return toQString(formatNumber(v)); }));
+    setUnitText(QStringLiteral("s"));
+    connect(input(), &ChartInput::hovered, this, &SpectrogramChart::hover);
+    connect(input(), &ChartInput::panStarted, this, &SpectrogramChart::hover);
+    connect(input(), &ChartInput::hoverLeft, this, [this] { hideTooltip(); });
+    replotWhenLogLabelsAreStale(chart);
+    applyScale();
+}
+
+SpectrogramChart::~SpectrogramChart()
+{
+    stopRefresh();
+}
+
+SpectrogramColorMap* SpectrogramChart::colorMap(int lane) const
+{
+    return lane >= 0 && lane < laneCount() ? lanes[static_cast<std::size_t>(lane)].map : nullptr;
+}
+
+QCPRange SpectrogramChart::levelRange() const
+{
+    return scale->dataRange();
+}
+
+QCPRange SpectrogramChart::timeRange() const
+{
+    return {startTime, startTime + columns * columnSeconds};
+}
+
+QCPRange SpectrogramChart::frequencyRange() const
+{
+    return rows ? QCPRange(rows->min, rows->max) : QCPRange();
+}
+
+int SpectrogramChart::pixelRows() const
+{
+    const int height = plot()->axisRect()->rect().height();
+    return std::max(1, height > 0 ? height : plot()->height());
+}
+
+int SpectrogramChart::pixelColumns() const
+{
+    const int width = plot()->axisRect()->rect().width();
+    return std::max(1, width > 0 ? width : plot()->width());
+}
+
+void SpectrogramChart::setViewSettings(const SpectrogramViewSettings& given)
+{
+    settings = given;
+    applyScale();
+    plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrogramChart::setOnEdited(std::function<void(const SpectrogramViewSettings&)> action)
+{
+    onEdited = std::move(action);
+}
+
+void SpectrogramChart::editViewSettings()
+{
+    FormDialog dialog(this, localizedText(localizations, "Colour Scale", "色标设置"));
+    SpectrogramViewSettings edited = settings;
+    auto* editor = new SpectrogramSettingsEditor(localizations, edited, live != nullptr || lanes.empty(),
+                                                 scale->dataRange().upper, dialog.widget());
+    dialog.body()->addWidget(editor);
+    dialog.body()->addSpacing(16);
+    dialog.addButton(localizedText(localizations, "Cancel", "取消"), [&dialog] { dialog.widget()->reject(); });
+    dialog.addButton(okText(localizations), {}, true);
+    if (!dialog.exec())
+        return;
+    settings = edited;
+    applyScale();
+    plot()->replot(QCustomPlot::rpQueuedReplot);
+    if (onEdited)
+        onEdited(settings);
+}
+
+void SpectrogramChart::clearLanes()
+{
+    auto* chart = plot();
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        chart->removePlottable(lanes[i].map);
+        if (i > 0)
+            chart->plotLayout()->remove(lanes[i].rect);
+    }
+    chart->plotLayout()->simplify();
+    lanes.clear();
+    lanesTickered = 0;
+}
+
+SpectrogramChart::Lane& SpectrogramChart::addLane()
+{
+    auto* chart = plot();
+    Lane lane;
+    if (lanes.empty()) {
+        lane.rect = chart->axisRect();
+    } else {
+        // Below the others, framed and spaced as the first.
+        const QCPAxisRect* first = chart->axisRect();
+        lane.rect = new QCPAxisRect(chart, true);
+        lane.rect->setAutoMargins(first->autoMargins());
+        lane.rect->setMargins(first->margins());
+        for (auto type : {QCPAxis::atBottom, QCPAxis::atLeft, QCPAxis::atTop, QCPAxis::atRight}) {
+            lane.rect->axis(type)->setBasePen(QPen(Qt::black, 1));
+            lane.rect->axis(type)->setVisible(true);
+        }
+        for (auto type : {QCPAxis::atTop, QCPAxis::atRight}) {
+            lane.rect->axis(type)->setTicks(false);
+            lane.rect->axis(type)->setTickLabels(false);
+        }
+        chart->plotLayout()->addElement(static_cast<int>(lanes.size()), 0, lane.rect);
+    }
+    lane.map = new SpectrogramColorMap(lane.rect->axis(QCPAxis::atBottom), lane.rect->axis(QCPAxis::atLeft));
+    lane.map->setColorScale(scale);
+    lanes.push_back(std::move(lane));
+    return lanes.back();
+}
+
+double SpectrogramChart::frequencyCoord(double hz) const
+{
+    return rows && rows->mode == AxisMode::log ? std::log10(hz) : hz;
+}
+
+void SpectrogramChart::layOutGrid(int columnCount, const SpectrogramRows& given)
+{
+    rows = given;
+    columns = columnCount;
+    const double low = frequencyCoord(given.min);
+    const double high = frequencyCoord(given.max);
+    const double rowHeight = (high - low) / given.count;
+    for (Lane& lane : lanes) {
+        // The map's ranges are of the cells' centres.
+        lane.map->setGrid(columns, given.count, QCPRange(0.5, columns - 0.5),
+                          QCPRange(low + rowHeight / 2, high - rowHeight / 2));
+        lane.cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(given.count), noLevel);
+        lane.columnHighest.assign(static_cast<std::size_t>(columns), noLevel);
+    }
+}
+
+void SpectrogramChart::setCells(Lane& lane, int column, const float* levels, bool keepHigher)
+{
+    const auto count = static_cast<std::size_t>(rows->count);
+    float* cells = lane.cells.data() + static_cast<std::size_t>(column) * count;
+    float highest = keepHigher ? lane.columnHighest[static_cast<std::size_t>(column)] : noLevel;
+    for (std::size_t r = 0; r < count; ++r) {
+        const float level = std::isnan(levels[r]) ? noLevel : levels[r];
+        cells[r] = keepHigher ? std::max(cells[r], level) : level;
+        highest = std::max(highest, cells[r]);
+    }
+    lane.columnHighest[static_cast<std::size_t>(column)] = highest;
+    lane.map->setColumn(column, std::span<const float>(cells, count));
+}
+
+void SpectrogramChart::clearColumn(Lane& lane, int column)
+{
+    const auto count = static_cast<std::size_t>(rows->count);
+    float* cells = lane.cells.data() + static_cast<std::size_t>(column) * count;
+    std::fill(cells, cells + count, noLevel);
+    lane.columnHighest[static_cast<std::size_t>(column)] = noLevel;
+    lane.map->setColumn(column, std::span<const float>(cells, count));
+}
+
+void SpectrogramChart::applyScale()
+{
+    double top = 0.0;
+    if (settings.top) {
+        top = *settings.top;
+    } else {
+        float highest = noLevel;
+        for (const Lane& lane : lanes)
+            for (const float level : lane.columnHighest)
+                highest = std::max(highest, level);
+        // Without a level yet the scale stays where it is.
+        top = std::isfinite(highest) ? std::ceil(highest / automaticTopStep) * automaticTopStep
+                                     : (scale->dataRange().upper != scale->dataRange().lower ? scale->dataRange().upper
+                                                                                             : 0.0);
+    }
+    const QCPRange range(top - settings.range, top);
+    // The same range changes nothing: only a new one recolours every cell.
+    if (scale->dataRange() != range)
+        scale->setDataRange(range);
+    for (Lane& lane : lanes)
+        if (lane.map->dataRange() != range)
+            lane.map->setLevelScale(top, settings.range);
+}
+
+void SpectrogramChart::placeAxes()
+{
+    if (!rows)
+        return;
+    const bool logY = rows->mode == AxisMode::log;
+    const QCPRange keys(startTime, startTime + columns * columnSeconds);
+    const QCPRange values(frequencyCoord(rows->min), frequencyCoord(rows->max));
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        Lane& lane = lanes[i];
+        lane.map->data()->setKeyRange(QCPRange(keys.lower + columnSeconds / 2, keys.upper - columnSeconds / 2));
+        for (auto type : {QCPAxis::atBottom, QCPAxis::atTop})
+            lane.rect->axis(type)->setRange(keys);
+        for (auto type : {QCPAxis::atLeft, QCPAxis::atRight})
+            lane.rect->axis(type)->setRange(values);
+        QCPAxis* left = lane.rect->axis(QCPAxis::atLeft);
+        const auto label = [values, logY](double v) {
+            const std::string text = formatNumber(logY ? pow10(v) : v);
+            return text.size() > 6 || isAtAxisEnd(v, values.lower, values.upper) ? QString() : toQString(text);
+        };
+        const bool wasLog = dynamic_cast<const LogAxisTicker*>(left->ticker().data()) != nullptr;
+        if (wasLog != logY || i >= lanesTickered)
+            left->setTicker(logY ? logTicker(label, left) : labelTicker(label));
+        if (i > 0)
+            lane.rect->axis(QCPAxis::atBottom)->setTicker(plot()->xAxis->ticker());
+    }
+    lanesTickered = lanes.size();
+}
+
+void SpectrogramChart::setLive(const Spectrogram* spectrogram, const std::string& title, const std::string& unit)
+{
+    setTitleText(toQString(title));
+    levelUnit = toQString(unit);
+    scale->axis()->setLabel(levelUnit);
+    if (spectrogram == live && !lanes.empty())
+        return;
+    live = spectrogram;
+    clearLanes();
+    rows.reset();
+    columns = 0;
+    newest.reset();
+    drawn = 0;
+    refresh();
+}
+
+void SpectrogramChart::setRecord(const RecordSpectrogram& record, const SpectrogramRows& given,
+                                 const std::vector<int>& inputs, const std::vector<std::string>& names,
+                                 const std::string& title, const std::string& unit)
+{
+    live = nullptr;
+    setTitleText(toQString(title));
+    levelUnit = toQString(unit);
+    scale->axis()->setLabel(levelUnit);
+    clearLanes();
+    rows.reset();
+    columns = 0;
+    startTime = 0.0;
+    columnSeconds = static_cast<double>(record.framesPerColumn) * record.frameSeconds;
+    std::vector<int> shown;
+    for (const int input : inputs)
+        if (input >= 0 && static_cast<std::size_t>(input) < record.levels.size())
+            shown.push_back(input);
+    if (shown.empty() || record.columns < 1 || record.rows != given.count || !(columnSeconds > 0.0)) {
+        plot()->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        Lane& lane = addLane();
+        if (i < names.size())
+            lane.rect->axis(QCPAxis::atLeft)->setLabel(toQString(names[i]));
+    }
+    layOutGrid(record.columns, given);
+    const auto count = static_cast<std::size_t>(given.count);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& levels = record.levels[static_cast<std::size_t>(shown[i])];
+        if (levels.size() < static_cast<std::size_t>(record.columns) * count)
+            continue;
+        for (int c = 0; c < record.columns; ++c)
+            setCells(lanes[i], c, levels.data() + static_cast<std::size_t>(c) * count, false);
+    }
+    placeAxes();
+    applyScale();
+    plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrogramChart::refresh()
+{
+    if (!live)
+        return;
+    const auto& held = live->columns();
+    if (held.empty()) {
+        if (newest) {
+            for (Lane& lane : lanes)
+                for (int c = 0; c < columns; ++c)
+                    clearColumn(lane, c);
+            newest.reset();
+            drawn = 0;
+            plot()->replot(QCustomPlot::rpQueuedReplot);
+        }
+        return;
+    }
+    // One column per frame when the window holds fewer frames than pixels, else the frames of a pixel in one.
+    const double duration = held.back().duration > 0.0 ? held.back().duration : live->seconds();
+    const double frames = std::round(live->seconds() / duration);
+    const int wanted = static_cast<int>(
+        std::clamp(frames, static_cast<double>(leastCells), static_cast<double>(std::max(leastCells, pixelColumns()))));
+    const SpectrogramRows& source = live->rows();
+    const bool sameRows = rows && rows->count == source.count && rows->min == source.min && rows->max == source.max &&
+                          rows->mode == source.mode;
+    if (lanes.empty() || !sameRows || wanted != columns || live->seconds() != liveSpan || live->added() < drawn) {
+        if (lanes.empty())
+            addLane();
+        layOutGrid(wanted, source);
+        liveSpan = live->seconds();
+        columnSeconds = liveSpan / columns;
+        newest.reset();
+        drawn = live->added() - static_cast<std::int64_t>(held.size());
+    }
+    Lane& lane = lanes.front();
+    const std::int64_t fresh = std::min<std::int64_t>(live->added() - drawn, static_cast<std::int64_t>(held.size()));
+    for (std::size_t i = held.size() - static_cast<std::size_t>(fresh); i < held.size(); ++i) {
+        const SpectrogramColumn& frame = held[i];
+        if (frame.levels.size() < static_cast<std::size_t>(source.count))
+            continue;
+        const auto first = static_cast<std::int64_t>(std::floor(frame.time / columnSeconds + edgeTolerance));
+        const auto last = std::max(
+            first, static_cast<std::int64_t>(std::ceil((frame.time + frame.duration) / columnSeconds - edgeTolerance)) - 1);
+        if (!newest || last > *newest) {
+            // The slots the window moves onto held its oldest columns: they start empty.
+            const std::int64_t from = newest ? std::max(*newest + 1, last - columns + 1) : last - columns + 1;
+            for (std::int64_t a = from; a <= last; ++a)
+                clearColumn(lane, static_cast<int>(ringSlot(a, columns)));
+            newest = last;
+        }
+        for (std::int64_t a = std::max(first, *newest - columns + 1); a <= last; ++a)
+            setCells(lane, static_cast<int>(ringSlot(a, columns)), frame.levels.data(), true);
+    }
+    drawn = live->added();
+    if (!newest)
+        return;
+    startTime = static_cast<double>(*newest - columns + 1) * columnSeconds;
+    lane.map->setFirstColumn(static_cast<int>(ringSlot(*newest + 1, columns)));
+    placeAxes();
+    applyScale();
+    if (fresh > 0)
+        plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QStringList SpectrogramChart::cursorLines(QPointF position) const
+{
+    if (!rows || columns < 1)
+        return {};
+    for (const Lane& lane : lanes) {
+        if (!lane.rect->rect().contains(position.toPoint()))
+            continue;
+        const double time = lane.rect->axis(QCPAxis::atBottom)->pixelToCoord(position.x());
+        const double coord = lane.rect->axis(QCPAxis::atLeft)->pixelToCoord(position.y());
+        const double hz = rows->mode == AxisMode::log ? std::pow(10.0, coord) : coord;
+        const int row = rows->rowOf(hz);
+        const double offset = std::floor((time - startTime) / columnSeconds);
+        if (row < 0 || !(offset >= 0.0 && offset < columns))
+            return {};
+        const auto column = static_cast<std::int64_t>(offset);
+        const std::int64_t slot = live && newest ? ringSlot(*newest - columns + 1 + column, columns) : column;
+        const float level = lane.cells[static_cast<std::size_t>(slot) * static_cast<std::size_t>(rows->count) +
+                                       static_cast<std::size_t>(row)];
+        const PreferencesStore* preferences = nullptr;
+        try {
+            preferences = &getPreferences();
+        } catch (const std::exception& e) {
+            consoleLine(std::string("Spectrogram cursor: ") + e.what());
+        }
+        const auto number = [preferences](double v) { return toQString(valueNumber(v, preferences)); };
+        return {number(time) + QStringLiteral(" s"), number(hz) + QStringLiteral(" Hz"),
+                std::isfinite(level) ? number(level) + QLatin1Char(' ') + levelUnit : QStringLiteral("--")};
+    }
+    return {};
+}
+
+void SpectrogramChart::hover(QPointF position)
+{
+    const QStringList lines = cursorLines(position);
+    std::vector<TooltipLine> shown;
+    for (const QString& line : lines)
+        shown.push_back({line, Qt::black});
+    showTooltip(shown, position);
+}
+
+} // namespace sonvarex::ui
+
+#include "moc_SpectrogramChart.cpp"

@@ -1,0 +1,118 @@
+#pragma once
+// The spectrogram view: time across, frequency up (linear or log), the level in dB as colour under a colour
+// scale, and a cursor that reads time, frequency and level. It shows the last seconds of a live Spectrogram,
+// colouring only the columns added since its last refresh, or a whole record's grid, each input in a lane of
+// its own, one above the other.
+
+#include <qcustomplot.h>
+
+#include <QPointF>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "charts/ChartFrame.h"
+#include "engine/analysis/Spectrogram.h"
+
+namespace sonvarex {
+struct RecordSpectrogram;
+}
+
+namespace sonvarex::ui {
+
+class SpectrogramColorMap;
+
+// What the user sets on the view; the page keeps it in the analysis settings.
+struct SpectrogramViewSettings {
+    double span = 10.0;       // s, the live view only
+    std::optional<double> top; // dB; none: the highest level shown, rounded up to the scale's step
+    double range = 80.0;      // dB below the top down to the lowest colour
+};
+
+class SpectrogramChart : public ChartFrame {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds refreshPeriod{250};
+    // Grids of 100 cells a side or fewer are drawn oversampled, a whole recolour per change: a live grid never
+    // has fewer columns than this.
+    static constexpr int leastCells = 101;
+    // An automatic top is the highest level rounded up to this, so that the scale, and with it every cell's
+    // colour, changes only when the levels pass a step.
+    static constexpr double automaticTopStep = 10.0; // dB
+
+    SpectrogramChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent = nullptr);
+    ~SpectrogramChart() override;
+
+    // A live spectrogram (it must outlive the chart or the next call; null shows none): each refresh colours the
+    // columns it added since, over the window of its seconds that ends with its newest column. title heads the
+    // chart, levelUnit ("dB", "dBFS") labels the scale and the cursor. Its rows should number more than
+    // leastCells, as the chart's columns do, or each refresh recolours the whole grid.
+    void setLive(const Spectrogram* spectrogram, const std::string& title, const std::string& levelUnit);
+    // A whole record at once: one lane per entry of inputs (an index into record.levels), top to bottom, over
+    // the record's time from 0; names label the lanes (may be empty). Every cell is coloured once here.
+    void setRecord(const RecordSpectrogram& record, const SpectrogramRows& rows, const std::vector<int>& inputs,
+                   const std::vector<std::string>& names, const std::string& title, const std::string& levelUnit);
+    // The colour scale and, live, the span; the "Colour Scale" tool edits them and hands them to onEdited.
+    void setViewSettings(const SpectrogramViewSettings& settings);
+    const SpectrogramViewSettings& viewSettings() const { return settings; }
+    void setOnEdited(std::function<void(const SpectrogramViewSettings&)> action);
+    // The "Colour Scale" tool's dialog, as the tool opens it.
+    void editViewSettings();
+
+    // The cells a lane's plot has room for: a spectrogram's rows and columns need be no more.
+    int pixelRows() const;
+    int pixelColumns() const;
+
+    // One refresh now (the timer runs it every refreshPeriod).
+    void refresh();
+
+    // Time, frequency and level under a point of the plot (pixels), in the charts' notation; empty outside a
+    // lane or its cells.
+    QStringList cursorLines(QPointF position) const;
+
+    // For tests and benchmarks: the lanes' maps and the colour scale's range.
+    int laneCount() const { return static_cast<int>(lanes.size()); }
+    SpectrogramColorMap* colorMap(int lane = 0) const;
+    QCPRange levelRange() const;
+    // The time and frequency range the lane's cells cover, frequency in Hz.
+    QCPRange timeRange() const;
+    QCPRange frequencyRange() const;
+
+private:
+    struct Lane {
+        QCPAxisRect* rect = nullptr;
+        SpectrogramColorMap* map = nullptr;
+        std::vector<float> cells;         // columns x rows, column by column, as the map's cells
+        std::vector<float> columnHighest; // per column
+    };
+    void clearLanes();
+    Lane& addLane();
+    void layOutGrid(int columns, const SpectrogramRows& rows);
+    void setCells(Lane& lane, int column, const float* levels, bool keepHigher);
+    void clearColumn(Lane& lane, int column);
+    void applyScale();
+    void placeAxes();
+    void hover(QPointF position);
+    double frequencyCoord(double hz) const;
+
+    SpectrogramViewSettings settings;
+    std::function<void(const SpectrogramViewSettings&)> onEdited;
+    std::vector<Lane> lanes;
+    std::size_t lanesTickered = 0; // lanes whose frequency axis has its ticker
+    QCPColorScale* scale = nullptr;
+    QString levelUnit;
+    std::optional<SpectrogramRows> rows;
+    int columns = 0;
+    double columnSeconds = 0.0;
+    double startTime = 0.0; // of the grid's first column (the ring's, live)
+
+    // Live: the source, how many of its columns are drawn, the newest column as a count of columnSeconds.
+    const Spectrogram* live = nullptr;
+    std::int64_t drawn = 0;
+    std::optional<std::int64_t> newest;
+    double liveSpan = 0.0;
+};
+
+} // namespace sonvarex::ui

@@ -1,0 +1,268 @@
+#include "charts/SpectrogramChart.h"
+
+#include <qcustomplot.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "charts/SpectrogramColorMap.h"
+#include "engine/ManualScheduler.h"
+#include "engine/record/RecordSpectrogramJob.h"
+#include "model/AnalysisSettings.h"
+#include "support/gui/GuiTestSupport.h"
+
+namespace sonvarex::ui {
+namespace {
+
+// 51 lines 20 Hz apart: a frame of 0.05 s. Every line at 1e-3 (-60 dB re 1) but the tone's, at 1 (0 dB).
+SpectrumResult frameWithTone(double toneHz)
+{
+    SpectrumResult frame;
+    frame.xUnit = "Hz";
+    for (int j = 0; j <= 50; ++j) {
+        frame.x.push_back(20.0 * j);
+        frame.y.push_back(std::abs(20.0 * j - toneHz) < 1e-9 ? 1.0 : 1e-3);
+    }
+    return frame;
+}
+
+double decibels(double x)
+{
+    return 20.0 * std::log10(x);
+}
+
+// Ten seconds of 0.05 s frames on 100 rows of 10 Hz: one column per frame.
+struct LiveChart {
+    LiveChart() : spectrogram(SpectrogramRows(0.0, 1010.0, AxisMode::linear, 101), 10.0, decibels)
+    {
+        chart = std::make_unique<SpectrogramChart>(scheduler, AppLocalizations::english());
+        chart->resize(800, 500);
+        chart->show();
+        chart->setViewSettings({10.0, 0.0, 80.0});
+        chart->setLive(&spectrogram, "Spectrogram", "dB");
+    }
+    // Frames from..to (excluded) at 0.05 s each with the tone.
+    void add(int from, int to, double toneHz)
+    {
+        for (int k = from; k < to; ++k)
+            spectrogram.addFrame(frameWithTone(toneHz), 0.05 * k);
+        chart->refresh();
+        chart->plot()->replot();
+    }
+    QPointF at(double seconds, double hz) const
+    {
+        return {chart->plot()->xAxis->coordToPixel(seconds), chart->plot()->yAxis->coordToPixel(hz)};
+    }
+    ManualScheduler scheduler;
+    Spectrogram spectrogram;
+    std::unique_ptr<SpectrogramChart> chart;
+};
+
+TEST(SpectrogramChart, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFrames)
+{
+    LiveChart live;
+    live.add(0, 100, 200.0);
+    live.add(100, 200, 600.0);
+    const SpectrogramColorMap* map = live.chart->colorMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->data()->keySize(), 200);
+    ASSERT_EQ(map->data()->valueSize(), 101);
+    // Frame k fills column k; 200 Hz lies in row 20 (200 .. 210 Hz), 600 Hz in row 60.
+    struct Case {
+        int column;
+        int row;
+        double level;
+    };
+    const Case cases[] = {{0, 20, 0.0},    {99, 20, 0.0},  {99, 60, -60.0}, {100, 60, 0.0},
+                          {100, 20, -60.0}, {199, 60, 0.0}, {199, 0, -60.0}, {25, 99, -60.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(map->data()->cell(c.column, c.row), c.level, 1e-4) << c.column << ", " << c.row;
+}
+
+TEST(SpectrogramChart, TheWindowMovesWithTheNewestFrameColouringOnlyTheNewColumns)
+{
+    LiveChart live;
+    live.add(0, 200, 200.0);
+    EXPECT_NEAR(live.chart->timeRange().lower, 0.0, 1e-9);
+    EXPECT_NEAR(live.chart->timeRange().upper, 10.0, 1e-9);
+    live.add(200, 260, 400.0);
+    EXPECT_EQ(live.chart->colorMap()->lastColouredColumns(), 60) << "the scale is fixed: no other column changes";
+    EXPECT_NEAR(live.chart->timeRange().lower, 3.0, 1e-9) << "the last 10 s";
+    EXPECT_NEAR(live.chart->timeRange().upper, 13.0, 1e-9);
+
+    struct Case {
+        double seconds;
+        double hz;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {3.05, 205.0, {"3.05 s", "205 Hz", "0 dB"}},
+        {9.95, 405.0, {"9.95 s", "405 Hz", "-60 dB"}},
+        {12.95, 405.0, {"12.95 s", "405 Hz", "0 dB"}},
+        {12.95, 205.0, {"12.95 s", "205 Hz", "-60 dB"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(live.chart->cursorLines(live.at(c.seconds, c.hz)), c.lines) << c.seconds << " s " << c.hz << " Hz";
+    EXPECT_TRUE(live.chart->cursorLines(live.at(2.0, 205.0)).isEmpty()) << "before the window";
+
+    // A replay that goes back starts over.
+    live.add(0, 10, 600.0);
+    EXPECT_NEAR(live.chart->timeRange().upper, 0.5, 1e-9);
+    EXPECT_EQ(live.chart->cursorLines(live.at(0.25, 605.0)).value(2), "0 dB");
+}
+
+TEST(SpectrogramChart, AnAutomaticTopFollowsTheHighestLevelInStepsAndAManualOneStays)
+{
+    LiveChart live;
+    live.chart->setViewSettings({10.0, std::nullopt, 50.0});
+    live.add(0, 10, 200.0);
+    // The highest level is 0 dB: the top is 0, the scale 50 dB below it.
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().lower, -50.0);
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().upper, 0.0);
+
+    SpectrumResult louder = frameWithTone(300.0);
+    louder.y[15] = std::pow(10.0, 13.0 / 20.0); // 13 dB
+    live.spectrogram.addFrame(louder, 0.5);
+    live.chart->refresh();
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().upper, 20.0) << "13 dB rounded up to the next 10";
+
+    live.chart->setViewSettings({10.0, 94.5, 30.0});
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().lower, 64.5);
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().upper, 94.5);
+    live.chart->plot()->replot();
+    live.add(11, 12, 200.0);
+    EXPECT_EQ(live.chart->colorMap()->lastColouredColumns(), 1);
+}
+
+TEST(SpectrogramChart, FewFramesFillEveryColumnTheyLast)
+{
+    // Frames of 1 s over a 10 s span: fewer than a grid's least columns, so each takes the columns of its time.
+    ManualScheduler scheduler;
+    Spectrogram spectrogram(SpectrogramRows(1.0, 1000.0, AxisMode::log, 120), 10.0, decibels);
+    SpectrogramChart chart(scheduler, AppLocalizations::english());
+    chart.resize(800, 500);
+    chart.show();
+    chart.setViewSettings({10.0, 0.0, 80.0});
+    chart.setLive(&spectrogram, "Spectrogram", "dB");
+    SpectrumResult frame;
+    frame.xUnit = "Hz";
+    for (int j = 0; j <= 1000; ++j) {
+        frame.x.push_back(j);
+        frame.y.push_back(j == 100 ? 1.0 : 1e-3);
+    }
+    for (int k = 0; k < 3; ++k)
+        spectrogram.addFrame(frame, k);
+    chart.refresh();
+    chart.plot()->replot();
+    const auto* map = chart.colorMap();
+    ASSERT_EQ(map->data()->keySize(), SpectrogramChart::leastCells);
+    // 100 Hz on a log axis of 1 .. 1000 Hz lies two thirds up; the frames cover 0 .. 3 s of the window's 10.
+    const auto at = [&chart](double t, double hz) {
+        return QPointF(chart.plot()->xAxis->coordToPixel(t), chart.plot()->yAxis->coordToPixel(std::log10(hz)));
+    };
+    for (const double t : {0.05, 1.55, 2.95})
+        EXPECT_EQ(chart.cursorLines(at(t, 102.0)).value(2), "0 dB") << t;
+    EXPECT_EQ(chart.cursorLines(at(2.95, 50.0)).value(2), "-60 dB");
+    // The window ends with the column of the newest frame's end; before the first frame the cells hold no level.
+    const double column = 10.0 / SpectrogramChart::leastCells;
+    EXPECT_GE(chart.timeRange().upper, 3.0);
+    EXPECT_LT(chart.timeRange().upper, 3.0 + column);
+    EXPECT_NEAR(chart.timeRange().upper - chart.timeRange().lower, 10.0, 1e-9);
+    EXPECT_EQ(chart.cursorLines(at(-5.0, 102.0)).value(2), "--");
+}
+
+TEST(SpectrogramChart, AWholeRecordShowsEachInputInALaneOfItsOwn)
+{
+    ManualScheduler scheduler;
+    SpectrogramChart chart(scheduler, AppLocalizations::english());
+    chart.resize(800, 600);
+    chart.show();
+    chart.setViewSettings({10.0, 0.0, 80.0});
+    RecordSpectrogram record;
+    record.columns = 4;
+    record.rows = 10;
+    record.framesPerColumn = 5;
+    record.frameSeconds = 0.5; // 2.5 s a column
+    // Input 0 has its level in row c of column c, input 1 in row 9 - c.
+    for (int input = 0; input < 2; ++input) {
+        std::vector<float> cells(40, -70.0f);
+        for (int c = 0; c < 4; ++c)
+            cells[static_cast<std::size_t>(c * 10 + (input == 0 ? c : 9 - c))] = -10.0f;
+        record.levels.push_back(cells);
+    }
+    const SpectrogramRows rows(0.0, 100.0, AxisMode::linear, 10);
+    chart.setRecord(record, rows, {1, 0}, {"CH2", "CH1"}, "Spectrogram", "dB");
+    chart.plot()->replot();
+    ASSERT_EQ(chart.laneCount(), 2);
+    EXPECT_NEAR(chart.timeRange().upper, 10.0, 1e-9);
+    // Lane 0 shows input 1: column 0 (0 .. 2.5 s) has its level in row 9 (90 .. 100 Hz).
+    for (int lane = 0; lane < 2; ++lane) {
+        const QCPAxisRect* rect = chart.colorMap(lane)->keyAxis()->axisRect();
+        const auto at = [rect](double t, double hz) {
+            return QPointF(rect->axis(QCPAxis::atBottom)->coordToPixel(t), rect->axis(QCPAxis::atLeft)->coordToPixel(hz));
+        };
+        const double loud = lane == 0 ? 95.0 : 5.0;
+        const double quiet = lane == 0 ? 5.0 : 95.0;
+        EXPECT_EQ(chart.cursorLines(at(1.0, loud)), QStringList({"1 s", QString::number(loud) + " Hz", "-10 dB"}))
+            << lane;
+        EXPECT_EQ(chart.cursorLines(at(1.0, quiet)).value(2), "-70 dB") << lane;
+        EXPECT_EQ(chart.cursorLines(at(8.0, lane == 0 ? 65.0 : 35.0)).value(2), "-10 dB") << lane;
+    }
+    // Back to one input.
+    chart.setRecord(record, rows, {0}, {}, "Spectrogram", "dB");
+    EXPECT_EQ(chart.laneCount(), 1);
+    EXPECT_EQ(chart.plot()->axisRectCount(), 1);
+}
+
+// The tool's dialog: Cancel changes nothing; a manual top starts from the top shown, typed values past their
+// bounds take the bound, and OK hands every edit to the page.
+TEST(SpectrogramChart, TheColourScaleDialogHandsBackItsEditsOnlyOnOk)
+{
+    using sonvarex::testing::clickButton;
+    using sonvarex::testing::findByText;
+    using sonvarex::testing::onNextModal;
+    LiveChart live;
+    live.chart->setViewSettings({10.0, std::nullopt, 80.0});
+    live.add(0, 10, 200.0);
+    std::vector<SpectrogramViewSettings> handed;
+    live.chart->setOnEdited([&handed](const SpectrogramViewSettings& edited) { handed.push_back(edited); });
+    const auto type = [](QWidget* dialog, const QString& row, const QString& text) {
+        onNextModal([text](QWidget* input) {
+            input->findChild<QLineEdit*>()->setText(text);
+            clickButton(input, "OK");
+        });
+        QTest::mouseClick(findByText(dialog, row)->parentWidget(), Qt::LeftButton);
+    };
+
+    onNextModal([&](QWidget* dialog) {
+        type(dialog, "Span (s)", "30");
+        clickButton(dialog, "Cancel");
+    });
+    live.chart->editViewSettings();
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(live.chart->viewSettings().span, 10.0);
+
+    onNextModal([&](QWidget* dialog) {
+        type(dialog, "Span (s)", "600");
+        onNextModal([](QWidget* choice) { clickButton(choice, "Manual"); });
+        QTest::mouseClick(findByText(dialog, "Top")->parentWidget(), Qt::LeftButton);
+        EXPECT_NE(findByText(dialog, "0"), nullptr) << "the automatic top shown, 0 dB";
+        type(dialog, "Top (dB)", "94.5");
+        type(dialog, "Range (dB)", "0");
+        clickButton(dialog, "OK");
+    });
+    live.chart->editViewSettings();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].span, maxSpectrogramSpan);
+    EXPECT_EQ(handed[0].top, 94.5);
+    EXPECT_EQ(handed[0].range, 1.0) << "the least range";
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().upper, 94.5);
+    EXPECT_DOUBLE_EQ(live.chart->levelRange().lower, 93.5);
+}
+
+} // namespace
+} // namespace sonvarex::ui
