@@ -9,7 +9,6 @@
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
-#include "charts/ChartSeries.h"
 #include "engine/analysis/LevelMeters.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
@@ -411,33 +410,9 @@ SpectrogramMarks RecordReviewState::spectrogramMarks() const
     return marks;
 }
 
-std::optional<SpectrogramReading> RecordReviewState::spectrogramReading(int input, double time,
-                                                                        double frequency) const
+std::string RecordReviewState::spectrogramLevelUnit() const
 {
-    if (!spectrogram || !spectrogramRows || input < 0 ||
-        static_cast<std::size_t>(input) >= spectrogram->levels.size())
-        return std::nullopt;
-    const double length = spectrogramSeconds();
-    const int columns = spectrogram->columns;
-    if (!(length > 0.0) || !(time >= 0.0) || time > length)
-        return std::nullopt;
-    const int column = std::min(columns - 1, static_cast<int>(time / length * columns));
-    const int row = spectrogramRows->rowOf(frequency);
-    if (row < 0 || row >= spectrogram->rows)
-        return std::nullopt;
-    const auto& levels = spectrogram->levels[static_cast<std::size_t>(input)];
-    return SpectrogramReading{(column + 0.5) * length / columns, spectrogramRows->centreOf(row),
-                              levels[static_cast<std::size_t>(column) * static_cast<std::size_t>(spectrogram->rows) +
-                                     static_cast<std::size_t>(row)]};
-}
-
-std::string RecordReviewState::spectrogramReadingText(int input, const SpectrogramReading& reading) const
-{
-    const PreferencesStore* preferences = &getPreferences();
-    const std::string unit = soundLevelUnit(shownUnit(fileChannels.unitText(static_cast<std::size_t>(input))),
-                                            AcousticWeightingMode::N);
-    return valueNumber(reading.time, preferences) + " s, " + valueNumber(reading.frequency, preferences) + " Hz: " +
-           meterValueText(std::isfinite(reading.level), reading.level, preferences) + " " + unit;
+    return soundLevelUnit(shownUnit(fileChannels.unitText(0)), AcousticWeightingMode::N);
 }
 
 bool RecordReviewState::carriesSoundLevels() const

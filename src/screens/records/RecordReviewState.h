@@ -43,12 +43,6 @@ struct SpectrogramMarks {
     std::optional<std::pair<double, double>> span;
 };
 
-// What the spectrogram's cursor reads: the time of its column, the frequency of its row, the level of its cell.
-struct SpectrogramReading {
-    double time = 0.0;      // s, the column's centre
-    double frequency = 0.0; // Hz, the row's centre
-    double level = 0.0;     // dB; minus infinity where no frame had a level
-};
 
 class RecordReviewState {
 public:
@@ -135,10 +129,9 @@ public:
     // The seconds the spectrogram's columns cover: its whole frames.
     double spectrogramSeconds() const;
     SpectrogramMarks spectrogramMarks() const;
-    // The cell under time and frequency of an input; none outside the cells or without a spectrogram.
-    std::optional<SpectrogramReading> spectrogramReading(int input, double time, double frequency) const;
-    // "12.5 s, 1000 Hz: 85.2 dB" in the value lists' notation, the level's unit "dB" or "dBFS" (full scale).
-    std::string spectrogramReadingText(int input, const SpectrogramReading& reading) const;
+    // The unit of the spectrogram's levels: "dB" against the reference of the first input's quantity, "dBFS"
+    // relative to full scale.
+    std::string spectrogramLevelUnit() const;
 
     // Whether a channel reads as sound (a microphone's): the details then carry the sound level meter's
     // readouts over the whole record.

@@ -490,30 +490,7 @@ TEST_F(RecordReviewSpectrogramTest, MarksAreLinesAtTheirTimesAndTheABSpanAsTheWa
     }
 }
 
-// The amplitude spectrum of 1 Pa RMS reads its crest, sqrt 2 Pa: 97.0 dB re 20 uPa. 1 kHz lies in the row of
-// 896-1024 Hz of 128 Hz each, centred on 960 Hz. Column 2 of 4 over 2 s is 1.0-1.5 s.
-TEST_F(RecordReviewSpectrogramTest, TheCursorReadsTheTimeFrequencyAndLevelOfItsCell)
-{
-    getPreferences().digits = 4;
-    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
-    compute();
-    const auto reading = state->spectrogramReading(0, 1.2, 1000.0);
-    ASSERT_TRUE(reading);
-    EXPECT_DOUBLE_EQ(reading->time, 1.25);
-    EXPECT_DOUBLE_EQ(reading->frequency, 960.0);
-    EXPECT_NEAR(reading->level, 97.0, 0.5);
-    const auto quiet = state->spectrogramReading(0, 1.2, 200.0);
-    ASSERT_TRUE(quiet);
-    EXPECT_LT(quiet->level, 60.0);
-    EXPECT_EQ(state->spectrogramReadingText(0, SpectrogramReading{1.25, 1088.0, 93.5}), "1.25 s, 1088 Hz: 93.5 dB");
-    for (const auto& [input, time, frequency] :
-         {std::tuple{1, 1.0, 1000.0}, std::tuple{0, -0.1, 1000.0}, std::tuple{0, 2.1, 1000.0},
-          std::tuple{0, 1.0, 2100.0}}) {
-        EXPECT_FALSE(state->spectrogramReading(input, time, frequency)) << input << " " << time << " " << frequency;
-    }
-}
-
-TEST_F(RecordReviewSpectrogramTest, AFullScaleInputReadsInDecibelsOfFullScale)
+TEST_F(RecordReviewSpectrogramTest, LevelsAreInDecibelsOfFullScaleForAnInputWithoutCalibration)
 {
     testing::ToneRecordSpec spec;
     spec.name = "Plain";
@@ -524,7 +501,8 @@ TEST_F(RecordReviewSpectrogramTest, AFullScaleInputReadsInDecibelsOfFullScale)
     const RecordInfoPtr plain = testing::writeToneRecord(spec);
     store.addRecord(plain);
     RecordReviewState s(store, plain);
-    EXPECT_EQ(s.spectrogramReadingText(0, SpectrogramReading{0.5, 100.0, -6.0}), "0.5 s, 100 Hz: -6 dBFS");
+    EXPECT_EQ(s.spectrogramLevelUnit(), "dBFS");
+    EXPECT_EQ(state->spectrogramLevelUnit(), "dB");
 }
 
 } // namespace

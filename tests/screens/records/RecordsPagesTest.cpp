@@ -18,6 +18,8 @@
 
 #include "RecordsTestSupport.h"
 #include "charts/RecordWaveformChart.h"
+#include "charts/SpectrogramChart.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "screens/records/RecordReviewPage.h"
 #include "engine/record/Recorder.h"
 #include "engine/record/WavBytes.h"
@@ -952,6 +954,95 @@ TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
     EXPECT_EQ(detailValue(rows, QStringLiteral("声级:")), QStringLiteral("文件不存在"));
     EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
     EXPECT_FALSE(page->state().soundLevels);
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// Two inputs, 4 s of a 1 kHz tone at 8 kHz.
+RecordInfoPtr addToneRecord(RecordStore& store, double seconds = 4.0, const std::string& name = "Tones")
+{
+    ToneRecordSpec spec;
+    spec.name = name;
+    spec.rate = 8000;
+    spec.channels = 2;
+    spec.pieces = {{1000.0, 1.0, seconds}};
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    return record;
+}
+
+TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIsOpenWithTheMarks)
+{
+    getAnalysisSettings().lines = 1024;
+    const RecordInfoPtr record = addToneRecord(store);
+    record->segments = {{"Seg 1", 1.0, 8000}, {"Seg 2", 3.0, 24000}};
+    RecordReviewPage* page = openReview(record);
+    EXPECT_EQ(page->viewTabTexts(), QStringList({"Waveform", "Spectrogram"}));
+    bool progressShown = false;
+    onNextModal([&](QWidget* dialog) { progressShown = dialog->findChild<ProgressDialog*>() != nullptr; });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_TRUE(progressShown);
+    SpectrogramChart* chart = page->spectrogramChart();
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->isVisibleTo(page));
+    EXPECT_FALSE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_EQ(chart->laneCount(), 2);
+    ASSERT_TRUE(page->state().spectrogram);
+    // Reduced to the chart's pixels at most, 31 whole frames of 1024 samples over 3.97 s.
+    EXPECT_LE(page->state().spectrogram->columns, chart->pixelColumns());
+    EXPECT_EQ(page->state().spectrogram->columns, 31);
+    EXPECT_NEAR(chart->timeRange().upper, 31 * 1024 / 8000.0, 1e-9);
+    EXPECT_EQ(chart->marks().size(), 4u) << "a line at each mark on each lane, no span without A or B";
+
+    page->tapMark(0); // A
+    page->tapMark(1); // B
+    ASSERT_EQ(chart->marks().size(), 6u);
+    int shades = 0;
+    for (QCPAbstractItem* item : chart->marks())
+        if (auto* shade = qobject_cast<QCPItemRect*>(item)) {
+            ++shades;
+            EXPECT_DOUBLE_EQ(shade->topLeft->coords().x(), 1.0);
+            EXPECT_DOUBLE_EQ(shade->bottomRight->coords().x(), 3.0);
+        }
+    EXPECT_EQ(shades, 2);
+
+    page->selectView(ReviewView::waveform);
+    EXPECT_TRUE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_FALSE(chart->isVisibleTo(page));
+    page->selectView(ReviewView::spectrogram); // no progress: nothing is computed again
+    EXPECT_EQ(page->spectrogramComputations(), 1);
+    EXPECT_TRUE(chart->isVisibleTo(page));
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+}
+
+TEST_F(RecordsPagesTest, ACancelledSpectrogramReturnsToTheWaveformAndIsComputedAgainWhenChosen)
+{
+    const RecordInfoPtr record = addToneRecord(store, 240.0, "Long");
+    RecordReviewPage* page = openReview(record);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(page->state().view, ReviewView::waveform);
+    EXPECT_TRUE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_FALSE(page->state().spectrogram);
+    EXPECT_EQ(page->spectrogramChart()->laneCount(), 0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(page->spectrogramComputations(), 2);
+}
+
+TEST_F(RecordsPagesChineseTest, ASpectrogramThatCannotBeComputedSaysWhyAndStaysOnTheWaveform)
+{
+    const RecordInfoPtr record = addToneRecord(store);
+    RecordReviewPage* page = openReview(record);
+    std::filesystem::remove(resolveRecordPath(record->dataFile));
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(snack(), QStringLiteral("无法显示时频图：文件不存在。"));
+    EXPECT_EQ(page->state().view, ReviewView::waveform);
+    EXPECT_EQ(page->viewTabTexts(), QStringList({"波形", "时频图"}));
 }
 
 } // namespace
