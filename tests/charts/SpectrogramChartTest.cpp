@@ -244,6 +244,15 @@ TEST(SpectrogramChart, AWholeRecordsColumnsSpanTheTimeOfItsFrames)
     const QPointF at(rect->axis(QCPAxis::atBottom)->coordToPixel(3.0),
                      rect->axis(QCPAxis::atLeft)->coordToPixel(55.0));
     EXPECT_EQ(chart.cursorLines(at).value(2), "-10 dB");
+    // The first and last cells are drawn whole, out to the axes' ends: near 0 s and 4 s, 0 Hz and 100 Hz the
+    // plot shows a cell's colour, not the background.
+    const QImage image = chart.plot()->toPixmap().toImage();
+    const QRgb background = image.pixel(2, 2);
+    for (const auto& [t, hz] : {std::pair{0.05, 55.0}, std::pair{3.95, 55.0}, std::pair{2.0, 1.0}, std::pair{2.0, 99.0}}) {
+        const QPoint pixel(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(t)),
+                           static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(hz)));
+        EXPECT_NE(image.pixel(pixel), background) << t << " s " << hz << " Hz";
+    }
 }
 
 // The marks on every lane: a line at each mark's time, the A-B span shaded between its times, over the full

@@ -379,6 +379,7 @@ void RecordReviewActions::showRecordDetails()
             return;
     }
     FormDialog dialog(&page, dialogName(&page, state.record->name));
+    dialog.widget()->setObjectName(QStringLiteral("recordDetails"));
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     int row = 0;
