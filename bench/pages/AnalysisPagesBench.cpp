@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "app/WindowPlacement.h"
+#include "charts/SpectrogramChart.h"
+#include "charts/SpectrogramColorMap.h"
 #include "engine/device/DevicePlugin.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
@@ -116,6 +118,11 @@ void measurePage(benchmark::State& state, int view, const char* devices = accele
             state.counters["main_frequency_hz"] = v->mainPeak.frequency;
         else if (const auto* a = dynamic_cast<const AcousticChain*>(&chain))
             state.counters["overall_level_db"] = a->soundLevel.level;
+        // And that the spectrogram's last refresh coloured its new columns, not the whole grid.
+        if (const SpectrogramChart* spectrogram = page->spectrogramChart()) {
+            state.counters["spectrogram_columns"] = spectrogram->colorMap()->data()->keySize();
+            state.counters["last_coloured_columns"] = spectrogram->colorMap()->lastColouredColumns();
+        }
         navigator.close(page);
         bench::runFor(50);
     }
@@ -127,6 +134,20 @@ void measurePage(benchmark::State& state, int view, const char* devices = accele
 void BM_VibrationLivePageSpectrum(benchmark::State& state)
 {
     measurePage<VibrationLivePage>(state, 1);
+}
+// The same analysis shown as a spectrogram: a new frame colours its column alone.
+void BM_VibrationLivePageSpectrogram(benchmark::State& state)
+{
+    measurePage<VibrationLivePage>(state, AnalysisPageState::spectrogramView);
+}
+// Frames of 2048 samples, 23 a second: a column per frame at every refresh, more than a pixel's worth.
+void BM_VibrationLivePageSpectrogramShortFrames(benchmark::State& state)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    const int lines = settings.lines;
+    settings.lines = 2048;
+    measurePage<VibrationLivePage>(state, AnalysisPageState::spectrogramView);
+    settings.lines = lines;
 }
 // 1/3 octave from 20 Hz to 20 kHz, Fast; the band view.
 void BM_AcousticLivePageBands(benchmark::State& state)
@@ -148,6 +169,8 @@ void BM_MicrophoneAcousticLivePageTime(benchmark::State& state)
 }
 
 BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VibrationLivePageSpectrogram)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VibrationLivePageSpectrogramShortFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VibrationLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

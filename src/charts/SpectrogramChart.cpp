@@ -138,6 +138,8 @@ SpectrogramChart::SpectrogramChart(Scheduler& scheduler, const AppLocalizations&
     scale = new QCPColorScale(chart);
     scale->setType(QCPAxis::atRight);
     scale->setBarWidth(12);
+    // The maps take the scale's palette once they join it.
+    scale->setGradient(perceptualGradient());
     scale->setRangeDrag(false);
     scale->setRangeZoom(false);
     scale->axis()->setTicker(labelTicker([](double v) { return toQString(formatNumber(v)); }));

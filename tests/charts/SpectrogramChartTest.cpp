@@ -71,6 +71,9 @@ TEST(SpectrogramChart, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFrames)
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->data()->keySize(), 200);
     ASSERT_EQ(map->data()->valueSize(), 101);
+    // The perceptual palette, not the library's own, on the map and its scale.
+    EXPECT_EQ(map->gradient().color(1.0, QCPRange(0, 1)), perceptualGradient().color(1.0, QCPRange(0, 1)));
+    EXPECT_EQ(map->gradient().color(0.3, QCPRange(0, 1)), perceptualGradient().color(0.3, QCPRange(0, 1)));
     // Frame k fills column k; 200 Hz lies in row 20 (200 .. 210 Hz), 600 Hz in row 60.
     struct Case {
         int column;

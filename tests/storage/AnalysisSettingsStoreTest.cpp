@@ -24,7 +24,8 @@ constexpr const char* defaultAnalysisJson =
     R"("cpbStart":"20","cpbEnd":"20k","cpbAvg":0,"cpbWeight":0,"cpbSpec":0,"fftValues":{"0":false,"6":false},)"
     R"("cpbValues":{},"fftCursors":[],"cpbCursors":[],"calStableTime":6.0,"calStableFreq":20.0,)"
     R"("calStableAmp":-40.0,"fftCalHp":2,"cpbMode":1,"recStartVib":{"type":0},"recStopVib":{"type":0},)"
-    R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false})";
+    R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false,)"
+    R"("specSpan":10.0,"specTop":null,"specRange":80.0})";
 
 const std::string requiredKeys =
     R"("calLen":1.0,"scopeLen":4.0,"avgMode":0,"avgNum":3,"freq":0,"lines":2048,"calcu":0,"fftwin":0,)"

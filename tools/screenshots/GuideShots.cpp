@@ -38,6 +38,7 @@ constexpr GuidePicture guidePictureShots[] = {
     {"home", "home"},
     {"sensor-edit", "sensor-edit"},
     {"vibration-spectrum", "vibration-spectrum"},
+    {"vibration-spectrogram", "vibration-spectrogram"},
     {"acoustic-bands", "acoustic-spectrum"},
     {"record-conditions", "vibration-record-conditions"},
     {"record-review", "record-review"},

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
 #include "app/WindowPlacement.h"
+#include "charts/SpectrogramChart.h"
 #include "charts/SpectrumChart.h"
 #include "ui/Theme.h"
 #include "ShotSupport.h"
@@ -253,6 +256,37 @@ int main(int argc, char** argv)
                         }
                         navigator.back();
                         settle(100);
+                        if (kind == QStringLiteral("vibration")) {
+                            // The spectrogram over 5 s of frames of 4096 samples, with the cursor on the 159.2 Hz
+                            // tone of the first input.
+                            AnalysisSettings& settings = getAnalysisSettings();
+                            const int lines = settings.lines;
+                            const double span = settings.spectrogramSpan;
+                            settings.lines = 4096;
+                            settings.spectrogramSpan = 5.0;
+                            auto* spectrogramPage = dynamic_cast<AnalysisPage*>(analysis.make());
+                            navigator.push(spectrogramPage);
+                            settle(300);
+                            spectrogramPage->showView(AnalysisPageState::spectrogramView);
+                            settle(5500);
+                            if (SpectrogramChart* chart = spectrogramPage->spectrogramChart()) {
+                                QCustomPlot* plot = chart->plot();
+                                const QPointF at(plot->xAxis->coordToPixel(plot->xAxis->range().center()),
+                                                 plot->yAxis->coordToPixel(std::log10(159.2)));
+                                QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton,
+                                                 Qt::NoButton, Qt::NoModifier);
+                                QApplication::sendEvent(plot, &move);
+                            }
+                            settle(100);
+                            failures += !grab(window, size, name("vibration-spectrogram"));
+                            if (SpectrogramChart* chart = spectrogramPage->spectrogramChart())
+                                failures += !grabWithDialog(window, size, name("vibration-spectrogram-scale"),
+                                                            [chart] { chart->editViewSettings(); });
+                            navigator.back();
+                            settle(100);
+                            settings.lines = lines;
+                            settings.spectrogramSpan = span;
+                        }
                     }
                     // Conditions that start and stop a recording by themselves, beside the record button.
                     {

@@ -101,7 +101,9 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
         EXPECT_NEAR(spectrogram->rows().centreOf(loudest), hz, 48.0);
         EXPECT_GE(spectrogram->rows().count, SpectrogramChart::leastCells);
         EXPECT_LE(spectrogram->rows().count, std::max(SpectrogramChart::leastCells, page->spectrogramChart()->pixelRows()));
-        EXPECT_GT(page->spectrogramChart()->colorMap()->data()->keySize(), 0);
+        const SpectrogramColorMap* map = page->spectrogramChart()->colorMap();
+        EXPECT_GT(map->data()->keySize(), SpectrogramChart::leastCells - 1);
+        EXPECT_LT(map->lastColouredColumns(), map->data()->keySize()) << "a refresh colours its new columns";
     }
     page->showView(0);
     processEventsFor(10);
