@@ -383,14 +383,18 @@ void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const 
                                          const AppLocalizations& l)
 {
     spectrogramFailure.clear();
-    if (job.status == SpectrogramJobStatus::Done) {
+    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
+    if (job.status == SpectrogramJobStatus::Done && job.result().columns > 0) {
         spectrogram = job.result();
         spectrogramRows = rows;
         return;
     }
+    // A record shorter than one frame has no column: an empty chart would tell nothing.
+    if (job.status == SpectrogramJobStatus::Done)
+        spectrogramFailure = failureText(
+            l, cannot, localized(l, "the record is shorter than one frame of the spectrum", "记录短于一个频谱帧"));
     if (job.status == SpectrogramJobStatus::Failed)
-        spectrogramFailure = failureText(l, localized(l, "Cannot show the spectrogram", "无法显示时频图"),
-                                         spectrogramFailureCause(l, job));
+        spectrogramFailure = failureText(l, cannot, spectrogramFailureCause(l, job));
     chooseView(ReviewView::waveform);
 }
 

@@ -118,7 +118,8 @@ public:
     ReviewView view = ReviewView::waveform;
     bool chooseView(ReviewView chosen);
     // The end of the spectrogram's computation: done keeps it (with its rows) for as long as the page is open;
-    // a cancel or a failure returns to the waveform, a failure with its cause in the page's language.
+    // a cancel or a failure returns to the waveform, a failure (or a record of no whole frame) with its cause in
+    // the page's language.
     void spectrogramEnded(const RecordSpectrogramJob& job, const SpectrogramRows& rows,
                           const AppLocalizations& localizations);
     std::function<void(ReviewView view)> onViewChanged;

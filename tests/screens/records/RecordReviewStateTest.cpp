@@ -459,6 +459,17 @@ TEST_F(RecordReviewSpectrogramTest, AFailureGoesBackToTheWaveformWithItsCauseInT
     }
 }
 
+TEST_F(RecordReviewSpectrogramTest, ARecordShorterThanAFrameSaysSoAndStaysOnTheWaveform)
+{
+    settings.lines = 16384; // 4 s a frame: the 2 s record holds none
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    EXPECT_EQ(state->view, ReviewView::waveform);
+    EXPECT_FALSE(state->spectrogram);
+    EXPECT_EQ(state->spectrogramFailure,
+              "Cannot show the spectrogram: the record is shorter than one frame of the spectrum.");
+}
+
 TEST_F(RecordReviewSpectrogramTest, MarksAreLinesAtTheirTimesAndTheABSpanAsTheWaveformShadesIt)
 {
     ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
