@@ -334,32 +334,10 @@ void RecordReviewActions::computeSoundLevels()
         return;
     }
     RecordLevelJob job;
-    bool started = false;
-    bool cancelRequested = false;
-    ProgressJob work;
-    work.message = localizedText(l, "Computing sound levels...", "正在计算声级...");
-    // The first slice opens the file; until then the bar shows 0 % and a cancel stops it.
-    work.work = [&]() -> bool {
-        if (!started) {
-            started = true;
-            if (cancelRequested)
-                return false;
-            job.start(state.recordFilePath(), *state.record, getPreferences());
-            return !job.finished();
-        }
-        if (cancelRequested)
-            job.cancel();
-        job.step();
-        return !job.finished();
-    };
-    work.progress = [&] { return job.progress; };
-    work.cancel = [&] {
-        cancelRequested = true;
-        job.cancel();
-    };
-    QPointer<Page> self(&page);
-    runProgressDialog(&page, page.context(), localizedText(l, "Sound Levels", "声级"), work);
-    if (!self || !started)
+    const bool ran = runRecordJob(page, localizedText(l, "Sound Levels", "声级"),
+                                  localizedText(l, "Computing sound levels...", "正在计算声级..."), job,
+                                  [&] { job.start(state.recordFilePath(), *state.record, getPreferences()); });
+    if (!ran)
         return;
     // A cancel leaves nothing kept: the next details compute again.
     if (job.status == RecordLevelStatus::Done)

@@ -364,39 +364,14 @@ void RecordReviewPage::computeSpectrogram()
     const SpectrogramRows rows = spectrumViewRows(preferences.fftAxisX, 0.0, rate / n, std::floor(n / 2) * rate / n,
                                                   rowsPerLane);
     RecordSpectrogramJob job(columns, rows);
-    bool started = false;
-    bool cancelRequested = false;
-    ProgressJob work;
-    work.message = localizedText(l, "Computing the spectrogram...", "正在计算时频图...");
-    // The first slice opens the file; until then the bar shows 0 % and a cancel stops it.
-    work.work = [&]() -> bool {
-        if (!started) {
-            started = true;
-            if (cancelRequested)
-                return false;
-            job.start(state_.recordFilePath(), *state_.record, settings, preferences);
-            return !job.finished();
-        }
-        if (cancelRequested)
-            job.cancel();
-        job.step();
-        return !job.finished();
-    };
-    work.progress = [&] { return job.progress; };
-    work.cancel = [&] {
-        cancelRequested = true;
-        job.cancel();
-    };
     ++computations;
     QPointer<RecordReviewPage> self(this);
-    runProgressDialog(this, context(), localizedText(l, "Spectrogram", "时频图"), work);
+    const bool ran = runRecordJob(*this, localizedText(l, "Spectrogram", "时频图"),
+                                  localizedText(l, "Computing the spectrogram...", "正在计算时频图..."), job,
+                                  [&] { job.start(state_.recordFilePath(), *state_.record, settings, preferences); });
     if (!self)
         return;
-    if (!job.finished()) {
-        job.cancel();
-        job.step();
-    }
-    if (!started) {
+    if (!ran) {
         state_.chooseView(ReviewView::waveform);
         return;
     }
