@@ -14,23 +14,22 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QApplication>
 #include <algorithm>
 #include <cmath>
 
 #include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramChart.h"
 #include "engine/analysis/Spectrogram.h"
-#include "engine/record/RecordSpectrogramJob.h"
-#include "forms/ProgressDialog.h"
-#include "storage/AnalysisSettingsStore.h"
-#include "storage/PreferencesStore.h"
 #include "engine/record/RecordFiles.h"
+#include "engine/record/RecordSpectrogramJob.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
+#include "forms/ProgressDialog.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 
