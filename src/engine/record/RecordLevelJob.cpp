@@ -121,6 +121,14 @@ double RecordLevelJob::step()
     return progress;
 }
 
+std::int64_t RecordLevelJob::heldValues() const
+{
+    std::int64_t values = 0;
+    for (const auto& buffer : block)
+        values += static_cast<std::int64_t>(buffer.capacity());
+    return values;
+}
+
 void RecordLevelJob::finish(RecordLevelStatus end, std::string why)
 {
     status = end;

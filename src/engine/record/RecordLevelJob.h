@@ -57,6 +57,8 @@ public:
 
     // Per channel, none for one that does not read as sound or has no level; empty unless done.
     const std::vector<std::optional<RecordSoundLevels>>& result() const { return result_; }
+    // The samples the job holds while it runs: a block of every channel.
+    std::int64_t heldValues() const;
 
     bool running = false; // set by start; cleared by the caller to cancel
     double progress = 0.0;

@@ -1,5 +1,6 @@
 #include "engine/record/RecordLevelJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,31 @@ TEST_F(RecordLevelJobTest, ACancelEndsAtTheNextBlockWithoutReadouts)
     EXPECT_TRUE(job.result().empty());
     job.step(); // nothing more
     EXPECT_EQ(job.status, RecordLevelStatus::Cancelled);
+}
+
+// An hour's record is read a block at a time: what the job holds does not grow with the record.
+TEST_F(RecordLevelJobTest, WhatItHoldsIsABlockOfEveryChannelWhateverTheRecordsLength)
+{
+    std::vector<std::int64_t> held;
+    for (const double seconds : {3.0, 30.0}) { // both longer than a block
+        ToneRecordSpec spec;
+        spec.name = "Held " + std::to_string(static_cast<int>(seconds));
+        spec.channels = 2;
+        spec.rate = 8000;
+        spec.pieces = {{1000.0, 1.0, seconds}};
+        const RecordInfoPtr record = writeToneRecord(spec);
+        RecordLevelJob job;
+        ASSERT_TRUE(job.start(resolveRecordPath(record->dataFile), *record, preferences));
+        std::int64_t most = job.heldValues();
+        while (!job.finished()) {
+            job.step();
+            most = std::max(most, job.heldValues());
+        }
+        ASSERT_EQ(job.status, RecordLevelStatus::Done);
+        held.push_back(most);
+    }
+    EXPECT_EQ(held[0], held[1]);
+    EXPECT_LE(held[1], 2 * RecordLevelJob::blockFrames);
 }
 
 TEST_F(RecordLevelJobTest, AMissingFileFailsWithItsCauseInBothLanguages)
