@@ -24,8 +24,6 @@ namespace sonvarex::ui {
 namespace {
 
 constexpr ChartColor stripLine{158, 158, 158};
-constexpr ChartColor selectionYellow{255, 235, 59};
-constexpr ChartColor markBlue{33, 150, 243};
 constexpr ChartColor windowRed{244, 67, 54};
 // The value labels' band of 50 and the axis's ticks beside it.
 constexpr int leastValueBand = 56;

@@ -11,6 +11,7 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartSeries.h"
 #include "charts/LabelTicker.h"
+#include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramColorMap.h"
 #include "engine/record/RecordSpectrogramJob.h"
 #include "forms/ChoiceRow.h"
@@ -215,6 +216,9 @@ void SpectrogramChart::editViewSettings()
 void SpectrogramChart::clearLanes()
 {
     auto* chart = plot();
+    for (QCPAbstractItem* item : markItems)
+        chart->removeItem(item);
+    markItems.clear();
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         chart->removePlottable(lanes[i].map);
         if (i > 0)
@@ -377,7 +381,11 @@ void SpectrogramChart::setRecord(const RecordSpectrogram& record, const Spectrog
     rows.reset();
     columns = 0;
     startTime = 0.0;
-    columnSeconds = static_cast<double>(record.framesPerColumn) * record.frameSeconds;
+    // Frame k of F lies in column floor(k C / F): every column spans F / C frames, which framesPerColumn rounds
+    // up, so the time the record's frames cover gives the columns' width.
+    columnSeconds = record.seconds > 0.0 && record.columns > 0
+                        ? record.seconds / record.columns
+                        : static_cast<double>(record.framesPerColumn) * record.frameSeconds;
     std::vector<int> shown;
     for (const int input : inputs)
         if (input >= 0 && static_cast<std::size_t>(input) < record.levels.size())
@@ -402,7 +410,55 @@ void SpectrogramChart::setRecord(const RecordSpectrogram& record, const Spectrog
     }
     placeAxes();
     applyScale();
+    drawMarks();
     plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrogramChart::setMarks(const std::vector<double>& lines, std::optional<std::pair<double, double>> span)
+{
+    markLines = lines;
+    markSpan = span;
+    drawMarks();
+    plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrogramChart::drawMarks()
+{
+    auto* chart = plot();
+    for (QCPAbstractItem* item : markItems)
+        chart->removeItem(item);
+    markItems.clear();
+    for (const Lane& lane : lanes) {
+        QCPAxis* keys = lane.rect->axis(QCPAxis::atBottom);
+        QCPAxis* values = lane.rect->axis(QCPAxis::atLeft);
+        const auto place = [&](QCPItemPosition* position, double key, double y) {
+            position->setAxes(keys, values);
+            position->setAxisRect(lane.rect);
+            position->setTypeX(QCPItemPosition::ptPlotCoords);
+            position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            position->setCoords(key, y);
+        };
+        // As the waveform's strip shades A-B, translucent, so the cells stay readable under it.
+        if (markSpan) {
+            auto* band = new QCPItemRect(chart);
+            band->setClipAxisRect(lane.rect);
+            place(band->topLeft, markSpan->first, 0.0);
+            place(band->bottomRight, markSpan->second, 1.0);
+            QColor fill = toQColor(selectionYellow);
+            fill.setAlpha(70);
+            band->setBrush(fill);
+            band->setPen(Qt::NoPen);
+            markItems.push_back(band);
+        }
+        for (const double time : markLines) {
+            auto* line = new QCPItemStraightLine(chart);
+            line->setClipAxisRect(lane.rect);
+            place(line->point1, time, 0.0);
+            place(line->point2, time, 1.0);
+            line->setPen(QPen(toQColor(markBlue), 1.5));
+            markItems.push_back(line);
+        }
+    }
 }
 
 void SpectrogramChart::refresh()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartFrame.h"
@@ -54,6 +55,12 @@ public:
     // the record's time from 0; names label the lanes (may be empty). Every cell is coloured once here.
     void setRecord(const RecordSpectrogram& record, const SpectrogramRows& rows, const std::vector<int>& inputs,
                    const std::vector<std::string>& names, const std::string& title, const std::string& levelUnit);
+    // A whole record's marks on every lane, in seconds of its time: a line at each, and the span shaded (none:
+    // no shade). They stay over a later setRecord.
+    void setMarks(const std::vector<double>& lines, std::optional<std::pair<double, double>> span);
+    // The marks' items, lines and shades, every lane's.
+    const std::vector<QCPAbstractItem*>& marks() const { return markItems; }
+
     // The colour scale and, live, the span; the "Colour Scale" tool edits them and hands them to onEdited.
     void setViewSettings(const SpectrogramViewSettings& settings);
     const SpectrogramViewSettings& viewSettings() const { return settings; }
@@ -95,6 +102,7 @@ private:
     void applyScale();
     void placeAxes();
     void hover(QPointF position);
+    void drawMarks();
     double frequencyCoord(double hz) const;
 
     SpectrogramViewSettings settings;
@@ -104,6 +112,9 @@ private:
     QCPColorScale* scale = nullptr;
     QString levelUnit;
     std::optional<SpectrogramRows> rows;
+    std::vector<double> markLines;
+    std::optional<std::pair<double, double>> markSpan;
+    std::vector<QCPAbstractItem*> markItems;
     int columns = 0;
     double columnSeconds = 0.0;
     double startTime = 0.0; // of the grid's first column (the ring's, live)

@@ -28,7 +28,8 @@ SpectrogramColorMap::SpectrogramColorMap(QCPAxis* keyAxis, QCPAxis* valueAxis) :
 {
     setGradient(perceptualGradient());
     setInterpolate(false);
-    setTightBoundary(true);
+    // The outer cells whole: the axes end where the first and last cells do, not at their centres.
+    setTightBoundary(false);
 }
 
 void SpectrogramColorMap::setGrid(int columns, int rows, const QCPRange& keys, const QCPRange& values)

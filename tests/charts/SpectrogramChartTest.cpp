@@ -234,6 +234,91 @@ TEST(SpectrogramChart, AWholeRecordShowsEachInputInALaneOfItsOwn)
     EXPECT_EQ(chart.plot()->axisRectCount(), 1);
 }
 
+// 16 frames of 0.25 s in 3 columns: frame k in column floor(3 k / 16), 16 / 3 frames a column, which the job's
+// framesPerColumn rounds up to 6. The columns span the 4 s of the frames, not 3 x 6 frames: a mark or the cursor
+// at 3.5 s lies in the last column, which holds frames 11 to 15 (2.75 .. 4 s).
+TEST(SpectrogramChart, AWholeRecordsColumnsSpanTheTimeOfItsFrames)
+{
+    ManualScheduler scheduler;
+    SpectrogramChart chart(scheduler, AppLocalizations::english());
+    chart.resize(800, 600);
+    chart.show();
+    chart.setViewSettings({10.0, 0.0, 80.0});
+    RecordSpectrogram record;
+    record.columns = 3;
+    record.rows = 10;
+    record.framesPerColumn = 6;
+    record.frameSeconds = 0.25;
+    record.seconds = 4.0;
+    std::vector<float> cells(30, -70.0f);
+    cells[2 * 10 + 5] = -10.0f; // the last column, 50 .. 60 Hz
+    record.levels.push_back(cells);
+    chart.setRecord(record, SpectrogramRows(0.0, 100.0, AxisMode::linear, 10), {0}, {}, "Spectrogram", "dB");
+    chart.plot()->replot();
+    EXPECT_NEAR(chart.timeRange().upper, 4.0, 1e-9);
+    const QCPAxisRect* rect = chart.colorMap()->keyAxis()->axisRect();
+    const QPointF at(rect->axis(QCPAxis::atBottom)->coordToPixel(3.0),
+                     rect->axis(QCPAxis::atLeft)->coordToPixel(55.0));
+    EXPECT_EQ(chart.cursorLines(at).value(2), "-10 dB");
+    // The first and last cells are drawn whole, out to the axes' ends: near 0 s and 4 s, 0 Hz and 100 Hz the
+    // plot shows a cell's colour, not the background.
+    const QImage image = chart.plot()->toPixmap().toImage();
+    const QRgb background = image.pixel(2, 2);
+    for (const auto& [t, hz] : {std::pair{0.05, 55.0}, std::pair{3.95, 55.0}, std::pair{2.0, 1.0}, std::pair{2.0, 99.0}}) {
+        const QPoint pixel(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(t)),
+                           static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(hz)));
+        EXPECT_NE(image.pixel(pixel), background) << t << " s " << hz << " Hz";
+    }
+}
+
+// The marks on every lane: a line at each mark's time, the A-B span shaded between its times, over the full
+// height of the lane; a new record keeps them, new marks replace them.
+TEST(SpectrogramChart, AWholeRecordShowsTheMarksAndTheABSpanOnEveryLane)
+{
+    ManualScheduler scheduler;
+    SpectrogramChart chart(scheduler, AppLocalizations::english());
+    chart.resize(800, 600);
+    chart.show();
+    RecordSpectrogram record;
+    record.columns = 4;
+    record.rows = 10;
+    record.framesPerColumn = 5;
+    record.frameSeconds = 0.5;
+    record.seconds = 10.0;
+    record.levels.assign(2, std::vector<float>(40, -20.0f));
+    const SpectrogramRows rows(0.0, 100.0, AxisMode::linear, 10);
+    chart.setMarks({2.0, 7.5}, std::make_pair(2.0, 7.5));
+    chart.setRecord(record, rows, {0, 1}, {}, "Spectrogram", "dB");
+    chart.plot()->replot();
+    ASSERT_EQ(chart.marks().size(), 6u) << "a shade and two lines on each of two lanes";
+    std::vector<double> lineTimes;
+    int shades = 0;
+    for (QCPAbstractItem* item : chart.marks()) {
+        if (auto* line = qobject_cast<QCPItemStraightLine*>(item)) {
+            EXPECT_DOUBLE_EQ(line->point1->coords().x(), line->point2->coords().x());
+            lineTimes.push_back(line->point1->coords().x());
+            // Vertical in its lane: the same pixel column as the time on the lane's own axis.
+            EXPECT_NEAR(line->point1->pixelPosition().x(),
+                        line->clipAxisRect()->axis(QCPAxis::atBottom)->coordToPixel(line->point1->coords().x()), 0.5);
+        } else if (auto* shade = qobject_cast<QCPItemRect*>(item)) {
+            ++shades;
+            EXPECT_DOUBLE_EQ(shade->topLeft->coords().x(), 2.0);
+            EXPECT_DOUBLE_EQ(shade->bottomRight->coords().x(), 7.5);
+            EXPECT_DOUBLE_EQ(shade->topLeft->coords().y(), 0.0);
+            EXPECT_DOUBLE_EQ(shade->bottomRight->coords().y(), 1.0);
+        }
+    }
+    EXPECT_EQ(lineTimes, (std::vector{2.0, 7.5, 2.0, 7.5}));
+    EXPECT_EQ(shades, 2);
+
+    chart.setMarks({3.0}, std::nullopt);
+    ASSERT_EQ(chart.marks().size(), 2u);
+    EXPECT_EQ(chart.plot()->itemCount(), 2);
+    chart.setRecord(record, rows, {0}, {}, "Spectrogram", "dB");
+    EXPECT_EQ(chart.marks().size(), 1u);
+    EXPECT_EQ(chart.plot()->itemCount(), 1);
+}
+
 // The tool's dialog: Cancel changes nothing; a manual top starts from the top shown, typed values past their
 // bounds take the bound, and OK hands every edit to the page.
 TEST(SpectrogramChart, TheColourScaleDialogHandsBackItsEditsOnlyOnOk)

@@ -42,6 +42,7 @@ constexpr GuidePicture guidePictureShots[] = {
     {"acoustic-bands", "acoustic-spectrum"},
     {"record-conditions", "vibration-record-conditions"},
     {"record-review", "record-review"},
+    {"record-spectrogram", "record-spectrogram"},
     {"calibration-run", "calibration-run-stable"},
     {"options", "options"},
 };

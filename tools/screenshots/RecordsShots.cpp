@@ -32,21 +32,23 @@ const std::vector<InputSignal> accelerometerInputs{
 constexpr int shotRate = 48000;
 constexpr std::int64_t countsPerUnit = 400000; // 9.81 m/s² stays well inside 24 bits
 
-RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double seconds, const LocalDateTime& start)
+// A microphone's record reads in Pa: the same signal makes a loud machine of about 111 dB.
+RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double seconds, const LocalDateTime& start,
+                          const std::string& unit = "m/s²", const std::string& sensor = "Vudorarov VA3100")
 {
     const fs::path folder = recordsFolder();
     fs::create_directories(folder);
     const std::int64_t frames = static_cast<std::int64_t>(seconds * shotRate);
     WavRecordWriter writer;
     writer.name = name;
-    writer.sensorName = "Vudorarov VA3100";
+    writer.sensorName = sensor;
     writer.sensorId = "sim-accelerometer-240517";
     writer.channels = 2;
     writer.sampleRate = shotRate;
     writer.bitsPerSample = 24;
     writer.startTime = start;
     // As for a recording without a transducer: counts per unit, which the readers divide by.
-    const std::vector<TransducerLink> links(2, TransducerLink{double(countsPerUnit), "", "m/s²", nullptr});
+    const std::vector<TransducerLink> links(2, TransducerLink{double(countsPerUnit), "", unit, nullptr});
     writer.calibrations = links;
     writer.createWav(folder / (name + ".wav"));
     std::vector<SignalGenerator> inputs;
@@ -68,7 +70,7 @@ RecordInfoPtr writeRecord(RecordStore& store, const std::string& name, double se
     writer.finishWav();
 
     auto record = std::make_shared<RecordInfo>();
-    std::vector<DigitalSensitivity> sensitivities(2, DigitalSensitivity{countsPerUnit, 1.0, "m/s²", nullptr});
+    std::vector<DigitalSensitivity> sensitivities(2, DigitalSensitivity{countsPerUnit, 1.0, unit, nullptr});
     initRecordInfo(*record, name, start, *writer.endTime, name + ".wav", writer.sensorName, writer.sensorId, shotRate,
                    2, SampleFormat::PCM24, sensitivities, links, {});
     store.addRecord(record);
@@ -108,6 +110,7 @@ void recordsShots(ShotContext& context)
     // Once per run: the data folder is shared by every language and orientation.
     const auto& all = store.allRecords();
     if (std::none_of(all.begin(), all.end(), [](const RecordInfoPtr& r) { return r->name == "Bearing 3 east"; })) {
+        writeRecord(store, "Compressor hall", 8.0, LocalDateTime{2026, 12, 13, 14, 2, 40}, "Pa", "Sound meter M2");
         writeRecord(store, "Gearbox run-up", 6.0, LocalDateTime{2026, 12, 14, 9, 41, 5});
         const RecordInfoPtr run = writeRecord(store, "Bearing 3 east", 12.0, LocalDateTime{2026, 12, 16, 10, 15, 30});
         run->segments = {{"Seg 1", 2.0, 2 * shotRate}, {"Seg 2", 5.0, 5 * shotRate}, {"Seg 3", 9.0, 9 * shotRate}};
@@ -194,8 +197,27 @@ void recordsShots(ShotContext& context)
     settle(100);
     context.grabWithDialog("record-delete", [&] { review->deleteRecord(); });
     context.grabWithDialog("record-details", [&] { review->showRecordDetails(); });
-
+    review->selectView(ui::ReviewView::spectrogram);
+    settle(400);
+    context.grab("record-spectrogram");
+    review->selectView(ui::ReviewView::waveform);
     navigator.back();
+    settle(200);
+
+    // A microphone's record: its details carry the sound levels, computed under a progress first.
+    for (int i = 0; i < list->cardCount(); ++i)
+        if (list->state().recordAt(i)->name == "Compressor hall")
+            index = i;
+    list->openRecord(index);
+    settle(400);
+    if (auto* sound = dynamic_cast<ui::RecordReviewPage*>(navigator.top());
+        sound && sound->title() == QStringLiteral("Compressor hall")) {
+        context.grabWithDialog(
+            "record-details-sound", [&] { sound->showRecordDetails(); }, true, QStringLiteral("recordDetails"));
+        navigator.back();
+    } else {
+        ++context.failures;
+    }
     navigator.back();
     settle();
 }

@@ -7,6 +7,22 @@
 
 namespace sonvarex {
 
+SpectrogramRows spectrumViewRows(const AxisSettings& axis, double zeroBin, double firstBin, double lastBin, int count)
+{
+    const bool log = axis.mode == AxisMode::log;
+    double low = log ? firstBin : zeroBin;
+    double high = lastBin;
+    if (!axis.autoScale && axis.max > axis.min && (!log || axis.min > 0.0)) {
+        low = std::max(low, axis.min);
+        high = std::min(high, axis.max);
+    }
+    if (!(high > low)) {
+        low = log ? firstBin : zeroBin;
+        high = lastBin;
+    }
+    return SpectrogramRows(low, high, axis.mode, count);
+}
+
 SpectrogramRows::SpectrogramRows(double min, double max, AxisMode mode, int count)
     : min(min), max(max), mode(mode), count(count)
 {

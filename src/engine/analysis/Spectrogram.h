@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/analysis/SpectrumResult.h"
+#include "model/AxisSettings.h"
 #include "model/Enumerations.h"
 
 namespace sonvarex {
@@ -30,6 +31,11 @@ struct SpectrogramRows {
     AxisMode mode;
     int count;
 };
+
+// count rows over the frequencies the spectrum view spans for spectra whose bins lie at zeroBin, firstBin, ...
+// lastBin (Hz): from zeroBin on a linear axis, from firstBin on a log one, to lastBin, within the axis's manual
+// range where one is set and usable. The live view and a whole record's share it. Raises as SpectrogramRows does.
+SpectrogramRows spectrumViewRows(const AxisSettings& axis, double zeroBin, double firstBin, double lastBin, int count);
 
 // Which bins of a spectrum (ascending, evenly spaced frequencies) each row takes: every bin it holds, or a row
 // narrower than a bin (the low rows of a log axis) the bin its centre lies in; none for a row beyond the

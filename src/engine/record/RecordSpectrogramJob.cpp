@@ -26,9 +26,7 @@ RecordSpectrogramJob::~RecordSpectrogramJob() = default;
 
 std::string spectrogramFailureCause(const AppLocalizations& l, const RecordSpectrogramJob& job)
 {
-    if (job.refusal.problem != WavProblem::none)
-        return wavRefusalText(l, job.refusal);
-    return job.message;
+    return recordJobFailureCause(l, job.refusal, job.message);
 }
 
 RecordSpectrogramJob::RecordSpectrogramJob(int columns, SpectrogramRows rows) : maxColumns(columns), rows(rows)
@@ -86,6 +84,7 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
     building.columns = static_cast<int>(std::min<std::int64_t>(maxColumns, spectra));
     building.framesPerColumn = building.columns > 0 ? (spectra + building.columns - 1) / building.columns : 0;
     building.frameSeconds = static_cast<double>(n) / reader->sampleRate;
+    building.seconds = static_cast<double>(spectra) * building.frameSeconds;
     building.levels.assign(count, std::vector<float>(static_cast<std::size_t>(building.columns) * rows.count,
                                                       -std::numeric_limits<float>::infinity()));
     framesDone.assign(count, 0);

@@ -29,6 +29,7 @@ struct RecordSpectrogram {
     int rows = 0;
     std::int64_t framesPerColumn = 0; // at most: the last column may hold fewer
     double frameSeconds = 0.0;        // one frame's length
+    double seconds = 0.0;             // the time the columns cover: every whole frame of the record
     // Per input, columns x rows levels in dB, column by column (cell (c, r) at c * rows + r); minus infinity
     // where no frame has a level.
     std::vector<std::vector<float>> levels;

@@ -601,6 +601,13 @@ std::optional<WavRefusal> recordShapeRefusal(std::int64_t sampleRate, std::int64
     return std::nullopt;
 }
 
+std::string recordJobFailureCause(const AppLocalizations& l, const WavRefusal& refusal, const std::string& message)
+{
+    if (refusal.problem != WavProblem::none)
+        return wavRefusalText(l, refusal);
+    return message;
+}
+
 std::string wavRefusalText(const AppLocalizations& l, const WavRefusal& r)
 {
     const std::string value = std::to_string(r.value);

@@ -59,6 +59,10 @@ struct WavRefusal {
 
 // The reason as a phrase of the page's language: "not PCM: IEEE float samples" / "不是PCM：IEEE浮点采样".
 std::string wavRefusalText(const AppLocalizations& localizations, const WavRefusal& refusal);
+// Why a job over a record's file failed, in the page's language: the file's reason when it had one, else the
+// job's message.
+std::string recordJobFailureCause(const AppLocalizations& localizations, const WavRefusal& refusal,
+                                  const std::string& message);
 // Why a rate and channel count cannot be a record's, or none when they can.
 std::optional<WavRefusal> recordShapeRefusal(std::int64_t sampleRate, std::int64_t channels);
 

@@ -489,21 +489,9 @@ void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& f
     if (made) {
         try {
             const PreferencesStore& shown = getPreferences();
-            const AxisSettings& axis = shown.fftAxisX;
-            // The frequencies the spectrum view spans: its manual range where one is set, within the frame's.
-            const bool log = axis.mode == AxisMode::log;
-            double low = log ? frame.x[1] : frame.x.front();
-            double high = frame.x.back();
-            if (!axis.autoScale && axis.max > axis.min && (!log || axis.min > 0.0)) {
-                low = std::max(low, axis.min);
-                high = std::min(high, axis.max);
-            }
-            if (!(high > low)) {
-                low = log ? frame.x[1] : frame.x.front();
-                high = frame.x.back();
-            }
             spectrogram_ = std::make_unique<Spectrogram>(
-                SpectrogramRows(low, high, axis.mode, spectrogramRows()), getAnalysisSettings().spectrogramSpan,
+                spectrumViewRows(shown.fftAxisX, frame.x.front(), frame.x[1], frame.x.back(), spectrogramRows()),
+                getAnalysisSettings().spectrogramSpan,
                 spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
         } catch (const std::exception& e) {
             consoleLine(std::string("Spectrogram not made: ") + e.what());

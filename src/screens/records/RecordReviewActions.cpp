@@ -10,6 +10,7 @@
 #include "engine/record/ExportJob.h"
 #include "engine/record/RecordExport.h"
 #include "engine/record/RecordFiles.h"
+#include "engine/record/RecordLevelJob.h"
 #include "engine/record/WavRecordReader.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
@@ -323,11 +324,40 @@ void RecordReviewActions::deleteRecord()
     page.finish(true);
 }
 
+void RecordReviewActions::computeSoundLevels()
+{
+    const AppLocalizations& l = page.localizations();
+    state.soundLevelFailure.clear();
+    // A file that is gone or cannot be a record's is told at once, without a progress that closes as it opens.
+    if (const auto refusal = recordFileRefusal(*state.record)) {
+        state.soundLevelFailure = wavRefusalText(l, *refusal);
+        return;
+    }
+    RecordLevelJob job;
+    const bool ran = runRecordJob(page, localizedText(l, "Sound Levels", "声级"),
+                                  localizedText(l, "Computing sound levels...", "正在计算声级..."), job,
+                                  [&] { job.start(state.recordFilePath(), *state.record, getPreferences()); });
+    if (!ran)
+        return;
+    // A cancel leaves nothing kept: the next details compute again.
+    if (job.status == RecordLevelStatus::Done)
+        state.soundLevels = job.result();
+    else if (job.status == RecordLevelStatus::Failed)
+        state.soundLevelFailure = recordLevelFailureCause(l, job);
+}
+
 void RecordReviewActions::showRecordDetails()
 {
     if (!page.navigator())
         return;
+    if (!state.soundLevels && state.carriesSoundLevels()) {
+        QPointer<Page> self(&page);
+        computeSoundLevels();
+        if (!self || !page.navigator())
+            return;
+    }
     FormDialog dialog(&page, dialogName(&page, state.record->name));
+    dialog.widget()->setObjectName(QStringLiteral("recordDetails"));
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     int row = 0;

@@ -14,15 +14,22 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "charts/RecordWaveformChart.h"
+#include "charts/SpectrogramChart.h"
+#include "engine/analysis/Spectrogram.h"
 #include "engine/record/RecordFiles.h"
+#include "engine/record/RecordSpectrogramJob.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
+#include "forms/ProgressDialog.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
+#include "storage/AnalysisSettingsStore.h"
+#include "storage/PreferencesStore.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 
@@ -78,27 +85,41 @@ void RecordReviewPage::started()
     auto* bodyLayout = new QVBoxLayout(scrollHost);
     bodyLayout->setContentsMargins(16, 8, 16, 8);
 
+    viewTabs = new QTabBar(scrollHost);
+    viewTabs->setObjectName(QStringLiteral("viewTabs"));
+    viewTabs->addTab(localizedText(l, "Waveform", "波形"));
+    viewTabs->addTab(localizedText(l, "Spectrogram", "时频图"));
+    connect(viewTabs, &QTabBar::currentChanged, this, [this](int i) {
+        // The progress runs its own event loop: the tab's signal returns first.
+        QTimer::singleShot(0, this, [this, i] {
+            guard([&] { selectView(i == 1 ? ReviewView::spectrogram : ReviewView::waveform); });
+        });
+    });
+    bodyLayout->addWidget(viewTabs);
+    waveformBox = new QWidget(scrollHost);
+    auto* waveLayout = new QVBoxLayout(waveformBox);
+    waveLayout->setContentsMargins(0, 0, 0, 0);
     if (state_.record->chs >= 2) {
-        tabs = new QTabBar(scrollHost);
+        tabs = new QTabBar(waveformBox);
         for (int i = 0; i < state_.record->chs; ++i)
             tabs->addTab(localizedText(l, "Input", "输入") + QStringLiteral(" %1").arg(i + 1));
         connect(tabs, &QTabBar::currentChanged, this, [this](int i) { guard([&] { selectChannel(i); }); });
-        bodyLayout->addWidget(tabs);
+        waveLayout->addWidget(tabs);
     }
-    caption = new QLabel(scrollHost);
-    bodyLayout->addWidget(caption);
+    caption = new QLabel(waveformBox);
+    waveLayout->addWidget(caption);
     if (links.services) {
         RecordWaveformSetup detailSetup;
         detailSetup.channel = state_.channel;
         detailSetup.reloadOnRange = true;
         detailSetup.viewStart = state_.position;
         detailSetup.viewEnd = state_.windowEnd;
-        detailChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, detailSetup, scrollHost);
+        detailChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, detailSetup, waveformBox);
         RecordWaveformSetup overviewSetup;
         overviewSetup.channel = state_.channel;
         overviewSetup.selectionStart = state_.markATime();
         overviewSetup.selectionEnd = state_.markBTime();
-        overviewChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, overviewSetup, scrollHost);
+        overviewChart = new RecordWaveformChart(links.services->scheduler, l, state_.record, overviewSetup, waveformBox);
         for (RecordWaveformChart* chart : {detailChart, overviewChart})
             chart->setContext(&context());
         overviewChart->setWindow(state_.position, state_.windowEnd);
@@ -106,7 +127,10 @@ void RecordReviewPage::started()
             detailChart->setRange(a, b);
             overviewChart->setWindow(a, b);
         };
-        state_.onSelectionChanged = [this](double a, double b) { overviewChart->setSelection(a, b); };
+        state_.onSelectionChanged = [this](double a, double b) {
+            overviewChart->setSelection(a, b);
+            showSpectrogramMarks();
+        };
         state_.onChannelChanged = [this](int channel) {
             overviewChart->setChannel(channel);
             detailChart->setChannel(channel);
@@ -114,37 +138,55 @@ void RecordReviewPage::started()
         detail = detailChart;
         overview = overviewChart;
     } else {
-        detail = new QFrame(scrollHost);
-        overview = new QFrame(scrollHost);
+        detail = new QFrame(waveformBox);
+        overview = new QFrame(waveformBox);
     }
     detail->setObjectName(QStringLiteral("detailChart"));
     detail->setFixedHeight(200);
-    bodyLayout->addWidget(detail);
-    bodyLayout->addSpacing(6);
+    waveLayout->addWidget(detail);
+    waveLayout->addSpacing(6);
     overview->setObjectName(QStringLiteral("overviewChart"));
     overview->setFixedHeight(60);
-    bodyLayout->addWidget(overview);
-    bodyLayout->addSpacing(8);
+    waveLayout->addWidget(overview);
+    waveLayout->addSpacing(8);
 
-    positionLabel = new QLabel(scrollHost);
+    positionLabel = new QLabel(waveformBox);
     positionLabel->setAlignment(Qt::AlignHCenter);
-    bodyLayout->addWidget(positionLabel);
-    positionSlider = new QSlider(Qt::Horizontal, scrollHost);
+    waveLayout->addWidget(positionLabel);
+    positionSlider = new QSlider(Qt::Horizontal, waveformBox);
     positionSlider->setObjectName(QStringLiteral("positionSlider"));
     positionSlider->setRange(0, state_.recordLengthSeconds() * sliderSteps);
     connect(positionSlider, &QSlider::valueChanged, this,
             [this](int v) { guard([&] { setPosition(v / double(sliderSteps)); }); });
-    bodyLayout->addWidget(positionSlider);
-    bodyLayout->addSpacing(8);
-    pageSizeLabel = new QLabel(scrollHost);
+    waveLayout->addWidget(positionSlider);
+    waveLayout->addSpacing(8);
+    pageSizeLabel = new QLabel(waveformBox);
     pageSizeLabel->setAlignment(Qt::AlignHCenter);
-    bodyLayout->addWidget(pageSizeLabel);
-    pageSizeSlider = new QSlider(Qt::Horizontal, scrollHost);
+    waveLayout->addWidget(pageSizeLabel);
+    pageSizeSlider = new QSlider(Qt::Horizontal, waveformBox);
     pageSizeSlider->setObjectName(QStringLiteral("pageSizeSlider"));
     pageSizeSlider->setRange(1 * sliderSteps, 8 * sliderSteps);
     connect(pageSizeSlider, &QSlider::valueChanged, this,
             [this](int v) { guard([&] { setPageSize(v / double(sliderSteps)); }); });
-    bodyLayout->addWidget(pageSizeSlider);
+    waveLayout->addWidget(pageSizeSlider);
+    waveLayout->addSpacing(8);
+    bodyLayout->addWidget(waveformBox);
+    spectrogramBox = new QWidget(scrollHost);
+    spectrogramBox->setObjectName(QStringLiteral("spectrogramView"));
+    auto* spectrogramLayout = new QVBoxLayout(spectrogramBox);
+    spectrogramLayout->setContentsMargins(0, 0, 0, 0);
+    if (links.services) {
+        spectrogramChart_ = new SpectrogramChart(links.services->scheduler, l, spectrogramBox);
+        const AnalysisSettings& settings = getAnalysisSettings();
+        spectrogramChart_->setViewSettings(
+            {settings.spectrogramSpan, settings.spectrogramTop, settings.spectrogramRange});
+        // A lane a channel, each tall enough to read; many channels make the page scroll.
+        const int lanes = std::clamp(state_.record->chs, 1, 8);
+        spectrogramChart_->setFixedHeight(100 + 180 * lanes);
+        spectrogramLayout->addWidget(spectrogramChart_);
+    }
+    bodyLayout->addWidget(spectrogramBox);
+    spectrogramBox->hide();
     bodyLayout->addSpacing(8);
     auto* addMarkButton = new QPushButton(localizedText(l, "Add Mark", "添加标记"), scrollHost);
     connect(addMarkButton, &QPushButton::clicked, this, [this] { guard([&] { addMark(); }); });
@@ -265,12 +307,98 @@ void RecordReviewPage::rebuildMarks()
         marksLayout->addWidget(row);
     }
     marks = replaceContent(marks, fresh);
+    showSpectrogramMarks();
 }
 
 void RecordReviewPage::message(std::string_view text)
 {
     if (navigator())
         showMessage(context(), text);
+}
+
+// --- the spectrogram ------------------------------------------------------------------------------------
+
+void RecordReviewPage::selectView(ReviewView view)
+{
+    if (!navigator())
+        return;
+    if (state_.chooseView(view))
+        computeSpectrogram();
+    showView();
+}
+
+void RecordReviewPage::showView()
+{
+    const bool spectrogram = state_.view == ReviewView::spectrogram;
+    if (viewTabs) {
+        const QSignalBlocker blocked(viewTabs);
+        viewTabs->setCurrentIndex(spectrogram ? 1 : 0);
+    }
+    if (waveformBox)
+        waveformBox->setVisible(!spectrogram);
+    if (spectrogramBox)
+        spectrogramBox->setVisible(spectrogram);
+}
+
+void RecordReviewPage::computeSpectrogram()
+{
+    const AppLocalizations& l = localizations();
+    if (!spectrogramChart_) {
+        state_.chooseView(ReviewView::waveform);
+        return;
+    }
+    // The chart laid out at its size first: the job reduces to the cells its plot has pixels for.
+    showView();
+    if (QLayout* own = layout())
+        own->activate();
+    spectrogramChart_->plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const int inputs = std::max(1, state_.record->chs);
+    const int columns = spectrogramChart_->pixelColumns();
+    const int rowsPerLane = std::max(8, spectrogramChart_->pixelRows() / std::min(inputs, 8) - 24);
+    const AnalysisSettings& settings = getAnalysisSettings();
+    const PreferencesStore& preferences = getPreferences();
+    // The bins of a frame of the spectrum view's length at the record's rate: 0 Hz, rate / n, ... rate / 2.
+    const double n = std::max(2, settings.lines);
+    const double rate = std::max(1, state_.record->freq);
+    const SpectrogramRows rows = spectrumViewRows(preferences.fftAxisX, 0.0, rate / n, std::floor(n / 2) * rate / n,
+                                                  rowsPerLane);
+    RecordSpectrogramJob job(columns, rows);
+    ++computations;
+    QPointer<RecordReviewPage> self(this);
+    const bool ran = runRecordJob(*this, localizedText(l, "Spectrogram", "时频图"),
+                                  localizedText(l, "Computing the spectrogram...", "正在计算时频图..."), job,
+                                  [&] { job.start(state_.recordFilePath(), *state_.record, settings, preferences); });
+    if (!self)
+        return;
+    if (!ran) {
+        state_.chooseView(ReviewView::waveform);
+        return;
+    }
+    state_.spectrogramEnded(job, rows, l);
+    if (!state_.spectrogramFailure.empty()) {
+        message(state_.spectrogramFailure);
+        return;
+    }
+    if (!state_.spectrogram)
+        return;
+    std::vector<int> shown;
+    std::vector<std::string> names;
+    for (int j = 0; j < static_cast<int>(state_.spectrogram->levels.size()); ++j) {
+        shown.push_back(j);
+        names.push_back(std::string(localized(l, "Input", "输入")) + " " + std::to_string(j + 1));
+    }
+    spectrogramChart_->setRecord(*state_.spectrogram, rows, shown, names,
+                                 std::string(localized(l, "Spectrogram", "时频图")) + " (Hz)",
+                                 state_.spectrogramLevelUnit());
+    showSpectrogramMarks();
+}
+
+void RecordReviewPage::showSpectrogramMarks()
+{
+    if (!spectrogramChart_)
+        return;
+    const SpectrogramMarks shown = state_.spectrogramMarks();
+    spectrogramChart_->setMarks(shown.lines, shown.span);
 }
 
 // --- view window, channel, marks -------------------------------------------------------------------------
@@ -402,6 +530,15 @@ QStringList RecordReviewPage::channelTabTexts() const
     if (tabs)
         for (int i = 0; i < tabs->count(); ++i)
             texts.push_back(tabs->tabText(i));
+    return texts;
+}
+
+QStringList RecordReviewPage::viewTabTexts() const
+{
+    QStringList texts;
+    if (viewTabs)
+        for (int i = 0; i < viewTabs->count(); ++i)
+            texts.push_back(viewTabs->tabText(i));
     return texts;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The record review page: the waveform of one channel in a detail window and an overview, the window's
-// position and page size, the marks with the A-B choice, the replay in an analysis page, and the buttons of
-// the actions on the record as a whole (RecordReviewActions).
+// position and page size, or the spectrogram of the whole record with every input; the marks with the A-B
+// choice, the replay in an analysis page, and the buttons of the actions on the record as a whole
+// (RecordReviewActions).
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ class QTabBar;
 namespace sonvarex::ui {
 
 class RecordWaveformChart;
+class SpectrogramChart;
 
 // What the review page opens and uses beyond the record: the replay pages and the platform services.
 struct RecordReviewLinks {
@@ -44,6 +46,8 @@ public:
     RecordReviewState& state() { return state_; }
 
     // The user's actions, also for tests.
+    // The waveform, or the spectrogram, computed under a progress the first time it is chosen.
+    void selectView(ReviewView view);
     void selectChannel(int index);
     void setPosition(double seconds);
     void setPageSize(double seconds);
@@ -65,6 +69,7 @@ public:
     QString positionText() const;
     QString pageSizeText() const;
     QStringList channelTabTexts() const;
+    QStringList viewTabTexts() const;
     // "A Seg 1", "B Seg 2", " Seg 3": the badge, a blank and the name.
     QStringList markTexts() const;
     // The path the last export wrote; empty before one, while one runs and after one that did not complete.
@@ -73,9 +78,15 @@ public:
     // None without the services (the charts read on the scheduler).
     RecordWaveformChart* detailWaveform() const { return detailChart; }
     RecordWaveformChart* overviewWaveform() const { return overviewChart; }
+    SpectrogramChart* spectrogramChart() const { return spectrogramChart_; }
+    // The spectrogram's computations started since the page opened.
+    int spectrogramComputations() const { return computations; }
 
 private:
     void refresh();
+    void computeSpectrogram();
+    void showView();
+    void showSpectrogramMarks();
     void rebuildMarks();
     void scheduleMarksRebuild();
     // Runs an action of a mark row; a rebuild it asks for waits until it has returned.
@@ -86,6 +97,11 @@ private:
     RecordReviewLinks links;
     RecordReviewActions recordActions;
     QList<QAction*> actions;
+    QTabBar* viewTabs = nullptr;
+    QWidget* waveformBox = nullptr;
+    QWidget* spectrogramBox = nullptr;
+    SpectrogramChart* spectrogramChart_ = nullptr;
+    int computations = 0;
     QTabBar* tabs = nullptr;
     QLabel* caption = nullptr;
     QWidget* detail = nullptr;

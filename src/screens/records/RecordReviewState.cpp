@@ -9,9 +9,12 @@
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
+#include "engine/analysis/LevelMeters.h"
+#include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "model/TextUtilities.h"
 #include "screens/measurement/RecordControlState.h"
+#include "screens/measurement/ValueLists.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex::ui {
@@ -322,7 +325,7 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
         shown->unit = shownUnit(shown->unit);
         return sensitivityText(*shown);
     };
-    return {
+    std::vector<std::pair<std::string, std::string>> rows = {
         {text(l, "Name", "名称") + ":", record->name},
         {text(l, "Sensor", "传感器") + ":", record->sensorName},
         {text(l, "Start Time", "开始时间") + ":", date(record->start)},
@@ -332,6 +335,97 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
         {text(l, "Sample Frequency", "采样率") + ":", std::to_string(record->freq) + " Hz"},
         {text(l, "Sensitivity", "灵敏度") + ":", sensitivity(0) + "\n" + sensitivity(1)},
     };
+    if (!soundLevelFailure.empty())
+        rows.push_back({text(l, "Sound Levels", "声级") + ":", soundLevelFailure});
+    if (!soundLevels)
+        return rows;
+    const auto& levels = *soundLevels;
+    const auto first = std::find_if(levels.begin(), levels.end(), [](const auto& input) { return input.has_value(); });
+    if (first == levels.end())
+        return rows;
+    const PreferencesStore& preferences = getPreferences();
+    auto readout = [&](std::string_view symbol, double RecordSoundLevels::*value, std::string RecordSoundLevels::*unit) {
+        std::string lines;
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+            if (!levels[j])
+                continue;
+            if (!lines.empty())
+                lines += "\n";
+            if (levels.size() > 1)
+                lines += text(l, "Input", "输入") + " " + std::to_string(j + 1) + ": ";
+            const double x = (*levels[j]).*value;
+            lines += meterValueText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
+        }
+        rows.push_back({std::string(symbol) + ":", lines});
+    };
+    // The standard's symbols, in every language: the weighting's letter, then the time weighting.
+    const std::string& letter = (*first)->letter;
+    readout("L" + letter + "eq", &RecordSoundLevels::equivalentLevel, &RecordSoundLevels::label);
+    readout("L" + letter + "Fmax", &RecordSoundLevels::fastMax, &RecordSoundLevels::label);
+    readout("L" + letter + "Smax", &RecordSoundLevels::slowMax, &RecordSoundLevels::label);
+    readout("LCpeak", &RecordSoundLevels::peakLevel, &RecordSoundLevels::peakLabel);
+    return rows;
+}
+
+// --- the spectrogram ------------------------------------------------------------------------------------
+
+bool RecordReviewState::chooseView(ReviewView chosen)
+{
+    if (chosen != view) {
+        view = chosen;
+        if (onViewChanged)
+            onViewChanged(view);
+    }
+    return view == ReviewView::spectrogram && !spectrogram;
+}
+
+void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const SpectrogramRows& rows,
+                                         const AppLocalizations& l)
+{
+    spectrogramFailure.clear();
+    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
+    if (job.status == SpectrogramJobStatus::Done && job.result().columns > 0) {
+        spectrogram = job.result();
+        spectrogramRows = rows;
+        return;
+    }
+    // A record shorter than one frame has no column: an empty chart would tell nothing.
+    if (job.status == SpectrogramJobStatus::Done)
+        spectrogramFailure = failureText(
+            l, cannot, localized(l, "the record is shorter than one frame of the spectrum", "记录短于一个频谱帧"));
+    if (job.status == SpectrogramJobStatus::Failed)
+        spectrogramFailure = failureText(l, cannot, spectrogramFailureCause(l, job));
+    chooseView(ReviewView::waveform);
+}
+
+double RecordReviewState::spectrogramSeconds() const
+{
+    return spectrogram && spectrogram->columns > 0 ? spectrogram->seconds : 0.0;
+}
+
+SpectrogramMarks RecordReviewState::spectrogramMarks() const
+{
+    SpectrogramMarks marks;
+    for (const RecordSegment& mark : record->segments)
+        marks.lines.push_back(mark.time);
+    if (record->markA || record->markB)
+        marks.span = std::make_pair(record->markA ? record->markA->time : 0.0,
+                                    record->markB ? record->markB->time : spectrogramSeconds());
+    return marks;
+}
+
+std::string RecordReviewState::spectrogramLevelUnit() const
+{
+    return soundLevelUnit(shownUnit(fileChannels.unitText(0)), AcousticWeightingMode::N);
+}
+
+bool RecordReviewState::carriesSoundLevels() const
+{
+    // From what the channels are known to read in: a channel known by neither the entry nor its file is none.
+    for (int j = 0; j < record->chs; ++j)
+        if (const auto known = channelSensitivity(static_cast<std::size_t>(j)); known && readsAsSound(known->unit))
+            return true;
+    return false;
 }
 
 } // namespace sonvarex::ui

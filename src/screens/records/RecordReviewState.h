@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/record/RecordChannels.h"
+#include "engine/record/RecordLevelJob.h"
+#include "engine/record/RecordSpectrogramJob.h"
 #include "model/AppLocalizations.h"
 #include "model/DateTime.h"
 #include "model/RecordInfo.h"
@@ -30,6 +32,17 @@ LocalDateTime timeAfter(const LocalDateTime& start, double seconds);
 std::string clockText(const LocalDateTime& t);
 
 enum class AddMarkOutcome { added, emptyName, taken };
+
+// What the page shows of the record: its waveform, or the spectrogram of the whole record.
+enum class ReviewView { waveform, spectrogram };
+
+// The marks as the spectrogram shows them, in seconds from the record's start: a line at every mark, and the
+// A-B span shaded where A or B is chosen (from A, or the start, to B, or the end).
+struct SpectrogramMarks {
+    std::vector<double> lines;
+    std::optional<std::pair<double, double>> span;
+};
+
 
 class RecordReviewState {
 public:
@@ -101,7 +114,37 @@ public:
     // or the name of another record.
     std::optional<std::string> renameRefusal(const AppLocalizations& localizations, const std::string& name) const;
 
-    // The details dialog's rows: label and value.
+    // The view. Choosing the spectrogram asks for its computation (true) unless one is kept.
+    ReviewView view = ReviewView::waveform;
+    bool chooseView(ReviewView chosen);
+    // The end of the spectrogram's computation: done keeps it (with its rows) for as long as the page is open;
+    // a cancel or a failure returns to the waveform, a failure (or a record of no whole frame) with its cause in
+    // the page's language.
+    void spectrogramEnded(const RecordSpectrogramJob& job, const SpectrogramRows& rows,
+                          const AppLocalizations& localizations);
+    std::function<void(ReviewView view)> onViewChanged;
+    std::optional<RecordSpectrogram> spectrogram;
+    std::optional<SpectrogramRows> spectrogramRows;
+    // "Cannot show the spectrogram: <cause>" after a failure, until the next computation.
+    std::string spectrogramFailure;
+    // The seconds the spectrogram's columns cover: its whole frames.
+    double spectrogramSeconds() const;
+    SpectrogramMarks spectrogramMarks() const;
+    // The unit of the spectrogram's levels: "dB" against the reference of the first input's quantity, "dBFS"
+    // relative to full scale.
+    std::string spectrogramLevelUnit() const;
+
+    // Whether a channel reads as sound (a microphone's): the details then carry the sound level meter's
+    // readouts over the whole record.
+    bool carriesSoundLevels() const;
+    // The readouts per channel once computed for the details, kept while the page is open; none before, or
+    // after a cancel or a failure.
+    std::optional<std::vector<std::optional<RecordSoundLevels>>> soundLevels;
+    // Why the last computation failed, in the page's language; empty after one that did not fail.
+    std::string soundLevelFailure;
+
+    // The details dialog's rows: label and value; with the readouts, LAeq, LAFmax, LASmax and LCpeak, a line
+    // per channel that has them ("Input 2: 91.0 dB(A)" for a record of several channels).
     std::vector<std::pair<std::string, std::string>> detailRows(const AppLocalizations& localizations) const;
 
 private:

@@ -206,5 +206,29 @@ TEST_F(SpectrogramOfFramesTest, ATonesStepShowsInTheColumnAndRowOfItsFrames)
     }
 }
 
+// Bins 0, 4, ... 2048 Hz: a linear axis from 0 Hz, a log one from the first bin above it, a manual range within.
+TEST(SpectrumViewRows, SpanTheSpectrumViewsFrequencies)
+{
+    const struct {
+        const char* what;
+        AxisSettings axis;
+        double min, max;
+    } cases[] = {
+        {"linear, automatic", {1.0, 1000.0, AxisMode::linear, true}, 0.0, 2048.0},
+        {"log, automatic", {1.0, 1000.0, AxisMode::log, true}, 4.0, 2048.0},
+        {"log, manual", {100.0, 1000.0, AxisMode::log, false}, 100.0, 1000.0},
+        {"manual past the bins", {1.0, 5000.0, AxisMode::linear, false}, 1.0, 2048.0},
+        {"manual outside the bins", {3000.0, 5000.0, AxisMode::linear, false}, 0.0, 2048.0},
+        {"log, manual from 0", {0.0, 1000.0, AxisMode::log, false}, 4.0, 2048.0},
+    };
+    for (const auto& c : cases) {
+        const SpectrogramRows rows = spectrumViewRows(c.axis, 0.0, 4.0, 2048.0, 64);
+        EXPECT_DOUBLE_EQ(rows.min, c.min) << c.what;
+        EXPECT_DOUBLE_EQ(rows.max, c.max) << c.what;
+        EXPECT_EQ(rows.mode, c.axis.mode) << c.what;
+        EXPECT_EQ(rows.count, 64) << c.what;
+    }
+}
+
 } // namespace
 } // namespace sonvarex

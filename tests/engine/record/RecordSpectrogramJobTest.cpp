@@ -96,6 +96,7 @@ TEST_F(RecordSpectrogramJobTest, ATonesStepShowsInTheColumnsOfItsFramesWithTheLa
     ASSERT_EQ(s.rows, 64);
     EXPECT_EQ(s.framesPerColumn, 6);
     EXPECT_DOUBLE_EQ(s.frameSeconds, 0.25);
+    EXPECT_DOUBLE_EQ(s.seconds, 4.0);
     ASSERT_EQ(s.levels.size(), 2u);
 
     const int low = rows.rowOf(200.0);
@@ -143,6 +144,7 @@ TEST_F(RecordSpectrogramJobTest, FewerFramesThanColumnsGiveAColumnPerFrame)
     ASSERT_TRUE(runToEnd(job, record));
     EXPECT_EQ(job.result().columns, 4) << "4 whole frames; the rest of a frame makes no column";
     EXPECT_EQ(job.result().framesPerColumn, 1);
+    EXPECT_DOUBLE_EQ(job.result().seconds, 1.0) << "the columns end with the last whole frame";
     EXPECT_NEAR(cell(job.result(), 0, 1, rows.rowOf(200.0)), 120.0, 0.1);
     EXPECT_NEAR(cell(job.result(), 0, 2, rows.rowOf(800.0)), 120.0, 0.1);
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 
 #include "RecordsTestSupport.h"
+#include "engine/native/NativeBindings.h"
+#include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
+#include "support/ToneRecords.h"
 
 namespace sonvarex::ui {
 namespace {
@@ -283,6 +287,233 @@ TEST_F(RecordReviewStateTest, AnEntryWithoutSensitivitiesTakesItsFilesForCaption
         s.selectReviewChannel(1);
         EXPECT_EQ(s.captionText(en).substr(0, 7), "Input 2");
     }
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// Readouts as the job gives them; the numbers print in the preferences' digits as the value list's do.
+RecordSoundLevels soundLevels(double eq, double fast, double slow, double peak, const std::string& scale)
+{
+    return {eq, fast, slow, peak, "A", scale + "(A)", scale + "(C)"};
+}
+
+TEST_F(RecordReviewStateTest, OnlyARecordThatReadsAsSoundCarriesMeterReadouts)
+{
+    const struct {
+        const char* unit;
+        bool sound;
+    } cases[] = {{"Pa", true}, {"", true}, {"g", false}, {"m/s^2", false}, {"V", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        RecordStore records;
+        RecordSpec spec;
+        spec.unit = c.unit;
+        spec.name = "Run " + std::to_string(++n);
+        RecordReviewState s(records, addTestRecord(records, spec));
+        EXPECT_EQ(s.carriesSoundLevels(), c.sound) << c.unit;
+    }
+    // An older entry whose file is gone: nothing says what it held, so no readouts are asked for.
+    RecordStore records;
+    RecordSpec spec;
+    spec.name = "Gone";
+    const RecordInfoPtr entry = addTestRecord(records, spec);
+    entry->vudorarovs.clear();
+    entry->transducers.clear();
+    std::filesystem::remove(resolveRecordPath(entry->dataFile));
+    EXPECT_FALSE(RecordReviewState(records, entry).carriesSoundLevels());
+}
+
+TEST_F(RecordReviewStateTest, DetailsListTheReadoutsOfEveryChannelThatHasThem)
+{
+    getPreferences().digits = 4;
+    RecordSpec spec;
+    spec.unit = "Pa";
+    RecordReviewState& one = review(spec);
+    EXPECT_EQ(one.detailRows(en).size(), 7u) << "no readouts before they are computed";
+    one.soundLevels = std::vector<std::optional<RecordSoundLevels>>{soundLevels(91.25, 94.5, 93.75, 97.25, "dB")};
+    auto rows = one.detailRows(en);
+    ASSERT_EQ(rows.size(), 11u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"LAeq:", "91.25 dB(A)"}, {"LAFmax:", "94.5 dB(A)"}, {"LASmax:", "93.75 dB(A)"}, {"LCpeak:", "97.25 dB(C)"}};
+    EXPECT_EQ(std::vector(rows.begin() + 7, rows.end()), expected);
+
+    // Several channels: a line each, named; one without readouts is passed over, minus infinity has no value.
+    RecordStore records;
+    spec.channels = 3;
+    spec.name = "Three";
+    RecordReviewState three(records, addTestRecord(records, spec));
+    three.soundLevels = std::vector<std::optional<RecordSoundLevels>>{
+        soundLevels(-3.01, -3.0, -3.0, 0.0, "dBFS"), std::nullopt,
+        soundLevels(-std::numeric_limits<double>::infinity(), -10.0, -10.0, -7.0, "dBFS")};
+    rows = three.detailRows(AppLocalizations::chinese());
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[7], std::make_pair(std::string("LAeq:"), std::string("输入 1: -3.01 dBFS(A)\n输入 3: -- dBFS(A)")));
+    EXPECT_EQ(rows[10].second, "输入 1: 0 dBFS(C)\n输入 3: -7 dBFS(C)");
+
+    // Nothing to read: no rows at all.
+    three.soundLevels = std::vector<std::optional<RecordSoundLevels>>(3);
+    EXPECT_EQ(three.detailRows(en).size(), 7u);
+}
+
+TEST_F(RecordReviewStateTest, AFailedComputationIsARowWithItsCause)
+{
+    RecordSpec spec;
+    spec.unit = "Pa";
+    RecordReviewState& s = review(spec);
+    s.soundLevelFailure = "the file is missing";
+    const auto rows = s.detailRows(en);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[7], std::make_pair(std::string("Sound Levels:"), std::string("the file is missing")));
+    EXPECT_EQ(s.detailRows(AppLocalizations::chinese())[7].first, "声级:");
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// A 2 s tone of 1 kHz at 4096 Hz: 1024-sample frames of 0.25 s, 8 of them.
+class RecordReviewSpectrogramTest : public testing::DataFolderTest {
+protected:
+    void SetUp() override
+    {
+        setNativeLibraryFileNameForTesting({});
+        settings.lines = 1024;
+        settings.avgNum = 1;
+        settings.fftSpecUnit = SpectrumUnit::amplitude;
+        testing::ToneRecordSpec spec;
+        spec.rate = 4096;
+        spec.pieces = {{1000.0, 1.0, 2.0}};
+        record = testing::writeToneRecord(spec);
+        store.addRecord(record);
+        state = std::make_unique<RecordReviewState>(store, record);
+        state->onViewChanged = [this](ReviewView view) { views.push_back(view); };
+    }
+
+    // Runs the job the page runs, cancelled after cancelAfter steps when given.
+    void compute(std::optional<int> cancelAfter = std::nullopt)
+    {
+        RecordSpectrogramJob job(4, rows);
+        job.start(state->recordFilePath(), *record, settings, getPreferences());
+        for (int steps = 0; !job.finished(); ++steps) {
+            if (cancelAfter && steps == *cancelAfter)
+                job.cancel();
+            job.step();
+        }
+        ++computations;
+        state->spectrogramEnded(job, rows, en);
+    }
+
+    RecordStore store;
+    RecordInfoPtr record;
+    std::unique_ptr<RecordReviewState> state;
+    AnalysisSettings settings;
+    const SpectrogramRows rows{0.0, 2048.0, AxisMode::linear, 16}; // 128 Hz per row
+    std::vector<ReviewView> views;
+    int computations = 0;
+    const AppLocalizations& en = AppLocalizations::english();
+};
+
+TEST_F(RecordReviewSpectrogramTest, IsComputedWhenFirstChosenAndKeptWhileThePageIsOpen)
+{
+    EXPECT_EQ(state->view, ReviewView::waveform);
+    EXPECT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    ASSERT_TRUE(state->spectrogram);
+    EXPECT_EQ(state->view, ReviewView::spectrogram);
+    EXPECT_DOUBLE_EQ(state->spectrogramSeconds(), 2.0);
+    EXPECT_FALSE(state->chooseView(ReviewView::waveform));
+    EXPECT_FALSE(state->chooseView(ReviewView::spectrogram)) << "kept: nothing to compute again";
+    EXPECT_EQ(views, (std::vector{ReviewView::spectrogram, ReviewView::waveform, ReviewView::spectrogram}));
+}
+
+TEST_F(RecordReviewSpectrogramTest, ACancelGoesBackToTheWaveformAndKeepsNothing)
+{
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute(0);
+    EXPECT_EQ(state->view, ReviewView::waveform);
+    EXPECT_EQ(views.back(), ReviewView::waveform);
+    EXPECT_FALSE(state->spectrogram);
+    EXPECT_TRUE(state->spectrogramFailure.empty());
+    EXPECT_TRUE(state->chooseView(ReviewView::spectrogram)) << "chosen again, computed again";
+}
+
+TEST_F(RecordReviewSpectrogramTest, AFailureGoesBackToTheWaveformWithItsCauseInThePagesLanguage)
+{
+    std::filesystem::remove(state->recordFilePath());
+    for (const auto& [l, told] :
+         {std::pair{&AppLocalizations::english(), "Cannot show the spectrogram: the file is missing."},
+          std::pair{&AppLocalizations::chinese(), "无法显示时频图：文件不存在。"}}) {
+        ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+        RecordSpectrogramJob job(4, rows);
+        EXPECT_FALSE(job.start(state->recordFilePath(), *record, settings, getPreferences()));
+        state->spectrogramEnded(job, rows, *l);
+        EXPECT_EQ(state->view, ReviewView::waveform);
+        EXPECT_EQ(state->spectrogramFailure, told);
+        EXPECT_FALSE(state->spectrogram);
+    }
+}
+
+TEST_F(RecordReviewSpectrogramTest, ARecordShorterThanAFrameSaysSoAndStaysOnTheWaveform)
+{
+    settings.lines = 16384; // 4 s a frame: the 2 s record holds none
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    EXPECT_EQ(state->view, ReviewView::waveform);
+    EXPECT_FALSE(state->spectrogram);
+    EXPECT_EQ(state->spectrogramFailure,
+              "Cannot show the spectrogram: the record is shorter than one frame of the spectrum.");
+}
+
+TEST_F(RecordReviewSpectrogramTest, MarksAreLinesAtTheirTimesAndTheABSpanAsTheWaveformShadesIt)
+{
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    record->segments = {{"Seg 1", 0.5, 2048}, {"Seg 2", 1.25, 5120}};
+    using Span = std::optional<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> a, b;
+        Span span;
+    };
+    const Case cases[] = {
+        {"no choice", std::nullopt, std::nullopt, std::nullopt},
+        {"A alone: to the end", 0, std::nullopt, Span{{0.5, 2.0}}},
+        {"B alone: from the start", std::nullopt, 1, Span{{0.0, 1.25}}},
+        {"A and B", 0, 1, Span{{0.5, 1.25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record->markA.reset();
+        record->markB.reset();
+        if (c.a)
+            record->markA = record->segments[*c.a];
+        if (c.b)
+            record->markB = record->segments[*c.b];
+        const SpectrogramMarks marks = state->spectrogramMarks();
+        EXPECT_EQ(marks.lines, (std::vector{0.5, 1.25}));
+        EXPECT_EQ(marks.span, c.span);
+    }
+}
+
+TEST_F(RecordReviewSpectrogramTest, LevelsAreInDecibelsOfFullScaleForAnInputWithoutCalibration)
+{
+    testing::ToneRecordSpec spec;
+    spec.name = "Plain";
+    spec.rate = 4096;
+    spec.calibrated = false;
+    spec.unit = "";
+    spec.pieces = {{1000.0, 0.5, 1.0}};
+    const RecordInfoPtr plain = testing::writeToneRecord(spec);
+    store.addRecord(plain);
+    RecordReviewState s(store, plain);
+    EXPECT_EQ(s.spectrogramLevelUnit(), "dBFS");
+    EXPECT_EQ(state->spectrogramLevelUnit(), "dB");
 }
 
 } // namespace

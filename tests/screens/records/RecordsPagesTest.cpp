@@ -18,6 +18,8 @@
 
 #include "RecordsTestSupport.h"
 #include "charts/RecordWaveformChart.h"
+#include "charts/SpectrogramChart.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "screens/records/RecordReviewPage.h"
 #include "engine/record/Recorder.h"
 #include "engine/record/WavBytes.h"
@@ -27,6 +29,7 @@
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
+#include "support/ToneRecords.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/PageNavigator.h"
 
@@ -104,6 +107,30 @@ bool tilesBecome(QWidget* page, const QStringList& expected)
     const bool shown = waitUntil([&] { return shownMarkTiles(page) == expected; });
     EXPECT_EQ(shownMarkTiles(page), expected);
     return shown;
+}
+
+// The details dialog's rows as label and value texts, whole as they stand beside it; then closes it.
+std::vector<std::pair<QString, QString>> readDetails(QWidget* dialog, const QString& ok = QStringLiteral("OK"))
+{
+    std::vector<std::pair<QString, QString>> rows;
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        auto* elided = qobject_cast<ElidedLabel*>(label);
+        texts.push_back(elided ? elided->fullText() : label->text());
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts[i].endsWith(QLatin1Char(':')) && i + 1 < texts.size())
+            rows.emplace_back(texts[i], texts[i + 1]);
+    EXPECT_TRUE(clickButton(dialog, ok));
+    return rows;
+}
+
+QString detailValue(const std::vector<std::pair<QString, QString>>& rows, const QString& label)
+{
+    for (const auto& [shown, value] : rows)
+        if (shown == label)
+            return value;
+    return {};
 }
 
 // Each action that opens the record's file tells a file that is gone as missing, in the page's language.
@@ -825,6 +852,197 @@ TEST_F(RecordsPagesTest, DeleteKeepsTheEntryWhenTheFileCannotGo)
     EXPECT_EQ(store.allRecords().size(), 1u);
     RecordStore reread;
     EXPECT_EQ(reread.allRecords().size(), 1u);
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+using testing::TonePiece;
+using testing::ToneRecordSpec;
+using testing::writeToneRecord;
+
+// The 94/74 dB step of the standard's example: LAeq 94 + 10 lg ((1 + 0.01) / 2) = 91.03 dB, LAFmax 94.0 dB.
+RecordInfoPtr addLevelStepRecord(RecordStore& store)
+{
+    ToneRecordSpec spec;
+    spec.name = "Step";
+    spec.pieces = {{1000.0, 1.0, 10.0}, {1000.0, 0.1, 10.0}};
+    spec.fadeInSeconds = 0.05;
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    return record;
+}
+
+double levelOf(const QString& value)
+{
+    bool number = false;
+    const double level = value.section(QLatin1Char(' '), 0, 0).toDouble(&number);
+    EXPECT_TRUE(number) << value.toStdString();
+    return number ? level : std::nan("");
+}
+
+TEST_F(RecordsPagesTest, DetailsOfAnAcousticRecordCarryItsLevelsComputedOnceUnderProgress)
+{
+    const RecordInfoPtr record = addLevelStepRecord(store);
+    RecordReviewPage* page = openReview(record);
+    bool progressShown = false;
+    onNextModal([&](QWidget* dialog) { progressShown = dialog->findChild<ProgressDialog*>() != nullptr; });
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_TRUE(progressShown);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LAeq:"))), 91.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LAFmax:"))), 94.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LASmax:"))), 94.0, 0.1);
+    EXPECT_NEAR(levelOf(detailValue(rows, QStringLiteral("LCpeak:"))), 97.0, 0.1);
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).endsWith(QStringLiteral(" dB(A)")));
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LCpeak:")).endsWith(QStringLiteral(" dB(C)")));
+
+    // Kept while the page is open: the next details open at once, with the same rows.
+    std::vector<std::pair<QString, QString>> again;
+    onNextModal([&](QWidget* dialog) { again = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_EQ(again, rows);
+    // The files other tools read stay as they were.
+    getPreferences().wavExportFormat = "csv";
+    page->exportRecord();
+    EXPECT_TRUE(std::filesystem::exists(page->exportPath()));
+}
+
+TEST_F(RecordsPagesTest, DetailsOfAVibrationRecordHaveNoLevelsAndComputeNothing)
+{
+    const RecordInfoPtr record = addTestRecord(store, RecordSpec{});
+    RecordReviewPage* page = openReview(record);
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back().first, QStringLiteral("Sensitivity:"));
+    EXPECT_FALSE(page->state().soundLevels);
+}
+
+TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNothing)
+{
+    ToneRecordSpec spec;
+    spec.name = "Long";
+    spec.pieces = {{1000.0, 1.0, 120.0}};
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    RecordReviewPage* page = openReview(record);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
+    page->showRecordDetails();
+    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
+    EXPECT_FALSE(page->state().soundLevels);
+    EXPECT_TRUE(page->state().soundLevelFailure.empty());
+}
+
+TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
+{
+    const RecordInfoPtr record = addLevelStepRecord(store);
+    RecordReviewPage* page = openReview(record);
+    std::filesystem::remove(resolveRecordPath(record->dataFile));
+    // Told at once: no progress opens before the details.
+    std::vector<std::pair<QString, QString>> rows;
+    onNextModal([&](QWidget* dialog) { rows = readDetails(dialog, QStringLiteral("确定")); });
+    page->showRecordDetails();
+    EXPECT_EQ(detailValue(rows, QStringLiteral("声级:")), QStringLiteral("文件不存在"));
+    EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
+    EXPECT_FALSE(page->state().soundLevels);
+}
+
+} // namespace
+} // namespace sonvarex::ui
+
+namespace sonvarex::ui {
+namespace {
+
+// Two inputs, 4 s of a 1 kHz tone at 8 kHz.
+RecordInfoPtr addToneRecord(RecordStore& store, double seconds = 4.0, const std::string& name = "Tones")
+{
+    ToneRecordSpec spec;
+    spec.name = name;
+    spec.rate = 8000;
+    spec.channels = 2;
+    spec.pieces = {{1000.0, 1.0, seconds}};
+    const RecordInfoPtr record = writeToneRecord(spec);
+    store.addRecord(record);
+    return record;
+}
+
+TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIsOpenWithTheMarks)
+{
+    getAnalysisSettings().lines = 1024;
+    const RecordInfoPtr record = addToneRecord(store);
+    record->segments = {{"Seg 1", 1.0, 8000}, {"Seg 2", 3.0, 24000}};
+    RecordReviewPage* page = openReview(record);
+    EXPECT_EQ(page->viewTabTexts(), QStringList({"Waveform", "Spectrogram"}));
+    bool progressShown = false;
+    onNextModal([&](QWidget* dialog) { progressShown = dialog->findChild<ProgressDialog*>() != nullptr; });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_TRUE(progressShown);
+    SpectrogramChart* chart = page->spectrogramChart();
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->isVisibleTo(page));
+    EXPECT_FALSE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_EQ(chart->laneCount(), 2);
+    ASSERT_TRUE(page->state().spectrogram);
+    // Reduced to the chart's pixels at most, 31 whole frames of 1024 samples over 3.97 s.
+    EXPECT_LE(page->state().spectrogram->columns, chart->pixelColumns());
+    EXPECT_EQ(page->state().spectrogram->columns, 31);
+    EXPECT_NEAR(chart->timeRange().upper, 31 * 1024 / 8000.0, 1e-9);
+    EXPECT_EQ(chart->marks().size(), 4u) << "a line at each mark on each lane, no span without A or B";
+
+    page->tapMark(0); // A
+    page->tapMark(1); // B
+    ASSERT_EQ(chart->marks().size(), 6u);
+    int shades = 0;
+    for (QCPAbstractItem* item : chart->marks())
+        if (auto* shade = qobject_cast<QCPItemRect*>(item)) {
+            ++shades;
+            EXPECT_DOUBLE_EQ(shade->topLeft->coords().x(), 1.0);
+            EXPECT_DOUBLE_EQ(shade->bottomRight->coords().x(), 3.0);
+        }
+    EXPECT_EQ(shades, 2);
+
+    page->selectView(ReviewView::waveform);
+    EXPECT_TRUE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_FALSE(chart->isVisibleTo(page));
+    page->selectView(ReviewView::spectrogram); // no progress: nothing is computed again
+    EXPECT_EQ(page->spectrogramComputations(), 1);
+    EXPECT_TRUE(chart->isVisibleTo(page));
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+}
+
+TEST_F(RecordsPagesTest, ACancelledSpectrogramReturnsToTheWaveformAndIsComputedAgainWhenChosen)
+{
+    const RecordInfoPtr record = addToneRecord(store, 240.0, "Long");
+    RecordReviewPage* page = openReview(record);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(page->state().view, ReviewView::waveform);
+    EXPECT_TRUE(page->detailWaveform()->isVisibleTo(page));
+    EXPECT_FALSE(page->state().spectrogram);
+    EXPECT_EQ(page->spectrogramChart()->laneCount(), 0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(page->spectrogramComputations(), 2);
+}
+
+TEST_F(RecordsPagesChineseTest, ASpectrogramThatCannotBeComputedSaysWhyAndStaysOnTheWaveform)
+{
+    const RecordInfoPtr record = addToneRecord(store);
+    RecordReviewPage* page = openReview(record);
+    std::filesystem::remove(resolveRecordPath(record->dataFile));
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(snack(), QStringLiteral("无法显示时频图：文件不存在。"));
+    EXPECT_EQ(page->state().view, ReviewView::waveform);
+    EXPECT_EQ(page->viewTabTexts(), QStringList({"波形", "时频图"}));
 }
 
 } // namespace
