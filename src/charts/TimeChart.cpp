@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "charts/AxisArithmetic.h"
 #include "charts/ChartInput.h"
@@ -96,12 +98,84 @@ protected:
             previous = &point;
         }
         close();
+        if (paintThroughImage(painter, runs, color))
+            return;
         painter->save();
         painter->setPen(Qt::NoPen);
         painter->setBrush(color);
         painter->drawRects(runs);
         painter->restore();
     }
+
+private:
+    // The raster engine fills a rectangle row by row, a call per row: a run one pixel wide cost a call per pixel,
+    // most of the page's time for a tone that fills every column. Written into an image of the runs' bounds, row
+    // by row, the pixels cost a store each and the image one blend. Only where that gives the rectangles' pixels:
+    // a raster device painted in its own pixels, an opaque colour drawn over what is there.
+    bool paintThroughImage(QCPPainter* painter, const QVector<QRect>& runs, const QColor& color) const
+    {
+        const QPaintEngine* engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || color.alpha() != 255 ||
+            painter->deviceTransform().type() > QTransform::TxTranslate ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
+            return false;
+        QRect bounds;
+        for (const QRect& run : runs)
+            bounds |= run;
+        if (painter->hasClipping()) {
+            // The layer clips to a rectangle; any other clip is left to the painter.
+            const QRegion clip = painter->clipRegion();
+            if (clip.rectCount() > 1)
+                return false;
+            bounds &= clip.boundingRect();
+        }
+        if (bounds.isEmpty())
+            return true;
+        if (canvas.width() < bounds.width() || canvas.height() < bounds.height())
+            canvas = QImage(std::max(canvas.width(), bounds.width()), std::max(canvas.height(), bounds.height()),
+                            QImage::Format_ARGB32_Premultiplied);
+        // Each column's run as its rows; a second run in a column (where a gap of values that are not numbers
+        // ends in it) is written apart. Written row by row, in the order of memory: down the columns, every pixel
+        // was a miss of the cache.
+        const int wide = bounds.width();
+        lows.assign(static_cast<std::size_t>(wide), std::numeric_limits<int>::max());
+        highs.assign(static_cast<std::size_t>(wide), std::numeric_limits<int>::min());
+        extra.clear();
+        for (const QRect& run : runs) {
+            const QRect part = run & bounds;
+            if (part.isEmpty())
+                continue;
+            const auto column = static_cast<std::size_t>(part.left() - bounds.left());
+            if (part.width() == 1 && lows[column] > highs[column]) {
+                lows[column] = part.top();
+                highs[column] = part.bottom();
+            } else {
+                extra.push_back(part);
+            }
+        }
+        // One detach for the whole image: scanLine() checks for one on every call.
+        QRgb* const origin = reinterpret_cast<QRgb*>(canvas.bits());
+        const qsizetype stride = canvas.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        const QRgb pixel = color.rgba();
+        const int* const low = lows.data();
+        const int* const high = highs.data();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            QRgb* const row = origin + (y - bounds.top()) * stride;
+            for (int x = 0; x < wide; ++x)
+                row[x] = (low[x] <= y) & (y <= high[x]) ? pixel : QRgb(0);
+        }
+        for (const QRect& part : extra)
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::fill_n(origin + (y - bounds.top()) * stride + (part.left() - bounds.left()), part.width(), pixel);
+        painter->drawImage(bounds.topLeft(), canvas, QRect(QPoint(0, 0), bounds.size()));
+        return true;
+    }
+
+    // Kept between draws: the area hardly changes size.
+    mutable QImage canvas;
+    mutable std::vector<int> lows;
+    mutable std::vector<int> highs;
+    mutable std::vector<QRect> extra;
 };
 
 } // namespace
