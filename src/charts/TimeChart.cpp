@@ -206,6 +206,16 @@ void TimeChart::setAnalyzers(const AnalysisChains& chains, std::vector<const Sco
 void TimeChart::refresh()
 {
     getPreferences();
+    // A stopped analysis or a paused replay hands over nothing new: the picture stays as it is, instead of a
+    // redraw four times a second for nothing.
+    std::vector<ShownWindow> windows;
+    for (const auto* analyzer : analyzers)
+        if (analyzer)
+            windows.push_back({analyzer, analyzer->history.total, analyzer->history.held, analyzer->sampleCount,
+                               analyzer->signal.sampleRate, analyzer->scopeLength, analyzer->signal.unit});
+    if (hasData_ && windows == shownWindows)
+        return;
+    shownWindows = std::move(windows);
     std::vector<LineSeries> series;
     std::vector<std::string> xUnits;
     std::vector<std::string> yUnits;

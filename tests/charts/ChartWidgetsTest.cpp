@@ -883,6 +883,60 @@ TEST(TimeChartWindow, DrawsTheLineWithoutGapsWhateverItsFrequency)
     }
 }
 
+// A refresh without new samples leaves the picture as it is; the first one draws, and so does every one after new
+// samples or a window started afresh.
+TEST(TimeChartWindow, RedrawsOnlyWhenTheWindowChanged)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    chains.push_back(makeProcessingChain(ChainKind::Vibration));
+    auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
+    scope.configure(SignalInfo{1000, "g"}, AnalysisSettings{}, PreferencesStore{});
+    const auto push = [&scope](double level) {
+        auto block = std::make_shared<std::vector<double>>(100, level);
+        scope.push(block, 100, LocalDateTime{});
+    };
+    push(2.0);
+    TimeChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {&scope});
+    chart.resize(600, 300);
+    chart.show();
+    // The empty chart's own replot, queued when it was made and shown.
+    processEventsFor(20);
+    QSignalSpy replots(chart.plot(), &QCustomPlot::beforeReplot);
+    const auto refreshAndPaint = [&] {
+        scheduler.advance(TimeChart::refreshPeriod);
+        processEventsFor(20);
+    };
+    refreshAndPaint();
+    ASSERT_TRUE(chart.hasData());
+    EXPECT_EQ(replots.count(), 1) << "the first frame";
+    EXPECT_GE(chart.state().maxY, 2.0);
+
+    refreshAndPaint();
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 1) << "nothing new";
+
+    push(-5.0);
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 2) << "new samples";
+    EXPECT_LE(chart.state().minY, -5.0);
+
+    // Started afresh with the same settings: the window holds nothing, and reads 0.
+    scope.configure(SignalInfo{1000, "g"}, AnalysisSettings{}, PreferencesStore{});
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 3) << "a window started afresh";
+    EXPECT_LT(chart.state().maxY, 2.0);
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 3);
+
+    // Other analysers: the next refresh draws them.
+    chart.setAnalyzers(chains, {&scope});
+    refreshAndPaint();
+    EXPECT_GE(replots.count(), 4) << "new analysers";
+}
+
 // The pixels of the plot in the colour: as painted on a raster pixmap, and as any other painter gets them (here
 // recorded in a picture and played on an image).
 struct LinePixels {
