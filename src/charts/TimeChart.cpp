@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -138,17 +139,20 @@ private:
         // ends in it) is written apart. Written row by row, in the order of memory: down the columns, every pixel
         // was a miss of the cache.
         const int wide = bounds.width();
-        lows.assign(static_cast<std::size_t>(wide), std::numeric_limits<int>::max());
-        highs.assign(static_cast<std::size_t>(wide), std::numeric_limits<int>::min());
+        // A column's rows as their first and their count less one, in unsigned arithmetic: one comparison per
+        // pixel, which the compiler does four pixels at a time. A column without a run starts at a row no
+        // bounds reach.
+        tops.assign(static_cast<std::size_t>(wide), 0x80000000u);
+        spans.assign(static_cast<std::size_t>(wide), 0u);
         extra.clear();
         for (const QRect& run : runs) {
             const QRect part = run & bounds;
             if (part.isEmpty())
                 continue;
             const auto column = static_cast<std::size_t>(part.left() - bounds.left());
-            if (part.width() == 1 && lows[column] > highs[column]) {
-                lows[column] = part.top();
-                highs[column] = part.bottom();
+            if (part.width() == 1 && tops[column] == 0x80000000u) {
+                tops[column] = static_cast<std::uint32_t>(part.top());
+                spans[column] = static_cast<std::uint32_t>(part.height() - 1);
             } else {
                 extra.push_back(part);
             }
@@ -157,12 +161,13 @@ private:
         QRgb* const origin = reinterpret_cast<QRgb*>(canvas.bits());
         const qsizetype stride = canvas.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
         const QRgb pixel = color.rgba();
-        const int* const low = lows.data();
-        const int* const high = highs.data();
+        const std::uint32_t* const top = tops.data();
+        const std::uint32_t* const span = spans.data();
         for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
             QRgb* const row = origin + (y - bounds.top()) * stride;
+            const auto at = static_cast<std::uint32_t>(y);
             for (int x = 0; x < wide; ++x)
-                row[x] = (low[x] <= y) & (y <= high[x]) ? pixel : QRgb(0);
+                row[x] = at - top[x] <= span[x] ? pixel : QRgb(0);
         }
         for (const QRect& part : extra)
             for (int y = part.top(); y <= part.bottom(); ++y)
@@ -173,8 +178,8 @@ private:
 
     // Kept between draws: the area hardly changes size.
     mutable QImage canvas;
-    mutable std::vector<int> lows;
-    mutable std::vector<int> highs;
+    mutable std::vector<std::uint32_t> tops;
+    mutable std::vector<std::uint32_t> spans;
     mutable std::vector<QRect> extra;
 };
 
