@@ -108,7 +108,7 @@ void measurePage(benchmark::State& state, int view, const char* devices = accele
             const double used = bench::threadSeconds() - cpu;
             state.SetIterationTime(used);
             state.counters["ui_s_per_signal_s"] = used / signal;
-            // The goal: at most 0.05, a twentieth of a core.
+            // The goal: at most 0.03 of a core for every page.
             state.counters["process_cpu_share"] = (processSeconds() - process) / signal;
         }
         // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level (94 dB on the

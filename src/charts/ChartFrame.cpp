@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "charts/ChartInput.h"
+#include "charts/ChartPlot.h"
 #include "model/Console.h"
 
 namespace sonvarex::ui {
@@ -48,7 +49,7 @@ ChartFrame::ChartFrame(Scheduler& scheduler, const AppLocalizations& localizatio
     // The right inset lies inside the plot widget, as margin of its axis rectangle: the library draws no tick
     // label that would cross the widget's edge, so the label at the right end of an axis needs the room.
     plotRow->setContentsMargins(plotInsetLeft, 0, 0, 0);
-    plot_ = new QCustomPlot(this);
+    plot_ = new ChartPlot(this);
     plot_->setMinimumHeight(120);
     plot_->setMouseTracking(true);
     plot_->setNoAntialiasingOnDrag(true);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "charts/AxisArithmetic.h"
 #include "charts/ChartInput.h"
@@ -96,12 +99,88 @@ protected:
             previous = &point;
         }
         close();
+        if (paintThroughImage(painter, runs, color))
+            return;
         painter->save();
         painter->setPen(Qt::NoPen);
         painter->setBrush(color);
         painter->drawRects(runs);
         painter->restore();
     }
+
+private:
+    // The raster engine fills a rectangle row by row, a call per row: a run one pixel wide cost a call per pixel,
+    // most of the page's time for a tone that fills every column. Written into an image of the runs' bounds, row
+    // by row, the pixels cost a store each and the image one blend. Only where that gives the rectangles' pixels:
+    // a raster device painted in its own pixels, an opaque colour drawn over what is there.
+    bool paintThroughImage(QCPPainter* painter, const QVector<QRect>& runs, const QColor& color) const
+    {
+        const QPaintEngine* engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || color.alpha() != 255 ||
+            painter->deviceTransform().type() > QTransform::TxTranslate ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
+            return false;
+        QRect bounds;
+        for (const QRect& run : runs)
+            bounds |= run;
+        if (painter->hasClipping()) {
+            // The layer clips to a rectangle; any other clip is left to the painter.
+            const QRegion clip = painter->clipRegion();
+            if (clip.rectCount() > 1)
+                return false;
+            bounds &= clip.boundingRect();
+        }
+        if (bounds.isEmpty())
+            return true;
+        if (canvas.width() < bounds.width() || canvas.height() < bounds.height())
+            canvas = QImage(std::max(canvas.width(), bounds.width()), std::max(canvas.height(), bounds.height()),
+                            QImage::Format_ARGB32_Premultiplied);
+        // Each column's run as its rows; a second run in a column (where a gap of values that are not numbers
+        // ends in it) is written apart. Written row by row, in the order of memory: down the columns, every pixel
+        // was a miss of the cache.
+        const int wide = bounds.width();
+        // A column's rows as their first and their count less one, in unsigned arithmetic: one comparison per
+        // pixel, which the compiler does four pixels at a time. A column without a run starts at a row no
+        // bounds reach.
+        tops.assign(static_cast<std::size_t>(wide), 0x80000000u);
+        spans.assign(static_cast<std::size_t>(wide), 0u);
+        extra.clear();
+        for (const QRect& run : runs) {
+            const QRect part = run & bounds;
+            if (part.isEmpty())
+                continue;
+            const auto column = static_cast<std::size_t>(part.left() - bounds.left());
+            if (part.width() == 1 && tops[column] == 0x80000000u) {
+                tops[column] = static_cast<std::uint32_t>(part.top());
+                spans[column] = static_cast<std::uint32_t>(part.height() - 1);
+            } else {
+                extra.push_back(part);
+            }
+        }
+        // One detach for the whole image: scanLine() checks for one on every call.
+        QRgb* const origin = reinterpret_cast<QRgb*>(canvas.bits());
+        const qsizetype stride = canvas.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        const QRgb pixel = color.rgba();
+        const std::uint32_t* const top = tops.data();
+        const std::uint32_t* const span = spans.data();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            QRgb* const row = origin + (y - bounds.top()) * stride;
+            const auto at = static_cast<std::uint32_t>(y);
+            for (int x = 0; x < wide; ++x)
+                row[x] = at - top[x] <= span[x] ? pixel : QRgb(0);
+        }
+        for (const QRect& part : extra)
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::fill_n(origin + (y - bounds.top()) * stride + (part.left() - bounds.left()), part.width(), pixel);
+        painter->drawImage(bounds.topLeft(), canvas, QRect(QPoint(0, 0), bounds.size()));
+        return true;
+    }
+
+    // Kept between draws: the area hardly changes size.
+    mutable QImage canvas;
+    mutable std::vector<std::uint32_t> tops;
+    mutable std::vector<std::uint32_t> spans;
+    mutable std::vector<QRect> extra;
 };
 
 } // namespace
@@ -132,6 +211,16 @@ void TimeChart::setAnalyzers(const AnalysisChains& chains, std::vector<const Sco
 void TimeChart::refresh()
 {
     getPreferences();
+    // A stopped analysis or a paused replay hands over nothing new: the picture stays as it is, instead of a
+    // redraw four times a second for nothing.
+    std::vector<ShownWindow> windows;
+    for (const auto* analyzer : analyzers)
+        if (analyzer)
+            windows.push_back({analyzer, analyzer->history.total, analyzer->history.held, analyzer->sampleCount,
+                               analyzer->signal.sampleRate, analyzer->scopeLength, analyzer->signal.unit});
+    if (hasData_ && windows == shownWindows)
+        return;
+    shownWindows = std::move(windows);
     std::vector<LineSeries> series;
     std::vector<std::string> xUnits;
     std::vector<std::string> yUnits;

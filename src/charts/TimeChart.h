@@ -3,6 +3,7 @@
 // line in the input's colour, reduced to 720 columns, with the value range fitted and a margin. Refreshed and
 // redrawn every 250 ms; no tool buttons, cursors or zoom.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
     // refresh. The analysers must outlive the chart or the next call.
     void setAnalyzers(const AnalysisChains& chains, std::vector<const ScopeAnalyzer*> analyzers);
 
-    // One refresh now (the timer runs it every refreshPeriod).
+    // One refresh now (the timer runs it every refreshPeriod); nothing is redrawn while no analyser has new samples
+    // or settings since the last one.
     void refresh();
 
     const TimeChartState& state() const { return view; }
@@ -46,7 +48,20 @@ private:
     void draw();
     void hover(QPointF position);
 
+    // What an analyser's window was made of when it was last drawn.
+    struct ShownWindow {
+        const ScopeAnalyzer* analyzer = nullptr;
+        std::int64_t total = 0;
+        std::int64_t held = 0;
+        std::int64_t sampleCount = 0;
+        int rate = 0;
+        double scopeLength = 0.0;
+        std::string unit;
+        bool operator==(const ShownWindow&) const = default;
+    };
+
     TimeChartState view;
+    std::vector<ShownWindow> shownWindows;
     std::vector<const ScopeAnalyzer*> analyzers;
     std::vector<int> inputIndices;
     bool hasData_ = false;

@@ -1,6 +1,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QPicture>
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -881,6 +883,150 @@ TEST(TimeChartWindow, DrawsTheLineWithoutGapsWhateverItsFrequency)
                 EXPECT_GE(std::max({rows.back(), next.back(), columns[x + 2].back()}), bottom) << "column " << x;
             }
         }
+    }
+}
+
+// A refresh without new samples leaves the picture as it is; the first one draws, and so does every one after new
+// samples or a window started afresh.
+TEST(TimeChartWindow, RedrawsOnlyWhenTheWindowChanged)
+{
+    sonvarex::testing::TempDataFolder folder;
+    ManualScheduler scheduler;
+    AnalysisChains chains;
+    chains.push_back(makeProcessingChain(ChainKind::Vibration));
+    auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
+    scope.configure(SignalInfo{1000, "g"}, AnalysisSettings{}, PreferencesStore{});
+    const auto push = [&scope](double level) {
+        auto block = std::make_shared<std::vector<double>>(100, level);
+        scope.push(block, 100, LocalDateTime{});
+    };
+    push(2.0);
+    TimeChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, {&scope});
+    chart.resize(600, 300);
+    chart.show();
+    // The empty chart's own replot, queued when it was made and shown.
+    processEventsFor(20);
+    QSignalSpy replots(chart.plot(), &QCustomPlot::beforeReplot);
+    const auto refreshAndPaint = [&] {
+        scheduler.advance(TimeChart::refreshPeriod);
+        processEventsFor(20);
+    };
+    refreshAndPaint();
+    ASSERT_TRUE(chart.hasData());
+    EXPECT_EQ(replots.count(), 1) << "the first frame";
+    EXPECT_GE(chart.state().maxY, 2.0);
+
+    refreshAndPaint();
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 1) << "nothing new";
+
+    push(-5.0);
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 2) << "new samples";
+    EXPECT_LE(chart.state().minY, -5.0);
+
+    // Started afresh with the same settings: the window holds nothing, and reads 0.
+    scope.configure(SignalInfo{1000, "g"}, AnalysisSettings{}, PreferencesStore{});
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 3) << "a window started afresh";
+    EXPECT_LT(chart.state().maxY, 2.0);
+    refreshAndPaint();
+    EXPECT_EQ(replots.count(), 3);
+
+    // Other analysers: the next refresh draws them.
+    chart.setAnalyzers(chains, {&scope});
+    refreshAndPaint();
+    EXPECT_GE(replots.count(), 4) << "new analysers";
+}
+
+// The pixels of the plot in the colour: as painted on a raster pixmap, and as any other painter gets them (here
+// recorded in a picture and played on an image).
+struct LinePixels {
+    int inked = 0;     // in the raster picture
+    int differing = 0; // in one picture only
+};
+LinePixels linePixelsOnBothPainters(QCustomPlot* plot, const QColor& colour)
+{
+    const QImage raster = plot->toPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QPicture picture;
+    {
+        QCPPainter painter(&picture);
+        plot->toPainter(&painter, plot->width(), plot->height());
+    }
+    QImage played(plot->size(), QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+        QPainter painter(&played);
+        painter.drawPicture(0, 0, picture);
+    }
+    LinePixels pixels;
+    for (int y = 0; y < raster.height(); ++y)
+        for (int x = 0; x < raster.width(); ++x) {
+            const bool here = raster.pixelColor(x, y) == colour;
+            pixels.inked += here ? 1 : 0;
+            pixels.differing += here != (played.pixelColor(x, y) == colour) ? 1 : 0;
+        }
+    return pixels;
+}
+
+// The line as the plot paints it on its raster buffer (through an image of its own) and as any other painter gets
+// it (rectangles): the same pixels for a thin line, a tone that fills every column, noise, gaps of values that are
+// not numbers, and a line broken and taken up again inside one column.
+TEST(TimeChartWindow, PaintsTheLineAsTheRectanglesOfItsColumnsWouldOnAnyPainter)
+{
+    sonvarex::testing::TempDataFolder folder;
+    struct Case {
+        const char* name;
+        std::function<double(std::size_t)> sample;
+    };
+    const std::vector<Case> cases = {
+        {"3 Hz",
+         [](std::size_t i) { return std::sin(2.0 * std::numbers::pi * 3.0 * static_cast<double>(i) / 48000.0); }},
+        {"1 kHz",
+         [](std::size_t i) { return std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0); }},
+        {"noise", [](std::size_t i) { return std::sin(static_cast<double>(i * i % 7919)); }},
+    };
+    for (const Case& c : cases) {
+        ManualScheduler scheduler;
+        AnalysisChains chains;
+        chains.push_back(makeProcessingChain(ChainKind::Vibration));
+        auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
+        scope.configure(SignalInfo{48000, "g"}, AnalysisSettings{}, PreferencesStore{});
+        auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
+        for (std::size_t i = 0; i < samples->size(); ++i)
+            (*samples)[i] = c.sample(i);
+        for (std::size_t i = 23011; i < 23500; ++i)
+            (*samples)[i] = std::numeric_limits<double>::quiet_NaN();
+        scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+        TimeChart chart(scheduler, AppLocalizations::english());
+        chart.setAnalyzers(chains, {&scope});
+        chart.resize(900, 400);
+        chart.show();
+        scheduler.advance(TimeChart::refreshPeriod);
+        const LinePixels pixels = linePixelsOnBothPainters(chart.plot(), toQColor(chart.state().series[0].color));
+        EXPECT_GT(pixels.inked, 1000) << c.name;
+        EXPECT_EQ(pixels.differing, 0) << c.name;
+
+        if (std::string(c.name) != "noise")
+            continue;
+        // Points a quarter of a pixel apart, every third one not a number: each piece of the line starts in a
+        // column where the one before it ended. Unsampled, so that the painter gets every point.
+        auto* graph = chart.plot()->graph(0);
+        graph->setAdaptiveSampling(false);
+        const double pixel = chart.state().maxX / chart.plot()->axisRect()->width();
+        QVector<QCPGraphData> broken;
+        // Pieces in turn in the upper and the lower part: two runs in a column with a space between them.
+        for (int k = 0; k < 600; ++k) {
+            const double upper = k % 3 == 0 ? 0.9 : 0.4;
+            broken.push_back({0.3 + k * pixel / 4.0, k % 3 == 2  ? std::numeric_limits<double>::quiet_NaN()
+                                                     : k / 3 % 2 ? upper
+                                                                 : -upper});
+        }
+        graph->data()->set(broken, true);
+        const LinePixels pieces = linePixelsOnBothPainters(chart.plot(), graph->pen().color());
+        EXPECT_GT(pieces.inked, 10000);
+        EXPECT_EQ(pieces.differing, 0) << "pieces of a line in one column";
     }
 }
 
