@@ -95,3 +95,5 @@ void SpectrogramColorMap::updateMapImage()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SpectrogramColorMap.cpp"
