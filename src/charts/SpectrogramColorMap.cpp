@@ -119,3 +119,5 @@ void SpectrogramColorMap::updateMapImage()
 }
 
 } // namespace sonvarex::ui
+
+#include "moc_SpectrogramColorMap.cpp"
