@@ -438,17 +438,18 @@ void SpectrogramChart::drawMarks()
             position->setTypeY(QCPItemPosition::ptAxisRectRatio);
             position->setCoords(key, y);
         };
-        // As the waveform's strip shades A-B, translucent, so the cells stay readable under it.
+        // A-B in the waveform's yellow as bars along the lane's top and bottom edges: a veil over the span
+        // would change the colours its levels are read by.
         if (markSpan) {
-            auto* band = new QCPItemRect(chart);
-            band->setClipAxisRect(lane.rect);
-            place(band->topLeft, markSpan->first, 0.0);
-            place(band->bottomRight, markSpan->second, 1.0);
-            QColor fill = toQColor(selectionYellow);
-            fill.setAlpha(70);
-            band->setBrush(fill);
-            band->setPen(Qt::NoPen);
-            markItems.push_back(band);
+            for (const auto& [top, bottom] : {std::pair{0.0, 0.04}, std::pair{0.96, 1.0}}) {
+                auto* band = new QCPItemRect(chart);
+                band->setClipAxisRect(lane.rect);
+                place(band->topLeft, markSpan->first, top);
+                place(band->bottomRight, markSpan->second, bottom);
+                band->setBrush(toQColor(selectionYellow));
+                band->setPen(Qt::NoPen);
+                markItems.push_back(band);
+            }
         }
         for (const double time : markLines) {
             auto* line = new QCPItemStraightLine(chart);

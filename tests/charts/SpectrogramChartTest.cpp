@@ -290,7 +290,7 @@ TEST(SpectrogramChart, AWholeRecordShowsTheMarksAndTheABSpanOnEveryLane)
     chart.setMarks({2.0, 7.5}, std::make_pair(2.0, 7.5));
     chart.setRecord(record, rows, {0, 1}, {}, "Spectrogram", "dB");
     chart.plot()->replot();
-    ASSERT_EQ(chart.marks().size(), 6u) << "a shade and two lines on each of two lanes";
+    ASSERT_EQ(chart.marks().size(), 8u) << "two span bars and two lines on each of two lanes";
     std::vector<double> lineTimes;
     int shades = 0;
     for (QCPAbstractItem* item : chart.marks()) {
@@ -304,12 +304,14 @@ TEST(SpectrogramChart, AWholeRecordShowsTheMarksAndTheABSpanOnEveryLane)
             ++shades;
             EXPECT_DOUBLE_EQ(shade->topLeft->coords().x(), 2.0);
             EXPECT_DOUBLE_EQ(shade->bottomRight->coords().x(), 7.5);
-            EXPECT_DOUBLE_EQ(shade->topLeft->coords().y(), 0.0);
-            EXPECT_DOUBLE_EQ(shade->bottomRight->coords().y(), 1.0);
+            // Along the lane's edges only, so the span's cells keep their colours.
+            const double top = shade->topLeft->coords().y();
+            const double bottom = shade->bottomRight->coords().y();
+            EXPECT_TRUE((top == 0.0 && bottom < 0.1) || (top > 0.9 && bottom == 1.0)) << top << " " << bottom;
         }
     }
     EXPECT_EQ(lineTimes, (std::vector{2.0, 7.5, 2.0, 7.5}));
-    EXPECT_EQ(shades, 2);
+    EXPECT_EQ(shades, 4);
 
     chart.setMarks({3.0}, std::nullopt);
     ASSERT_EQ(chart.marks().size(), 2u);

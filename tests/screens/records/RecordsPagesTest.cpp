@@ -1000,7 +1000,7 @@ TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIs
 
     page->tapMark(0); // A
     page->tapMark(1); // B
-    ASSERT_EQ(chart->marks().size(), 6u);
+    ASSERT_EQ(chart->marks().size(), 8u);
     int shades = 0;
     for (QCPAbstractItem* item : chart->marks())
         if (auto* shade = qobject_cast<QCPItemRect*>(item)) {
@@ -1008,7 +1008,7 @@ TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIs
             EXPECT_DOUBLE_EQ(shade->topLeft->coords().x(), 1.0);
             EXPECT_DOUBLE_EQ(shade->bottomRight->coords().x(), 3.0);
         }
-    EXPECT_EQ(shades, 2);
+    EXPECT_EQ(shades, 4) << "a bar at the top and the bottom of each lane";
 
     page->selectView(ReviewView::waveform);
     EXPECT_TRUE(page->detailWaveform()->isVisibleTo(page));
