@@ -180,9 +180,10 @@ void RecordReviewPage::started()
         const AnalysisSettings& settings = getAnalysisSettings();
         spectrogramChart_->setViewSettings(
             {settings.spectrogramSpan, settings.spectrogramTop, settings.spectrogramRange});
-        // A lane a channel, each tall enough to read; many channels make the page scroll.
+        // A lane a channel, each tall enough to read; many channels make the page scroll. One or two lanes take
+        // at least the height the waveform's charts and sliders take, so the view does not shrink the page.
         const int lanes = std::clamp(state_.record->chs, 1, 8);
-        spectrogramChart_->setFixedHeight(100 + 180 * lanes);
+        spectrogramChart_->setFixedHeight(100 + std::max(300, 180 * lanes));
         spectrogramLayout->addWidget(spectrogramChart_);
     }
     bodyLayout->addWidget(spectrogramBox);
