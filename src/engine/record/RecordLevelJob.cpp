@@ -1,7 +1,6 @@
 #include "engine/record/RecordLevelJob.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/analysis/IntegratingSoundLevelMeter.h"
 #include "engine/analysis/SignalRoute.h"
@@ -40,106 +39,38 @@ RecordLevelJob::~RecordLevelJob() = default;
 bool RecordLevelJob::start(const std::filesystem::path& wavPath, const RecordInfo& record,
                            const PreferencesStore& preferences)
 {
-    running = false;
-    progress = 0.0;
     result_.clear();
-    refusal = {};
-    message.clear();
-    status = RecordLevelStatus::Running;
-    reader = std::make_unique<WavRecordReader>();
-    if (!reader->openWav(wavPath)) {
-        refusal = reader->refusal();
-        const std::u8string path = wavPath.u8string();
-        finish(RecordLevelStatus::Failed, "Cannot read the record \"" + std::string(path.begin(), path.end()) + "\".");
-        return false;
-    }
-    channels = RecordChannels(record.transducers);
-    channels.take(*reader);
-    const auto count = static_cast<std::size_t>(reader->channels);
-
-    AnalysisSettings own;
-    own.cpbWeight = weighting;
-    inputs.clear();
-    try {
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::string unit = channels.unitText(j);
+    return open(wavPath, record, [&] {
+        AnalysisSettings own;
+        own.cpbWeight = weighting;
+        inputs.clear();
+        for (std::size_t j = 0; j < static_cast<std::size_t>(file().channels); ++j) {
+            const std::string unit = channels().unitText(j);
             if (!readsAsSound(unit)) {
                 inputs.push_back(nullptr);
                 continue;
             }
             auto input = std::make_unique<Input>();
             // As the replay's acoustic pages take it: the record's rate, never integrated.
-            input->route = makeSignalRoute(unit, reader->sampleRate, reader->sampleRate, CalculusType::none,
+            input->route = makeSignalRoute(unit, file().sampleRate, file().sampleRate, CalculusType::none,
                                            HighPassFilter::none, preferences);
             input->chain.configure(input->route.signal, own, preferences);
             inputs.push_back(std::move(input));
         }
-    } catch (const std::exception& e) {
-        finish(RecordLevelStatus::Failed, e.what());
-        return false;
-    }
-    frames = reader->frameCount();
-    block.assign(count, std::vector<double>(static_cast<std::size_t>(std::min(blockFrames, frames))));
-    done = 0;
-    running = true;
-    if (frames == 0 || std::none_of(inputs.begin(), inputs.end(), [](const auto& input) { return input != nullptr; }))
-        finish(RecordLevelStatus::Done);
-    return true;
+        return std::any_of(inputs.begin(), inputs.end(), [](const auto& input) { return input != nullptr; });
+    });
 }
 
-double RecordLevelJob::step()
+RecordBlockWalk::RoutedInput RecordLevelJob::input(std::size_t channel)
 {
-    if (finished())
-        return progress;
-    if (!running) {
-        finish(RecordLevelStatus::Cancelled);
-        return progress;
-    }
-    try {
-        const std::int64_t count = channels.read(*reader, block, done, std::min(blockFrames, frames - done));
-        if (count <= 0) {
-            refusal = WavRefusal{WavProblem::truncated, 0, {}, 0};
-            finish(RecordLevelStatus::Failed, "The record's file ended before its frames did.");
-            return progress;
-        }
-        for (std::size_t j = 0; j < inputs.size(); ++j) {
-            if (!inputs[j])
-                continue;
-            Input& input = *inputs[j];
-            const std::span<const double> values(block[j].data(), static_cast<std::size_t>(count));
-            pushRouted(input.route.resampler.get(), input.route.converter ? &*input.route.converter : nullptr,
-                       values, input.chain, {});
-        }
-        done += count;
-    } catch (const std::exception& e) {
-        finish(RecordLevelStatus::Failed, e.what());
-        return progress;
-    }
-    progress = static_cast<double>(done) / static_cast<double>(frames);
-    if (done >= frames)
-        finish(RecordLevelStatus::Done);
-    return progress;
+    if (channel >= inputs.size() || !inputs[channel])
+        return {};
+    return {&inputs[channel]->route, &inputs[channel]->chain};
 }
 
-std::int64_t RecordLevelJob::heldValues() const
+void RecordLevelJob::ended(RecordJobStatus outcome)
 {
-    std::int64_t values = 0;
-    for (const auto& buffer : block)
-        values += static_cast<std::int64_t>(buffer.capacity());
-    return values;
-}
-
-void RecordLevelJob::finish(RecordLevelStatus end, std::string why)
-{
-    status = end;
-    running = false;
-    message = std::move(why);
-    if (reader) {
-        reader->closeWav();
-        reader.reset();
-    }
-    if (end == RecordLevelStatus::Done) {
-        progress = 1.0;
+    if (outcome == RecordJobStatus::Done) {
         result_.assign(inputs.size(), std::nullopt);
         for (std::size_t j = 0; j < inputs.size(); ++j) {
             if (!inputs[j] || !inputs[j]->chain.meter.valid)
@@ -150,7 +81,6 @@ void RecordLevelJob::finish(RecordLevelStatus end, std::string why)
         }
     }
     inputs.clear();
-    block.clear();
 }
 
 } // namespace sonvarex

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/record/RecordChannels.h"
-#include "engine/record/WavRecordReader.h"
+#include "engine/record/RecordBlockWalk.h"
 #include "model/AppLocalizations.h"
 #include "model/RecordInfo.h"
 
@@ -33,49 +32,34 @@ struct RecordSoundLevels {
     std::string peakLabel;        // "dB(C)" or "dBFS(C)"
 };
 
-enum class RecordLevelStatus { Running, Done, Cancelled, Failed };
+// The walk's status, by the name the level's callers know.
+using RecordLevelStatus = RecordJobStatus;
 
-class RecordLevelJob {
+class RecordLevelJob : public RecordBlockWalk {
 public:
     // A sound level meter's default weighting: a record's details are not a page with a weighting of its own.
     static constexpr AcousticWeightingMode weighting = AcousticWeightingMode::A;
-    static constexpr std::int64_t blockFrames = 16384;
 
     RecordLevelJob();
-    ~RecordLevelJob();
+    ~RecordLevelJob() override;
     RecordLevelJob(const RecordLevelJob&) = delete;
     RecordLevelJob& operator=(const RecordLevelJob&) = delete;
 
     // Opens the record's file and readies a meter per input that reads as sound, its values taken as the replay
     // takes them to its chain. False when it cannot start: status Failed, and why in message and refusal.
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const PreferencesStore& preferences);
-    // One block of every input; returns the progress. After the last block, a cancel or a failure the job has
-    // finished and step does nothing more.
-    double step();
-    void cancel() { running = false; }
-    bool finished() const { return status != RecordLevelStatus::Running; }
 
     // Per channel, none for one that does not read as sound or has no level; empty unless done.
     const std::vector<std::optional<RecordSoundLevels>>& result() const { return result_; }
     // The samples the job holds while it runs: a block of every channel.
-    std::int64_t heldValues() const;
-
-    bool running = false; // set by start; cleared by the caller to cancel
-    double progress = 0.0;
-    RecordLevelStatus status = RecordLevelStatus::Failed;
-    std::string message; // why it failed, for the console
-    WavRefusal refusal;  // why the record's file did not open, when it did not
+    std::int64_t heldValues() const { return blockValues(); }
 
 private:
-    void finish(RecordLevelStatus end, std::string why = {});
+    RoutedInput input(std::size_t channel) override;
+    void ended(RecordJobStatus outcome) override;
 
-    std::unique_ptr<WavRecordReader> reader;
-    RecordChannels channels;
     struct Input;
     std::vector<std::unique_ptr<Input>> inputs; // per channel, none for one that does not read as sound
-    std::vector<std::vector<double>> block;
-    std::int64_t frames = 0;
-    std::int64_t done = 0;
     std::vector<std::optional<RecordSoundLevels>> result_;
 };
 

@@ -14,15 +14,15 @@
 #include "engine/analysis/FftAnalyzer.h"
 #include "engine/analysis/SignalRoute.h"
 #include "engine/analysis/Spectrogram.h"
-#include "engine/record/RecordChannels.h"
-#include "engine/record/WavRecordReader.h"
+#include "engine/record/RecordBlockWalk.h"
 #include "model/RecordInfo.h"
 
 namespace sonvarex {
 
 class PreferencesStore;
 
-enum class SpectrogramJobStatus { Running, Done, Cancelled, Failed };
+// The walk's status, by the name the spectrogram's callers know.
+using SpectrogramJobStatus = RecordJobStatus;
 
 struct RecordSpectrogram {
     int columns = 0; // the given columns, or fewer for a record of fewer frames
@@ -35,11 +35,11 @@ struct RecordSpectrogram {
     std::vector<std::vector<float>> levels;
 };
 
-class RecordSpectrogramJob {
+class RecordSpectrogramJob : public RecordBlockWalk {
 public:
     // Raises std::invalid_argument for fewer than one column.
     RecordSpectrogramJob(int columns, SpectrogramRows rows);
-    ~RecordSpectrogramJob();
+    ~RecordSpectrogramJob() override;
     // The inputs' analysers call back into the job.
     RecordSpectrogramJob(const RecordSpectrogramJob&) = delete;
     RecordSpectrogramJob& operator=(const RecordSpectrogramJob&) = delete;
@@ -49,43 +49,26 @@ public:
 // settings ask, in the unit the preferences show. False when it cannot start: status Failed, and why in message and refusal.
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const AnalysisSettings& settings,
                const PreferencesStore& preferences);
-    // One block of every input; returns the progress. After the last block, a cancel or a failure the job has
-    // finished and step does nothing more.
-    double step();
-    void cancel() { running = false; }
-    bool finished() const { return status != SpectrogramJobStatus::Running; }
 
     // Empty unless done.
     const RecordSpectrogram& result() const { return result_; }
     // The values the job holds while it runs: the cells, the block read and the inputs' FFT histories.
     std::int64_t heldValues() const;
 
-    bool running = false; // set by start; cleared by the caller to cancel
-    double progress = 0.0;
-    SpectrogramJobStatus status = SpectrogramJobStatus::Failed;
-    std::string message; // why it failed, for the console
-    WavRefusal refusal;  // why the record's file did not open, when it did not
-
-    static constexpr std::int64_t blockFrames = 16384;
-
 private:
-    void finish(SpectrogramJobStatus end, std::string why = {});
+    RoutedInput input(std::size_t channel) override;
+    void ended(RecordJobStatus outcome) override;
     void addFrame(std::size_t input, const SpectrumResult& frame);
 
     const int maxColumns;
     const SpectrogramRows rows;
-    std::unique_ptr<WavRecordReader> reader;
-    RecordChannels channels;
     struct Input;
     std::vector<std::unique_ptr<Input>> inputs;
     std::vector<std::function<double(double)>> levels;
     std::vector<std::int64_t> framesDone; // per input
-    std::vector<std::vector<double>> block;
     std::optional<SpectrumRowPlan> plan;
     std::vector<float> reduced; // one frame's rows
-    std::int64_t frames = 0;    // of the record
     std::int64_t spectra = 0;   // whole frames per input
-    std::int64_t done = 0;
     RecordSpectrogram result_;
     RecordSpectrogram building;
 };
