@@ -12,11 +12,8 @@ using namespace sonvarex;
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "make") == 0) {
-        std::filesystem::create_directories(argv[2]);
-        bench::ExportBenchRecord::write(std::filesystem::path(argv[2]) / "rec.wav");
+    if (bench::ExportBenchRecord::makeCommand(argc, argv))
         return 0;
-    }
     if (argc == 4 && std::strcmp(argv[1], "csv") == 0) {
         CsvExporter exporter;
         ExportJob job(false);

@@ -17,11 +17,8 @@ using namespace sonvarex;
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "make") == 0) {
-        std::filesystem::create_directories(argv[2]);
-        bench::ExportBenchRecord::write(std::filesystem::path(argv[2]) / "rec.wav");
+    if (bench::ExportBenchRecord::makeCommand(argc, argv))
         return 0;
-    }
     const bool idle = argc == 2 && std::strcmp(argv[1], "idle") == 0;
     if (!idle && !(argc >= 3 && argc <= 6 && argc != 5 && std::strcmp(argv[1], "run") == 0)) {
         std::fprintf(stderr, "usage: %s make DIR | run IN.wav [LINES [COLUMNS ROWS]] | idle\n", argv[0]);

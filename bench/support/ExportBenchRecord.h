@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "engine/record/WavRecordWriter.h"
@@ -60,6 +61,16 @@ struct ExportBenchRecord {
         }
         writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
         writer.finishWav();
+    }
+
+    // The runs' shared "make DIR" command: writes DIR/rec.wav when the arguments are that command.
+    static bool makeCommand(int argc, char** argv)
+    {
+        if (argc != 3 || std::string_view(argv[1]) != "make")
+            return false;
+        std::filesystem::create_directories(argv[2]);
+        write(std::filesystem::path(argv[2]) / "rec.wav");
+        return true;
     }
 };
 
