@@ -67,8 +67,17 @@ public:
         if (lines == shown)
             return;
         shown = std::move(lines);
+        // The card keeps asking for its widest text while the new one is within a few digits of it, so digits
+        // that come and go neither shift the cards of a narrow panel nor lay the window out again; a text much
+        // narrower (an overload gone) gives its room back.
+        const int wide = textWidth();
+        const int slack = 3 * fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        const int hint = wide > widest || wide < widest - slack ? wide : widest;
+        const bool changed = hint != widest;
+        widest = hint;
         cut();
-        updateGeometry();
+        if (changed)
+            updateGeometry();
     }
     QString wholeText() const
     {
@@ -79,13 +88,7 @@ public:
     }
     bool elided() const { return !toolTip().isEmpty(); }
 
-    QSize sizeHint() const override
-    {
-        int wide = 0;
-        for (const Line& line : shown)
-            wide = std::max(wide, fontMetrics().horizontalAdvance(plain(line)));
-        return {wide + sides(), QLabel::sizeHint().height()};
-    }
+    QSize sizeHint() const override { return {widest + sides(), QLabel::sizeHint().height()}; }
     QSize minimumSizeHint() const override
     {
         return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("W…")) + sides()),
@@ -97,6 +100,13 @@ protected:
     {
         QLabel::resizeEvent(event);
         cut();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        // Widths in another font say nothing of this one.
+        if (event->type() == QEvent::FontChange)
+            widest = textWidth();
+        QLabel::changeEvent(event);
     }
 
 private:
@@ -112,6 +122,13 @@ private:
         return colour.isValid() ? QStringLiteral("<span style=\"color:%1\">%2</span>")
                                       .arg(colour.name(), text.toHtmlEscaped())
                                 : text.toHtmlEscaped();
+    }
+    int textWidth() const
+    {
+        int wide = 0;
+        for (const Line& line : shown)
+            wide = std::max(wide, fontMetrics().horizontalAdvance(plain(line)));
+        return wide;
     }
     int sides() const
     {
@@ -164,6 +181,7 @@ private:
 
     int inset;
     std::vector<Line> shown;
+    int widest = 0;
 };
 
 } // namespace
@@ -171,7 +189,10 @@ private:
 MeasurementPanel::MeasurementPanel(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
     : QWidget(parent), scheduler(scheduler), localizations(localizations)
 {
-    grid = new QGridLayout(this);
+    body = new QWidget(this);
+    grid = new QGridLayout(body);
+    // What the grid's stretched columns made of the panel while it held the grid itself: wide in its row.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -221,9 +242,51 @@ void MeasurementPanel::refresh()
         updateCards();
 }
 
+QSize MeasurementPanel::sizeHint() const
+{
+    return body->sizeHint();
+}
+
+QSize MeasurementPanel::minimumSizeHint() const
+{
+    return body->minimumSizeHint();
+}
+
+bool MeasurementPanel::hasHeightForWidth() const
+{
+    return body->hasHeightForWidth();
+}
+
+int MeasurementPanel::heightForWidth(int width) const
+{
+    return body->heightForWidth(width);
+}
+
+bool MeasurementPanel::event(QEvent* event)
+{
+    // A new value text lays its card and the grid out again, four times a second; the window's layouts need to
+    // run only when the panel's hints changed. A hidden panel hears of no relayout of its body, so showing it
+    // checks too.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        reportHints();
+    return QWidget::event(event);
+}
+
+void MeasurementPanel::reportHints()
+{
+    const QSize hint = sizeHint();
+    const QSize minimum = minimumSizeHint();
+    if (hint == reportedHint && minimum == reportedMinimum)
+        return;
+    reportedHint = hint;
+    reportedMinimum = minimum;
+    updateGeometry();
+}
+
 void MeasurementPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    body->setGeometry(rect());
     if (columnsForWidth(columns, width(), grid->horizontalSpacing()) != laidColumns)
         placeCards();
 }
@@ -263,7 +326,7 @@ void MeasurementPanel::rebuildCards()
         const ValueItem& item = (*items)[i];
         builtCells.push_back(item.cells.size());
         const int position = static_cast<int>(i);
-        auto* card = new QWidget(this);
+        auto* card = new QWidget(body);
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);

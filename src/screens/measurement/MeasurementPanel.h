@@ -39,7 +39,13 @@ public:
     // Asks, in the compact form, then removes the cursor of the row at position; false when the row has none.
     bool removeCursorAt(int position);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -48,6 +54,8 @@ private:
     void placeCards();
     void updateCards();
     bool compact() const;
+    // Tells the page's layout when what the panel asks for has changed since it last told it.
+    void reportHints();
 
     Scheduler& scheduler;
     const AppLocalizations& localizations;
@@ -63,7 +71,11 @@ private:
     bool builtCompact = true;
     std::size_t builtItems = 0;
     std::vector<std::size_t> builtCells;
+    // The cards' grid lives on a widget of its own, so that its relayouts stop at the panel.
+    QWidget* body = nullptr;
     QGridLayout* grid = nullptr;
+    QSize reportedHint;
+    QSize reportedMinimum;
     std::vector<QWidget*> cards;
     std::vector<QLabel*> titles;
     std::vector<QLabel*> values;

@@ -100,5 +100,73 @@ TEST_F(MeasurementPanelTest, LongValuesAreCutToTheirCardAndNeverWidenTheWindow)
     }
 }
 
+// Counts the relayouts asked of a widget.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(MeasurementPanelTest, NewValuesLayOutTheWindowOnlyWhenThePanelNeedsAnotherSize)
+{
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "framed cards" : "compact cards");
+        getPreferences().showValuesSmall = !framed;
+        value = "0.125";
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        const int hint = panel->sizeHint().width();
+
+        // A steady signal: values four times a second whose digits come and go.
+        LayoutRequests requests;
+        window.installEventFilter(&requests);
+        for (const char* next : {"0.13", "0.1", "0.124", "0.12", "0.15"}) {
+            value = next;
+            scheduler.advance(250ms);
+            testing::processEventsFor(10);
+        }
+        window.removeEventFilter(&requests);
+        EXPECT_EQ(requests.count, 0);
+        EXPECT_TRUE(panel->cardTexts().front().endsWith(QStringLiteral("0.15")));
+
+        // An overload's long text asks for more room, and gives it back once gone.
+        value = "123456789.123456789 (overload, the input clips)";
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        EXPECT_GT(panel->sizeHint().width(), hint + 100);
+        value = "0.125";
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        EXPECT_EQ(panel->sizeHint().width(), hint);
+
+        // More rows, shown and hidden: the window gives the panel the height it now asks for.
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(hidden ? "while hidden" : "while shown");
+            const int before = panel->height();
+            if (hidden)
+                panel->hide();
+            for (int i = 0; i < 4; ++i)
+                items.push_back({"Extra", [this](const ProcessingChain&) { return ValueLabel{value, "m/s²"}; }, {}, {}});
+            scheduler.advance(250ms);
+            testing::processEventsFor(10);
+            if (hidden)
+                panel->show();
+            testing::processEventsFor(10);
+            EXPECT_GT(panel->height(), before);
+            EXPECT_EQ(panel->height(), panel->sizeHint().height());
+        }
+        items.resize(6);
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+    }
+}
+
 } // namespace
 } // namespace sonvarex::ui
