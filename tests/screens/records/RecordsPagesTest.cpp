@@ -962,6 +962,23 @@ TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
 namespace sonvarex::ui {
 namespace {
 
+// Whether a progress dialog was shown at all: a job as short as a few frames closes it before a modal poll
+// could see it.
+class ProgressSeen : public QObject {
+public:
+    ProgressSeen() { qApp->installEventFilter(this); }
+    ~ProgressSeen() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<ProgressDialog*>(object))
+            seen = true;
+        return false;
+    }
+};
+
 // Two inputs, 4 s of a 1 kHz tone at 8 kHz.
 RecordInfoPtr addToneRecord(RecordStore& store, double seconds = 4.0, const std::string& name = "Tones")
 {
@@ -982,10 +999,9 @@ TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIs
     record->segments = {{"Seg 1", 1.0, 8000}, {"Seg 2", 3.0, 24000}};
     RecordReviewPage* page = openReview(record);
     EXPECT_EQ(page->viewTabTexts(), QStringList({"Waveform", "Spectrogram"}));
-    bool progressShown = false;
-    onNextModal([&](QWidget* dialog) { progressShown = dialog->findChild<ProgressDialog*>() != nullptr; });
+    ProgressSeen progress;
     page->selectView(ReviewView::spectrogram);
-    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(progress.seen);
     SpectrogramChart* chart = page->spectrogramChart();
     ASSERT_TRUE(chart);
     EXPECT_TRUE(chart->isVisibleTo(page));
