@@ -826,6 +826,17 @@ std::vector<std::vector<int>> inkedRows(const QImage& image, const QRect& area, 
     return columns;
 }
 
+// One window of 48 kHz samples in the scope, not a number from gapFrom to gapTo.
+void fillWindow(ScopeAnalyzer& scope, const std::function<double(std::size_t)>& sample, std::size_t gapFrom,
+                std::size_t gapTo)
+{
+    scope.configure(SignalInfo{48000, "g"}, AnalysisSettings{}, PreferencesStore{});
+    auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
+    for (std::size_t i = 0; i < samples->size(); ++i)
+        (*samples)[i] = i >= gapFrom && i < gapTo ? std::numeric_limits<double>::quiet_NaN() : sample(i);
+    scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+}
+
 TEST(TimeChartWindow, DrawsTheLineWithoutGapsWhateverItsFrequency)
 {
     sonvarex::testing::TempDataFolder folder;
@@ -839,14 +850,11 @@ TEST(TimeChartWindow, DrawsTheLineWithoutGapsWhateverItsFrequency)
         AnalysisChains chains;
         chains.push_back(makeProcessingChain(ChainKind::Vibration));
         auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
-        scope.configure(SignalInfo{48000, "g"}, AnalysisSettings{}, PreferencesStore{});
-        auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
-        for (std::size_t i = 0; i < samples->size(); ++i)
-            (*samples)[i] = std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(i) / 48000.0);
         // A stretch that is not a number in the middle of the second.
-        for (std::size_t i = 23000; i < 25000; ++i)
-            (*samples)[i] = std::numeric_limits<double>::quiet_NaN();
-        scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+        fillWindow(
+            scope,
+            [&c](std::size_t i) { return std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(i) / 48000.0); },
+            23000, 25000);
         TimeChart chart(scheduler, AppLocalizations::english());
         chart.setAnalyzers(chains, {&scope});
         chart.resize(1100, 400);
@@ -992,13 +1000,7 @@ TEST(TimeChartWindow, PaintsTheLineAsTheRectanglesOfItsColumnsWouldOnAnyPainter)
         AnalysisChains chains;
         chains.push_back(makeProcessingChain(ChainKind::Vibration));
         auto& scope = static_cast<VibrationChain&>(*chains[0]).scope;
-        scope.configure(SignalInfo{48000, "g"}, AnalysisSettings{}, PreferencesStore{});
-        auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(scope.sampleCount));
-        for (std::size_t i = 0; i < samples->size(); ++i)
-            (*samples)[i] = c.sample(i);
-        for (std::size_t i = 23011; i < 23500; ++i)
-            (*samples)[i] = std::numeric_limits<double>::quiet_NaN();
-        scope.push(samples, static_cast<std::int64_t>(samples->size()), LocalDateTime{});
+        fillWindow(scope, c.sample, 23011, 23500);
         TimeChart chart(scheduler, AppLocalizations::english());
         chart.setAnalyzers(chains, {&scope});
         chart.resize(900, 400);

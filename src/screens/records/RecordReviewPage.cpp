@@ -525,22 +525,27 @@ QString RecordReviewPage::pageSizeText() const
     return pageSizeLabel ? pageSizeLabel->text() : QString();
 }
 
-QStringList RecordReviewPage::channelTabTexts() const
+namespace {
+
+QStringList tabTexts(const QTabBar* bar)
 {
     QStringList texts;
-    if (tabs)
-        for (int i = 0; i < tabs->count(); ++i)
-            texts.push_back(tabs->tabText(i));
+    if (bar)
+        for (int i = 0; i < bar->count(); ++i)
+            texts.push_back(bar->tabText(i));
     return texts;
+}
+
+} // namespace
+
+QStringList RecordReviewPage::channelTabTexts() const
+{
+    return tabTexts(tabs);
 }
 
 QStringList RecordReviewPage::viewTabTexts() const
 {
-    QStringList texts;
-    if (viewTabs)
-        for (int i = 0; i < viewTabs->count(); ++i)
-            texts.push_back(viewTabs->tabText(i));
-    return texts;
+    return tabTexts(viewTabs);
 }
 
 QStringList RecordReviewPage::markTexts() const
