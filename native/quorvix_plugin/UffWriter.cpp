@@ -59,7 +59,8 @@ std::string field(std::string_view text, std::size_t width)
     return out;
 }
 
-// An ID line: at most 80 bytes without cutting a UTF-8 character, no line breaks inside.
+// An ID line: at most 80 bytes without cutting a UTF-8 character, no line breaks inside; never blank, which
+// readers of the format take for a missing line: "NONE" for a text of nothing but blanks.
 std::string idLine(std::string_view text)
 {
     std::size_t length = std::min<std::size_t>(text.size(), 80);
@@ -70,6 +71,8 @@ std::string idLine(std::string_view text)
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
+    if (out.find_first_not_of(' ') == std::string::npos)
+        return "NONE";
     return out;
 }
 

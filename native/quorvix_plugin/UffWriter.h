@@ -15,7 +15,7 @@ struct UffSignal {
     std::uint64_t frameCount = 0; // values announced; record 7 states what actually arrived
     std::string unit;             // chooses the ordinate's data type
     std::string name;             // ID line 1 and the response entity
-    std::string description;      // ID line 2
+    std::string description;      // ID line 2; both "NONE" when blank
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 

@@ -25,6 +25,8 @@ void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const Analy
     fastFactor = -std::expm1(-1.0 / (fastTimeConstant * rate));
     slowFactor = -std::expm1(-1.0 / (slowTimeConstant * rate));
     fastSquare = slowSquare = 0.0;
+    settled = false;
+    held.clear();
     letter = weightingLabel(mode);
     label = soundLevelUnit(signal.unit, mode);
     peakLabel = soundLevelUnit(signal.unit, AcousticWeightingMode::C);
@@ -43,6 +45,7 @@ bool IntegratingSoundLevelMeter::continuesRun(const SignalInfo& signal, Acoustic
 
 void IntegratingSoundLevelMeter::restart()
 {
+    reset(); // what the start held belongs before the restart
     fastMaxSquare = fastSquare;
     slowMaxSquare = slowSquare;
     peak = 0.0;
@@ -51,6 +54,16 @@ void IntegratingSoundLevelMeter::restart()
     publish();
 }
 
+namespace {
+
+// The run's first stretch, from which the filters settle: a tenth of a second.
+std::size_t settlingSpan(int rate)
+{
+    return static_cast<std::size_t>(std::max(rate / 10, 1));
+}
+
+} // namespace
+
 void IntegratingSoundLevelMeter::push(const Samples& samples, std::int64_t count, const LocalDateTime&)
 {
     if (!weighting || !samples)
@@ -58,7 +71,71 @@ void IntegratingSoundLevelMeter::push(const Samples& samples, std::int64_t count
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(samples->size()));
     if (count == 0)
         return;
-    const double* input = samples->data();
+    if (settled) {
+        measure(samples->data(), count);
+        return;
+    }
+    held.insert(held.end(), samples->begin(), samples->begin() + count);
+    if (held.size() >= settlingSpan(rate))
+        reset();
+}
+
+void IntegratingSoundLevelMeter::reset()
+{
+    if (settled || held.empty() || !weighting)
+        return;
+    settle(held);
+    const std::vector<double> start = std::move(held);
+    held.clear();
+    measure(start.data(), static_cast<std::int64_t>(start.size()));
+}
+
+// A run starts on a signal that was there before it, and a weighting filter started from rest rings on the
+// switch-on: a steady tone's C-weighted peak would read 0.3 dB (63 Hz: 2 dB) over its crest until the ringing
+// dies. So the filters first run, output unused, over the signal's past as it most likely was: the start's first
+// samples up to the lag at which the signal best repeats itself (a whole number of periods of a steady tone),
+// looped for 32 time constants of the slowest pole (the 20.6 Hz pair). A steady tone then meets settled filters,
+// and a DC offset reads as the level that was always there, with no switch-on step. A start that does not repeat
+// itself (an impulse in the first samples, a burst after silence, noise) starts from rest, as a signal that
+// begins with the run; an impulse later in the loop has died away in its copies 20 ms and more before it.
+void IntegratingSoundLevelMeter::settle(const std::vector<double>& start)
+{
+    settled = true;
+    const auto n = static_cast<std::int64_t>(start.size());
+    const std::int64_t window = std::clamp<std::int64_t>(rate / 500, 8, 128);
+    const std::int64_t shortest = std::max<std::int64_t>(rate / 50, 1);
+    const std::int64_t longest = std::min<std::int64_t>(static_cast<std::int64_t>(settlingSpan(rate)), n) - window;
+    std::int64_t loop = 0;
+    double best = 0.0;
+    for (std::int64_t lag = shortest; lag <= longest; ++lag) {
+        double difference = 0.0, energy = 0.0;
+        for (std::int64_t k = 0; k < window; ++k) {
+            const double a = start[static_cast<std::size_t>(k)], b = start[static_cast<std::size_t>(lag + k)];
+            difference += (b - a) * (b - a);
+            energy += a * a + b * b;
+        }
+        // Silence repeats itself exactly.
+        const double mismatch = energy > 0.0 ? difference / energy : 0.0;
+        if (loop == 0 || mismatch < best) {
+            best = mismatch;
+            loop = lag;
+        }
+    }
+    // Within 1% of the energy: a tone in the noise of a real input repeats, a start that does not (near 1)
+    // does not.
+    if (loop == 0 || best > 0.01)
+        return;
+    const std::int64_t settling = std::max<std::int64_t>(rate / 4, loop);
+    std::vector<double> unused;
+    for (std::int64_t done = 0; done < settling; done += loop) {
+        weighting->process(start.data(), loop, unused);
+        if (peakWeighting)
+            peakWeighting->process(start.data(), loop, unused);
+    }
+}
+
+void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count)
+{
     weighting->process(input, count, weighted);
     const std::vector<double>* peakSource = &weighted;
     if (peakWeighting) {

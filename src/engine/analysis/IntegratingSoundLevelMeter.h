@@ -23,8 +23,11 @@ public:
     // the run's: then the readings and the filters go on where they stopped.
     void configure(const SignalInfo& signal, const AnalysisSettings& settings,
                    const PreferencesStore& preferences) override;
+    // The run's first tenth of a second is held until it has settled the filters; then it and every later
+    // sample is counted.
     void push(const Samples& samples, std::int64_t count, const LocalDateTime& time) override;
-    void reset() override {}
+    // Counts what the start still holds (a run shorter than the settling stretch).
+    void reset() override;
     // The user's Reset: the maxima, the equivalent level, the peak and the elapsed time start again from here;
     // the time weightings go on, so the maxima start from the levels of this moment.
     void restart();
@@ -45,6 +48,8 @@ public:
     bool resuming = false;
 
 private:
+    void measure(const double* input, std::int64_t count);
+    void settle(const std::vector<double>& start);
     void publish();
     bool continuesRun(const SignalInfo& signal, AcousticWeightingMode mode, const LevelScale& next) const;
 
@@ -54,6 +59,8 @@ private:
     AcousticWeightingMode mode = AcousticWeightingMode::N;
     std::optional<FrequencyWeightingFilter> weighting;
     std::optional<FrequencyWeightingFilter> peakWeighting; // none when the page's weighting is C itself
+    bool settled = false;
+    std::vector<double> held; // the run's first samples, until they settle the filters
     std::vector<double> weighted;
     std::vector<double> peakWeighted;
     double fastFactor = 0.0;

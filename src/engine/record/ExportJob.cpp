@@ -118,7 +118,13 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     target.record = record;
     // An entry of an older list holds no links: the file's calibration gives its values and units.
     target.record->transducers = recordLinksWithFile(record.transducers, *reader);
-    target.rawCounts = !reader->calibrations.has_value();
+    // The values and units the replay and the waveform show: a file without calibration in fractions of full
+    // scale (or its sensor identity's units), as an input not yet calibrated.
+    source = RecordChannels(record.transducers);
+    source.take(*reader);
+    target.units.clear();
+    for (int j = 0; j < std::max(0, record.chs); ++j)
+        target.units.push_back(shownUnit(source.unitText(static_cast<std::size_t>(j))));
     bool opened = false;
     std::string reason;
     int reasonNumber = 0;
@@ -139,7 +145,6 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     }
     exporter = &target;
     frames = reader->frameCount();
-    links = target.record->transducers;
     channels = std::max(0, record.chs);
     done = 0;
     channel = 0;
@@ -196,7 +201,7 @@ void ExportJob::writeCsvBlock()
     for (int j = 0; j < channels; ++j) {
         auto& list = blockLists[static_cast<std::size_t>(j)];
         list.assign(static_cast<std::size_t>(block), 0.0);
-        reader->readChannelBlock(j, list, done, block, links);
+        source.readChannel(*reader, j, list, done, block);
     }
     exporter->write(blockLists, done);
     done += block;
@@ -222,7 +227,7 @@ void ExportJob::writeUffBlock()
         const std::int64_t block = std::min(blockFrames, frames - done);
         blockLists.resize(1);
         blockLists.front().assign(static_cast<std::size_t>(block), 0.0);
-        reader->readChannelBlock(channel, blockLists.front(), done, block, links);
+        source.readChannel(*reader, channel, blockLists.front(), done, block);
         exporter->write(blockLists, done);
         progress = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
         done += block;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record/RecordChannels.h"
 #include "engine/record/RecordExport.h"
 #include "engine/record/WavRecordReader.h"
 #include "model/AppLocalizations.h"
@@ -69,7 +70,7 @@ private:
     std::unique_ptr<WavRecordReader> reader;
     RecordExporter* exporter = nullptr;
     std::filesystem::path output;
-    std::vector<TransducerLink> links;
+    RecordChannels source;
     // Kept from block to block: a fresh pair of block-sized vectors each time made glibc grow and trim its heap
     // once per block.
     std::vector<std::vector<double>> blockLists;

@@ -12,54 +12,11 @@
 #include "engine/analysis/SignalRoute.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
+#include "model/DateTime.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 
 namespace sonvarex {
-
-namespace {
-
-// Days since 1970-01-01 of a civil date and back (proleptic Gregorian calendar).
-std::int64_t playbackDaysFromCivil(std::int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-LocalDateTime playbackTimeAfter(const LocalDateTime& start, std::int64_t milliseconds)
-{
-    constexpr std::int64_t msPerDay = 86400000;
-    std::int64_t ms =
-        ((start.hour * 60 + start.minute) * 60 + start.second) * std::int64_t{1000} + start.millisecond + milliseconds;
-    std::int64_t days = playbackDaysFromCivil(start.year, start.month, start.day) + ms / msPerDay;
-    ms %= msPerDay;
-    if (ms < 0) {
-        ms += msPerDay;
-        --days;
-    }
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    LocalDateTime t = start;
-    t.year = static_cast<int>(yoe + era * 400 + (month <= 2));
-    t.month = month;
-    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.hour = static_cast<int>(ms / 3600000);
-    t.minute = static_cast<int>(ms / 60000 % 60);
-    t.second = static_cast<int>(ms / 1000 % 60);
-    t.millisecond = static_cast<int>(ms % 1000);
-    return t;
-}
-
-} // namespace
 
 RecordAnalysis::RecordAnalysis(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
                                ChainKind chainKind, Scheduler& scheduler, ChainFactory chainFactory)
@@ -229,7 +186,7 @@ void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& b
 LocalDateTime RecordAnalysis::blockTime() const
 {
     const std::int64_t rate = record->freq > 0 ? record->freq : 1;
-    return playbackTimeAfter(record->start, currentFrame * 1000 / rate);
+    return addMilliseconds(record->start, currentFrame * 1000 / rate);
 }
 
 void RecordAnalysis::stopPlayback()

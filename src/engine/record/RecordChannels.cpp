@@ -83,16 +83,40 @@ std::int64_t RecordChannels::read(WavRecordReader& file, std::span<std::vector<d
         return 0;
     std::vector<std::int32_t> raw(static_cast<std::size_t>(count * chs));
     const std::int64_t n = file.readRawFrames(raw, startFrame, count);
+    for (std::size_t j = 0; j < buffers.size(); ++j)
+        decode(file, raw, n, j, buffers[j]);
+    return n;
+}
+
+std::int64_t RecordChannels::readChannel(WavRecordReader& file, int channel, std::span<double> out,
+                                         std::int64_t startFrame, std::int64_t count) const
+{
+    if (channel < 0 || channel >= file.channels)
+        return 0;
+    if (!taken || calibrated)
+        return file.readChannelBlock(channel, out, startFrame, count, links);
+    if (sensitivities.size() != static_cast<std::size_t>(file.channels))
+        return 0;
+    count = std::min<std::int64_t>(count, static_cast<std::int64_t>(out.size()));
+    if (count <= 0)
+        return 0;
+    std::vector<std::int32_t> raw(static_cast<std::size_t>(count * file.channels));
+    const std::int64_t n = file.readRawFrames(raw, startFrame, count);
+    decode(file, raw, n, static_cast<std::size_t>(channel), out);
+    return n;
+}
+
+void RecordChannels::decode(const WavRecordReader& file, const std::vector<std::int32_t>& raw, std::int64_t frames,
+                            std::size_t channel, std::span<double> out) const
+{
     SampleDecoder decoder;
     decoder.gainCorrection = gainCorrection;
     decoder.rate = file.sampleRate;
     decoder.format = format;
-    for (std::size_t j = 0; j < buffers.size(); ++j) {
-        decoder.sensitivity = &sensitivities[j];
-        const std::vector<double> values = decodeSamples(decoder, raw, chs, n, static_cast<std::int64_t>(j));
-        std::copy(values.begin(), values.end(), buffers[j].begin());
-    }
-    return n;
+    decoder.sensitivity = &sensitivities[channel];
+    const std::vector<double> values =
+        decodeSamples(decoder, raw, file.channels, frames, static_cast<std::int64_t>(channel));
+    std::copy(values.begin(), values.end(), out.begin());
 }
 
 } // namespace sonvarex

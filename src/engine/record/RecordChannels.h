@@ -42,8 +42,16 @@ public:
     // the file's channels.
     std::int64_t read(WavRecordReader& file, std::span<std::vector<double>> buffers, std::int64_t startFrame,
                       std::int64_t count) const;
+    // One channel's frames [startFrame, startFrame + count) as read does, the count cut at out's size; 0 for a
+    // channel the file does not hold.
+    std::int64_t readChannel(WavRecordReader& file, int channel, std::span<double> out, std::int64_t startFrame,
+                             std::int64_t count) const;
 
 private:
+    // A channel of interleaved raw frames of a file without calibration, decoded into out.
+    void decode(const WavRecordReader& file, const std::vector<std::int32_t>& raw, std::int64_t frames,
+                std::size_t channel, std::span<double> out) const;
+
     std::vector<TransducerLink> recordLinks;
     bool taken = false;
     bool calibrated = true;

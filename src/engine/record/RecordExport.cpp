@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/analysis/AnalysisCaptions.h"
 #include "model/NumberText.h"
 
 namespace sonvarex {
@@ -40,12 +39,10 @@ constexpr std::size_t csvRowsPerWrite = 2048;
 
 } // namespace
 
-std::string exportChannelUnit(const RecordInfo& record, int channel, bool rawCounts)
+std::string RecordExporter::unitOf(int channel) const
 {
-    // Without a link the reader divides by 1: the values are counts, whatever the digital sensitivity says.
-    if (rawCounts || channel < 0 || static_cast<std::size_t>(channel) >= record.transducers.size())
-        return "";
-    return linkUnitText(record.transducers[static_cast<std::size_t>(channel)]);
+    return channel >= 0 && static_cast<std::size_t>(channel) < units.size() ? units[static_cast<std::size_t>(channel)]
+                                                                            : std::string();
 }
 
 // CSV --------------------------------------------------------------------------------------------------------------
@@ -181,7 +178,7 @@ bool CsvExporter::begin(int channel, std::int64_t)
         throw ExportError("Invalid parameter");
     std::string header = "Time(s)";
     for (int k = 1; k <= record->chs; ++k)
-        header += ",Ch" + std::to_string(k) + "(" + exportChannelUnit(*record, k - 1, rawCounts) + ")";
+        header += ",Ch" + std::to_string(k) + "(" + unitOf(k - 1) + ")";
     header += "\r\n";
     writer->replace(header);
     return true;
@@ -247,7 +244,7 @@ bool UffFileExporter::begin(int channel, std::int64_t frameCount)
 {
     if (!exporter || !record || frameCount < 0)
         return false;
-    return exporter->begin("Ch" + std::to_string(channel + 1), exportChannelUnit(*record, channel, rawCounts),
+    return exporter->begin("Ch" + std::to_string(channel + 1), unitOf(channel),
                            static_cast<std::uint64_t>(frameCount), record->start, static_cast<double>(record->freq));
 }
 

@@ -37,13 +37,14 @@ public:
 
     // Set by the job before the first begin.
     std::optional<RecordInfo> record;
-    // Set by the job when the file has no calibration, so the values are raw integer counts without a unit.
-    bool rawCounts = false;
-};
+    // Set by the job before the first begin: per channel, the unit of its values as the pages name it ("FS" for
+    // fractions of full scale).
+    std::vector<std::string> units;
 
-// The unit of the values of a channel as the reader gives them: the unit of the channel's transducer link when
-// the record has one, else of its digital sensitivity, else none; none for raw counts.
-std::string exportChannelUnit(const RecordInfo& record, int channel, bool rawCounts);
+protected:
+    // The channel's entry of units; "" for a channel it holds none for.
+    std::string unitOf(int channel) const;
+};
 
 // The output of a CSV export. It keeps no file open between calls: each call opens, writes and closes.
 class CsvFileWriter {

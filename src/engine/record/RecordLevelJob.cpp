@@ -73,7 +73,10 @@ void RecordLevelJob::ended(RecordJobStatus outcome)
     if (outcome == RecordJobStatus::Done) {
         result_.assign(inputs.size(), std::nullopt);
         for (std::size_t j = 0; j < inputs.size(); ++j) {
-            if (!inputs[j] || !inputs[j]->chain.meter.valid)
+            if (!inputs[j])
+                continue;
+            inputs[j]->chain.reset(); // a record shorter than the meter's settling stretch is read too
+            if (!inputs[j]->chain.meter.valid)
                 continue;
             const IntegratingSoundLevelMeter& meter = inputs[j]->chain.meter;
             result_[j] = RecordSoundLevels{meter.equivalentLevel, meter.fastMax, meter.slowMax, meter.peakLevel,

@@ -202,6 +202,26 @@ Recorder::Recorder(RecordAppMode appMode)
       stopCondition(newStopCondition(RecordStopConditionType::stopByUser)), state_(std::make_unique<State>())
 {}
 
+void Recorder::nameTemporaryFileByStart()
+{
+    // The header holds the start to the second only; the temporary name carries its milliseconds, as a plain
+    // start's name does from the press, so a recording that dies after its delay or trigger is adopted with the
+    // start it had. A name that cannot change keeps the press's.
+    State& s = *state_;
+    const std::string named = std::to_string(s.startEpochMs) + "-.wav";
+    if (s.tempPath.filename() == named)
+        return;
+    const fs::path renamed = freeRecordFileName(s.folderPath, named);
+    std::error_code ec;
+    fs::rename(s.tempPath, renamed, ec);
+    if (ec) {
+        consoleLine("The recording keeps its first name " + s.tempPath.string() + ": " + ec.message());
+        return;
+    }
+    s.tempPath = renamed;
+    s.writer->path = renamed;
+}
+
 Recorder::~Recorder()
 {
     // A recording never stopped keeps its temporary file, described up to its last sample.
@@ -383,6 +403,8 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
             s.startTime = LocalDateTime::fromEpochMilliseconds(s.startEpochMs);
             s.writer->startTime = s.startTime;
             headerChanged = true;
+            if (startCondition->kind() != RecordStartConditionType::startByUser)
+                nameTemporaryFileByStart();
         }
     }
     if (startIndex >= 0 && stopIndex < 0 && stopCondition) {

@@ -108,6 +108,8 @@ public:
     std::string lastRecordPath() const;
 
 private:
+    // Renames the temporary file after the start its condition found, to that start's milliseconds.
+    void nameTemporaryFileByStart();
     // Appends whole frames, as many as the size limit leaves room for; false when the recording stopped.
     bool writePiece(std::span<const std::int32_t> samples);
     // Ends the recording from inside the block processing: stored, the reason in lastMessage, never raises.

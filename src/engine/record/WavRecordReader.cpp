@@ -289,10 +289,11 @@ std::optional<WavRefusal> parseFile(std::FILE* file, std::int64_t length, Parsed
         if (idIs(chunk, "data")) {
             if (!haveFormat)
                 return refused(WavProblem::noFormat);
-            if (!unfinished && start + size > length)
-                return refused(WavProblem::dataPastEnd);
+            // A cut file's data runs past its end too: the cut is the cause.
             if (shorterThanSaid)
                 return refused(WavProblem::truncated);
+            if (!unfinished && start + size > length)
+                return refused(WavProblem::dataPastEnd);
             if (unfinished) {
                 out.dataOffset = start;
                 out.dataSize = (length - start) / out.format.blockAlign * out.format.blockAlign;

@@ -45,8 +45,8 @@ enum class WavProblem {
     noFormat,      // no "fmt " chunk before the data
     noData,        // no "data" chunk
     emptyData,     // a data chunk shorter than one frame
-    dataPastEnd,   // the data chunk runs past the end of the file
-    truncated,     // the file is shorter than its RIFF size, also where it ends before any data chunk
+    dataPastEnd,   // the data chunk runs past the end of a file as long as its RIFF size says
+    truncated,     // the file is shorter than its RIFF size, wherever the walk stops
     damagedChunk,  // a chunk of ours (or a second "fmt ") that does not read, named in chunk
 };
 

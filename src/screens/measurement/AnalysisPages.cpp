@@ -319,6 +319,13 @@ void AnalysisPage::layOut()
     layout()->addWidget(body);
     panel_ = new MeasurementPanel(services.scheduler, l, body);
     panel_->setRunning([this] { return state_->isAnalysisRunning(); });
+    // A replay's last slice comes with its end, after which a stopped page keeps what it showed: the values are
+    // read once more while the chains still hold the whole record.
+    if (RecordAnalysis* replay = state_->playback() ? state_->playback()->recordAnalysis() : nullptr)
+        replay->onFinished = [panel = QPointer<MeasurementPanel>(panel_)] {
+            if (panel)
+                panel->refresh();
+        };
 
     if (landscape_)
         layOutLandscape(secondView);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 
 #include "model/EnumerationLabels.h"
 
@@ -144,6 +145,71 @@ TEST_F(MeterFixture, PeakIsCWeightedWhateverThePagesWeighting)
     meter.restart();
     tone(1000.0, amplitudeAt(94.0), 1.0);
     EXPECT_NEAR(meter.peakLevel - meter.equivalentLevel, 3.01, 0.05);
+}
+
+// A run starts with its filters settled, as on a tone that was there before it: from the first reading on, a
+// steady tone's C-weighted peak is its crest, LC + 3.01 dB, whatever its phase at the start, and a tone on a DC
+// offset reads no switch-on step. C weights 1 kHz by 0 dB, 63.1 Hz by -0.8 dB, 997 Hz by 0 dB.
+TEST_F(MeterFixture, PeakOfASteadyToneIsItsCrestFromTheFirstReading)
+{
+    struct Case {
+        AcousticWeightingMode weighting;
+        double frequency;
+        double phase; // rad
+        double offset; // Pa
+        double cWeight; // dB
+        double noise = 0.0; // rms, Pa
+    };
+    const Case cases[] = {{AcousticWeightingMode::C, 1000.0, 0.0, 0.0, 0.0},
+                          {AcousticWeightingMode::A, 1000.0, 0.0, 0.0, 0.0},
+                          {AcousticWeightingMode::N, 1000.0, std::numbers::pi / 2, 0.0, 0.0},
+                          {AcousticWeightingMode::C, 997.0, 1.0, 0.0, 0.0},
+                          {AcousticWeightingMode::A, 63.096, 0.0, 0.0, -0.8},
+                          {AcousticWeightingMode::C, 63.096, 2.0, 0.0, -0.8},
+                          {AcousticWeightingMode::C, 1000.0, 0.0, 10.0, 0.0},
+                          // A calibrator's tone with the input's noise 54 dB under it.
+                          {AcousticWeightingMode::C, 1000.0, 0.5, 0.0, 0.0, 0.002}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz " + weightingLabel(c.weighting) + " from " +
+                     std::to_string(c.phase) + " rad on " + std::to_string(c.offset) + " Pa");
+        configure(c.weighting);
+        const double amplitude = amplitudeAt(94.0);
+        std::mt19937 generator(7);
+        std::normal_distribution<double> unit(0.0, 1.0);
+        std::int64_t n = 0;
+        for (int block = 0; block < 20; ++block) {
+            std::vector<double> values(meterRate / 10);
+            for (auto& v : values)
+                v = c.offset + c.noise * unit(generator) +
+                    amplitude * std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(n++) / meterRate +
+                                         c.phase);
+            pushValues(std::move(values));
+            ASSERT_TRUE(meter.valid) << "block " << block;
+            EXPECT_NEAR(meter.peakLevel, 94.0 + 3.01 + c.cWeight, 0.1) << "block " << block;
+        }
+        if (c.weighting == AcousticWeightingMode::C) {
+            EXPECT_NEAR(meter.peakLevel - meter.equivalentLevel, 3.01, 0.05);
+        }
+    }
+}
+
+// The settled start takes nothing from an event at the start: an impulse in the first sample reads as one after
+// a second of silence.
+TEST_F(MeterFixture, AnImpulseInTheFirstSampleReadsAsOneLater)
+{
+    double peaks[2] = {};
+    for (int late = 0; late < 2; ++late) {
+        configure(AcousticWeightingMode::A, "");
+        if (late)
+            silence(1.0);
+        std::vector<double> block(meterRate / 10, 0.0);
+        block[0] = 0.5;
+        pushValues(block);
+        silence(1.0);
+        peaks[late] = meter.peakLevel;
+    }
+    EXPECT_GT(peaks[0], -20.0);
+    EXPECT_NEAR(peaks[0], peaks[1], 0.01);
 }
 
 // An impulse is caught, either sign alike, and held; the time weightings barely see it. The weighting spreads a

@@ -282,6 +282,20 @@ TEST_F(SoundLevelReplayTest, AReplayReadsTheMeterOverTheRecordFromItsStart)
     EXPECT_NEAR(meter.equivalentLevel, 91.03, 0.1);
 }
 
+// The record opens on its tone at once: replayed in C, the peak is the tone's crest from the first slice on.
+TEST_F(SoundLevelReplayTest, TheReplaysPeakIsTheCrestOfTheRecordsToneFromTheFirstSlice)
+{
+    getAnalysisSettings().cpbWeight = AcousticWeightingMode::C;
+    const auto analysis = analysisOf(stepRecord());
+    ASSERT_TRUE(analysis->startPlayback());
+    const IntegratingSoundLevelMeter& meter = meterOf(*analysis);
+    for (int tick = 0; tick < 16; ++tick) {
+        scheduler.advance(RecordAnalysis::tickPeriod);
+        ASSERT_TRUE(meter.valid) << tick;
+        EXPECT_NEAR(meter.peakLevel, 94.0 + 3.01, 0.1) << tick;
+    }
+}
+
 // An extract from the step on is a record of its own: the meter reads the quiet half only.
 TEST_F(SoundLevelReplayTest, AReplayFromAStartFrameReadsFromThere)
 {

@@ -126,8 +126,10 @@ TEST_F(RecordExportTest, CsvHeaderUnitIsThatOfTheValuesBelowIt)
     const Case cases[] = {
         {true, twoG, twoG, "Time(s),Ch1(g),Ch2(Pa)"},
         {true, twoG, {{512.0, "", "g", transducer}, {512.0, "", "Pa", nullptr}}, "Time(s),Ch1(mV/g),Ch2(Pa)"},
-        // A plain WAV: raw counts, whatever the record says.
-        {false, twoG, twoG, "Time(s),Ch1(),Ch2()"},
+        // A plain WAV reads as the screen shows it, in fractions of full scale, whatever the record says; so
+        // does a recording of an input without calibration, whose links have no unit.
+        {false, twoG, twoG, "Time(s),Ch1(FS),Ch2(FS)"},
+        {true, {{8388607.0, "", "", nullptr}, {512.0, "", "Pa", nullptr}}, {}, "Time(s),Ch1(FS),Ch2(Pa)"},
         // An entry with fewer links than channels (an older list): the file's calibration gives the others.
         {true, twoG, {{512.0, "", "g", nullptr}}, "Time(s),Ch1(g),Ch2(Pa)"},
         {true, twoG, {}, "Time(s),Ch1(g),Ch2(Pa)"},
@@ -306,6 +308,7 @@ TEST_F(RecordExportTest, CsvWithoutRowsHoldsTheHeaderAlone)
     const fs::path out = folder.data() / "empty.csv";
     ASSERT_TRUE(exporter.open(out));
     exporter.record = makeRecord("empty.wav", 2, 1).info;
+    exporter.units = {"g", "g"};
     ASSERT_TRUE(exporter.begin(-1, 0));
     exporter.write({}, 0);
     exporter.end(-1);
@@ -628,6 +631,38 @@ std::vector<UffSignalRead> readUffSignals(const fs::path& path)
         signals.push_back(std::move(s));
     }
     return signals;
+}
+
+// An imported WAV without a calibration chunk: the values of both exports are the fractions of full scale the
+// replay and the waveform show, 16-bit counts over 2^15, in the unit FS.
+TEST_F(RecordExportTest, AnUncalibratedImportExportsFractionsOfFullScale)
+{
+    const RecordFile record = makeRecord("plain.wav", 2, 20000, false);
+    const auto fraction = [](std::int64_t frame, int channel) {
+        return static_cast<double>(((frame % 10000) + 1) * (channel + 1) * (channel % 2 ? -1 : 1)) / 32768.0;
+    };
+    const auto rows = exportedCsvCells(record.path, record.info);
+    ASSERT_EQ(rows.size(), 20001u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Time(s)", "Ch1(FS)", "Ch2(FS)"}));
+    for (const std::int64_t frame : {0, 1, 9999, 16384, 19999})
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(frame) + 1][static_cast<std::size_t>(c) + 1]),
+                        fraction(frame, c), 1e-6 * std::abs(fraction(frame, c)))
+                << frame << " " << c;
+
+    UffFileExporter exporter;
+    ExportJob job(true);
+    const fs::path out = exportOutputPath(record.path, true);
+    ASSERT_EQ(runExport(job, record.path, out, record.info, exporter).status, ExportStatus::Done);
+    const auto signals = readUffSignals(out);
+    ASSERT_EQ(signals.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        const UffSignalRead& s = signals[static_cast<std::size_t>(c)];
+        // I10, 3I5, 1X, the label in 20 columns, 1X, then the unit text in columns 48-67.
+        EXPECT_EQ(s.ordinateLine.substr(47), "FS                  ") << s.ordinateLine;
+        ASSERT_EQ(s.values.size(), 20000u);
+        EXPECT_NEAR(s.values[19999], fraction(19999, c), 1e-6 * std::abs(fraction(19999, c)));
+    }
 }
 
 TEST_F(RecordExportTest, UffReadsBackOneSignalPerChannelWithItsNameUnitAndSamples)

@@ -73,6 +73,28 @@ TEST_F(RecordLevelJobTest, AStepFrom94To74DecibelsReadsTheStandardsLevelsOverThe
     EXPECT_DOUBLE_EQ(job.progress, 1.0);
 }
 
+// A record that opens on its 94 dB tone, switched on at its first sample: the details' peak is the crest, as of
+// a tone that was there before the record began; a record shorter than the meter's settling stretch is read too.
+TEST_F(RecordLevelJobTest, ARecordThatOpensOnASteadyToneReadsItsCrestAsThePeak)
+{
+    for (const double seconds : {3.0, 0.05}) {
+        SCOPED_TRACE(seconds);
+        ToneRecordSpec spec;
+        spec.name = "Opening " + std::to_string(seconds);
+        spec.pieces = {{1000.0, 1.0, seconds}};
+        RecordLevelJob job;
+        ASSERT_TRUE(runToEnd(job, *writeToneRecord(spec)));
+        ASSERT_EQ(job.result().size(), 1u);
+        ASSERT_TRUE(job.result()[0]);
+        EXPECT_NEAR(job.result()[0]->equivalentLevel, 94.0, 0.05);
+        if (seconds > 1.0) {
+            EXPECT_NEAR(job.result()[0]->peakLevel, 97.0, 0.1);
+            EXPECT_NEAR(job.result()[0]->peakLevel - job.result()[0]->equivalentLevel, 3.01, 0.05)
+                << "A and C: 0 dB at 1 kHz";
+        }
+    }
+}
+
 // A sine at full scale has an RMS of 1 / sqrt 2 of it: -3.01 dBFS, its crest 0 dBFS.
 TEST_F(RecordLevelJobTest, AFullScaleSineOfAnUncalibratedMicrophoneReadsMinus3Point01DecibelsFullScale)
 {

@@ -80,6 +80,15 @@ protected:
             ASSERT_EQ(file.at(f, 0), f % 30000) << "frame " << f;
     }
 
+    // As expectWholeFile for a recording whose file starts at recording frame first.
+    static void expectWholeFileFrom(const RecordInfo& record, std::int64_t first, std::int64_t frames)
+    {
+        const auto file = readRecordFileBytes(resolveRecordPath(record.dataFile));
+        ASSERT_EQ(file.frames(), frames);
+        for (std::int64_t f = 0; f < frames; f += 97)
+            ASSERT_EQ(file.at(f, 0), (first + f) % 30000) << "frame " << f;
+    }
+
     SensorPtr sensor = micSensor();
 };
 
@@ -161,6 +170,37 @@ TEST_F(RecordRecoveryTest, TheRecordingUnderWayIsNeverAdoptedButAnAbandonedOneIs
     EXPECT_EQ(microsecondsBetween(recovery.adopted[0]->start, recovery.adopted[0]->stop), 9 * kBlock * 1000 / kRate * 1000);
     expectWholeFile(*recovery.adopted[0], 9 * kBlock);
     EXPECT_EQ(store->heldRecords().size(), 1u);
+}
+
+// A start one second after the press is known at the first block, 0.9 s after it came (it holds 0.1 s): a
+// recording that dies later is adopted from that start to the millisecond, not from its whole second nor from
+// the press.
+TEST_F(RecordRecoveryTest, AKilledRecordingOfADelayedStartKeepsItsStartToTheMillisecond)
+{
+    auto store = std::make_shared<RecordStore>();
+    std::optional<Recorder> recorder(RecordAppMode::Acoustic);
+    auto delayed = std::make_shared<DelayedStartCondition>();
+    delayed->delay = 1;
+    recorder->startCondition = delayed;
+    ASSERT_TRUE(recorder->startRecorder(sensor, SampleSpec{SampleFormat::PCM16, kRate}, 1, store));
+    std::int64_t fed = 0;
+    const std::int64_t before = epochMillisecondsNow();
+    feed(*recorder, fed, 1);
+    const std::int64_t after = epochMillisecondsNow();
+    feed(*recorder, fed, 19);
+    recorder.reset(); // dropped without a stop
+
+    const RecordRecovery recovery = adoptInterruptedRecordings(*store);
+    ASSERT_EQ(recovery.adopted.size(), 1u);
+    const RecordInfo& record = *recovery.adopted[0];
+    // 11025 - 1103 frames after the first block came: 899.95 ms, to the whole millisecond below.
+    const LocalDateTime earliest = LocalDateTime::fromEpochMilliseconds(before + 899);
+    const LocalDateTime latest = LocalDateTime::fromEpochMilliseconds(after + 900);
+    EXPECT_GE(record.start, earliest) << dateTimeText(record.start) << " before " << dateTimeText(earliest);
+    EXPECT_LE(record.start, latest) << dateTimeText(record.start) << " after " << dateTimeText(latest);
+    const std::int64_t frames = 20 * kBlock - kRate;
+    EXPECT_EQ(microsecondsBetween(record.start, record.stop), frames * 1000 / kRate * 1000);
+    expectWholeFileFrom(record, kRate, frames);
 }
 
 TEST_F(RecordRecoveryTest, ARecordWhoseListingFailedIsListedAtTheNextStart)

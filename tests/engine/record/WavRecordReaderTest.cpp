@@ -115,7 +115,7 @@ std::vector<FileCase> damagedFiles()
     truncatedData.resize(truncatedData.size() - 1);
     return {
         {"44 bytes", std::string(44, '\0'), WavProblem::notRiffWave},
-        {"exactly 44 bytes of header", good.substr(0, 44), WavProblem::dataPastEnd},
+        {"exactly 44 bytes of header", good.substr(0, 44), WavProblem::truncated},
         {"empty file", "", WavProblem::notRiffWave},
         {"not RIFF", notRiff, WavProblem::notRiffWave},
         {"not WAVE", notWave, WavProblem::notRiffWave},
@@ -154,7 +154,7 @@ std::vector<FileCase> damagedFiles()
          WavProblem::truncated},
         {"cut float file after its format", plainWav(fmtPayload(1, 48000, 32, -1, 3)).substr(0, 36),
          WavProblem::floatSamples},
-        {"data past the end of the file", truncatedData, WavProblem::dataPastEnd},
+        {"cut inside the data", truncatedData, WavProblem::truncated},
         {"data size field past the end", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"data", pcm16(), 0xFFFFFFF0u}}),
          WavProblem::dataPastEnd},
         {"no data chunk", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}, {"JUNK", "abcdefgh"}}),
@@ -232,6 +232,49 @@ TEST_F(WavRecordReaderTest, DamagedFilesAreNotRecordsAndLeaveTheReaderEmpty)
         std::vector<double> values(4);
         EXPECT_EQ(reader.readChannelBlock(0, values, 0, 4, {}), 0);
     }
+}
+
+// A record cut anywhere after its RIFF header, inside a chunk header, a chunk of ours or the data: the cause is
+// the cut. Only a data size that alone overruns a file of its RIFF size says the data runs past the end.
+TEST_F(WavRecordReaderTest, ACutRecordIsToldTruncatedWhereverItEnds)
+{
+    const std::string whole = fullRecord({1, -1, 2, -2, 3, -3, 4, -4});
+    const std::size_t dataStart = whole.size() - 16;
+    struct Cut {
+        const char* where;
+        std::size_t length;
+    };
+    const Cut cuts[] = {{"after WAVE", 12},
+                        {"inside the format's header", 16},
+                        {"inside the format", 30},
+                        {"after the format", 44},
+                        {"inside CAL1", 60},
+                        {"inside CALS", whole.size() - 16 - 8 - 128 - 8 - 30},
+                        {"inside RMET", dataStart - 8 - 60},
+                        {"inside the data's header", dataStart - 4},
+                        {"after the data's header", dataStart},
+                        {"inside the first frame", dataStart + 3},
+                        {"after three frames", dataStart + 12},
+                        {"one byte short", whole.size() - 1}};
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.where);
+        ASSERT_LT(cut.length, whole.size());
+        WavRecordReader reader;
+        EXPECT_FALSE(reader.openWav(write(whole.substr(0, cut.length))));
+        EXPECT_EQ(reader.refusal().problem, WavProblem::truncated);
+    }
+    for (std::size_t length = 12; length < whole.size(); ++length) {
+        WavRecordReader reader;
+        EXPECT_FALSE(reader.openWav(write(whole.substr(0, length))));
+        EXPECT_EQ(reader.refusal().problem, WavProblem::truncated) << length << " bytes";
+    }
+
+    // The RIFF size agrees with the file: nothing was cut, the data chunk's own size is wrong.
+    std::string overrun = whole;
+    overrun.replace(dataStart - 4, 4, le32(20));
+    WavRecordReader reader;
+    EXPECT_FALSE(reader.openWav(write(overrun)));
+    EXPECT_EQ(reader.refusal().problem, WavProblem::dataPastEnd);
 }
 
 TEST_F(WavRecordReaderTest, MissingFileIsNotARecord)
@@ -312,7 +355,7 @@ TEST_F(WavRecordReaderTest, FilesOfAnotherToolAreRefusedWithTheirReason)
         {"test-8000Hz-le-1ch-10S-20bit-extra.wav", WavProblem::sampleWidth, 20},
         {"test-8000Hz-le-3ch-5S-36bit.wav", WavProblem::sampleWidth, 36},
         {"test-8000Hz-le-3ch-5S-24bit-inconsistent.wav", WavProblem::blockAlign, 4},
-        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", WavProblem::dataPastEnd},
+        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", WavProblem::truncated},
         {"test-44100Hz-le-1ch-4bytes-early-eof-no-data.wav", WavProblem::truncated},
         {"test-44100Hz-le-1ch-4bytes-incomplete-chunk.wav", WavProblem::truncated},
     };

@@ -267,7 +267,7 @@ TEST_F(UffExport, TwoSignalsReadBackFieldByField)
         SCOPED_TRACE(k);
         const Dataset& d = datasets[k];
         const Expected& e = expected[k];
-        EXPECT_EQ(d.idLines, (std::vector<std::string>{e.name, "", e.date, "NONE", "NONE"}));
+        EXPECT_EQ(d.idLines, (std::vector<std::string>{e.name, "NONE", e.date, "NONE", "NONE"}));
         EXPECT_EQ(d.functionType, 1);
         EXPECT_EQ(d.functionId, static_cast<int>(k) + 1);
         EXPECT_EQ(d.version, 0);
@@ -419,7 +419,8 @@ TEST_F(UffExport, RefusesWhatItCannotWrite)
     const std::vector<Dataset> datasets = readUff(path);
     ASSERT_EQ(datasets.size(), 1u);
     EXPECT_EQ(datasets[0].count, 0);
-    EXPECT_EQ(datasets[0].idLines[0], "");
+    EXPECT_EQ(datasets[0].idLines[0], "NONE");
+    EXPECT_EQ(datasets[0].idLines[1], "NONE");
     EXPECT_EQ(trimmed(datasets[0].responseName), "NONE");
 }
 
@@ -439,6 +440,34 @@ TEST_F(UffExport, TextsKeepTheirFieldsAndLines)
     EXPECT_EQ(datasets[0].idLines[1], "two lines");
     EXPECT_EQ(datasets[0].responseName, "Kanal mit ");
     EXPECT_EQ(datasets[0].ordinate.unitLabel, "a unit far longer th");
+}
+
+// The format's ID lines are never blank: an empty text, or one of blanks and line breaks only, is written NONE.
+TEST_F(UffExport, IdLinesAreNeverBlank)
+{
+    struct Case {
+        const char* name;
+        const char* description;
+        const char* firstLine;
+        const char* secondLine;
+    };
+    const Case cases[] = {{"Ch1", "", "Ch1", "NONE"},
+                          {"", "", "NONE", "NONE"},
+                          {"   ", "\n\t ", "NONE", "NONE"},
+                          {"Ch2", "Run 1 of the pump", "Ch2", "Run 1 of the pump"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.description);
+        const fs::path path = file("id.uff");
+        void* uff = CreateUffExportContext(path.c_str(), true);
+        ASSERT_NE(uff, nullptr);
+        ASSERT_TRUE(UffExportSignalBegin(uff, 1000.0, 0, "g", c.name, c.description, 2024, 3, 5, 7, 8, 9));
+        ASSERT_TRUE(UffExportSignalEnd(uff));
+        ReleaseUffExportContext(uff);
+        const std::vector<Dataset> datasets = readUff(path);
+        ASSERT_EQ(datasets.size(), 1u);
+        EXPECT_EQ(datasets[0].idLines,
+                  (std::vector<std::string>{c.firstLine, c.secondLine, "05-Mar-24 07:08:09", "NONE", "NONE"}));
+    }
 }
 
 } // namespace

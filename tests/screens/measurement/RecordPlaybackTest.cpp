@@ -11,6 +11,7 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordWriter.h"
 #include "screens/measurement/AnalysisPages.h"
+#include "screens/measurement/MeasurementPanel.h"
 #include "screens/measurement/RecordControlPanel.h"
 #include "screens/measurement/RecordPlaybackBar.h"
 #include "storage/AnalysisSettingsStore.h"
@@ -278,6 +279,30 @@ TEST_F(RecordPlaybackTest, EveryBarOfARebuiltPageFollowsTheReplayToItsEnd)
     RecordPlaybackBar* bar = page->playbackBar();
     EXPECT_FALSE(bar->button()->playing()) << "the end shows the play mark";
     EXPECT_DOUBLE_EQ(bar->chart()->windowStart(), 0.0) << "the band returns to the start";
+}
+
+// The last slice of a replay comes with its end: the value panel shows it, so the sound level meter's elapsed time
+// is the record's length, 8 s, and not that of the slice before.
+TEST_F(RecordPlaybackTest, TheValuesAtTheEndOfAReplayAreThoseOfTheWholeRecord)
+{
+    for (const std::int64_t frames : {std::int64_t{64000}, std::int64_t{64000 + 700}}) {
+        SCOPED_TRACE(frames);
+        auto playback = playbackOf(writeRecord("eight.wav", 8000, frames), 0, -1, AnalysisKind::acoustic);
+        auto* page = new AcousticPlaybackPage(fakes.services, links, playback);
+        navigator.push(page);
+        processEventsFor(10);
+        ASSERT_TRUE(page->playbackBar());
+        page->playbackBar()->button()->click();
+        run(10000ms);
+        ASSERT_FALSE(playback->running());
+        const QStringList cards = page->panel()->cardTexts();
+        const auto elapsed = std::find_if(cards.begin(), cards.end(),
+                                          [](const QString& card) { return card.startsWith("Elapsed Time"); });
+        ASSERT_NE(elapsed, cards.end()) << cards.join(" | ").toStdString();
+        EXPECT_TRUE(elapsed->endsWith("00:00:08")) << elapsed->toStdString();
+        page->finish();
+        processEventsFor(10);
+    }
 }
 
 TEST_F(RecordPlaybackTest, AReplayWithoutASpectrumShowsNoMainPeakFromStartToEnd)

@@ -137,7 +137,7 @@ TEST_F(WavImportRunTest, ReportsEveryFileThatDidNotImportByNameAndWhy)
          "不支持20位采样（支持8、16、24、32位）"},
         {"align.wav", plain(fmtPayload(3, 8000, 24, 4)),
          "the block align 4 does not match the channels and the sample width", "块对齐 4 与声道数和采样位数不符"},
-        {"cut.wav", cut, "the data chunk runs past the end of the file", "data块超出文件末尾"},
+        {"cut.wav", cut, "the file is shorter than its header says", "文件比其文件头所述的短"},
         {"noformat.wav", wavFile({{"data", std::string(8, '\x01')}}), "no fmt chunk before the data",
          "数据之前没有fmt块"},
         {"nodata.wav", wavFile({{"fmt ", fmtPayload(1, 48000, 16)}, {"LIST", "abcd"}}), "no data chunk", "没有data块"},
@@ -197,7 +197,7 @@ TEST_F(WavImportRunTest, FilesOfAnotherToolAreRefusedWithTheirReason)
         {"test-8000Hz-be-3ch-5S-24bit.wav", "not PCM: big-endian (RIFX)"},
         {"test-8000Hz-le-4ch-9S-12bit.wav", "12-bit samples are not read (8, 16, 24 or 32 bits are)"},
         {"test-8000Hz-le-1ch-10S-20bit-extra.wav", "20-bit samples are not read (8, 16, 24 or 32 bits are)"},
-        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", "the data chunk runs past the end of the file"},
+        {"test-44100Hz-le-1ch-4bytes-early-eof.wav", "the file is shorter than its header says"},
         {"test-8000Hz-le-3ch-5S-24bit-inconsistent.wav",
          "the block align 4 does not match the channels and the sample width"},
     };
