@@ -1,6 +1,6 @@
 // The spectrogram of a whole record as a whole process, to be timed from outside beside
 // "sox rec.wav -n spectrogram -o out.png" (bench/spectrogram-vs-sox):
-//   sonvarex_spectrogram_run make DIR                       writes DIR/rec.wav, the 60 s benchmark record
+//   sonvarex_spectrogram_run make DIR [SECONDS]             writes DIR/rec.wav, the benchmark record (60 s unless told)
 //   sonvarex_spectrogram_run run IN.wav [LINES [COLUMNS ROWS]]  the spectrogram of IN.wav (a record made by
 //       "make") with the analysis defaults, frames of LINES samples, into COLUMNS x ROWS (1024 x 720)
 //   sonvarex_spectrogram_run idle                           loads what "run" loads and computes nothing

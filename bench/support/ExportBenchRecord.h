@@ -1,8 +1,10 @@
 #pragma once
-// The record the export benchmarks work on: 60 s, 2 channels, 48 kHz, 24-bit, with calibrations, written by our
-// own writer as a 159.2 Hz tone near half scale with a little noise per channel.
+// The record the export benchmarks work on: 60 s (or as long as asked), 2 channels, 48 kHz, 24-bit, with
+// calibrations, written by our own writer as a 159.2 Hz tone near half scale with a little noise per channel.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
@@ -39,7 +41,7 @@ struct ExportBenchRecord {
         return record;
     }
 
-    static void write(const std::filesystem::path& path)
+    static void write(const std::filesystem::path& path, std::int64_t length = frames)
     {
         WavRecordWriter writer;
         writer.channels = channels;
@@ -48,28 +50,34 @@ struct ExportBenchRecord {
         writer.startTime = info(path).start;
         writer.calibrations = links();
         writer.createWav(path);
+        // A minute at a time: an hour's samples would not fit the memory of a small machine at once.
         std::vector<std::int32_t> samples;
         samples.reserve(static_cast<std::size_t>(frames * channels));
         std::uint32_t noise = 12345;
-        for (std::int64_t i = 0; i < frames; ++i) {
+        for (std::int64_t i = 0; i < length; ++i) {
             const double tone = std::sin(2.0 * std::numbers::pi * 159.2 * static_cast<double>(i) / rate);
             for (int c = 0; c < channels; ++c) {
                 noise = noise * 1664525u + 1013904223u;
                 const double value = 4194304.0 * tone / (c + 1) + static_cast<double>(noise >> 20) - 2048.0;
                 samples.push_back(static_cast<std::int32_t>(std::lround(value)));
             }
+            if (static_cast<std::int64_t>(samples.size()) == frames * channels || i + 1 == length) {
+                writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+                samples.clear();
+            }
         }
-        writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
         writer.finishWav();
     }
 
-    // The runs' shared "make DIR" command: writes DIR/rec.wav when the arguments are that command.
+    // The runs' shared "make DIR [SECONDS]" command: writes DIR/rec.wav (60 s unless told) when the arguments are
+    // that command.
     static bool makeCommand(int argc, char** argv)
     {
-        if (argc != 3 || std::string_view(argv[1]) != "make")
+        if (argc < 3 || argc > 4 || std::string_view(argv[1]) != "make")
             return false;
+        const std::int64_t seconds = argc == 4 ? std::max<std::int64_t>(1, std::atoll(argv[3])) : frames / rate;
         std::filesystem::create_directories(argv[2]);
-        write(std::filesystem::path(argv[2]) / "rec.wav");
+        write(std::filesystem::path(argv[2]) / "rec.wav", seconds * rate);
         return true;
     }
 };

@@ -162,7 +162,7 @@ QCPRange SpectrogramChart::levelRange() const
 
 QCPRange SpectrogramChart::timeRange() const
 {
-    return {startTime, startTime + columns * columnSeconds};
+    return {startTime, recordSeconds ? *recordSeconds : startTime + columns * columnSeconds};
 }
 
 QCPRange SpectrogramChart::frequencyRange() const
@@ -336,7 +336,7 @@ void SpectrogramChart::placeAxes()
         Lane& lane = lanes[i];
         lane.map->data()->setKeyRange(QCPRange(keys.lower + columnSeconds / 2, keys.upper - columnSeconds / 2));
         for (auto type : {QCPAxis::atBottom, QCPAxis::atTop})
-            lane.rect->axis(type)->setRange(keys);
+            lane.rect->axis(type)->setRange(timeRange());
         for (auto type : {QCPAxis::atLeft, QCPAxis::atRight})
             lane.rect->axis(type)->setRange(values);
         QCPAxis* left = lane.rect->axis(QCPAxis::atLeft);
@@ -361,6 +361,7 @@ void SpectrogramChart::setLive(const Spectrogram* spectrogram, const std::string
     if (spectrogram == live && !lanes.empty())
         return;
     live = spectrogram;
+    recordSeconds.reset();
     clearLanes();
     rows.reset();
     columns = 0;
@@ -382,10 +383,15 @@ void SpectrogramChart::setRecord(const RecordSpectrogram& record, const Spectrog
     columns = 0;
     startTime = 0.0;
     // Frame k of F lies in column floor(k C / F): every column spans F / C frames, which framesPerColumn rounds
-    // up, so the time the record's frames cover gives the columns' width.
-    columnSeconds = record.seconds > 0.0 && record.columns > 0
+    // up, so the time the record's frames cover gives the columns' width. The axis ends with the record: the
+    // last frame's padding past it is not shown.
+    columnSeconds = record.columnSeconds > 0.0 ? record.columnSeconds
+                    : record.seconds > 0.0 && record.columns > 0
                         ? record.seconds / record.columns
                         : static_cast<double>(record.framesPerColumn) * record.frameSeconds;
+    recordSeconds.reset();
+    if (record.seconds > 0.0)
+        recordSeconds = record.seconds;
     std::vector<int> shown;
     for (const int input : inputs)
         if (input >= 0 && static_cast<std::size_t>(input) < record.levels.size())
@@ -462,10 +468,19 @@ void SpectrogramChart::drawMarks()
     }
 }
 
+void SpectrogramChart::setOnPixelRows(std::function<void(int)> action)
+{
+    onPixelRows = std::move(action);
+}
+
 void SpectrogramChart::refresh()
 {
     if (!live)
         return;
+    if (onPixelRows && pixelRows() != toldPixelRows) {
+        toldPixelRows = pixelRows();
+        onPixelRows(toldPixelRows);
+    }
     const auto& held = live->columns();
     if (held.empty()) {
         if (newest) {
@@ -535,14 +550,19 @@ QStringList SpectrogramChart::cursorLines(QPointF position) const
     for (const Lane& lane : lanes) {
         if (!lane.rect->rect().contains(position.toPoint()))
             continue;
-        const double time = lane.rect->axis(QCPAxis::atBottom)->pixelToCoord(position.x());
+        const double pointed = lane.rect->axis(QCPAxis::atBottom)->pixelToCoord(position.x());
         const double coord = lane.rect->axis(QCPAxis::atLeft)->pixelToCoord(position.y());
-        const double hz = rows->mode == AxisMode::log ? std::pow(10.0, coord) : coord;
-        const int row = rows->rowOf(hz);
-        const double offset = std::floor((time - startTime) / columnSeconds);
-        if (row < 0 || !(offset >= 0.0 && offset < columns))
+        const int row = rows->rowOf(rows->mode == AxisMode::log ? std::pow(10.0, coord) : coord);
+        const double offset = std::floor((pointed - startTime) / columnSeconds);
+        if (row < 0 || !(offset >= 0.0 && offset < columns) || (recordSeconds && pointed > *recordSeconds))
             return {};
         const auto column = static_cast<std::int64_t>(offset);
+        // The cell's centre, not the pointer's: a frame's own when a live frame spans several columns.
+        const double hz = rows->centreOf(row);
+        double time = startTime + (offset + 0.5) * columnSeconds;
+        if (live)
+            if (const auto frame = live->columnAt(pointed); frame && frame->duration > columnSeconds)
+                time = frame->time + frame->duration / 2.0;
         const std::int64_t slot = live && newest ? ringSlot(*newest - columns + 1 + column, columns) : column;
         const float level = lane.cells[static_cast<std::size_t>(slot) * static_cast<std::size_t>(rows->count) +
                                        static_cast<std::size_t>(row)];

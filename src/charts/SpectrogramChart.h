@@ -48,7 +48,7 @@ public:
 
     // A live spectrogram (it must outlive the chart or the next call; null shows none): each refresh colours the
     // columns it added since, over the window of its seconds that ends with its newest column. title heads the
-    // chart, levelUnit ("dB", "dBFS") labels the scale and the cursor. Its rows should number more than
+    // chart, levelUnit ("dB re 1 um/s^2, peak", spectrogramLevelUnit) labels the scale and the cursor. Its rows should number more than
     // leastCells, as the chart's columns do, or each refresh recolours the whole grid.
     void setLive(const Spectrogram* spectrogram, const std::string& title, const std::string& levelUnit);
     // A whole record at once: one lane per entry of inputs (an index into record.levels), top to bottom, over
@@ -71,19 +71,24 @@ public:
     // The cells a lane's plot has room for: a spectrogram's rows and columns need be no more.
     int pixelRows() const;
     int pixelColumns() const;
+    // Live, told the plot's pixel rows at a refresh whenever they changed (the chart laid out, resized): the
+    // page takes the spectrogram's rows to them.
+    void setOnPixelRows(std::function<void(int)> action);
 
     // One refresh now (the timer runs it every refreshPeriod).
     void refresh();
 
-    // Time, frequency and level under a point of the plot (pixels), in the charts' notation; empty outside a
-    // lane or its cells.
+    // The cell under a point of the plot (pixels): its centre's time and frequency (a live frame's centre where
+    // the frame is wider than a column) and its level, in the charts' notation; empty outside a lane or its
+    // cells.
     QStringList cursorLines(QPointF position) const;
 
     // For tests and benchmarks: the lanes' maps and the colour scale's range.
     int laneCount() const { return static_cast<int>(lanes.size()); }
     SpectrogramColorMap* colorMap(int lane = 0) const;
     QCPRange levelRange() const;
-    // The time and frequency range the lane's cells cover, frequency in Hz.
+    // The time the chart shows (a whole record's to its end, the padding of its last frame left out) and the
+    // frequency range of the lane's rows, in Hz.
     QCPRange timeRange() const;
     QCPRange frequencyRange() const;
 
@@ -107,6 +112,8 @@ private:
 
     SpectrogramViewSettings settings;
     std::function<void(const SpectrogramViewSettings&)> onEdited;
+    std::function<void(int)> onPixelRows;
+    int toldPixelRows = 0;
     std::vector<Lane> lanes;
     std::size_t lanesTickered = 0; // lanes whose frequency axis has its ticker
     QCPColorScale* scale = nullptr;
@@ -118,6 +125,7 @@ private:
     int columns = 0;
     double columnSeconds = 0.0;
     double startTime = 0.0; // of the grid's first column (the ring's, live)
+    std::optional<double> recordSeconds; // a whole record's length, where its time axis ends
 
     // Live: the source, how many of its columns are drawn, the newest column as a count of columnSeconds.
     const Spectrogram* live = nullptr;

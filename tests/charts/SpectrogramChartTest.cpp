@@ -64,6 +64,18 @@ struct LiveChart {
     std::unique_ptr<SpectrogramChart> chart;
 };
 
+// A chart for a whole record's grids, with a fixed colour scale: 0 dB at its top, 80 dB below.
+struct RecordChart {
+    RecordChart()
+    {
+        chart.resize(800, 600);
+        chart.show();
+        chart.setViewSettings({10.0, 0.0, 80.0});
+    }
+    ManualScheduler scheduler;
+    SpectrogramChart chart{scheduler, AppLocalizations::english()};
+};
+
 TEST(SpectrogramChart, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFrames)
 {
     LiveChart live;
@@ -99,16 +111,18 @@ TEST(SpectrogramChart, TheWindowMovesWithTheNewestFrameColouringOnlyTheNewColumn
     EXPECT_NEAR(live.chart->timeRange().lower, 3.0, 1e-9) << "the last 10 s";
     EXPECT_NEAR(live.chart->timeRange().upper, 13.0, 1e-9);
 
+    // The cursor reads the cell under the pointer: its centre's time and frequency (columns of 0.05 s, rows of
+    // 10 Hz), written with the preferences' four digits.
     struct Case {
         double seconds;
         double hz;
         QStringList lines;
     };
     const Case cases[] = {
-        {3.05, 205.0, {"3.05 s", "205 Hz", "0 dB"}},
-        {9.95, 405.0, {"9.95 s", "405 Hz", "-60 dB"}},
-        {12.95, 405.0, {"12.95 s", "405 Hz", "0 dB"}},
-        {12.95, 205.0, {"12.95 s", "205 Hz", "-60 dB"}},
+        {3.04, 202.0, {"3.025 s", "205 Hz", "0 dB"}},
+        {9.93, 408.0, {"9.925 s", "405 Hz", "-60 dB"}},
+        {12.94, 401.0, {"12.93 s", "405 Hz", "0 dB"}},
+        {12.91, 209.0, {"12.93 s", "205 Hz", "-60 dB"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(live.chart->cursorLines(live.at(c.seconds, c.hz)), c.lines) << c.seconds << " s " << c.hz << " Hz";
@@ -119,10 +133,10 @@ TEST(SpectrogramChart, TheWindowMovesWithTheNewestFrameColouringOnlyTheNewColumn
     QMouseEvent move(QEvent::MouseMove, resting, live.chart->plot()->mapToGlobal(resting), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(live.chart->plot(), &move);
-    EXPECT_TRUE(live.chart->tooltipText().contains("12.95 s")) << live.chart->tooltipText().toStdString();
+    EXPECT_TRUE(live.chart->tooltipText().contains("12.93 s")) << live.chart->tooltipText().toStdString();
     EXPECT_TRUE(live.chart->tooltipText().contains("0 dB"));
     live.add(260, 280, 600.0);
-    EXPECT_TRUE(live.chart->tooltipText().contains("13.95 s")) << live.chart->tooltipText().toStdString();
+    EXPECT_TRUE(live.chart->tooltipText().contains("13.93 s")) << live.chart->tooltipText().toStdString();
     EXPECT_TRUE(live.chart->tooltipText().contains("-60 dB"));
 
     // A replay that goes back starts over.
@@ -182,6 +196,9 @@ TEST(SpectrogramChart, FewFramesFillEveryColumnTheyLast)
     };
     for (const double t : {0.05, 1.55, 2.95})
         EXPECT_EQ(chart.cursorLines(at(t, 102.0)).value(2), "0 dB") << t;
+    // A frame wider than a column is one cell: the cursor reads the frame's centre, and its row's.
+    EXPECT_EQ(chart.cursorLines(at(1.05, 101.0)).mid(0, 2), QStringList({"1.5 s", "102.9 Hz"}));
+    EXPECT_EQ(chart.cursorLines(at(1.95, 104.0)).mid(0, 2), QStringList({"1.5 s", "102.9 Hz"}));
     EXPECT_EQ(chart.cursorLines(at(2.95, 50.0)).value(2), "-60 dB");
     // The window ends with the column of the newest frame's end; before the first frame the cells hold no level.
     const double column = 10.0 / SpectrogramChart::leastCells;
@@ -193,11 +210,8 @@ TEST(SpectrogramChart, FewFramesFillEveryColumnTheyLast)
 
 TEST(SpectrogramChart, AWholeRecordShowsEachInputInALaneOfItsOwn)
 {
-    ManualScheduler scheduler;
-    SpectrogramChart chart(scheduler, AppLocalizations::english());
-    chart.resize(800, 600);
-    chart.show();
-    chart.setViewSettings({10.0, 0.0, 80.0});
+    RecordChart shown;
+    SpectrogramChart& chart = shown.chart;
     RecordSpectrogram record;
     record.columns = 4;
     record.rows = 10;
@@ -223,7 +237,7 @@ TEST(SpectrogramChart, AWholeRecordShowsEachInputInALaneOfItsOwn)
         };
         const double loud = lane == 0 ? 95.0 : 5.0;
         const double quiet = lane == 0 ? 5.0 : 95.0;
-        EXPECT_EQ(chart.cursorLines(at(1.0, loud)), QStringList({"1 s", QString::number(loud) + " Hz", "-10 dB"}))
+        EXPECT_EQ(chart.cursorLines(at(1.0, loud)), QStringList({"1.25 s", QString::number(loud) + " Hz", "-10 dB"}))
             << lane;
         EXPECT_EQ(chart.cursorLines(at(1.0, quiet)).value(2), "-70 dB") << lane;
         EXPECT_EQ(chart.cursorLines(at(8.0, lane == 0 ? 65.0 : 35.0)).value(2), "-10 dB") << lane;
@@ -239,11 +253,8 @@ TEST(SpectrogramChart, AWholeRecordShowsEachInputInALaneOfItsOwn)
 // at 3.5 s lies in the last column, which holds frames 11 to 15 (2.75 .. 4 s).
 TEST(SpectrogramChart, AWholeRecordsColumnsSpanTheTimeOfItsFrames)
 {
-    ManualScheduler scheduler;
-    SpectrogramChart chart(scheduler, AppLocalizations::english());
-    chart.resize(800, 600);
-    chart.show();
-    chart.setViewSettings({10.0, 0.0, 80.0});
+    RecordChart shown;
+    SpectrogramChart& chart = shown.chart;
     RecordSpectrogram record;
     record.columns = 3;
     record.rows = 10;
@@ -271,14 +282,45 @@ TEST(SpectrogramChart, AWholeRecordsColumnsSpanTheTimeOfItsFrames)
     }
 }
 
+// A record of 5.3 s in frames of 0.6826 s (32768 samples at 48 kHz): 8 frames, the last one zero-padded past the
+// record's end. The axis ends with the record's last sample, the last column reaches it, and a mark near the end
+// is on the chart.
+TEST(SpectrogramChart, AWholeRecordsAxisEndsWithItsLastSample)
+{
+    RecordChart shown;
+    SpectrogramChart& chart = shown.chart;
+    RecordSpectrogram record;
+    record.columns = 8;
+    record.rows = 10;
+    record.framesPerColumn = 1;
+    record.frameSeconds = 32768.0 / 48000.0;
+    record.columnSeconds = record.frameSeconds;
+    record.seconds = 5.3;
+    std::vector<float> cells(80, -70.0f);
+    cells[7 * 10 + 5] = -10.0f; // the last, partial frame
+    record.levels.push_back(cells);
+    chart.setMarks({5.25}, std::nullopt);
+    chart.setRecord(record, SpectrogramRows(0.0, 100.0, AxisMode::linear, 10), {0}, {}, "Spectrogram", "dB");
+    chart.plot()->replot();
+    EXPECT_DOUBLE_EQ(chart.timeRange().upper, 5.3);
+    const QCPAxisRect* rect = chart.colorMap()->keyAxis()->axisRect();
+    EXPECT_DOUBLE_EQ(rect->axis(QCPAxis::atBottom)->range().upper, 5.3);
+    const auto at = [rect](double t, double hz) {
+        return QPointF(rect->axis(QCPAxis::atBottom)->coordToPixel(t), rect->axis(QCPAxis::atLeft)->coordToPixel(hz));
+    };
+    EXPECT_EQ(chart.cursorLines(at(5.28, 55.0)).value(2), "-10 dB");
+    ASSERT_EQ(chart.marks().size(), 1u);
+    const auto* line = qobject_cast<QCPItemStraightLine*>(chart.marks().front());
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(rect->rect().contains(QPoint(static_cast<int>(line->point1->pixelPosition().x()), rect->rect().center().y())));
+}
+
 // The marks on every lane: a line at each mark's time, the A-B span shaded between its times, over the full
 // height of the lane; a new record keeps them, new marks replace them.
 TEST(SpectrogramChart, AWholeRecordShowsTheMarksAndTheABSpanOnEveryLane)
 {
-    ManualScheduler scheduler;
-    SpectrogramChart chart(scheduler, AppLocalizations::english());
-    chart.resize(800, 600);
-    chart.show();
+    RecordChart shown;
+    SpectrogramChart& chart = shown.chart;
     RecordSpectrogram record;
     record.columns = 4;
     record.rows = 10;

@@ -39,16 +39,21 @@ LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& prefer
     return scale;
 }
 
+bool isSquaredSpectrumUnit(SpectrumUnit unit)
+{
+    return unit == SpectrumUnit::power || unit == SpectrumUnit::psd || unit == SpectrumUnit::esd;
+}
+
 std::function<double(double)> spectrumLevel(const std::string& signalUnit, SpectrumUnit spectrumUnit,
                                             const PreferencesStore& preferences)
 {
     const LevelScale scale = levelScaleFor(signalUnit, preferences);
-    const bool power = spectrumUnit == SpectrumUnit::power;
+    const bool squared = isSquaredSpectrumUnit(spectrumUnit);
     if (!scale.usable()) {
-        const double factor = power ? 10.0 : 20.0;
+        const double factor = squared ? 10.0 : 20.0;
         return [factor](double x) { return factor * std::log(x) / std::log(10.0); };
     }
-    if (power)
+    if (squared)
         return [scale](double x) { return scale.level(std::sqrt(x)); };
     return [scale](double x) { return scale.level(x); };
 }

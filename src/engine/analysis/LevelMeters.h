@@ -24,8 +24,12 @@ struct LevelScale {
 
 LevelScale levelScaleFor(const std::string& unit, const PreferencesStore& preferences);
 
+// Whether the spectrum unit's values are squares of the signal's unit (power, PSD, ESD) rather than of its own
+// dimension (RMS, amplitude, RMSSD).
+bool isSquaredSpectrumUnit(SpectrumUnit unit);
 // A spectrum value of a signal in that unit as a level in dB against its quantity's reference, the bars of a band
-// spectrum and the cells of a spectrogram alike. A power value is a square: its root is taken first (10 log10).
+// spectrum and the cells of a spectrogram alike: 10 log10 of a squared value (its root is taken first, so the
+// reference of the quantity serves), 20 log10 of the others.
 std::function<double(double)> spectrumLevel(const std::string& signalUnit, SpectrumUnit spectrumUnit,
                                             const PreferencesStore& preferences);
 

@@ -5,10 +5,16 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/SampleRates.h"
+
 namespace sonvarex {
 
-SpectrogramRows spectrumViewRows(const AxisSettings& axis, double zeroBin, double firstBin, double lastBin, int count)
+SpectrogramRows spectrumViewRows(const AxisSettings& axis, double rate, std::int64_t frameLength, int count)
 {
+    const double length = static_cast<double>(std::max<std::int64_t>(frameLength, 1));
+    const double zeroBin = 0.0;
+    const double firstBin = rate / length;
+    const double lastBin = linesOfLength(length) * firstBin;
     const bool log = axis.mode == AxisMode::log;
     double low = log ? firstBin : zeroBin;
     double high = lastBin;
@@ -141,26 +147,57 @@ void Spectrogram::addFrame(const SpectrumResult& frame, double time)
     ++added_;
 }
 
+void Spectrogram::setRowCount(int count)
+{
+    count = std::max(count, 1);
+    if (count == rows_.count)
+        return;
+    const SpectrogramRows next(rows_.min, rows_.max, rows_.mode, count);
+    const auto before = static_cast<std::int64_t>(rows_.count);
+    const auto after = static_cast<std::int64_t>(count);
+    std::vector<float> levels(static_cast<std::size_t>(count));
+    for (SpectrogramColumn& column : columns_) {
+        if (column.levels.size() != static_cast<std::size_t>(before))
+            continue;
+        // Row r of the new rows spans [r / after, (r + 1) / after) of the axis; row i of the old [i / before, ...).
+        for (std::int64_t r = 0; r < after; ++r) {
+            const std::int64_t first = r * before / after;
+            const std::int64_t end = std::max(first + 1, ((r + 1) * before + after - 1) / after);
+            float highest = -std::numeric_limits<float>::infinity();
+            for (std::int64_t i = first; i < std::min(end, before); ++i)
+                highest = std::max(highest, column.levels[static_cast<std::size_t>(i)]);
+            levels[static_cast<std::size_t>(r)] = highest;
+        }
+        column.levels.assign(levels.begin(), levels.end());
+    }
+    rows_ = next;
+    plan.reset();
+}
+
 void Spectrogram::clear()
 {
     columns_.clear();
     added_ = 0;
 }
 
-std::optional<double> Spectrogram::levelAt(double time, double frequency) const
+const SpectrogramColumn* Spectrogram::columnAt(double time) const
 {
-    const int row = rows_.rowOf(frequency);
-    if (row < 0 || columns_.empty())
-        return std::nullopt;
     auto after = std::upper_bound(columns_.begin(), columns_.end(), time,
                                   [](double t, const SpectrogramColumn& column) { return t < column.time; });
     if (after == columns_.begin())
-        return std::nullopt;
+        return nullptr;
     const auto& column = *std::prev(after);
     const double end = after == columns_.end() ? column.time + column.duration : std::min(after->time, column.time + column.duration);
-    if (time >= end)
+    return time < end ? &column : nullptr;
+}
+
+std::optional<double> Spectrogram::levelAt(double time, double frequency) const
+{
+    const int row = rows_.rowOf(frequency);
+    const SpectrogramColumn* column = row < 0 ? nullptr : columnAt(time);
+    if (!column)
         return std::nullopt;
-    return static_cast<double>(column.levels[static_cast<std::size_t>(row)]);
+    return static_cast<double>(column->levels[static_cast<std::size_t>(row)]);
 }
 
 } // namespace sonvarex

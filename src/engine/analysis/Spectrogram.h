@@ -32,10 +32,11 @@ struct SpectrogramRows {
     int count;
 };
 
-// count rows over the frequencies the spectrum view spans for spectra whose bins lie at zeroBin, firstBin, ...
-// lastBin (Hz): from zeroBin on a linear axis, from firstBin on a log one, to lastBin, within the axis's manual
-// range where one is set and usable. The live view and a whole record's share it. Raises as SpectrogramRows does.
-SpectrogramRows spectrumViewRows(const AxisSettings& axis, double zeroBin, double firstBin, double lastBin, int count);
+// count rows over the frequencies the spectrum view spans for FFT frames of frameLength samples at rate: from 0
+// on a linear axis, from the first line (rate / frameLength) on a log one, to the spectrum's last line (its lines
+// times that spacing), within the axis's manual range where one is set and usable. The live view and a whole
+// record's share it. Raises as SpectrogramRows does.
+SpectrogramRows spectrumViewRows(const AxisSettings& axis, double rate, std::int64_t frameLength, int count);
 
 // Which bins of a spectrum (ascending, evenly spaced frequencies) each row takes: every bin it holds, or a row
 // narrower than a bin (the low rows of a log axis) the bin its centre lies in; none for a row beyond the
@@ -78,6 +79,9 @@ public:
     // starts the spectrogram over.
     void addFrame(const SpectrumResult& frame, double time);
     void clear();
+    // The same frequencies in count rows (at least 1), every column kept: a new row takes the largest level of
+    // the rows it overlaps, so that a view of another height shows what was collected before it.
+    void setRowCount(int count);
 
     const SpectrogramRows& rows() const { return rows_; }
     double seconds() const { return seconds_; }
@@ -86,8 +90,9 @@ public:
     // Columns ever added since the last clear: a view colours the ones it has not drawn yet.
     std::int64_t added() const { return added_; }
 
-    // The level under a cursor: the column whose frame holds the time (until the next frame starts) and the
-    // row of the frequency; none outside them.
+    // The column whose frame holds the time (until the next frame starts); none outside the frames.
+    const SpectrogramColumn* columnAt(double time) const;
+    // The level under a cursor: the column's at the time and the row of the frequency; none outside them.
     std::optional<double> levelAt(double time, double frequency) const;
 
 private:

@@ -54,16 +54,24 @@ bool FftContext::calculateFrame(std::span<const double> samples)
 
 std::vector<double> FftContext::spectrumMagnitudes() const
 {
-    if (context == nullptr || context->n < 0 || context->output == nullptr)
-        return {};
+    std::vector<double> magnitudes;
+    spectrumMagnitudes(magnitudes);
+    return magnitudes;
+}
+
+void FftContext::spectrumMagnitudes(std::vector<double>& out) const
+{
+    if (context == nullptr || context->n < 0 || context->output == nullptr) {
+        out.clear();
+        return;
+    }
     const std::size_t lines = static_cast<std::size_t>(context->n) / 2 + 1;
-    std::vector<double> magnitudes(lines);
+    out.resize(lines);
     for (std::size_t j = 0; j < lines; ++j) {
         const double re = context->output[2 * j];
         const double im = context->output[2 * j + 1];
-        magnitudes[j] = std::sqrt(re * re + im * im);
+        out[j] = std::sqrt(re * re + im * im);
     }
-    return magnitudes;
 }
 
 double FftContext::mainFrequency() const

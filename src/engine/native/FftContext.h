@@ -25,6 +25,8 @@ public:
     bool calculateFrame(std::span<const double> samples);
     // n / 2 + 1 magnitudes of the last calculation; empty without a context.
     std::vector<double> spectrumMagnitudes() const;
+    // The same into out, whose storage is kept: no allocation per frame.
+    void spectrumMagnitudes(std::vector<double>& out) const;
     // Of the last calculation; 0 without a context.
     double mainFrequency() const;
     double mainAmplitude() const;

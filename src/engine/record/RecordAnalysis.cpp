@@ -97,11 +97,14 @@ bool RecordAnalysis::startPlayback()
         source.take(*opened);
         reader = std::move(opened);
     }
-    // After a pause the sound level meters read on over the replay; from the start frame they start again.
+    // After a pause the sound level meters read on over the replay, and the FFT frames go on where they stopped;
+    // from the start frame they start again.
     const auto markResuming = [this](bool resuming) {
         for (auto& chain : chains)
             if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
                 acoustic->levelMeter.resuming = resuming;
+            else if (auto* vibration = dynamic_cast<VibrationChain*>(chain.get()))
+                vibration->fft.resuming = resuming;
     };
     markResuming(currentFrame != startFrame);
     try {

@@ -1,8 +1,8 @@
 #pragma once
-// The spectrogram of a whole record: every input's FFT frames, back to back, reduced as they are read to at most
-// a given number of columns and rows (the largest level per cell), a block at a time so that a progress dialog
-// can drive and cancel it. What it holds is sized by the columns, rows, inputs and frame length, never by the
-// record's length.
+// The spectrogram of a whole record: every input's FFT frames, back to back to its last sample (the last frame
+// zero-padded), each frame's own spectrum, reduced as they are read to at most a given number of columns and
+// rows (the largest level per cell), a block at a time so that a progress dialog can drive and cancel it. What
+// it holds is sized by the columns, rows, inputs and frame length, never by the record's length.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +29,14 @@ struct RecordSpectrogram {
     int rows = 0;
     std::int64_t framesPerColumn = 0; // at most: the last column may hold fewer
     double frameSeconds = 0.0;        // one frame's length
-    double seconds = 0.0;             // the time the columns cover: every whole frame of the record
+    double seconds = 0.0;             // the record's length: the last column reaches it
+    // The time of a column: the frames' over the columns, the last frame's padding included (0: seconds over the
+    // columns).
+    double columnSeconds = 0.0;
+    // Per input, the unit of the values its FFT took (after calculus and conversion), and the spectrum's unit:
+    // what the levels are of.
+    std::vector<std::string> units;
+    SpectrumUnit spectrumUnit = SpectrumUnit::amplitude;
     // Per input, columns x rows levels in dB, column by column (cell (c, r) at c * rows + r); minus infinity
     // where no frame has a level.
     std::vector<std::vector<float>> levels;
@@ -45,20 +52,24 @@ public:
     RecordSpectrogramJob& operator=(const RecordSpectrogramJob&) = delete;
 
     // Opens the record's file and readies an FFT per input with the spectrum view's settings (frames back to
-    // back), each input's values taken as the replay takes them to its chain: integrated or differentiated as the
-// settings ask, in the unit the preferences show. False when it cannot start: status Failed, and why in message and refusal.
+    // back, none averaged), each input's values taken as the replay takes them to its chain: integrated or
+    // differentiated as the settings ask, in the unit the preferences show. False when it cannot start: status
+    // Failed, and why in message and refusal.
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const AnalysisSettings& settings,
                const PreferencesStore& preferences);
 
     // Empty unless done.
     const RecordSpectrogram& result() const { return result_; }
-    // The values the job holds while it runs: the cells, the block read and the inputs' FFT histories.
+    // The values the job holds while it runs: the cells, the block read, the inputs' FFT histories and the
+    // spectra of the columns being filled.
     std::int64_t heldValues() const;
 
 private:
     RoutedInput input(std::size_t channel) override;
     void ended(RecordJobStatus outcome) override;
     void addFrame(std::size_t input, const SpectrumResult& frame);
+    // The levels of the column an input's frames were filling, into its cells.
+    void closeColumn(std::size_t input);
 
     const int maxColumns;
     const SpectrogramRows rows;
@@ -66,14 +77,20 @@ private:
     std::vector<std::unique_ptr<Input>> inputs;
     std::vector<std::function<double(double)>> levels;
     std::vector<std::int64_t> framesDone; // per input
+    // Per input, the column its frames fill and the largest value of each line over the column's frames so far:
+    // the level is monotonic in the value, so a column's levels are worked out once, not once per frame.
+    std::vector<std::int64_t> openColumn;
+    std::vector<std::vector<double>> columnPeaks;
+    std::vector<double> lineFrequencies; // of the spectra
     std::optional<SpectrumRowPlan> plan;
-    std::vector<float> reduced; // one frame's rows
-    std::int64_t spectra = 0;   // whole frames per input
+    std::int64_t spectra = 0; // frames per input, the last one maybe partial
+
     RecordSpectrogram result_;
     RecordSpectrogram building;
 };
 
-// Why the job failed, in the page's language: the record file's reason, else the message.
+// Why the job failed, in the page's language: the record file's reason, else that its spectra could not be
+// computed (the message, in English, is the console's).
 std::string spectrogramFailureCause(const AppLocalizations& localizations, const RecordSpectrogramJob& job);
 
 } // namespace sonvarex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "charts/SpectrogramLevelUnit.h"
 #include "engine/analysis/AcousticLiveAnalysis.h"
 #include "engine/analysis/AnalysisCaptions.h"
 #include "engine/analysis/AcquisitionStops.h"
@@ -395,16 +396,21 @@ void AnalysisPageState::restartSoundLevelMeters()
 void AnalysisPageState::setView(int next)
 {
     view = next >= 0 && next < viewCount() ? next : 0;
-    if (view != spectrogramView)
-        dropSpectrogram();
     notify();
 }
 
 void AnalysisPageState::setSelectedTab(int tab)
 {
     selectedTab = tab;
-    dropSpectrogram();
     notify();
+}
+
+const Spectrogram* AnalysisPageState::spectrogram() const
+{
+    const auto input = spectrogramInput();
+    if (!input || *input < 0 || static_cast<std::size_t>(*input) >= spectrograms.size())
+        return nullptr;
+    return spectrograms[static_cast<std::size_t>(*input)].get();
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const
@@ -422,7 +428,9 @@ void AnalysisPageState::setSpectrogramRows(int rows)
     if (rows >= spectrogramRowCount && rows < 2 * spectrogramRowCount)
         return;
     spectrogramRowCount = rows;
-    dropSpectrogram();
+    for (const auto& spectrogram : spectrograms)
+        if (spectrogram)
+            spectrogram->setRowCount(rows);
 }
 
 void AnalysisPageState::setSpectrogramView(double span, std::optional<double> top, double range)
@@ -450,7 +458,15 @@ std::string AnalysisPageState::spectrogramLevelUnit() const
     if (!input || static_cast<std::size_t>(*input) >= all.size())
         return "dB";
     const auto* chain = dynamic_cast<const VibrationChain*>(all[static_cast<std::size_t>(*input)].get());
-    return chain ? soundLevelUnit(chain->fft.signal.unit, AcousticWeightingMode::N) : "dB";
+    if (!chain)
+        return "dB";
+    try {
+        return ui::spectrogramLevelUnit(texts(), chain->fft.signal.unit, chain->fft.settings.fftSpecUnit,
+                                        getPreferences());
+    } catch (const std::exception& e) {
+        consoleLine(std::string("Spectrogram level unit: ") + e.what());
+        return "dB";
+    }
 }
 
 void AnalysisPageState::listenForSpectrogram()
@@ -460,47 +476,58 @@ void AnalysisPageState::listenForSpectrogram()
         auto* chain = dynamic_cast<VibrationChain*>(all[j].get());
         if (!chain)
             continue;
-        // The spectrum's own listener (the main peak) first, as before.
+        // Each frame's own spectrum: the spectrum view's listener (the main peak) keeps the averaged one.
         FftAnalyzer& fft = chain->fft;
-        fft.spectrumListener = [previous = std::move(fft.spectrumListener), target = std::weak_ptr(self), j,
-                                &fft](const SpectrumResultPtr& frame) {
-            if (previous)
-                previous(frame);
+        fft.frameListener = [target = std::weak_ptr(self), j, &fft](const SpectrumResult& frame) {
             const auto state = target.lock();
-            if (state && *state && frame)
-                (*state)->spectrogramFrame(j, fft, *frame);
+            if (state && *state)
+                (*state)->spectrogramFrame(j, fft, frame);
         };
     }
 }
 
 void AnalysisPageState::dropSpectrogram()
 {
-    spectrogram_.reset();
+    spectrograms.clear();
 }
 
 void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame)
 {
-    if (closed || view != spectrogramView || frame.xUnit != "Hz" || frame.x.size() < 2)
+    const int rate = fft.signal.sampleRate;
+    if (closed || frame.xUnit != "Hz" || frame.x.size() < 2 || rate <= 0)
         return;
-    const auto input = spectrogramInput();
-    if (!input || static_cast<std::size_t>(*input) != chain)
-        return;
-    const bool made = !spectrogram_;
+    if (spectrograms.size() <= chain)
+        spectrograms.resize(chain + 1);
+    if (runOrigins.size() <= chain)
+        runOrigins.resize(chain + 1);
+    RunOrigin& origin = runOrigins[chain];
+    if (origin.runStart != fft.runStart) {
+        origin.runStart = fft.runStart;
+        origin.recordFrame = 0;
+        // The block that completes a run's first frame is the one the replay reads at its current frame: the
+        // run began as many frames before that as the chain took since.
+        const RecordAnalysis* replay = playback_ ? playback_->recordAnalysis() : nullptr;
+        if (replay && !fft.history.blocks.empty())
+            origin.recordFrame = replay->currentFrame - (fft.history.blocks.back().start - fft.runStart);
+    }
+    // Live, the time since the page's first sample; a replay's, the record's own.
+    const double time = playback_ ? static_cast<double>(origin.recordFrame + fft.resultStart - fft.runStart) / rate
+                                  : static_cast<double>(fft.resultStart) / rate;
+    auto& spectrogram = spectrograms[chain];
+    const bool made = !spectrogram;
     if (made) {
         try {
             const PreferencesStore& shown = getPreferences();
-            spectrogram_ = std::make_unique<Spectrogram>(
-                spectrumViewRows(shown.fftAxisX, frame.x.front(), frame.x[1], frame.x.back(), spectrogramRows()),
-                getAnalysisSettings().spectrogramSpan,
-                spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
+            spectrogram = std::make_unique<Spectrogram>(
+                spectrumViewRows(shown.fftAxisX, rate, fft.frameLength(), spectrogramRows()),
+                getAnalysisSettings().spectrogramSpan, spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
         } catch (const std::exception& e) {
             consoleLine(std::string("Spectrogram not made: ") + e.what());
             return;
         }
     }
-    const int rate = fft.signal.sampleRate;
-    spectrogram_->addFrame(frame, rate > 0 ? static_cast<double>(fft.resultStart) / rate : 0.0);
-    if (made)
+    spectrogram->addFrame(frame, time);
+    if (made && spectrogramInput() == static_cast<int>(chain))
         notify();
 }
 

@@ -150,21 +150,25 @@ public:
     // The views: the time chart, the spectrum or band chart, and on the vibration pages the spectrogram.
     static constexpr int spectrogramView = 2;
     int viewCount() const { return kind_ == AnalysisKind::vibration ? 3 : 2; }
-    // The spectrogram view's FFT frames, those of spectrogramInput, over the last spectrogramSpan seconds of the
-    // shared settings; made at the first frame after the view was chosen or its input, rows or span changed,
-    // and dropped on another view. The frames are the ones the spectrum view shows: nothing is computed twice.
-    const Spectrogram* spectrogram() const { return spectrogram_.get(); }
+    // The spectrogram view's FFT frames of spectrogramInput over the last spectrogramSpan seconds of the shared
+    // settings: each frame's own spectrum, before the spectrum view's averaging. Every vibration input's frames
+    // are collected while the page measures, whichever view shows, so the view shows an input's frames from
+    // before it was chosen; a new span, or other rows, rates or units after the Options, start them over. A
+    // column's time is the frame's start: on a replay in the record's time, a pause leaving no gap.
+    const Spectrogram* spectrogram() const;
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
-    // The frequency rows the view has room for (at least 2). A spectrogram of more rows than that, or of fewer
-    // than half, starts over with that many (the caller reads spectrogram() anew: nothing is notified); one in
-    // between is kept, so that a chart a few pixels higher, or turned to portrait, keeps its columns.
+    // The frequency rows the view has room for (at least 2). Spectrograms of more rows than that, or of fewer
+    // than half, take that many, their columns redrawn into them (the caller reads spectrogram() anew: nothing
+    // is notified); one in between is kept, so that a chart a few pixels higher, or turned to portrait, keeps
+    // its rows.
     void setSpectrogramRows(int rows);
     int spectrogramRows() const { return spectrogramRowCount > 0 ? spectrogramRowCount : 256; }
     // The view's span, colour top and range into the shared settings and "analysis.json" (a failed write is
     // said on the page); a new span starts the spectrogram over.
     void setSpectrogramView(double span, std::optional<double> top, double range);
-    // "dB", or "dBFS" for an input of no known unit, as the level values.
+    // What the levels are, in the page's language: "dB re 1 um/s^2, peak", "dBFS, peak" for an input of no
+    // known unit (spectrogramLevelUnit of the charts).
     std::string spectrogramLevelUnit() const;
 
     int view = 0;
@@ -194,8 +198,16 @@ private:
     std::shared_ptr<PlaybackAnalysis> playback_;
     UiContext* context = nullptr;
     bool closed = false;
-    std::unique_ptr<Spectrogram> spectrogram_;
+    std::vector<std::unique_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
     int spectrogramRowCount = 0; // none told yet
+    // Per chain, where the FFT's run began: its history position and, on a replay, the record frame there.
+    struct RunOrigin {
+        std::int64_t runStart = -1;
+        std::int64_t recordFrame = 0;
+    };
+    std::vector<RunOrigin> runOrigins;
+    // On a replay: the record frame the next run starts from, taken before the start.
+    std::int64_t replayFrom = 0;
     // What the FFT listeners reach; cleared when the state goes, as the chains of a replay may outlive it.
     std::shared_ptr<AnalysisPageState*> self = std::make_shared<AnalysisPageState*>(this);
 };

@@ -191,6 +191,9 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
         spectrogramChart_->setOnEdited([this](const SpectrogramViewSettings& edited) {
             guard([&] { state_->setSpectrogramView(edited.span, edited.top, edited.range); });
         });
+        // Rows of at most the plot's pixels, but enough that a new column never recolours the whole grid.
+        spectrogramChart_->setOnPixelRows(
+            [this](int rows) { state_->setSpectrogramRows(std::max(SpectrogramChart::leastCells, rows)); });
         chart = spectrogramChart_;
     } else if (state_->view == 1 && state_->kind() == AnalysisKind::vibration) {
         spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
@@ -481,7 +484,6 @@ void AnalysisPage::refreshView()
     if (bandChart_)
         bandChart_->setAnalyzers(s.chains(), analyzers.cpbs);
     if (spectrogramChart_) {
-        // Rows of at most the plot's pixels, but enough that a new column never recolours the whole grid.
         s.setSpectrogramRows(std::max(SpectrogramChart::leastCells, spectrogramChart_->pixelRows()));
         spectrogramChart_->setLive(s.spectrogram(),
                                    std::string(localized(l, "Spectrogram", "时频图")) + " (Hz)",

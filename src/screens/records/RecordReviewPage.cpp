@@ -16,9 +16,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramChart.h"
+#include "charts/SpectrogramLevelUnit.h"
+#include "engine/analysis/FftAnalyzer.h"
 #include "engine/analysis/Spectrogram.h"
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordSpectrogramJob.h"
@@ -26,6 +29,7 @@
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
 #include "forms/ProgressDialog.h"
+#include "model/Console.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
 #include "storage/AnalysisSettingsStore.h"
@@ -348,7 +352,8 @@ void RecordReviewPage::computeSpectrogram()
         state_.chooseView(ReviewView::waveform);
         return;
     }
-    // The chart laid out at its size first: the job reduces to the cells its plot has pixels for.
+    // The chart laid out at its size first: the job reduces to the cells its plot has pixels for. Its place is
+    // kept but the empty chart is not shown while the job runs.
     showView();
     if (QLayout* own = layout())
         own->activate();
@@ -356,13 +361,36 @@ void RecordReviewPage::computeSpectrogram()
     const int inputs = std::max(1, state_.record->chs);
     const int columns = spectrogramChart_->pixelColumns();
     const int rowsPerLane = std::max(8, spectrogramChart_->pixelRows() / std::min(inputs, 8) - 24);
+    QSizePolicy kept = spectrogramChart_->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    spectrogramChart_->setSizePolicy(kept);
+    spectrogramChart_->hide();
+    struct ShowAgain {
+        QPointer<SpectrogramChart> chart;
+        ~ShowAgain()
+        {
+            if (chart)
+                chart->show();
+        }
+    } showAgain{spectrogramChart_};
     const AnalysisSettings& settings = getAnalysisSettings();
     const PreferencesStore& preferences = getPreferences();
-    // The bins of a frame of the spectrum view's length at the record's rate: 0 Hz, rate / n, ... rate / 2.
-    const double n = std::max(2, settings.lines);
-    const double rate = std::max(1, state_.record->freq);
-    const SpectrogramRows rows = spectrumViewRows(preferences.fftAxisX, 0.0, rate / n, std::floor(n / 2) * rate / n,
-                                                  rowsPerLane);
+    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
+    // The rows of the spectrum view for the FFT's frames of the record: its rule for the frame length, lines 0
+    // included.
+    const int rate = std::max(1, state_.record->freq);
+    std::optional<SpectrogramRows> made;
+    try {
+        made = spectrumViewRows(preferences.fftAxisX, rate, fftFrameLength(settings.lines, rate), rowsPerLane);
+    } catch (const std::invalid_argument& e) {
+        consoleLine(std::string("Spectrogram rows: ") + e.what());
+        state_.chooseView(ReviewView::waveform);
+        message(failureText(l, cannot,
+                            localized(l, "the spectrum's lines at the record's rate leave no frequency to show",
+                                      "在记录的采样率下，频谱的线数没有可显示的频率")));
+        return;
+    }
+    const SpectrogramRows rows = *made;
     RecordSpectrogramJob job(columns, rows);
     ++computations;
     QPointer<RecordReviewPage> self(this);
@@ -375,6 +403,8 @@ void RecordReviewPage::computeSpectrogram()
         state_.chooseView(ReviewView::waveform);
         return;
     }
+    if (job.status == SpectrogramJobStatus::Failed && !job.message.empty())
+        consoleLine("Spectrogram: " + job.message);
     state_.spectrogramEnded(job, rows, l);
     if (!state_.spectrogramFailure.empty()) {
         message(state_.spectrogramFailure);
@@ -388,9 +418,11 @@ void RecordReviewPage::computeSpectrogram()
         shown.push_back(j);
         names.push_back(std::string(localized(l, "Input", "输入")) + " " + std::to_string(j + 1));
     }
-    spectrogramChart_->setRecord(*state_.spectrogram, rows, shown, names,
+    const RecordSpectrogram& computed = *state_.spectrogram;
+    spectrogramChart_->setRecord(computed, rows, shown, names,
                                  std::string(localized(l, "Spectrogram", "时频图")) + " (Hz)",
-                                 state_.spectrogramLevelUnit());
+                                 spectrogramLevelUnit(l, computed.units.empty() ? std::string() : computed.units.front(),
+                                                      computed.spectrumUnit, preferences));
     showSpectrogramMarks();
 }
 

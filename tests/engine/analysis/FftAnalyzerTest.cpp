@@ -59,28 +59,61 @@ TEST_F(FftAnalyzerTest, FreeRunFramesAreBackToBackAcrossBlocks)
         ASSERT_EQ(log.fftFrames.back()[i], static_cast<float>(4096 + i)) << "whole frame across two blocks";
 }
 
-TEST_F(FftAnalyzerTest, AfterARestartFreeRunStartsAtTheNextMultipleOfTheFrameLength)
+TEST_F(FftAnalyzerTest, AfterARestartFreeRunStartsWithTheRunsFirstSample)
 {
     configure();
     push(indexRamp(0, 1500));
     fft.reset();
     configure();
     const auto& freeRun = static_cast<const FreeRunTrigger&>(*fft.settings.trigger);
-    EXPECT_EQ(freeRun.nextPosition, 2048);
+    EXPECT_EQ(freeRun.nextPosition, 1500);
+    EXPECT_EQ(fft.runStart, 1500);
     log.fftFrames.clear();
-    push(indexRamp(1500, 2000));
-    EXPECT_EQ(frameStarts(), std::vector<float>{2048});
+    push(indexRamp(1500, 2100));
+    EXPECT_EQ(frameStarts(), (std::vector<float>{1500, 2524}));
 
     // Far into a long run the first position is found at once, not by stepping from 0.
+    fft.reset();
+    fft.history.total = 1'000'000'000'001;
+    configure();
+    EXPECT_EQ(static_cast<const FreeRunTrigger&>(*fft.settings.trigger).nextPosition, 1'000'000'000'001);
+}
+
+// A replay paused and resumed: the frames go on on their grid from the samples held at the stop, as if there had
+// been no pause; unless the rate, unit or frame length changed, or nothing resumes.
+TEST_F(FftAnalyzerTest, AResumedRunGoesOnWhereItStopped)
+{
+    configure();
+    push(indexRamp(0, 1500));
+    EXPECT_EQ(frameStarts(), std::vector<float>{0});
+    fft.reset();
+    fft.resuming = true;
+    configure();
+    fft.resuming = false;
+    EXPECT_EQ(fft.runStart, 0);
+    push(indexRamp(1500, 600));
+    EXPECT_EQ(frameStarts(), (std::vector<float>{0, 1024}));
+    for (std::size_t i = 0; i < log.fftFrames.back().size(); ++i)
+        ASSERT_EQ(log.fftFrames.back()[i], static_cast<float>(1024 + i)) << "the samples before the pause kept";
+
     struct Case {
-        std::int64_t total;
-        std::int64_t expected;
+        const char* what;
+        int rate;
+        int lines;
+        std::string unit;
     };
-    for (const Case& c : {Case{4096, 4096}, Case{1'000'000'000'001, 1'000'000'001'024}}) {
-        fft.reset();
-        fft.history.total = c.total;
+    for (const Case& c : {Case{"another rate", 24000, 1024, "g"}, Case{"another frame", 48000, 2048, "g"},
+                          Case{"another unit", 48000, 1024, "m/s^2"}}) {
         configure();
-        EXPECT_EQ(static_cast<const FreeRunTrigger&>(*fft.settings.trigger).nextPosition, c.expected);
+        push(indexRamp(fft.history.total, 1500));
+        fft.reset();
+        fft.resuming = true;
+        settings.lines = c.lines;
+        fft.configure({c.rate, c.unit}, settings, preferences);
+        fft.resuming = false;
+        EXPECT_EQ(fft.runStart, fft.history.total) << c.what;
+        EXPECT_EQ(static_cast<const FreeRunTrigger&>(*fft.settings.trigger).nextPosition, fft.history.total) << c.what;
+        EXPECT_EQ(fft.history.held, 0) << c.what;
     }
 }
 

@@ -124,6 +124,37 @@ TEST_F(MetersTest, LevelsOfUnknownUnitsAreAgainstOneOfThemAndQuantitiesWithoutRe
     EXPECT_FALSE(level.valid) << "voltage has no level reference";
 }
 
+// A spectrum value as a level of the unit's power: 10 log10 of a value that is a square (power, PSD, ESD) against
+// the square of the reference, 20 log10 of the others against the reference; a quantity without a reference and
+// a unit the registry does not know are taken against 1 of themselves.
+TEST(MetersSpectrumLevel, SquaredUnitsAreTenLogOfTheirPowerAndTheOthersTwentyLog)
+{
+    const PreferencesStore preferences;
+    const double g = 9.81; // the unit registry's
+    const struct {
+        const char* unit;
+        SpectrumUnit spectrum;
+        double value;
+        double expected;
+    } cases[] = {
+        // The accelerometer's 159.2 Hz line in PSD: 0.3844 g^2/Hz is 135.7 dB re 1 um/s^2.
+        {"g", SpectrumUnit::psd, 0.3844, 10 * std::log10(0.3844 * g * g / 1e-12)},
+        {"g", SpectrumUnit::esd, 0.3844, 10 * std::log10(0.3844 * g * g / 1e-12)},
+        {"g", SpectrumUnit::power, 0.5, 10 * std::log10(0.5 * g * g / 1e-12)},
+        {"g", SpectrumUnit::amplitude, 1.0, 20 * std::log10(g / 1e-6)},
+        {"g", SpectrumUnit::rms, 0.5, 20 * std::log10(0.5 * g / 1e-6)},
+        {"g", SpectrumUnit::rmssd, 0.5, 20 * std::log10(0.5 * g / 1e-6)},
+        {"N", SpectrumUnit::psd, 4.0, 10 * std::log10(4.0)},
+        {"N", SpectrumUnit::amplitude, 4.0, 20 * std::log10(4.0)},
+        {"counts", SpectrumUnit::esd, 4.0, 10 * std::log10(4.0)},
+        {"counts", SpectrumUnit::rmssd, 4.0, 20 * std::log10(4.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(spectrumLevel(c.unit, c.spectrum, preferences)(c.value), c.expected, 1e-9)
+            << c.unit << " " << enumName(c.spectrum);
+    EXPECT_NEAR(spectrumLevel("g", SpectrumUnit::psd, preferences)(0.3844), 135.7, 0.05);
+}
+
 TEST(MetersLevelScale, ADecibelPressureReferenceIsTakenAsItsPressure)
 {
     PreferencesStore preferences;

@@ -206,7 +206,9 @@ TEST_F(SpectrogramOfFramesTest, ATonesStepShowsInTheColumnAndRowOfItsFrames)
     }
 }
 
-// Bins 0, 4, ... 2048 Hz: a linear axis from 0 Hz, a log one from the first bin above it, a manual range within.
+// Frames of 1024 samples at 4096 Hz: bins 4 Hz apart, and 1024 / 2.56 = 400 lines, so the spectrum ends at
+// 1600 Hz, not at the 2048 Hz of half the rate. A linear axis from 0 Hz, a log one from the first bin above it, a
+// manual range within.
 TEST(SpectrumViewRows, SpanTheSpectrumViewsFrequencies)
 {
     const struct {
@@ -214,20 +216,51 @@ TEST(SpectrumViewRows, SpanTheSpectrumViewsFrequencies)
         AxisSettings axis;
         double min, max;
     } cases[] = {
-        {"linear, automatic", {1.0, 1000.0, AxisMode::linear, true}, 0.0, 2048.0},
-        {"log, automatic", {1.0, 1000.0, AxisMode::log, true}, 4.0, 2048.0},
+        {"linear, automatic", {1.0, 1000.0, AxisMode::linear, true}, 0.0, 1600.0},
+        {"log, automatic", {1.0, 1000.0, AxisMode::log, true}, 4.0, 1600.0},
         {"log, manual", {100.0, 1000.0, AxisMode::log, false}, 100.0, 1000.0},
-        {"manual past the bins", {1.0, 5000.0, AxisMode::linear, false}, 1.0, 2048.0},
-        {"manual outside the bins", {3000.0, 5000.0, AxisMode::linear, false}, 0.0, 2048.0},
-        {"log, manual from 0", {0.0, 1000.0, AxisMode::log, false}, 4.0, 2048.0},
+        {"manual past the lines", {1.0, 5000.0, AxisMode::linear, false}, 1.0, 1600.0},
+        {"manual outside the lines", {3000.0, 5000.0, AxisMode::linear, false}, 0.0, 1600.0},
+        {"log, manual from 0", {0.0, 1000.0, AxisMode::log, false}, 4.0, 1600.0},
     };
     for (const auto& c : cases) {
-        const SpectrogramRows rows = spectrumViewRows(c.axis, 0.0, 4.0, 2048.0, 64);
+        const SpectrogramRows rows = spectrumViewRows(c.axis, 4096, 1024, 64);
         EXPECT_DOUBLE_EQ(rows.min, c.min) << c.what;
         EXPECT_DOUBLE_EQ(rows.max, c.max) << c.what;
         EXPECT_EQ(rows.mode, c.axis.mode) << c.what;
         EXPECT_EQ(rows.count, 64) << c.what;
     }
+    // At an FFT rate of 12000 Hz with lines 0 the frame is a second of the rate: 4687.5 lines of 1 Hz.
+    const SpectrogramRows second =
+        spectrumViewRows({1.0, 1000.0, AxisMode::log, true}, 12000, fftFrameLength(0, 12000), 64);
+    EXPECT_DOUBLE_EQ(second.min, 1.0);
+    EXPECT_DOUBLE_EQ(second.max, 4687.5);
+}
+
+// A view of another height takes the columns collected before it into its rows: each new row the largest level
+// of the old rows it overlaps.
+TEST(Spectrogram, OtherRowsKeepTheColumnsCollected)
+{
+    Spectrogram spectrogram(SpectrogramRows(0, 8, AxisMode::linear, 8), 10.0, decibels);
+    // Bins of 1 Hz: one bin a row, the loudest at 5 Hz.
+    spectrogram.addFrame(spectrumOf({1, 2, 3, 4, 5, 100, 7, 8, 9}), 0.0);
+    spectrogram.setRowCount(3);
+    ASSERT_EQ(spectrogram.columns().size(), 1u);
+    EXPECT_EQ(spectrogram.rows().count, 3);
+    EXPECT_EQ(spectrogram.rows().max, 8.0);
+    // New row 0 spans 0 .. 2.67 Hz (old rows 0 to 2), row 1 2.67 .. 5.33 Hz (rows 2 to 5), row 2 (rows 5 to 7).
+    const std::vector<float> three{static_cast<float>(decibels(3)), static_cast<float>(decibels(100)),
+                                   static_cast<float>(decibels(100))};
+    for (std::size_t r = 0; r < 3; ++r)
+        EXPECT_NEAR(spectrogram.columns()[0].levels[r], three[r], 1e-4) << r;
+    spectrogram.setRowCount(6);
+    ASSERT_EQ(spectrogram.columns()[0].levels.size(), 6u);
+    EXPECT_NEAR(spectrogram.columns()[0].levels[0], decibels(3), 1e-4);
+    EXPECT_NEAR(spectrogram.columns()[0].levels[3], decibels(100), 1e-4);
+    // New frames come in the new rows.
+    spectrogram.addFrame(spectrumOf({1, 2, 3, 4, 5, 100, 7, 8, 9}), 1.0);
+    EXPECT_EQ(spectrogram.columns()[1].levels.size(), 6u);
+    EXPECT_EQ(loudestRow(spectrogram.columns()[1]), spectrogram.rows().rowOf(5.0));
 }
 
 } // namespace

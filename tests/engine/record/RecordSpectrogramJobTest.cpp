@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 constexpr int rate = 4096;
 constexpr int lines = 1024; // frames of 0.25 s
 
-// A 24-bit record of 1 m/s^2 tones: input 0 steps from 200 Hz to 800 Hz at stepSecond, input 1 the other way.
+// A 24-bit record of 1 m/s^2 tones: input 0 steps from 200 Hz (low) to 800 Hz (high) at stepSecond, input 1 the
+// other way.
 class RecordSpectrogramJobTest : public testing::DataFolderTest {
 protected:
     void SetUp() override
@@ -29,7 +30,8 @@ protected:
         settings.fftSpecUnit = SpectrumUnit::amplitude;
     }
 
-    RecordInfo makeRecord(const std::string& name, double seconds, double stepSecond)
+    RecordInfo makeRecord(const std::string& name, double seconds, double stepSecond, int recordRate = rate,
+                          double low = 200.0, double high = 800.0)
     {
         fs::create_directories(folder.data());
         path = folder.data() / name;
@@ -37,25 +39,25 @@ protected:
         const std::vector<TransducerLink> links(2, TransducerLink{4194304.0, "", "m/s^2", nullptr});
         WavRecordWriter writer;
         writer.channels = 2;
-        writer.sampleRate = rate;
+        writer.sampleRate = recordRate;
         writer.bitsPerSample = 24;
         writer.calibrations = links;
         EXPECT_TRUE(writer.createWav(path));
-        const auto frames = static_cast<std::int64_t>(seconds * rate);
+        const auto frames = static_cast<std::int64_t>(seconds * recordRate);
         std::vector<std::int32_t> samples;
         samples.reserve(static_cast<std::size_t>(frames) * 2);
         for (std::int64_t i = 0; i < frames; ++i) {
-            const bool before = static_cast<double>(i) < stepSecond * rate;
-            for (const double frequency : {before ? 200.0 : 800.0, before ? 800.0 : 200.0})
-                samples.push_back(static_cast<std::int32_t>(
-                    std::lround(4194304.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate))));
+            const bool before = static_cast<double>(i) < stepSecond * recordRate;
+            for (const double frequency : {before ? low : high, before ? high : low})
+                samples.push_back(static_cast<std::int32_t>(std::lround(
+                    4194304.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / recordRate))));
         }
         writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
         EXPECT_TRUE(writer.finishWav());
         RecordInfo info;
         info.name = name;
         info.dataFile = name;
-        info.freq = rate;
+        info.freq = recordRate;
         info.chs = 2;
         info.format = SampleFormat::PCM24;
         info.transducers = links;
@@ -77,6 +79,12 @@ protected:
     {
         return s.levels[static_cast<std::size_t>(input)][static_cast<std::size_t>(column * s.rows + row)];
     }
+    static int loudestRow(const RecordSpectrogram& s, int input, int column)
+    {
+        const auto& levels = s.levels[static_cast<std::size_t>(input)];
+        const auto first = levels.begin() + static_cast<std::ptrdiff_t>(column) * s.rows;
+        return static_cast<int>(std::max_element(first, first + s.rows) - first);
+    }
 
     AnalysisSettings settings;
     PreferencesStore preferences;
@@ -97,6 +105,7 @@ TEST_F(RecordSpectrogramJobTest, ATonesStepShowsInTheColumnsOfItsFramesWithTheLa
     EXPECT_EQ(s.framesPerColumn, 6);
     EXPECT_DOUBLE_EQ(s.frameSeconds, 0.25);
     EXPECT_DOUBLE_EQ(s.seconds, 4.0);
+    EXPECT_DOUBLE_EQ(s.columnSeconds, 4.0 / 3.0);
     ASSERT_EQ(s.levels.size(), 2u);
 
     const int low = rows.rowOf(200.0);
@@ -137,16 +146,110 @@ TEST_F(RecordSpectrogramJobTest, AnIntegratedRecordShowsTheVelocityLevelsAsTheRe
     EXPECT_NEAR(cell(job.result(), 1, 3, rows.rowOf(200.0)), at200, 0.5);
 }
 
-TEST_F(RecordSpectrogramJobTest, FewerFramesThanColumnsGiveAColumnPerFrame)
+// The analysis defaults: frames of 32768 samples at 48 kHz (0.683 s) under an exponential average of 10 frames
+// in the spectrum view. 3 s at 1 kHz then 3 s at 2 kHz make 9 frames: 0 to 3 before the step, 4 across it, 5 to
+// 8 after it (the last one ends in zeros). Each column is its frame's own spectrum: the tone that ended is gone
+// from it, as scipy.signal.spectrogram of the record has it (the 1 kHz line at the noise there, 180 dB below
+// the tone; the single-precision transform's floor is 160 dB below), not the average's tail that still reads
+// within 5 dB of the tone. The tone's own level is scipy's too: 119.37 dB.
+TEST_F(RecordSpectrogramJobTest, AtTheDefaultSettingsEachColumnIsItsFramesOwnSpectrum)
 {
-    const RecordInfo record = makeRecord("short.wav", 1.1, 0.5);
+    AnalysisSettings defaults;
+    ASSERT_EQ(defaults.avgMode, AverageMode::Exp);
+    ASSERT_EQ(defaults.avgNum, 10);
+    const RecordInfo record = makeRecord("steps.wav", 6.0, 3.0, 48000, 1000.0, 2000.0);
+    const SpectrogramRows view = spectrumViewRows({1.0, 1000.0, AxisMode::linear, true}, 48000, defaults.lines, 200);
+    RecordSpectrogramJob job(100, view);
+    ASSERT_TRUE(job.start(path, record, defaults, preferences));
+    while (!job.finished())
+        job.step();
+    ASSERT_EQ(job.status, SpectrogramJobStatus::Done) << job.message;
+    const RecordSpectrogram& s = job.result();
+    ASSERT_EQ(s.columns, 9);
+    const int at1k = view.rowOf(1000.0);
+    const int at2k = view.rowOf(2000.0);
+    for (int k = 0; k < 9; ++k) {
+        if (k == 4)
+            continue;
+        const bool before = k < 4;
+        EXPECT_EQ(loudestRow(s, 0, k), before ? at1k : at2k) << "column " << k;
+        // 1 m/s^2 is 120 dB re 1e-6 m/s^2; a tone between two lines reads up to 1.5 dB lower under the Hann
+        // window. The last frame holds 0.79 of a frame of the tone.
+        if (k < 8) {
+            EXPECT_NEAR(cell(s, 0, k, before ? at1k : at2k), 120.0, 1.5) << "column " << k;
+        }
+        // The last frame's zeros cut the 2 kHz tone off inside the window: it spreads to every line of that frame.
+        if (!before && k < 8) {
+            EXPECT_LT(cell(s, 0, k, at1k), 120.0 - 100.0) << "column " << k << ": the 1 kHz tone ended";
+        }
+    }
+}
+
+// A record of 5.3 s in frames of 0.25 s: 21 whole frames and 0.05 s more, which the last column shows, zeros
+// after the record's end. The 800 Hz tone lies in those last 0.05 s alone.
+TEST_F(RecordSpectrogramJobTest, TheLastColumnReachesTheRecordsLastSample)
+{
+    const RecordInfo record = makeRecord("tail.wav", 5.3, 5.25);
     RecordSpectrogramJob job(100, rows);
     ASSERT_TRUE(runToEnd(job, record));
-    EXPECT_EQ(job.result().columns, 4) << "4 whole frames; the rest of a frame makes no column";
-    EXPECT_EQ(job.result().framesPerColumn, 1);
-    EXPECT_DOUBLE_EQ(job.result().seconds, 1.0) << "the columns end with the last whole frame";
-    EXPECT_NEAR(cell(job.result(), 0, 1, rows.rowOf(200.0)), 120.0, 0.1);
-    EXPECT_NEAR(cell(job.result(), 0, 2, rows.rowOf(800.0)), 120.0, 0.1);
+    const RecordSpectrogram& s = job.result();
+    ASSERT_EQ(s.columns, 22) << "a column per frame, the partial one too";
+    EXPECT_EQ(s.framesPerColumn, 1);
+    EXPECT_DOUBLE_EQ(s.seconds, static_cast<double>(static_cast<std::int64_t>(5.3 * rate)) / rate);
+    EXPECT_DOUBLE_EQ(s.columnSeconds, 0.25);
+    EXPECT_GE(s.columns * s.columnSeconds, s.seconds);
+    EXPECT_NEAR(cell(s, 0, 1, rows.rowOf(200.0)), 120.0, 0.1);
+    EXPECT_EQ(loudestRow(s, 0, 20), rows.rowOf(200.0));
+    EXPECT_EQ(loudestRow(s, 0, 21), rows.rowOf(800.0));
+    EXPECT_EQ(loudestRow(s, 1, 21), rows.rowOf(200.0));
+}
+
+// A 1 m/s^2 tone at 200 Hz, on line 50 of frames of 1024 samples at 4096 Hz (4 Hz apart, 0.25 s long), under the
+// Hann window (noise bandwidth 1.5 lines): mean square 0.5 (m/s^2)^2, PSD 0.5 / 6 per Hz, ESD the PSD times
+// 0.25 s. Against 1e-6 m/s^2: 20 log10 of an amplitude, 10 log10 of a square over (1e-6)^2.
+TEST_F(RecordSpectrogramJobTest, EachSpectrumUnitReadsTheLevelOfItsOwnQuantity)
+{
+    const double psd = 0.5 / (1.5 * 4.0);
+    const struct {
+        SpectrumUnit unit;
+        double expected;
+    } cases[] = {
+        {SpectrumUnit::amplitude, 20 * std::log10(1.0 / 1e-6)},
+        {SpectrumUnit::rms, 20 * std::log10(std::sqrt(0.5) / 1e-6)},
+        {SpectrumUnit::power, 10 * std::log10(0.5 / 1e-12)},
+        {SpectrumUnit::psd, 10 * std::log10(psd / 1e-12)},
+        {SpectrumUnit::rmssd, 20 * std::log10(std::sqrt(psd) / 1e-6)},
+        {SpectrumUnit::esd, 10 * std::log10(psd * 0.25 / 1e-12)},
+    };
+    const RecordInfo record = makeRecord("units.wav", 2.0, 2.0);
+    for (const auto& c : cases) {
+        settings.fftSpecUnit = c.unit;
+        RecordSpectrogramJob job(8, rows);
+        ASSERT_TRUE(runToEnd(job, record));
+        EXPECT_EQ(job.result().spectrumUnit, c.unit);
+        // In the unit the preferences show for acceleration.
+        EXPECT_EQ(job.result().units, (std::vector<std::string>{"g", "g"}));
+        for (int column = 0; column < 8; ++column)
+            EXPECT_NEAR(cell(job.result(), 0, column, rows.rowOf(200.0)), c.expected, 0.01)
+                << enumName(c.unit) << " column " << column;
+    }
+}
+
+// Lines 0 take a second of the rate, as the FFT does: frames of 4096 samples, lines 1 Hz apart to 1600 Hz.
+TEST_F(RecordSpectrogramJobTest, LinesZeroTakeTheFramesOfTheFft)
+{
+    settings.lines = 0;
+    const SpectrogramRows view =
+        spectrumViewRows({1.0, 1000.0, AxisMode::log, true}, rate, fftFrameLength(settings.lines, rate), 64);
+    EXPECT_DOUBLE_EQ(view.min, 1.0);
+    EXPECT_DOUBLE_EQ(view.max, 1600.0);
+    const RecordInfo record = makeRecord("second.wav", 4.0, 2.0);
+    RecordSpectrogramJob job(10, view);
+    ASSERT_TRUE(runToEnd(job, record));
+    ASSERT_EQ(job.result().columns, 4);
+    EXPECT_DOUBLE_EQ(job.result().frameSeconds, 1.0);
+    EXPECT_EQ(loudestRow(job.result(), 0, 0), view.rowOf(200.0));
+    EXPECT_EQ(loudestRow(job.result(), 0, 3), view.rowOf(800.0));
 }
 
 TEST_F(RecordSpectrogramJobTest, ACancelEndsAtTheNextStepWithNoResult)

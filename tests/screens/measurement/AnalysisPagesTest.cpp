@@ -84,10 +84,24 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
     ASSERT_TRUE(tabs);
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(2), "Spectrogram");
+    // A second measured in the time view: the spectrogram view shows it at once, its levels named.
+    run(1000ms);
     page->showView(AnalysisPageState::spectrogramView);
     processEventsFor(10);
     ASSERT_TRUE(page->spectrogramChart());
     EXPECT_FALSE(page->spectrumChart());
+    {
+        const SpectrogramChart* chart = page->spectrogramChart();
+        ASSERT_TRUE(page->state().spectrogram());
+        EXPECT_GT(page->state().spectrogram()->columns().size(), 30u) << "collected before the view was shown";
+        const bool log = page->state().spectrogram()->rows().mode == AxisMode::log;
+        const QPointF tone(chart->plot()->xAxis->coordToPixel(chart->timeRange().upper - 0.5),
+                           chart->plot()->yAxis->coordToPixel(log ? std::log10(159.2) : 159.2));
+        const QStringList lines = chart->cursorLines(tone);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[2].endsWith(" dB re 1 um/s^2, peak")) << lines[2].toStdString();
+        EXPECT_GT(lines[2].split(' ').front().toDouble(), 100.0) << lines[2].toStdString();
+    }
     for (const auto& [tab, hz] : std::vector<std::pair<int, double>>{{0, 159.2}, {1, 80.0}}) {
         SCOPED_TRACE(tab);
         page->state().setSelectedTab(tab);
@@ -108,7 +122,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
     page->showView(0);
     processEventsFor(10);
     EXPECT_FALSE(page->spectrogramChart());
-    EXPECT_FALSE(page->state().spectrogram());
+    EXPECT_TRUE(page->state().spectrogram()) << "collected on in another view";
     closeTop();
 
     auto* acoustic = open<AcousticLivePage>();

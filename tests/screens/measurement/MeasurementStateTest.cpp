@@ -19,6 +19,7 @@
 #include "storage/AnalysisSettingsStore.h"
 #include "support/RecordingMessages.h"
 #include "support/TestSupport.h"
+#include "support/ToneRecords.h"
 #include "support/gui/GuiTestSupport.h"
 
 namespace sonvarex::ui {
@@ -987,23 +988,22 @@ TEST_F(PageStateTest, ResetRestartsTheSoundLevelMetersOfEveryInput)
     }
 }
 
-// The spectrogram view takes the FFT frames of the selected input's real chain as the spectrum view gets them.
+// The spectrogram view takes each FFT frame's own spectrum of the selected input's real chain, at the analysis
+// defaults (an exponential average of 10 frames in the spectrum view).
 class SpectrogramStateTest : public PageStateTest {
 protected:
     static constexpr int rate = 8000;
-    static constexpr int lines = 1024; // frames of 0.128 s, 7.8125 Hz a line
+    static constexpr int lines = 1024; // frames of 0.128 s, 7.8125 Hz a line, 400 lines to 3125 Hz
     SpectrogramStateTest()
     {
         getPreferences().fftAxisX = {0.01, 1000.0, AxisMode::linear, true};
         AnalysisSettings& settings = getAnalysisSettings();
         settings.lines = lines;
         settings.fftSpecUnit = SpectrumUnit::amplitude;
-        // The spectrogram shows the spectra as the spectrum view averages them: one frame each here.
-        settings.avgNum = 1;
         state = page(sensorWith({true, true}));
         for (auto& chain : state->liveAnalysis()->chains)
             chain->configure(SignalInfo{rate, "g"}, settings, getPreferences());
-        // 250 rows of 16 Hz: 500 Hz in row 31 (496 .. 512 Hz), 1500 Hz in row 93 (1488 .. 1504 Hz).
+        // 250 rows of 12.5 Hz: 500 Hz in row 40 (500 .. 512.5 Hz), 1500 Hz in row 120.
         state->setSpectrogramRows(250);
     }
     // seconds of a sine of amplitude (g) at hz into the input's chain, a frame's samples at a time.
@@ -1032,60 +1032,74 @@ protected:
     std::int64_t played = 0;
 };
 
-TEST_F(SpectrogramStateTest, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFrames)
+TEST_F(SpectrogramStateTest, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFramesFromBeforeTheViewWasChosen)
 {
+    ASSERT_EQ(getAnalysisSettings().avgMode, AverageMode::Exp);
+    ASSERT_EQ(getAnalysisSettings().avgNum, 10);
     play(0, 500.0, 0.5, 1.024);
-    EXPECT_EQ(state->spectrogram(), nullptr) << "not while another view shows";
+    ASSERT_NE(state->spectrogram(), nullptr) << "collected while another view shows";
     state->setView(AnalysisPageState::spectrogramView);
     play(0, 500.0, 0.5, 1.024);
     play(0, 1500.0, 0.5, 1.024);
     const Spectrogram* spectrogram = state->spectrogram();
     ASSERT_NE(spectrogram, nullptr);
     EXPECT_EQ(spectrogram->rows().count, 250);
-    EXPECT_EQ(spectrogram->rows().max, rate / 2.0);
-    // 8 frames of 500 Hz, then 8 of 1500 Hz: the step falls between the columns of frames 7 and 8.
-    const std::vector<int> expected{31, 31, 31, 31, 31, 31, 31, 31, 93, 93, 93, 93, 93, 93, 93, 93};
+    EXPECT_EQ(spectrogram->rows().max, 3125.0) << "the spectrum's last line, not half the rate";
+    // 16 frames of 500 Hz, then 8 of 1500 Hz: the step falls between the columns of frames 15 and 16.
+    std::vector<int> expected(16, 40);
+    expected.resize(24, 120);
     EXPECT_EQ(loudestRows(*spectrogram), expected);
     ASSERT_EQ(spectrogram->columns().size(), expected.size());
+    // The level of 0.5 g against 1e-6 m/s^2: 20 log10(0.5 * 9.80665 / 1e-6) dB.
+    const double tone = 20.0 * std::log10(0.5 * 9.80665 / 1e-6);
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        // Each column starts where its frame does: 8 frames were played before the view was chosen.
-        EXPECT_NEAR(spectrogram->columns()[k].time, double(8 + k) * lines / rate, 1e-9) << k;
-        // The level of 0.5 g against 1e-6 m/s^2: 20 log10(0.5 * 9.80665 / 1e-6) dB.
-        const float loudest = spectrogram->columns()[k].levels[static_cast<std::size_t>(expected[k])];
-        EXPECT_NEAR(loudest, 20.0 * std::log10(0.5 * 9.80665 / 1e-6), 0.1) << k;
+        // Each column starts where its frame does.
+        EXPECT_NEAR(spectrogram->columns()[k].time, double(k) * lines / rate, 1e-9) << k;
+        const auto& levels = spectrogram->columns()[k].levels;
+        EXPECT_NEAR(levels[static_cast<std::size_t>(expected[k])], tone, 0.1) << k;
+        // The frame's own spectrum: the 500 Hz tone is gone from the first frame after the step, where the
+        // average of 10 frames would still read it within 1 dB.
+        if (k >= 16) {
+            EXPECT_LT(levels[40], tone - 100.0) << k;
+        }
     }
-    EXPECT_EQ(state->spectrogramLevelUnit(), "dB");
+    EXPECT_EQ(state->spectrogramLevelUnit(), "dB re 1 um/s^2, peak");
     EXPECT_EQ(state->liveAnalysis()->chains[0]->kind(), ChainKind::Vibration);
-    EXPECT_NEAR(static_cast<VibrationChain&>(*state->liveAnalysis()->chains[0]).mainPeak.frequency, 1500.0, 7.8125)
-        << "the spectrum's own listener still hears every frame";
+    const auto& chain = static_cast<VibrationChain&>(*state->liveAnalysis()->chains[0]);
+    EXPECT_NEAR(chain.mainPeak.frequency, 1500.0, 7.8125) << "the spectrum's own listener still hears every frame";
+    EXPECT_GT(chain.fft.result->y[64], 0.1 * chain.fft.result->y[192]) << "and the spectrum view still averages";
 }
 
-TEST_F(SpectrogramStateTest, AnotherInputViewOrSpanStartsOverAndTheViewSettingsAreSaved)
+TEST_F(SpectrogramStateTest, EveryInputIsCollectedWhicheverViewShowsAndANewSpanStartsOver)
 {
+    play(0, 500.0, 0.5, 0.512);
+    play(1, 1500.0, 0.5, 0.512);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 40)) << "only the selected input's frames";
+
+    state->setSelectedTab(1);
+    ASSERT_NE(state->spectrogram(), nullptr) << "the other input's frames, collected all along";
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 120));
     state->setView(AnalysisPageState::spectrogramView);
     play(0, 500.0, 0.5, 0.512);
     play(1, 1500.0, 0.5, 0.512);
-    ASSERT_NE(state->spectrogram(), nullptr);
-    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 31)) << "only the selected input's frames";
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(8, 120));
 
-    state->setSelectedTab(1);
-    EXPECT_EQ(state->spectrogram(), nullptr);
-    play(0, 500.0, 0.5, 0.512);
-    play(1, 1500.0, 0.5, 0.512);
-    ASSERT_NE(state->spectrogram(), nullptr);
-    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 93));
-
-    // A chart a little higher, or up to twice as high, keeps the rows; a lower one takes its own.
+    // A chart a little higher, or up to twice as high, keeps the rows; a lower or a much higher one takes its
+    // own, the columns collected kept in them.
     state->setSpectrogramRows(499);
-    ASSERT_NE(state->spectrogram(), nullptr);
     EXPECT_EQ(state->spectrogram()->rows().count, 250);
     state->setSpectrogramRows(249);
-    EXPECT_EQ(state->spectrogram(), nullptr);
-    play(1, 1500.0, 0.5, 0.128);
     ASSERT_NE(state->spectrogram(), nullptr);
     EXPECT_EQ(state->spectrogram()->rows().count, 249);
+    ASSERT_EQ(state->spectrogram()->columns().size(), 8u);
+    EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(8, state->spectrogram()->rows().rowOf(1500.0)));
+    state->setSelectedTab(0);
+    EXPECT_EQ(state->spectrogram()->rows().count, 249) << "every input's";
+    state->setSelectedTab(1);
     state->setSpectrogramRows(498);
-    EXPECT_EQ(state->spectrogram(), nullptr) << "twice as high";
+    EXPECT_EQ(state->spectrogram()->rows().count, 498) << "twice as high";
+    EXPECT_EQ(state->spectrogram()->columns().size(), 8u);
 
     state->setSpectrogramView(20.0, 100.0, 60.0);
     EXPECT_EQ(state->spectrogram(), nullptr) << "a new span";
@@ -1096,15 +1110,68 @@ TEST_F(SpectrogramStateTest, AnotherInputViewOrSpanStartsOverAndTheViewSettingsA
     EXPECT_NE(state->spectrogram(), nullptr) << "the same span keeps the columns";
 
     state->setView(1);
-    EXPECT_EQ(state->spectrogram(), nullptr);
     play(1, 1500.0, 0.5, 0.128);
-    EXPECT_EQ(state->spectrogram(), nullptr);
+    ASSERT_NE(state->spectrogram(), nullptr);
+    EXPECT_EQ(state->spectrogram()->columns().size(), 2u);
 
     resetSharedAnalysisSettings();
     const AnalysisSettings& read = getAnalysisSettings();
     EXPECT_EQ(read.spectrogramSpan, 20.0);
     EXPECT_EQ(read.spectrogramTop, std::nullopt);
     EXPECT_EQ(read.spectrogramRange, 60.0);
+}
+
+// A replay of a 3 s record at 8 kHz (24 slices of 1000 frames, 23 whole frames of 1024), paused twice on its way
+// to the end and then played again: its columns are in the record's own time.
+TEST_F(SpectrogramStateTest, AReplaysColumnsAreInTheRecordsTimeThroughPausesAndASecondPlay)
+{
+    testing::ToneRecordSpec spec;
+    spec.name = "Replayed";
+    spec.rate = rate;
+    spec.unit = "m/s^2";
+    spec.pieces = {{500.0, std::sqrt(0.5), 3.0}}; // 1 m/s^2 peak: 120 dB re 1e-6 m/s^2
+    const RecordInfoPtr record = testing::writeToneRecord(spec);
+    auto playback = std::make_shared<RecordPlayback>(record, 0, -1, AnalysisKind::vibration, scheduler);
+    playback->recordAnalysis()->clock = [this] { return std::chrono::steady_clock::time_point(scheduler.now()); };
+    AnalysisPageState replay(AnalysisKind::vibration, PageEnvironment{scheduler, wakeLock, permissions}, playback);
+    replay.open();
+    const auto tick = [&](int slices) {
+        for (int i = 0; i < slices; ++i)
+            scheduler.advance(RecordAnalysis::tickPeriod);
+    };
+    const auto times = [&] {
+        std::vector<double> seconds;
+        for (const auto& column : replay.spectrogram()->columns())
+            seconds.push_back(column.time);
+        return seconds;
+    };
+    std::vector<double> everyFrame;
+    for (int k = 0; k < 23; ++k)
+        everyFrame.push_back(k * double(lines) / rate);
+
+    // Paused 0.84 of a frame into frame 6 and 0.65 into frame 14, resumed at once: no frame is lost or moved.
+    replay.startAnalysis();
+    tick(7);
+    replay.stopAnalysis();
+    replay.startAnalysis();
+    tick(8);
+    replay.stopAnalysis();
+    replay.startAnalysis();
+    tick(10);
+    ASSERT_FALSE(playback->running()) << "at the end";
+    ASSERT_NE(replay.spectrogram(), nullptr);
+    EXPECT_EQ(times(), everyFrame);
+    const int row = replay.spectrogram()->rows().rowOf(500.0);
+    EXPECT_EQ(loudestRows(*replay.spectrogram()), std::vector<int>(23, row));
+    for (const auto& column : replay.spectrogram()->columns())
+        EXPECT_NEAR(column.levels[static_cast<std::size_t>(row)], 120.0, 0.1) << column.time;
+
+    // Played again from the start: the record's time again, not on from its end.
+    replay.startAnalysis();
+    tick(4);
+    const std::vector<double> again(everyFrame.begin(), everyFrame.begin() + 3);
+    EXPECT_EQ(times(), again);
+    replay.close();
 }
 
 } // namespace

@@ -459,15 +459,16 @@ TEST_F(RecordReviewSpectrogramTest, AFailureGoesBackToTheWaveformWithItsCauseInT
     }
 }
 
-TEST_F(RecordReviewSpectrogramTest, ARecordShorterThanAFrameSaysSoAndStaysOnTheWaveform)
+TEST_F(RecordReviewSpectrogramTest, ARecordShorterThanAFrameShowsThatFrameToItsEnd)
 {
-    settings.lines = 16384; // 4 s a frame: the 2 s record holds none
+    settings.lines = 16384; // 4 s a frame: the 2 s record is half of one, zeros after it
     ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
     compute();
-    EXPECT_EQ(state->view, ReviewView::waveform);
-    EXPECT_FALSE(state->spectrogram);
-    EXPECT_EQ(state->spectrogramFailure,
-              "Cannot show the spectrogram: the record is shorter than one frame of the spectrum.");
+    EXPECT_EQ(state->view, ReviewView::spectrogram);
+    ASSERT_TRUE(state->spectrogram);
+    EXPECT_EQ(state->spectrogram->columns, 1);
+    EXPECT_DOUBLE_EQ(state->spectrogramSeconds(), 2.0);
+    EXPECT_TRUE(state->spectrogramFailure.empty());
 }
 
 TEST_F(RecordReviewSpectrogramTest, MarksAreLinesAtTheirTimesAndTheABSpanAsTheWaveformShadesIt)

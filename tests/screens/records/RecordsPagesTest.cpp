@@ -19,6 +19,7 @@
 #include "RecordsTestSupport.h"
 #include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramChart.h"
+#include "charts/SpectrogramColorMap.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "screens/records/RecordReviewPage.h"
 #include "engine/record/Recorder.h"
@@ -963,20 +964,30 @@ namespace sonvarex::ui {
 namespace {
 
 // Whether a progress dialog was shown at all: a job as short as a few frames closes it before a modal poll
-// could see it.
+// could see it. And whether a spectrogram chart was to be seen behind it when it showed.
 class ProgressSeen : public QObject {
 public:
-    ProgressSeen() { qApp->installEventFilter(this); }
+    explicit ProgressSeen(std::function<const QWidget*()> behind = {}) : behind(std::move(behind))
+    {
+        qApp->installEventFilter(this);
+    }
     ~ProgressSeen() override { qApp->removeEventFilter(this); }
     bool seen = false;
+    bool chartBehind = false;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<ProgressDialog*>(object))
+        if (event->type() == QEvent::Show && qobject_cast<ProgressDialog*>(object)) {
             seen = true;
+            if (behind && behind() && behind()->isVisible())
+                chartBehind = true;
+        }
         return false;
     }
+
+private:
+    std::function<const QWidget*()> behind;
 };
 
 // Two inputs, 4 s of a 1 kHz tone at 8 kHz.
@@ -999,19 +1010,28 @@ TEST_F(RecordsPagesTest, TheSpectrogramShowsEveryInputComputedOnceWhileThePageIs
     record->segments = {{"Seg 1", 1.0, 8000}, {"Seg 2", 3.0, 24000}};
     RecordReviewPage* page = openReview(record);
     EXPECT_EQ(page->viewTabTexts(), QStringList({"Waveform", "Spectrogram"}));
-    ProgressSeen progress;
+    ProgressSeen progress([page] { return page->spectrogramChart(); });
     page->selectView(ReviewView::spectrogram);
     EXPECT_TRUE(progress.seen);
+    EXPECT_FALSE(progress.chartBehind) << "no empty chart behind the progress";
     SpectrogramChart* chart = page->spectrogramChart();
     ASSERT_TRUE(chart);
     EXPECT_TRUE(chart->isVisibleTo(page));
     EXPECT_FALSE(page->detailWaveform()->isVisibleTo(page));
     EXPECT_EQ(chart->laneCount(), 2);
     ASSERT_TRUE(page->state().spectrogram);
-    // Reduced to the chart's pixels at most, 31 whole frames of 1024 samples over 3.97 s.
+    // Reduced to the chart's pixels at most, 31 whole frames of 1024 samples and the last 0.25 of one, to the
+    // record's end at 4 s.
     EXPECT_LE(page->state().spectrogram->columns, chart->pixelColumns());
-    EXPECT_EQ(page->state().spectrogram->columns, 31);
-    EXPECT_NEAR(chart->timeRange().upper, 31 * 1024 / 8000.0, 1e-9);
+    EXPECT_EQ(page->state().spectrogram->columns, 32);
+    EXPECT_NEAR(chart->timeRange().upper, 4.0, 1e-9);
+    // A tone of 1 Pa RMS, named by its reference.
+    const QCPAxisRect* lane = chart->colorMap()->keyAxis()->axisRect();
+    const bool log = page->state().spectrogramRows->mode == AxisMode::log;
+    const QStringList lines = chart->cursorLines({lane->axis(QCPAxis::atBottom)->coordToPixel(2.0),
+                                                  lane->axis(QCPAxis::atLeft)->coordToPixel(log ? 3.0 : 1000.0)});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(" dB re 20 uPa, peak")) << lines[2].toStdString();
     EXPECT_EQ(chart->marks().size(), 4u) << "a line at each mark on each lane, no span without A or B";
 
     page->tapMark(0); // A
@@ -1048,6 +1068,29 @@ TEST_F(RecordsPagesTest, ACancelledSpectrogramReturnsToTheWaveformAndIsComputedA
     onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("Cancel"))); });
     page->selectView(ReviewView::spectrogram);
     EXPECT_EQ(page->spectrogramComputations(), 2);
+}
+
+// Lines 0 take a second of the rate, as the FFT does: the spectrogram shows, its levels named in Chinese.
+TEST_F(RecordsPagesChineseTest, ASpectrogramOfLinesZeroTakesTheFftsFrames)
+{
+    getAnalysisSettings().lines = 0;
+    getPreferences().fftAxisX.mode = AxisMode::log;
+    const RecordInfoPtr record = addToneRecord(store);
+    RecordReviewPage* page = openReview(record);
+    page->selectView(ReviewView::spectrogram);
+    EXPECT_EQ(snack(), QString());
+    ASSERT_EQ(page->state().view, ReviewView::spectrogram);
+    ASSERT_TRUE(page->state().spectrogram);
+    EXPECT_EQ(page->state().spectrogram->columns, 4);
+    EXPECT_DOUBLE_EQ(page->state().spectrogram->frameSeconds, 1.0);
+    ASSERT_TRUE(page->state().spectrogramRows);
+    EXPECT_DOUBLE_EQ(page->state().spectrogramRows->max, 8000.0 / 2.56);
+    const SpectrogramChart* chart = page->spectrogramChart();
+    const QCPAxisRect* lane = chart->colorMap()->keyAxis()->axisRect();
+    const QStringList lines = chart->cursorLines(
+        {lane->axis(QCPAxis::atBottom)->coordToPixel(2.0), lane->axis(QCPAxis::atLeft)->coordToPixel(3.0)});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(" dB re 20 uPa, 峰值")) << lines[2].toStdString();
 }
 
 TEST_F(RecordsPagesChineseTest, ASpectrogramThatCannotBeComputedSaysWhyAndStaysOnTheWaveform)
