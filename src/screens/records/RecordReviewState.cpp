@@ -354,7 +354,7 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
             if (levels.size() > 1)
                 lines += text(l, "Input", "输入") + " " + std::to_string(j + 1) + ": ";
             const double x = (*levels[j]).*value;
-            lines += meterValueText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
+            lines += meterLevelText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
         }
         rows.push_back({std::string(symbol) + ":", lines});
     };

@@ -359,6 +359,35 @@ TEST_F(RecordReviewStateTest, DetailsListTheReadoutsOfEveryChannelThatHasThem)
     EXPECT_EQ(three.detailRows(en).size(), 7u);
 }
 
+// A level near 0 dBFS, as a loud record's peak: a plain decimal, never "435.1m dBFS(C)".
+TEST_F(RecordReviewStateTest, DetailsWriteLevelsBetweenMinusOneAndOneAsPlainDecimals)
+{
+    RecordSpec spec;
+    spec.unit = "";
+    RecordReviewState& s = review(spec);
+    struct Case {
+        int digits;
+        double eq;
+        double peak;
+        const char* eqText;
+        const char* peakText;
+    };
+    const Case cases[] = {
+        {4, -0.5, 0.4351, "-0.5 dBFS(A)", "0.4351 dBFS(C)"},
+        {4, -0.01234, 0.001, "-0.01234 dBFS(A)", "0.001 dBFS(C)"},
+        {3, -0.43518, 0.5, "-0.435 dBFS(A)", "0.5 dBFS(C)"},
+        {6, 0.0, -0.123456789, "0 dBFS(A)", "-0.123457 dBFS(C)"},
+    };
+    for (const Case& c : cases) {
+        getPreferences().setDigits(c.digits);
+        s.soundLevels = std::vector<std::optional<RecordSoundLevels>>{soundLevels(c.eq, c.eq, c.eq, c.peak, "dBFS")};
+        const auto rows = s.detailRows(en);
+        ASSERT_EQ(rows.size(), 11u);
+        EXPECT_EQ(rows[7], std::make_pair(std::string("LAeq:"), std::string(c.eqText)));
+        EXPECT_EQ(rows[10], std::make_pair(std::string("LCpeak:"), std::string(c.peakText)));
+    }
+}
+
 TEST_F(RecordReviewStateTest, AFailedComputationIsARowWithItsCause)
 {
     RecordSpec spec;
