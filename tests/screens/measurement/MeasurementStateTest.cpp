@@ -421,6 +421,7 @@ TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
         SCOPED_TRACE(c.name);
         auto chains = vibrationChains(1);
         auto& chain = static_cast<VibrationChain&>(*chains[0]);
+        chain.fft.label = "g^2/Hz"; // as its configure under a PSD leaves it
         chain.mainPeak.configure(SignalInfo{48000, "g"}, settings, preferences);
         if (c.result) {
             chain.fft.result = c.result;
@@ -431,7 +432,7 @@ TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
         EXPECT_EQ(list[0].valueFunction(chain).value, c.frequency);
         EXPECT_EQ(list[0].valueFunction(chain).unit, "Hz");
         EXPECT_EQ(list[1].valueFunction(chain).value, c.amplitude);
-        EXPECT_EQ(list[1].valueFunction(chain).unit, "g");
+        EXPECT_EQ(list[1].valueFunction(chain).unit, "g^2/Hz") << "the spectrum's unit, not the input's";
     }
 }
 
