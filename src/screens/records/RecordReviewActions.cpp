@@ -313,14 +313,15 @@ void RecordReviewActions::deleteRecord()
                             systemCauseText(l, error.value())));
         return;
     }
-    bool saved = false;
+    WriteOutcome saved;
     try {
-        saved = state.store.removeRecord(state.record).written();
-    } catch (const std::exception&) {
-        saved = false;
+        saved = state.store.removeRecord(state.record);
+    } catch (const std::exception& e) {
+        saved = WriteOutcome::of(e);
     }
     if (!saved)
-        message(localized(l, "The list of records could not be saved", "无法保存记录列表"));
+        message(failureText(l, localized(l, "The list of records could not be saved", "无法保存记录列表"),
+                            failureCauseText(l, saved.failure())));
     page.finish(true);
 }
 

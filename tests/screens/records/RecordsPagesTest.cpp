@@ -28,6 +28,7 @@
 #include "ui/ElidedLabel.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/ToneRecords.h"
 #include "support/gui/GuiTestSupport.h"
@@ -555,6 +556,39 @@ TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
         if (tile->isVisibleTo(page) && tile->text() == QStringLiteral("[ ]  Impact"))
             QTest::mouseClick(tile, Qt::LeftButton);
     tilesBecome(page, {"[A]  Impact"});
+}
+
+// Marks that cannot be saved are not shown as made: the page says why and shows the marks of the file; a record
+// whose list entry cannot be removed says so with the cause.
+TEST_F(RecordsPagesTest, EditsThatCannotBeSavedSayWhyAndShowWhatTheFileHolds)
+{
+    RecordSpec spec;
+    spec.frames = 10'000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    RecordReviewPage* page = openReview(record);
+    page->setPosition(1.0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->addMark();
+    tilesBecome(page, {"[ ]  Seg 1"});
+    testing::makeStoreWritesFail(folder);
+    const QString cause = QStringLiteral("The mark could not be saved: File name too long.");
+
+    page->setPosition(4.0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->addMark();
+    EXPECT_EQ(snack(), cause);
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
+    page->onMarkMenuSelected(0, 1);
+    EXPECT_EQ(snack(), cause);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->onMarkMenuSelected(0, 2);
+    EXPECT_EQ(snack(), cause);
+    EXPECT_EQ(page->markTexts(), (QStringList{"  Seg 1"}));
+    tilesBecome(page, {"[ ]  Seg 1"});
+
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->deleteRecord();
+    EXPECT_EQ(snack(), QStringLiteral("The list of records could not be saved: File name too long."));
 }
 
 TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
