@@ -431,13 +431,17 @@ TEST_F(RecordsPagesTest, CancelOfTheImportLeavesNoTemporaryAndNoEntryAndIsSummar
     RecordsListPage* list = openList();
     QString title;
     QString shownMessage;
+    std::vector<std::pair<QString, QString>> rows;
     onNextModal([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* progress = dialog->findChild<ProgressDialog*>();
         ASSERT_TRUE(progress);
         progress->cancelButton()->click();
         shownMessage = progress->messageText();
-        onImportSummary([](QWidget* summary) { ASSERT_TRUE(clickButton(summary, QStringLiteral("OK"))); });
+        onImportSummary([&rows](QWidget* summary) {
+            rows = summaryRows(summary);
+            ASSERT_TRUE(clickButton(summary, QStringLiteral("OK")));
+        });
     });
     list->importWavFiles({picked[0], picked[1], picked[2]});
     EXPECT_EQ(title, QStringLiteral("Import Wav"));
@@ -459,6 +463,11 @@ TEST_F(RecordsPagesTest, CancelOfTheImportLeavesNoTemporaryAndNoEntryAndIsSummar
     EXPECT_TRUE(listed.empty());
     EXPECT_EQ(summary->headline, "0 of 3 files imported");
     EXPECT_EQ(list->cardCount(), 0);
+    // The files it did not start are named, each under its whole path.
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(std::vector(rows.end() - 2, rows.end()),
+              (std::vector<std::pair<QString, QString>>{{picked[1], QStringLiteral("not started")},
+                                                         {picked[2], QStringLiteral("not started")}}));
 }
 
 TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
