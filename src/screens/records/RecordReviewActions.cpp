@@ -338,13 +338,8 @@ void RecordReviewActions::computeSoundLevels()
     const bool ran = runRecordJob(page, localizedText(l, "Sound Levels", "声级"),
                                   localizedText(l, "Computing sound levels...", "正在计算声级..."), job,
                                   [&] { job.start(state.recordFilePath(), *state.record, getPreferences()); });
-    if (!ran)
-        return;
-    // A cancel leaves nothing kept: the next details compute again.
-    if (job.status == RecordLevelStatus::Done)
-        state.soundLevels = job.result();
-    else if (job.status == RecordLevelStatus::Failed)
-        state.soundLevelFailure = recordLevelFailureCause(l, job);
+    if (ran)
+        state.soundLevelsEnded(job, l);
 }
 
 void RecordReviewActions::showRecordDetails()

@@ -439,6 +439,18 @@ std::string RecordReviewState::spectrogramLevelUnit() const
     return soundLevelUnit(shownUnit(fileChannels.unitText(0)), AcousticWeightingMode::N);
 }
 
+void RecordReviewState::soundLevelsEnded(const RecordLevelJob& job, const AppLocalizations& l)
+{
+    soundLevelFailure.clear();
+    if (job.status == RecordLevelStatus::Done)
+        soundLevels = job.result();
+    else if (job.status == RecordLevelStatus::Failed)
+        soundLevelFailure = recordLevelFailureCause(l, job);
+    else if (job.status == RecordLevelStatus::Cancelled)
+        soundLevelFailure = failureText(l, localized(l, "Not computed", "未计算"),
+                                        localized(l, "cancelled", "已取消"));
+}
+
 bool RecordReviewState::carriesSoundLevels() const
 {
     // From what the channels are known to read in: a channel known by neither the entry nor its file is none.

@@ -153,8 +153,12 @@ public:
     // The readouts per channel once computed for the details, kept while the page is open; none before, or
     // after a cancel or a failure.
     std::optional<std::vector<std::optional<RecordSoundLevels>>> soundLevels;
-    // Why the last computation failed, in the page's language; empty after one that did not fail.
+    // Why the last computation gave no readouts (its failure, or a cancel), in the page's language; empty after
+    // one that gave them.
     std::string soundLevelFailure;
+    // The end of the readouts' computation: done keeps them; a cancel or a failure keeps none (the next details
+    // compute again) and says why.
+    void soundLevelsEnded(const RecordLevelJob& job, const AppLocalizations& localizations);
 
     // The details dialog's rows: label and value; with the readouts, LAeq, LAFmax, LASmax and LCpeak, a line
     // per channel that has them ("Input 2: 91.0 dB(A)" for a record of several channels).

@@ -436,6 +436,29 @@ TEST_F(RecordReviewStateTest, DetailsWriteLevelsBetweenMinusOneAndOneAsPlainDeci
     }
 }
 
+// A cancel keeps no levels (the next details compute again), and the details say why they hold none.
+TEST_F(RecordReviewStateTest, ACancelledComputationIsARowThatSaysSo)
+{
+    RecordSpec spec;
+    spec.unit = "Pa";
+    RecordReviewState& s = review(spec);
+    const struct {
+        const AppLocalizations& texts;
+        const char* label;
+        const char* said;
+    } cases[] = {{en, "Sound Levels:", "Not computed: cancelled."},
+                 {AppLocalizations::chinese(), "声级:", "未计算：已取消。"}};
+    for (const auto& c : cases) {
+        RecordLevelJob job;
+        job.status = RecordLevelStatus::Cancelled;
+        s.soundLevelsEnded(job, c.texts);
+        EXPECT_FALSE(s.soundLevels);
+        const auto rows = s.detailRows(c.texts);
+        ASSERT_EQ(rows.size(), 8u) << c.said;
+        EXPECT_EQ(rows[7], std::make_pair(std::string(c.label), std::string(c.said)));
+    }
+}
+
 TEST_F(RecordReviewStateTest, AFailedComputationIsARowWithItsCause)
 {
     RecordSpec spec;

@@ -967,7 +967,7 @@ TEST_F(RecordsPagesTest, DetailsOfAVibrationRecordHaveNoLevelsAndComputeNothing)
     EXPECT_FALSE(page->state().soundLevels);
 }
 
-TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNothing)
+TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsSayingSoAndKeepsNothing)
 {
     ToneRecordSpec spec;
     spec.name = "Long";
@@ -979,10 +979,11 @@ TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNot
     std::vector<std::pair<QString, QString>> rows;
     onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
     page->showRecordDetails();
-    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.size(), 8u);
+    EXPECT_EQ(detailValue(rows, QStringLiteral("Sound Levels:")),
+              QStringLiteral("Not computed: cancelled."));
     EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
     EXPECT_FALSE(page->state().soundLevels);
-    EXPECT_TRUE(page->state().soundLevelFailure.empty());
 }
 
 TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
