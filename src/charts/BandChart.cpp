@@ -220,7 +220,7 @@ QString BandChart::barTooltip(int group, int bar) const
     const std::string unit = d < view.yUnits.size() ? view.yUnits[d] : std::string();
     const std::string xUnit = d < view.xUnits.size() ? view.xUnits[d] : std::string();
     const PreferencesStore& preferences = getPreferences();
-    return toQString(valueNumber(level, &preferences) + " " + unit + " @ " +
+    return toQString(levelNumber(level, &preferences) + " " + unit + " @ " +
                      valueNumber(nominalMidbandFrequency(view.series[d].points[j].x), &preferences) + " " + xUnit);
 }
 

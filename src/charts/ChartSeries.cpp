@@ -390,6 +390,11 @@ std::string valueNumber(double x, const PreferencesStore* preferences)
     return formatNumber(x, preferences ? preferences->digits : defaultDigits);
 }
 
+std::string levelNumber(double level, const PreferencesStore* preferences)
+{
+    return levelText(level, preferences ? preferences->digits : defaultDigits);
+}
+
 double nominalMidbandFrequency(double exact)
 {
     if (!(exact > 0.0) || !std::isfinite(exact))

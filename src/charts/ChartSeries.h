@@ -141,6 +141,9 @@ double axisTickValue(double tick, double step);
 // A value beside a chart (a value row, a tooltip, a cursor label): formatNumber at the preferences' digits, or
 // at their default digits without preferences.
 std::string valueNumber(double x, const PreferencesStore* preferences);
+// A level in dB beside a chart (a value row, a tooltip, a record's details): levelText at the preferences'
+// digits, or at their default digits without preferences; never with a prefix.
+std::string levelNumber(double level, const PreferencesStore* preferences);
 
 // The nominal mid-band frequency of a fractional-octave band from its exact base-ten one (10^(n/10) Hz): the
 // band standard's 1, 1.25, 1.6, 2, 2.5, 3.15, 4, 5, 6.3, 8 times the decade (octave bands are every third of

@@ -1,5 +1,6 @@
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -121,6 +122,24 @@ std::string numberText(double x)
     if (std::fabs(x - t) < 1e-7)
         return cformat("%.0f", t == 0 ? 0.0 : t);
     return realText(x);
+}
+
+std::string levelText(double level, int digits)
+{
+    if (!std::isfinite(level))
+        return cformat("%g", level);
+    const int d = std::clamp(digits, 1, 17);
+    // The decimal exponent of the level as rounded to d digits: 99.996 at four digits is 100.0.
+    const std::string rounded = cformat("%.*e", d - 1, level);
+    const int exponent = std::atoi(rounded.c_str() + rounded.find('e') + 1);
+    std::string text = cformat("%.*f", std::clamp(d - 1 - exponent, 0, 17), level);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
 }
 
 std::string vcformat(const char* format, va_list args)

@@ -19,6 +19,11 @@ char* writeRealText(char* out, double x);
 // A finite x within 1e-7 of its truncation is written as that integer, else as realText.
 std::string numberText(double x);
 
+// A level in dB at digits significant digits (held to 1 .. 17) as a plain decimal, trailing zeros dropped:
+// "-0.4351", "94", "120.5", "12346" at four digits. Never an SI prefix or an exponent, which would misread as
+// another level ("435.1m dB"); a level below the 17th decimal is 0. The "%g" text for the non-finite.
+std::string levelText(double level, int digits);
+
 // printf with the "C" locale's decimal point whatever the process locale is.
 std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string vcformat(const char* format, va_list args);

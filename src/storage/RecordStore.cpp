@@ -218,6 +218,18 @@ WriteOutcome RecordStore::saveRecords()
     return save();
 }
 
+WriteOutcome RecordStore::updateRecord(const RecordInfoPtr& record, RecordInfo changed)
+{
+    ensureRecordsLoaded();
+    std::vector<RecordInfoPtr> candidate = records;
+    const auto edited = std::make_shared<RecordInfo>(std::move(changed));
+    std::replace(candidate.begin(), candidate.end(), record, edited);
+    WriteOutcome outcome = writeRecordList(dataFilePath(fileName), candidate);
+    if (outcome)
+        *record = std::move(*edited);
+    return outcome;
+}
+
 void RecordStore::incrementRecordCounter()
 {
     if (nextId < std::numeric_limits<int>::max())

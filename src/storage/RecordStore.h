@@ -44,6 +44,9 @@ public:
     WriteOutcome removeRecord(const RecordInfoPtr& record); // this very object; the caller deletes its file
     // Saves the list after a change of a record it holds (a rename, a segment).
     WriteOutcome saveRecords();
+    // Writes the list with the record as changed, and only once that was written takes the change into the
+    // record itself (the same object, so every holder sees it): a failed save leaves the record as it was.
+    WriteOutcome updateRecord(const RecordInfoPtr& record, RecordInfo changed);
     void incrementRecordCounter();
 
 private:

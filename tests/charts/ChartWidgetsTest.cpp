@@ -619,6 +619,21 @@ TEST_F(BandChartBars, AShorterSecondSeriesHasNoBarsOrTooltipsPastItsEnd)
     EXPECT_TRUE(chart.hasData()); // the stored results were dropped with the old analysers
 }
 
+// A band level between -1 and 1 dB is written as the value rows write levels: "0.4351 dB(A)", never "435.1m".
+TEST_F(BandChartBars, ALevelNearZeroReadsAsAPlainDecimal)
+{
+    getPreferences().setDigits(4);
+    BandChart chart(scheduler, AppLocalizations::english());
+    chart.setAnalyzers(chains, analyzers);
+    give(0, {250, 500}, {4e-10 * std::pow(10.0, 0.04351), 4e-10 * std::pow(10.0, -0.05)});
+    give(1, {250, 500}, {4e-10, 4e-10});
+    scheduler.advance(BandChart::refreshPeriod);
+    ASSERT_TRUE(chart.hasData());
+    EXPECT_EQ(chart.barTooltip(0, 0), QStringLiteral("0.4351 dB(A) @ 250 Hz"));
+    EXPECT_EQ(chart.barTooltip(1, 0), QStringLiteral("-0.5 dB(A) @ 500 Hz"));
+    EXPECT_EQ(chart.barTooltip(0, 1), QStringLiteral("0 dB(A) @ 250 Hz"));
+}
+
 TEST_F(BandChartBars, TheTitleGivesTheLevelUnitOfTheRows)
 {
     // A microphone not yet calibrated reads in dBFS, unweighted and weighted, as its level rows do.

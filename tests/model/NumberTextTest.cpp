@@ -59,6 +59,57 @@ TEST(NumberText, WritesNearWholeNumbersAsIntegers)
         EXPECT_EQ(numberText(c.value), c.text) << c.text;
 }
 
+// A level in dB never takes an SI prefix or an exponent: 0.4351 dB is not "435.1m dB". The digits are
+// significant digits, as in every value the pages write.
+TEST(NumberTextLevel, WritesLevelsAsPlainDecimalsAtTheGivenDigits)
+{
+    struct Case {
+        double level;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        // From -0.5 to 0.5 dB, where the engineering notation would say "m".
+        {-0.5, 4, "-0.5"},
+        {-0.4351, 4, "-0.4351"},
+        {-0.25, 4, "-0.25"},
+        {-0.1, 4, "-0.1"},
+        {-0.01234, 4, "-0.01234"},
+        {-0.001, 4, "-0.001"},
+        {0.0, 4, "0"},
+        {-0.0, 4, "0"},
+        {0.000123456, 4, "0.0001235"},
+        {0.00001234, 4, "0.00001234"}, // "%g" would write 1.234e-05
+        {0.001, 4, "0.001"},
+        {0.1, 4, "0.1"},
+        {0.3, 4, "0.3"},
+        {0.4351, 4, "0.4351"},
+        {0.43518, 3, "0.435"},
+        {0.43518, 8, "0.43518"},
+        {0.5, 4, "0.5"},
+        // The preference's digits elsewhere in the range.
+        {-3.0103, 3, "-3.01"},
+        {94.0, 4, "94"},
+        {87.98123, 4, "87.98"},
+        {99.996, 4, "100"}, // rounds up a decade
+        {120.456, 4, "120.5"},
+        {120.456, 8, "120.456"},
+        {-172.7, 3, "-173"},
+        {12345.6, 4, "12346"}, // whole, never 1.235e+04
+        {1234567.0, 3, "1234567"},
+        // Digits outside 1 .. 17 are held to them.
+        {0.4351, 0, "0.4"},
+        {1.0 / 3.0, 40, "0.33333333333333331"},
+        // A level too small for any digit is 0 dB.
+        {1e-30, 4, "0"},
+        {-1e-30, 4, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(levelText(c.level, c.digits), c.text) << c.level << " at " << c.digits << " digits";
+    EXPECT_EQ(levelText(-std::numeric_limits<double>::infinity(), 4), "-inf");
+    EXPECT_EQ(levelText(std::numeric_limits<double>::quiet_NaN(), 4), "nan");
+}
+
 TEST(NumberTextFormatReal, FormatsWithTheGivenPrintfFormat)
 {
     EXPECT_EQ(formatReal("%.4G", 0.5), "0.5");

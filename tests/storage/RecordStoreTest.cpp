@@ -225,6 +225,12 @@ TEST_F(RecordStoreTest, AFailedSaveLeavesTheListAsTheFileHoldsItAndSaysWhy)
          }},
         {"remove", [&] { return store.removeRecord(kept); }},
         {"save", [&] { return store.saveRecords(); }},
+        {"update",
+         [&] {
+             RecordInfo changed = *kept;
+             changed.name = "Changed";
+             return store.updateRecord(kept, std::move(changed));
+         }},
     };
     for (const auto& [what, save] : saves) {
         SCOPED_TRACE(what);
@@ -236,6 +242,14 @@ TEST_F(RecordStoreTest, AFailedSaveLeavesTheListAsTheFileHoldsItAndSaysWhy)
     std::filesystem::remove(folder.file("records.json"));
     ASSERT_TRUE(store.adoptRecords({newRecord("Adopted")}));
     EXPECT_EQ(names(RecordStore().allRecords()), (std::vector<std::string>{"Kept", "Adopted"}));
+
+    // Written, the change is the record's own: the object every holder has.
+    RecordInfo changed = *kept;
+    changed.name = "Changed";
+    ASSERT_TRUE(store.updateRecord(kept, std::move(changed)));
+    EXPECT_EQ(kept->name, "Changed");
+    EXPECT_EQ(store.heldRecords().front(), kept);
+    EXPECT_EQ(names(RecordStore().allRecords()), (std::vector<std::string>{"Changed", "Adopted"}));
 }
 
 TEST_F(RecordStoreTest, LoadsOnlyWhileTheListIsEmpty)

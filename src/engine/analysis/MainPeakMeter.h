@@ -1,5 +1,5 @@
 #pragma once
-// The main frequency and amplitude of the last spectrum of the chain's FFT analyser.
+// The main frequency and amplitude of the last spectrum of the chain's FFT analyser, in the spectrum's unit.
 
 #include <functional>
 #include <string>
@@ -15,9 +15,11 @@ public:
 
     explicit MainPeakMeter(const FftAnalyzer& source) : source(source) {}
 
-    void configure(const SignalInfo& signal, const AnalysisSettings&, const PreferencesStore&) override
+    // The amplitude is read from the spectrum, so it is in the spectrum's unit (g^2/Hz under a PSD); the chain
+    // configures its FFT analyser before this meter.
+    void configure(const SignalInfo&, const AnalysisSettings&, const PreferencesStore&) override
     {
-        amplitudeUnit = signal.unit;
+        amplitudeUnit = source.label;
     }
     void push(const Samples&, std::int64_t, const LocalDateTime&) override {}
     void reset() override {}

@@ -1,5 +1,6 @@
 #include "screens/calibration/CalibrationPoints.h"
 
+#include "charts/ChartSeries.h"
 #include "model/NumberText.h"
 #include "model/SampleRates.h"
 
@@ -15,6 +16,12 @@ const StabilityTracker* trackerOf(const CalibrationAnalysis& analysis, std::size
 std::string numberCell(const PreferencesStore* preferences, double value)
 {
     return preferences ? preferences->formatValue(value) : realText(value);
+}
+
+// A reference or a reading in the schedule's unit: a level in dB as every level is written.
+std::string scheduleCell(const PreferencesStore* preferences, const CalibrationSchedule& schedule, double value)
+{
+    return preferences && schedule.unit == "dB" ? levelNumber(value, preferences) : numberCell(preferences, value);
 }
 
 } // namespace
@@ -53,8 +60,9 @@ PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysi
     const auto& items = tracker->schedule->items;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const ScheduleItem& item = items[k];
-        table.rows.push_back({numberCell(preferences, item.freq), numberCell(preferences, item.amp),
-                              numberCell(preferences, item.measured),
+        // 0 is no reading yet: "--", as the sensitivity it would give.
+        table.rows.push_back({numberCell(preferences, item.freq), scheduleCell(preferences, *tracker->schedule, item.amp),
+                              item.measured == 0 ? "--" : scheduleCell(preferences, *tracker->schedule, item.measured),
                               newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
     }
     return table;

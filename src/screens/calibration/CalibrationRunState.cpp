@@ -406,6 +406,14 @@ bool CalibrationRunState::saveResult(CalibrationRunQuestions& questions, std::si
     }
     if (stored) {
         saved_[inputIndex] = true;
+        // Its points were read under the sensitivity the run began with: from now on they are read, and give a
+        // sensitivity, under the stored one, "--" until the next stable reading.
+        StabilityTracker& reading = analysis_->tracker(inputIndex);
+        reading.sensitivity = calibrationOrigin(copy->inputs[inputIndex].sensitivity);
+        if (reading.schedule)
+            for (ScheduleItem& item : reading.schedule->items)
+                item.measured = 0;
+        reading.resetToIdle();
         try {
             analysis_->restartInput(inputIndex);
         } catch (const std::exception& e) {

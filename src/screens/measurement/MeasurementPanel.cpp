@@ -146,28 +146,31 @@ private:
             QString text;
             int used = 0;
             const bool fits = metrics.horizontalAdvance(plain(line)) <= room;
-            // The values matter more than the title: a compact line cuts its title first, while the values fit.
+            auto piece = line.begin();
+            // The unit and the values matter more than the name before them: the name is cut first, down to a
+            // letter, so that a value is never seen without its unit.
             if (!fits && line.size() > 1) {
-                const int values = metrics.horizontalAdvance(plain(Line(line.begin() + 1, line.end())));
-                const int left = room - values;
-                if (left >= metrics.horizontalAdvance(QStringLiteral("W…"))) {
-                    text = html(metrics.elidedText(line.front().text, Qt::ElideRight, left), line.front().colour);
-                    for (auto piece = line.begin() + 1; piece != line.end(); ++piece)
-                        text += html(piece->text, piece->colour);
-                    lines.push_back(text);
-                    cutAny = true;
-                    continue;
-                }
+                const int rest = metrics.horizontalAdvance(plain(Line(line.begin() + 1, line.end())));
+                const int least = std::min(metrics.horizontalAdvance(line.front().text),
+                                           metrics.horizontalAdvance(QStringLiteral("W…")));
+                const QString name =
+                    metrics.elidedText(line.front().text, Qt::ElideRight, std::max(room - rest, least));
+                text = html(name, line.front().colour);
+                used = metrics.horizontalAdvance(name);
+                cutAny = true;
+                ++piece;
             }
-            for (const Piece& piece : line) {
-                const int wide = metrics.horizontalAdvance(piece.text);
-                if (fits || used + wide <= room - metrics.horizontalAdvance(QStringLiteral("…"))) {
-                    text += html(piece.text, piece.colour);
+            for (; piece != line.end(); ++piece) {
+                const int wide = metrics.horizontalAdvance(piece->text);
+                // Whole while the rest of the line fits, or while an ellipsis fits after it.
+                const bool restFits = used + metrics.horizontalAdvance(plain(Line(piece, line.end()))) <= room;
+                if (fits || restFits || used + wide <= room - metrics.horizontalAdvance(QStringLiteral("…"))) {
+                    text += html(piece->text, piece->colour);
                     used += wide;
                     continue;
                 }
-                const QString rest = metrics.elidedText(piece.text, Qt::ElideRight, std::max(room - used, 0));
-                text += html(rest.isEmpty() ? QStringLiteral("…") : rest, piece.colour);
+                const QString rest = metrics.elidedText(piece->text, Qt::ElideRight, std::max(room - used, 0));
+                text += html(rest.isEmpty() ? QStringLiteral("…") : rest, piece->colour);
                 cutAny = true;
                 break;
             }
@@ -383,18 +386,27 @@ void MeasurementPanel::updateCards()
         return;
     for (std::size_t i = 0; i < items->size() && i < titles.size(); ++i) {
         const ValueItem& item = (*items)[i];
-        const QString title = toQString(cardTitle(item));
+        // The name and the units apart, so that a cut takes the name and leaves the units (cardTitle's text).
+        const std::string units = cardUnits(item);
+        Line title{Piece{toQString(item.label), {}}};
+        if (!units.empty())
+            title.push_back(Piece{QStringLiteral(" (") + toQString(units) + QStringLiteral(")"), {}});
         auto* titleLabel = static_cast<CardLabel*>(titles[i]);
         if (builtCompact) {
             // A row without cells shows nothing, not even its title.
             Line line;
             for (std::size_t c = 0; c < item.cells.size(); ++c) {
-                line.push_back(c == 0 ? Piece{title + QStringLiteral(": "), {}} : Piece{QStringLiteral(","), {}});
+                if (c == 0) {
+                    line = title;
+                    line.back().text += QStringLiteral(": ");
+                } else {
+                    line.push_back(Piece{QStringLiteral(","), {}});
+                }
                 line.push_back(cellPiece(item.cells[c]));
             }
             titleLabel->setLines({line});
         } else {
-            titleLabel->setLines({Line{Piece{title, {}}}});
+            titleLabel->setLines({title});
             std::vector<Line> lines;
             for (const ValueCell& cell : item.cells)
                 lines.push_back(Line{cellPiece(cell)});

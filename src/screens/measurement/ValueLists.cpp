@@ -99,7 +99,7 @@ ValueLabel readoutValue(const IntegratingSoundLevelMeter& meter, SoundLevelReado
                         const PreferencesStore* preferences)
 {
     const auto level = [&](double value) {
-        return ValueLabel{meterValueText(meter.valid, value, preferences), meter.label};
+        return ValueLabel{meterLevelText(meter.valid, value, preferences), meter.label};
     };
     switch (readout) {
     case SoundLevelReadout::LF:
@@ -113,7 +113,7 @@ ValueLabel readoutValue(const IntegratingSoundLevelMeter& meter, SoundLevelReado
     case SoundLevelReadout::Leq:
         return level(meter.equivalentLevel);
     case SoundLevelReadout::LCpeak:
-        return {meterValueText(meter.valid, meter.peakLevel, preferences), meter.peakLabel};
+        return {meterLevelText(meter.valid, meter.peakLevel, preferences), meter.peakLabel};
     case SoundLevelReadout::elapsed:
         break;
     }
@@ -172,6 +172,13 @@ std::string meterValueText(bool valid, double value, const PreferencesStore* pre
     return valueNumber(value, preferences);
 }
 
+std::string meterLevelText(bool valid, double level, const PreferencesStore* preferences)
+{
+    if (!valid)
+        return noValue;
+    return levelNumber(level, preferences);
+}
+
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains)
 {
     const AppLocalizations& l = source.localizations;
@@ -185,7 +192,7 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                             const auto* chain = as<VibrationChain>(c);
                             if (!chain)
                                 return missing("dB");
-                            return ValueLabel{meterValueText(chain->level.valid, chain->level.level,
+                            return ValueLabel{meterLevelText(chain->level.valid, chain->level.level,
                                                              chain->level.preferences),
                                               chain->level.label};
                         }));
@@ -294,7 +301,7 @@ ValueList buildCpbValueList(const ValueListSource& source)
                             const auto* chain = as<AcousticChain>(c);
                             if (!chain)
                                 return missing();
-                            return ValueLabel{meterValueText(chain->soundLevel.valid, chain->soundLevel.level,
+                            return ValueLabel{meterLevelText(chain->soundLevel.valid, chain->soundLevel.level,
                                                              chain->soundLevel.preferences),
                                               chain->soundLevel.label};
                         }));
@@ -333,7 +340,7 @@ ValueList buildCpbValueList(const ValueListSource& source)
             const int band = heldBandIndex(cpb.result->centres, x);
             if (band < 0 || static_cast<std::size_t>(band) >= cpb.result->values.size())
                 return missing(unit);
-            return ValueLabel{valueNumber(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)]), preferences),
+            return ValueLabel{levelNumber(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)]), preferences),
                               unit};
         };
         item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {

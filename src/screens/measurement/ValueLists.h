@@ -57,6 +57,8 @@ double fftBinWidth(const ChainList& chains);
 // "--" while not valid; else the value as the charts write numbers, at the preferences' digits (their default
 // digits without preferences).
 std::string meterValueText(bool valid, double value, const PreferencesStore* preferences);
+// The same for a level in dB: "--" while not valid, else the level as a plain decimal (levelNumber).
+std::string meterLevelText(bool valid, double level, const PreferencesStore* preferences);
 
 ValueList buildFftValueList(const ValueListSource& source, const ChainList& chains);
 ValueList buildCpbValueList(const ValueListSource& source);

@@ -313,14 +313,15 @@ void RecordReviewActions::deleteRecord()
                             systemCauseText(l, error.value())));
         return;
     }
-    bool saved = false;
+    WriteOutcome saved;
     try {
-        saved = state.store.removeRecord(state.record).written();
-    } catch (const std::exception&) {
-        saved = false;
+        saved = state.store.removeRecord(state.record);
+    } catch (const std::exception& e) {
+        saved = WriteOutcome::of(e);
     }
     if (!saved)
-        message(localized(l, "The list of records could not be saved", "无法保存记录列表"));
+        message(failureText(l, localized(l, "The list of records could not be saved", "无法保存记录列表"),
+                            failureCauseText(l, saved.failure())));
     page.finish(true);
 }
 
@@ -337,13 +338,8 @@ void RecordReviewActions::computeSoundLevels()
     const bool ran = runRecordJob(page, localizedText(l, "Sound Levels", "声级"),
                                   localizedText(l, "Computing sound levels...", "正在计算声级..."), job,
                                   [&] { job.start(state.recordFilePath(), *state.record, getPreferences()); });
-    if (!ran)
-        return;
-    // A cancel leaves nothing kept: the next details compute again.
-    if (job.status == RecordLevelStatus::Done)
-        state.soundLevels = job.result();
-    else if (job.status == RecordLevelStatus::Failed)
-        state.soundLevelFailure = recordLevelFailureCause(l, job);
+    if (ran)
+        state.soundLevelsEnded(job, l);
 }
 
 void RecordReviewActions::showRecordDetails()

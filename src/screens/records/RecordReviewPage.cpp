@@ -467,10 +467,20 @@ void RecordReviewPage::addMark(std::optional<std::size_t> segment)
         toQString(proposed));
     if (!self || !name || name->isEmpty())
         return;
+    WriteOutcome saved;
     if (renaming) {
-        state_.renameMark(*segment, toStdString(*name));
-    } else if (state_.addMark(toStdString(*name)) == AddMarkOutcome::taken) {
-        message(localized(l, "Position already exist in marks", "当前位置已经被设置为标记"));
+        saved = state_.renameMark(*segment, toStdString(*name));
+    } else {
+        MarkEdit added = state_.addMark(toStdString(*name));
+        if (added.outcome == AddMarkOutcome::taken) {
+            message(localized(l, "Position already exist in marks", "当前位置已经被设置为标记"));
+            return;
+        }
+        saved = std::move(added.saved);
+    }
+    // Not saved: the marks are as they were, and the page says why.
+    if (!saved) {
+        message(markNotSavedText(l, saved));
         return;
     }
     scheduleMarksRebuild();
@@ -498,7 +508,10 @@ void RecordReviewPage::onMarkMenuSelected(std::size_t segment, int value)
                                               localizedText(l, "Cancel", "取消"), okText(l));
         if (!self || answer != true)
             return;
-        state_.deleteMark(segment);
+        if (const WriteOutcome saved = state_.deleteMark(segment); !saved) {
+            message(markNotSavedText(l, saved));
+            return;
+        }
         scheduleMarksRebuild();
     }
 }

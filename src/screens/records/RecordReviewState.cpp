@@ -146,50 +146,70 @@ std::string RecordReviewState::defaultMarkName() const
     return "Seg " + std::to_string(record->nextSeg);
 }
 
-AddMarkOutcome RecordReviewState::addMark(const std::string& name)
+MarkEdit RecordReviewState::addMark(const std::string& name)
 {
     if (name.empty())
-        return AddMarkOutcome::emptyName;
+        return {AddMarkOutcome::emptyName, {}};
     const double frames = std::trunc(static_cast<double>(record->freq) * std::max(0.0, position));
     // 2^63 itself does not fit; no record comes near it.
     RecordSegment mark{name, position,
                        frames < 9223372036854775808.0 ? static_cast<std::int64_t>(frames)
                                                       : std::numeric_limits<std::int64_t>::max()};
-    auto& segments = record->segments;
+    RecordInfo edited = *record;
+    auto& segments = edited.segments;
     auto at =
         std::find_if(segments.begin(), segments.end(), [&](const RecordSegment& s) { return s.index >= mark.index; });
     if (at != segments.end() && at->index == mark.index)
-        return AddMarkOutcome::taken;
+        return {AddMarkOutcome::taken, {}};
     segments.insert(at, std::move(mark));
-    ++record->nextSeg;
-    store.saveRecords();
-    return AddMarkOutcome::added;
+    ++edited.nextSeg;
+    WriteOutcome saved = saveEdited(std::move(edited));
+    return {saved ? AddMarkOutcome::added : AddMarkOutcome::notSaved, std::move(saved)};
 }
 
-void RecordReviewState::renameMark(std::size_t segment, const std::string& name)
+WriteOutcome RecordReviewState::renameMark(std::size_t segment, const std::string& name)
 {
     if (segment >= record->segments.size() || name.empty())
-        return;
-    RecordSegment& mark = record->segments[segment];
+        return {};
+    RecordInfo edited = *record;
+    RecordSegment& mark = edited.segments[segment];
     // A and B hold copies: they keep the name in step.
-    for (auto* chosen : {&record->markA, &record->markB})
+    for (auto* chosen : {&edited.markA, &edited.markB})
         if (*chosen && (*chosen)->index == mark.index)
             (*chosen)->name = name;
     mark.name = name;
-    store.saveRecords();
+    return saveEdited(std::move(edited));
 }
 
-void RecordReviewState::deleteMark(std::size_t segment)
+WriteOutcome RecordReviewState::deleteMark(std::size_t segment)
 {
     if (segment >= record->segments.size())
-        return;
+        return {};
+    RecordInfo edited = *record;
     if (isMarkA(segment))
-        record->markA.reset();
+        edited.markA.reset();
     else if (isMarkB(segment))
-        record->markB.reset();
-    record->segments.erase(record->segments.begin() + static_cast<std::ptrdiff_t>(segment));
-    store.saveRecords();
-    selectionChanged();
+        edited.markB.reset();
+    edited.segments.erase(edited.segments.begin() + static_cast<std::ptrdiff_t>(segment));
+    WriteOutcome saved = saveEdited(std::move(edited));
+    if (saved)
+        selectionChanged();
+    return saved;
+}
+
+WriteOutcome RecordReviewState::saveEdited(RecordInfo edited)
+{
+    try {
+        return store.updateRecord(record, std::move(edited));
+    } catch (const std::exception& e) {
+        return WriteOutcome::of(e);
+    }
+}
+
+std::string markNotSavedText(const AppLocalizations& l, const WriteOutcome& failed)
+{
+    const std::string_view what = localized(l, "The mark could not be saved", "无法保存标记");
+    return failureText(l, what, failed ? std::string() : failureCauseText(l, failed.failure()));
 }
 
 bool RecordReviewState::isMarkA(std::size_t segment) const
@@ -354,7 +374,7 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
             if (levels.size() > 1)
                 lines += text(l, "Input", "输入") + " " + std::to_string(j + 1) + ": ";
             const double x = (*levels[j]).*value;
-            lines += meterValueText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
+            lines += meterLevelText(std::isfinite(x), x, &preferences) + " " + (*levels[j]).*unit;
         }
         rows.push_back({std::string(symbol) + ":", lines});
     };
@@ -417,6 +437,18 @@ SpectrogramMarks RecordReviewState::spectrogramMarks() const
 std::string RecordReviewState::spectrogramLevelUnit() const
 {
     return soundLevelUnit(shownUnit(fileChannels.unitText(0)), AcousticWeightingMode::N);
+}
+
+void RecordReviewState::soundLevelsEnded(const RecordLevelJob& job, const AppLocalizations& l)
+{
+    soundLevelFailure.clear();
+    if (job.status == RecordLevelStatus::Done)
+        soundLevels = job.result();
+    else if (job.status == RecordLevelStatus::Failed)
+        soundLevelFailure = recordLevelFailureCause(l, job);
+    else if (job.status == RecordLevelStatus::Cancelled)
+        soundLevelFailure = failureText(l, localized(l, "Not computed", "未计算"),
+                                        localized(l, "cancelled", "已取消"));
 }
 
 bool RecordReviewState::carriesSoundLevels() const

@@ -17,6 +17,7 @@
 #include "model/AppLocalizations.h"
 #include "model/DateTime.h"
 #include "model/RecordInfo.h"
+#include "storage/FileIo.h"
 
 namespace sonvarex {
 class RecordStore;
@@ -31,7 +32,16 @@ LocalDateTime timeAfter(const LocalDateTime& start, double seconds);
 // "%02d:%02d:%02d.%03d" of the time of day.
 std::string clockText(const LocalDateTime& t);
 
-enum class AddMarkOutcome { added, emptyName, taken };
+enum class AddMarkOutcome { added, emptyName, taken, notSaved };
+
+// What a new mark came to: added, refused, or not saved (saved then says why, and the marks are as they were).
+struct MarkEdit {
+    AddMarkOutcome outcome = AddMarkOutcome::added;
+    WriteOutcome saved;
+};
+
+// "The mark could not be saved: <cause>." in the page's language, for an edit of the marks whose save failed.
+std::string markNotSavedText(const AppLocalizations& localizations, const WriteOutcome& failed);
 
 // What the page shows of the record: its waveform, or the spectrogram of the whole record.
 enum class ReviewView { waveform, spectrogram };
@@ -82,10 +92,13 @@ public:
 
     // Marks. A segment is named by its place in the record's list.
     std::string defaultMarkName() const;
-    // A new mark at the position; saves the store on success.
-    AddMarkOutcome addMark(const std::string& name);
-    void renameMark(std::size_t segment, const std::string& name);
-    void deleteMark(std::size_t segment);
+    // Each edit of the marks is made on a copy of the record and taken in only once the list was saved: a failed
+    // save leaves the marks as they were, on screen and in the file, and the outcome says why. An edit that
+    // changes nothing (no such segment, an empty name) saves nothing and counts as saved.
+    // A new mark at the position.
+    MarkEdit addMark(const std::string& name);
+    WriteOutcome renameMark(std::size_t segment, const std::string& name);
+    WriteOutcome deleteMark(std::size_t segment);
     void toggleMarkAB(std::size_t segment);
     bool isMarkA(std::size_t segment) const;
     bool isMarkB(std::size_t segment) const;
@@ -140,8 +153,12 @@ public:
     // The readouts per channel once computed for the details, kept while the page is open; none before, or
     // after a cancel or a failure.
     std::optional<std::vector<std::optional<RecordSoundLevels>>> soundLevels;
-    // Why the last computation failed, in the page's language; empty after one that did not fail.
+    // Why the last computation gave no readouts (its failure, or a cancel), in the page's language; empty after
+    // one that gave them.
     std::string soundLevelFailure;
+    // The end of the readouts' computation: done keeps them; a cancel or a failure keeps none (the next details
+    // compute again) and says why.
+    void soundLevelsEnded(const RecordLevelJob& job, const AppLocalizations& localizations);
 
     // The details dialog's rows: label and value; with the readouts, LAeq, LAFmax, LASmax and LCpeak, a line
     // per channel that has them ("Input 2: 91.0 dB(A)" for a record of several channels).
@@ -149,6 +166,9 @@ public:
 
 private:
     void selectionChanged();
+    // The record with the change, written through the store and then taken in; a failure to reach the data
+    // folder counts as a failed save.
+    WriteOutcome saveEdited(RecordInfo edited);
 
     // The channels as the record's file gives them, read from its header once.
     RecordChannels fileChannels;

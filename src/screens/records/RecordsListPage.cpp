@@ -67,8 +67,8 @@ private:
     std::function<void()> onTap;
 };
 
-// Every file the import passed over, by its whole path (cut in the middle when long, whole in the tooltip) over
-// its reason, in a list that scrolls: a long list stays readable on a small screen.
+// Every file the import passed over or did not start, by its whole path (cut in the middle when long, whole in
+// the tooltip) over its reason, in a list that scrolls: a long list stays readable on a small screen.
 void showImportSummary(QWidget* parent, const AppLocalizations& l, const ImportSummary& summary)
 {
     FormDialog dialog(parent, localizedText(l, "Import Wav", "导入记录"), 440);
@@ -84,12 +84,16 @@ void showImportSummary(QWidget* parent, const AppLocalizations& l, const ImportS
         cancelled->setWordWrap(true);
         dialog.body()->addWidget(cancelled);
     }
-    if (!summary.refused.empty()) {
+    // The files not started after those passed over, under their own line.
+    std::vector<ImportSummary::Refused> listed = summary.refused;
+    for (const std::string& path : summary.notStarted)
+        listed.push_back({path, summary.notStartedReason});
+    if (!listed.empty()) {
         auto* rows = new QWidget;
         auto* rowsLayout = new QVBoxLayout(rows);
         rowsLayout->setContentsMargins(6, 4, 6, 4);
         rowsLayout->setSpacing(8);
-        for (const ImportSummary::Refused& refused : summary.refused) {
+        for (const ImportSummary::Refused& refused : listed) {
             auto* path = new ElidedLabel(toQString(refused.path), rows);
             path->setObjectName(QStringLiteral("refusedFile"));
             path->setElideMode(Qt::ElideMiddle);

@@ -111,6 +111,12 @@ std::optional<ImportSummary> WavImportRun::summary(const AppLocalizations& l) co
     }
     for (const ImportFailure& failure : failures())
         summary.refused.push_back({toValidUtf8(failure.file.string()), importFailureText(l, failure)});
+    // The files are handled in the order picked: those past the handled ones were never begun.
+    if (cancelled) {
+        for (std::size_t i = static_cast<std::size_t>(count()); i < files.size(); ++i)
+            summary.notStarted.push_back(toValidUtf8(files[i].string()));
+        summary.notStartedReason = localized(l, "not started", "未开始导入");
+    }
     return summary;
 }
 

@@ -45,7 +45,7 @@ std::string recordStartText(const RecordInfo& record);
 std::string recordLengthText(const RecordInfo& record);
 
 // What an import that did not bring in every file tells the user: how many came in, whether it was cancelled
-// and how many files it did not start, and each file passed over with why.
+// and which files it did not start, and each file passed over with why.
 struct ImportSummary {
     struct Refused {
         std::string path; // the whole path as picked
@@ -54,6 +54,8 @@ struct ImportSummary {
     std::string headline;  // "2 of 10 files imported"
     std::string cancelled; // "Cancelled: 3 files were not started"; "" without a cancel
     std::vector<Refused> refused;
+    std::vector<std::string> notStarted; // the whole paths of the files a cancel left, in the order picked
+    std::string notStartedReason;        // "not started", the line under each of them
 };
 
 // The import of the picked files, one step at a time. A cancel drops the file under way (its copy is removed and

@@ -78,7 +78,7 @@ TEST_F(ChainsOnTheFake, VibrationChainRunsEveryAnalyserAndFollowsTheMainPeak)
     EXPECT_EQ(chain.scope.latestSamples().back(), 2.0);
     EXPECT_EQ(log.fftFrames.size(), 1u);
     EXPECT_EQ(chain.mainPeak.frequency, chain.fft.result->mainFrequency);
-    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "m/s^2");
+    EXPECT_EQ(chain.mainPeak.amplitudeUnit, "fft:m/s^2") << "the spectrum's unit, as the fake library writes it";
     chain.reset();
     EXPECT_FALSE(chain.fft.context.hasContext());
     EXPECT_FALSE(chain.peak.valid);

@@ -53,5 +53,35 @@ TEST_F(LiveAnalysisEndToEndTest, IntegratedOnceTheToneReadsItsVelocity)
     live.stopAcquisition();
 }
 
+// The amplitude at the main frequency is read from the spectrum, so it is in the spectrum's unit (g^2/Hz under a
+// PSD), never the input's: the shipped 1 g peak tone reads 1, 1/sqrt(2) and 1/2 in g, g rms and g^2.
+TEST_F(LiveAnalysisEndToEndTest, TheMainAmplitudeCarriesTheSpectrumsUnit)
+{
+    struct Case {
+        SpectrumUnit unit;
+        const char* label;
+        double amplitude; // 0: not checked (a density depends on the line spacing)
+    };
+    const Case cases[] = {
+        {SpectrumUnit::amplitude, "g", 1.0},         {SpectrumUnit::rms, "g", std::sqrt(0.5)},
+        {SpectrumUnit::power, "g^2", 0.5},           {SpectrumUnit::psd, "g^2/Hz", 0.0},
+        {SpectrumUnit::rmssd, "g/sqrt(Hz)", 0.0},    {SpectrumUnit::esd, "g^2*s/Hz", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        getAnalysisSettings().fftSpecUnit = c.unit;
+        LiveAnalysis live(shippedAccelerometer(), nullptr, ChainKind::Vibration, nullptr, scheduler);
+        measure(live);
+        auto* chain = dynamic_cast<VibrationChain*>(live.chains.at(0).get());
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->mainPeak.amplitudeUnit, c.label);
+        EXPECT_EQ(chain->mainPeak.amplitudeUnit, chain->fft.label) << "the unit of the chart above the row";
+        if (c.amplitude > 0) {
+            EXPECT_NEAR(chain->mainPeak.amplitude, c.amplitude, 0.005 * c.amplitude);
+        }
+        live.stopAcquisition();
+    }
+}
+
 } // namespace
 } // namespace sonvarex

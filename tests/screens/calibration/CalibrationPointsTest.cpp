@@ -40,15 +40,40 @@ TEST_F(CalibrationPointsTest, BeforeThePreferencesTheNumbersArePlainTexts)
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[0].frequency, "159.2");
     EXPECT_EQ(table.rows[0].reference, "1.0");
-    EXPECT_EQ(table.rows[0].measured, "0.0");
+    // Not measured yet: no value, as the sensitivity beside it says.
+    EXPECT_EQ(table.rows[0].measured, "--");
     EXPECT_EQ(table.rows[0].sensitivity, "--");
 
     analysis->tracker(0).schedule->items[1].measured = 2.2;
     PreferencesStore preferences;
     const PointsTable formatted = buildPointsTable(AppLocalizations::english(), *analysis, 0, &preferences, "/1 g");
+    EXPECT_EQ(formatted.rows[0].measured, "--");
+    EXPECT_EQ(formatted.rows[0].sensitivity, "--");
     EXPECT_EQ(formatted.rows[1].frequency, "300");
     EXPECT_EQ(formatted.rows[1].measured, "2.2");
     EXPECT_EQ(formatted.rows[1].sensitivity, "1100");
+}
+
+// A schedule in dB holds levels: its reference and measured cells are written as every level is, plain decimals
+// at the preferences' digits.
+TEST_F(CalibrationPointsTest, LevelsOfADecibelScheduleAreWrittenAsLevels)
+{
+    sensor->inputs[0].sensitivity.vudorarov = {8388607, 1.0, "Pa", nullptr};
+    schedule.unit = "dB";
+    schedule.items = {{1000.0, 94.0, 0.0}, {250.0, 0.5, 0.0}, {500.0, 114.0, 0.0}};
+    CalibrationAnalysis levels(sensor, schedule, scheduler);
+    levels.tracker(0).schedule->items[0].measured = 87.98123;
+    levels.tracker(0).schedule->items[1].measured = -0.4351;
+    PreferencesStore preferences;
+    preferences.setDigits(4);
+    const PointsTable table = buildPointsTable(AppLocalizations::english(), levels, 0, &preferences, "/1 Pa");
+    EXPECT_EQ(table.header[2], "Measured\n(dB)");
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[0].reference, "94");
+    EXPECT_EQ(table.rows[0].measured, "87.98");
+    EXPECT_EQ(table.rows[1].reference, "0.5");
+    EXPECT_EQ(table.rows[1].measured, "-0.4351"); // never -435.1m
+    EXPECT_EQ(table.rows[2].measured, "--");
 }
 
 TEST_F(CalibrationPointsTest, AnInputWithoutAChainShowsTheHeaderOnly)

@@ -2,11 +2,13 @@
 // finished stable reading leaves them. Saving into the stored sensor or transducer, and what it refuses.
 #include "screens/calibration/CalibrationRunState.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "engine/ManualScheduler.h"
+#include "screens/calibration/CalibrationPoints.h"
 #include "screens/calibration/CalibrationTestSupport.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
@@ -340,6 +342,41 @@ TEST_F(CalibrationRunStateTest, ATransducerIsCalibratedThroughTheTransducerStore
     EXPECT_EQ(messages.shown[0], "The calibration could not be saved: File name too long.");
 }
 
+// The points were read under the sensitivity the run began with; from a save on the input reads under the stored
+// one, so the table shows "--" until the next stable reading, and that reading and the sensitivity it gives
+// follow the stored count, as the values beside the table do.
+TEST_F(CalibrationRunStateTest, AfterASaveThePointsReadUnderTheStoredSensitivity)
+{
+    const SensorPtr sensor = storedSensor(DeviceType::Sensor, 1000, 1.0, "g");
+    auto state = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));
+    auto now = std::chrono::system_clock::now();
+    state->analysis().setClock([&now] { return now; });
+    PreferencesStore preferences;
+    const auto table = [&] { return buildPointsTable(AppLocalizations::english(), state->analysis(), 0, &preferences,
+                                                     state->sensitivityUnitText(0)); };
+    measure(*state, {1.25});
+    EXPECT_EQ(table().rows.at(0).measured, "1.25");
+    EXPECT_EQ(table().rows.at(0).sensitivity, "1250");
+    ScriptedQuestions questions;
+    ASSERT_TRUE(state->saveResult(questions, 0));
+    EXPECT_EQ(storedInput(sensor->databaseId).count, 1250);
+
+    EXPECT_EQ(table().rows.at(0).measured, "--") << "1.25 g was read with the count of 1000";
+    EXPECT_EQ(table().rows.at(0).sensitivity, "--");
+    EXPECT_FALSE(state->canSave(0)) << "saved once";
+
+    // The shaker's 1 g, read with the stored count, held for the stable time.
+    StabilityTracker& tracker = state->analysis().tracker(0);
+    state->analysis().startCalibration();
+    tracker.onPeak(159.2, "Hz", 1.0, "g");
+    now += std::chrono::seconds(static_cast<int>(tracker.stableTime));
+    tracker.onPeak(159.2, "Hz", 1.0, "g");
+    state->analysis().stopCalibration();
+    EXPECT_EQ(table().rows.at(0).measured, "1");
+    EXPECT_EQ(table().rows.at(0).sensitivity, "1250") << "the stored count confirmed, not 1000 again";
+    EXPECT_FALSE(state->canSave(0));
+}
+
 TEST_F(CalibrationRunStateTest, OnlyOkResetsAPoint)
 {
     const SensorPtr sensor = storedSensor(DeviceType::Sensor, 1000, 1.0, "g");
@@ -363,10 +400,11 @@ TEST_F(CalibrationRunStateTest, OnlyOkResetsAPoint)
     state->resetItem(questions, 0, 1);
     measure(*state, {1.1, 1.1});
     ASSERT_TRUE(state->saveResult(questions, 0));
+    state->analysis().tracker(0).schedule->items[0].measured = 1.05; // a reading under the stored count
     questions.answers = {true};
     state->resetItem(questions, 0, 0);
     EXPECT_TRUE(questions.asked.empty());
-    EXPECT_EQ(state->analysis().tracker(0).schedule->items[0].measured, 1.1);
+    EXPECT_EQ(state->analysis().tracker(0).schedule->items[0].measured, 1.05);
 }
 
 TEST_F(CalibrationRunStateTest, TheLeaveGuardAsksWhileCalibratingAndForUnsavedResults)

@@ -2,6 +2,7 @@
 // window lays out fewer cards per row.
 #include <QApplication>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,43 @@ TEST_F(MeasurementPanelTest, LongValuesAreCutToTheirCardAndNeverWidenTheWindow)
         window.resize(1024, 720);
         testing::processEventsFor(10);
         EXPECT_EQ(panel->shownColumns(), 4);
+    }
+}
+
+// A card too narrow for its whole title shortens the name and keeps the unit: the value is never seen without it
+// ("Amplitude at main fre…455.1m" said neither g nor g^2/Hz).
+TEST_F(MeasurementPanelTest, ANarrowCardShortensTheNameAndKeepsTheUnit)
+{
+    ValueList one;
+    one.push_back({"Amplitude at main frequency",
+                   [](const ProcessingChain&) { return ValueLabel{"455.1m", "g^2/Hz"}; }, {}, {}});
+    QWidget narrow;
+    auto* layout = new QVBoxLayout(&narrow);
+    auto* card = new MeasurementPanel(scheduler, AppLocalizations::english(), &narrow);
+    layout->addWidget(card);
+    card->setContent(&one, &chains, -1, false, 1);
+    narrow.resize(narrowestCard + 16, 200);
+    narrow.show();
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "framed card" : "compact card");
+        getPreferences().showValuesSmall = !framed;
+        scheduler.advance(250ms);
+        testing::processEventsFor(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QLabel* title = nullptr;
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->toolTip().startsWith(QStringLiteral("Amplitude at main frequency")))
+                title = label;
+        ASSERT_NE(title, nullptr) << "the title is cut, whole in its tooltip";
+        const QString shown = title->text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Amplitude at main frequency"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral(" (g^2/Hz)"))) << shown.toStdString();
+        if (!framed) {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("455.1m</span>"))) << shown.toStdString();
+        }
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(shown).toPlainText()),
+                  title->width());
     }
 }
 

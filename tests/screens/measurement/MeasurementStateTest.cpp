@@ -330,6 +330,71 @@ TEST_F(ValueListTest, ValuesAreWrittenAsTheChartsWriteNumbersAtThePagesDigits)
     EXPECT_EQ(meterValueText(true, 0.25, nullptr), "250m");
 }
 
+// Every row that reads a level in dB writes it as a plain decimal at the page's digits: "0.4351 dBFS(C)", never
+// "435.1m dBFS(C)"; the rows of other quantities keep the charts' notation.
+TEST_F(ValueListTest, LevelsAreWrittenAsPlainDecimalsWhateverTheirSize)
+{
+    settings.fftValues.clear(); // every FFT row
+    settings.slmValues.clear(); // every readout
+    settings.cpbCursors = {ChartCursor{1000.0, "", -1}};
+    const ValueList fft = buildFftValueList(source, vibrationChains(1));
+    const ValueList cpb = buildCpbValueList(source);
+    ASSERT_EQ(fft.front().label, "Vibration Level");
+    ASSERT_EQ(cpb.front().label, "Overall Level");
+
+    VibrationChain vibration;
+    vibration.level.configure(SignalInfo{48000, "g"}, settings, preferences);
+    vibration.level.valid = true;
+    AcousticChain acoustic;
+    IntegratingSoundLevelMeter& meter = acoustic.levelMeter;
+    meter.configure(SignalInfo{48000, "FS"}, settings, preferences);
+    meter.valid = true;
+    acoustic.soundLevel.configure(SignalInfo{48000, "FS"}, settings, preferences);
+    acoustic.soundLevel.valid = true;
+    acoustic.cpb.bandLevel = [](double v) { return v; }; // the band value is the level
+    auto bands = std::make_shared<BandSpectrum>();
+    bands->centres = {1000.0};
+    bands->values = {0.0};
+    acoustic.cpb.result = bands;
+
+    // The rows of the acoustic list by label: the overall level, LZF .. LZeq, LCpeak and the cursor.
+    const auto row = [&](const std::string& label) -> const ValueItem& {
+        for (const ValueItem& item : cpb)
+            if (item.label == label)
+                return item;
+        throw std::invalid_argument("no row " + label);
+    };
+    struct Case {
+        double level;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-0.5, 4, "-0.5"},     {-0.4351, 4, "-0.4351"}, {-0.25, 4, "-0.25"}, {-0.001234, 4, "-0.001234"},
+        {0.0, 4, "0"},         {0.00001234, 4, "0.00001234"}, {0.001, 4, "0.001"}, {0.25, 4, "0.25"},
+        {0.4351, 4, "0.4351"}, {0.43518, 3, "0.435"},  {0.43518, 6, "0.43518"}, {0.5, 4, "0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " at " + std::to_string(c.digits) + " digits");
+        preferences.setDigits(c.digits);
+        vibration.level.level = c.level;
+        acoustic.soundLevel.level = c.level;
+        meter.fastLevel = meter.slowLevel = meter.fastMax = meter.slowMax = c.level;
+        meter.equivalentLevel = meter.peakLevel = c.level;
+        bands->values = {c.level};
+        EXPECT_EQ(fft.front().valueFunction(vibration).value, c.text) << "vibration level";
+        for (const char* label : {"Overall Level", "LZF", "LZS", "LZFmax", "LZSmax", "LZeq", "LCpeak", "@1K Hz"})
+            EXPECT_EQ(row(label).valueFunction(acoustic).value, c.text) << label;
+    }
+    EXPECT_EQ(row("LCpeak").valueFunction(acoustic).unit, "dBFS(C)");
+    // A quantity that is no level keeps the charts' notation.
+    preferences.setDigits(4);
+    vibration.rms.configure(SignalInfo{48000, "g"}, settings, preferences);
+    vibration.rms.valid = true;
+    vibration.rms.value = 0.4351;
+    EXPECT_EQ(fft[1].valueFunction(vibration).value, "435.1m");
+}
+
 TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
 {
     for (auto type : {AnalysisValueType::RMS, AnalysisValueType::Peak, AnalysisValueType::Average})
@@ -357,6 +422,7 @@ TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
         SCOPED_TRACE(c.name);
         auto chains = vibrationChains(1);
         auto& chain = static_cast<VibrationChain&>(*chains[0]);
+        chain.fft.label = "g^2/Hz"; // as its configure under a PSD leaves it
         chain.mainPeak.configure(SignalInfo{48000, "g"}, settings, preferences);
         if (c.result) {
             chain.fft.result = c.result;
@@ -367,7 +433,7 @@ TEST_F(ValueListTest, TheMainPeakReadsNoValueUntilASpectrumExists)
         EXPECT_EQ(list[0].valueFunction(chain).value, c.frequency);
         EXPECT_EQ(list[0].valueFunction(chain).unit, "Hz");
         EXPECT_EQ(list[1].valueFunction(chain).value, c.amplitude);
-        EXPECT_EQ(list[1].valueFunction(chain).unit, "g");
+        EXPECT_EQ(list[1].valueFunction(chain).unit, "g^2/Hz") << "the spectrum's unit, not the input's";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "screens/records/RecordReviewState.h"
 
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <tuple>
@@ -7,6 +9,9 @@
 #include "RecordsTestSupport.h"
 #include "engine/native/NativeBindings.h"
 #include "storage/PreferencesStore.h"
+#include "storage/DataFolder.h"
+#include "storage/FileIo.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/ToneRecords.h"
 
@@ -94,7 +99,7 @@ TEST_F(RecordReviewStateTest, TappingMarksChoosesAAndBInTimeOrder)
     RecordReviewState& s = review(spec);
     for (double t : {2.0, 5.0, 9.0}) {
         s.position = t;
-        ASSERT_EQ(s.addMark(s.defaultMarkName()), AddMarkOutcome::added);
+        ASSERT_EQ(s.addMark(s.defaultMarkName()).outcome, AddMarkOutcome::added);
     }
     ASSERT_EQ(record->segments[0].index, 96000);
     std::vector<std::pair<double, double>> selections;
@@ -142,18 +147,61 @@ TEST_F(RecordReviewStateTest, AMarkWhereOneIsRefusedAndTheCounterStays)
     spec.rate = 48000;
     RecordReviewState& s = review(spec);
     s.position = 0.5;
-    EXPECT_EQ(s.addMark(""), AddMarkOutcome::emptyName);
+    EXPECT_EQ(s.addMark("").outcome, AddMarkOutcome::emptyName);
     EXPECT_EQ(s.defaultMarkName(), "Seg 1");
-    EXPECT_EQ(s.addMark("mine"), AddMarkOutcome::added);
+    EXPECT_EQ(s.addMark("mine").outcome, AddMarkOutcome::added);
     EXPECT_EQ(s.defaultMarkName(), "Seg 2");
     s.position = 0.5000001; // the same frame
-    EXPECT_EQ(s.addMark("again"), AddMarkOutcome::taken);
+    EXPECT_EQ(s.addMark("again").outcome, AddMarkOutcome::taken);
     EXPECT_EQ(s.defaultMarkName(), "Seg 2");
     s.position = 0.25;
-    EXPECT_EQ(s.addMark("Seg 2"), AddMarkOutcome::added);
+    EXPECT_EQ(s.addMark("Seg 2").outcome, AddMarkOutcome::added);
     ASSERT_EQ(record->segments.size(), 2u);
     EXPECT_EQ(record->segments[0].name, "Seg 2"); // kept in frame order
     EXPECT_EQ(s.defaultMarkName(), "Seg 3");
+}
+
+// A mark edit is stored or it did not happen: a save that fails leaves the marks, A and B and the counter as they
+// were, in the list the page shows and in records.json, and says why in the page's language.
+TEST_F(RecordReviewStateTest, AMarkEditThatCannotBeSavedLeavesTheMarksAsTheyWereAndSaysWhy)
+{
+    RecordSpec spec;
+    spec.rate = 48000;
+    RecordReviewState& s = review(spec);
+    for (const double at : {0.25, 0.5}) {
+        s.position = at;
+        ASSERT_EQ(s.addMark("Seg").outcome, AddMarkOutcome::added);
+    }
+    s.toggleMarkAB(0);
+    ASSERT_TRUE(s.isMarkA(0));
+    testing::makeStoreWritesFail(folder);
+    const std::string onDisk = readTextFile(dataFilePath("records.json"));
+    const RecordInfo before = *record;
+
+    const std::vector<std::pair<const char*, std::function<WriteOutcome()>>> edits = {
+        {"add",
+         [&] {
+             s.position = 0.75;
+             const MarkEdit added = s.addMark("Impact");
+             EXPECT_EQ(added.outcome, AddMarkOutcome::notSaved);
+             return added.saved;
+         }},
+        {"rename", [&] { return s.renameMark(0, "Impact"); }},
+        {"delete", [&] { return s.deleteMark(0); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        const WriteOutcome outcome = edit();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(errorNumberOf(outcome.failure()), ENAMETOOLONG);
+        EXPECT_EQ(recordToJson(*record), recordToJson(before)) << "the marks as the page shows them";
+        ASSERT_TRUE(s.isMarkA(0));
+        EXPECT_EQ(s.defaultMarkName(), "Seg 3");
+        EXPECT_EQ(readTextFile(dataFilePath("records.json")), onDisk);
+    }
+    const WriteOutcome failed = s.deleteMark(1);
+    EXPECT_EQ(markNotSavedText(en, failed), "The mark could not be saved: File name too long.");
+    EXPECT_EQ(markNotSavedText(AppLocalizations::chinese(), failed), "无法保存标记：File name too long。");
 }
 
 TEST_F(RecordReviewStateTest, MarksPastTwoToThe31FramesKeepTheirOwnFrames)
@@ -164,7 +212,7 @@ TEST_F(RecordReviewStateTest, MarksPastTwoToThe31FramesKeepTheirOwnFrames)
     // 13 h and one second later at 48 kHz: both past 2^31 frames, a second apart.
     for (double t : {46800.0, 46801.0}) {
         s.position = t;
-        ASSERT_EQ(s.addMark(s.defaultMarkName()), AddMarkOutcome::added) << t;
+        ASSERT_EQ(s.addMark(s.defaultMarkName()).outcome, AddMarkOutcome::added) << t;
     }
     ASSERT_EQ(record->segments.size(), 2u);
     EXPECT_EQ(record->segments[0].index, std::int64_t{2246400000});
@@ -357,6 +405,58 @@ TEST_F(RecordReviewStateTest, DetailsListTheReadoutsOfEveryChannelThatHasThem)
     // Nothing to read: no rows at all.
     three.soundLevels = std::vector<std::optional<RecordSoundLevels>>(3);
     EXPECT_EQ(three.detailRows(en).size(), 7u);
+}
+
+// A level near 0 dBFS, as a loud record's peak: a plain decimal, never "435.1m dBFS(C)".
+TEST_F(RecordReviewStateTest, DetailsWriteLevelsBetweenMinusOneAndOneAsPlainDecimals)
+{
+    RecordSpec spec;
+    spec.unit = "";
+    RecordReviewState& s = review(spec);
+    struct Case {
+        int digits;
+        double eq;
+        double peak;
+        const char* eqText;
+        const char* peakText;
+    };
+    const Case cases[] = {
+        {4, -0.5, 0.4351, "-0.5 dBFS(A)", "0.4351 dBFS(C)"},
+        {4, -0.01234, 0.001, "-0.01234 dBFS(A)", "0.001 dBFS(C)"},
+        {3, -0.43518, 0.5, "-0.435 dBFS(A)", "0.5 dBFS(C)"},
+        {6, 0.0, -0.123456789, "0 dBFS(A)", "-0.123457 dBFS(C)"},
+    };
+    for (const Case& c : cases) {
+        getPreferences().setDigits(c.digits);
+        s.soundLevels = std::vector<std::optional<RecordSoundLevels>>{soundLevels(c.eq, c.eq, c.eq, c.peak, "dBFS")};
+        const auto rows = s.detailRows(en);
+        ASSERT_EQ(rows.size(), 11u);
+        EXPECT_EQ(rows[7], std::make_pair(std::string("LAeq:"), std::string(c.eqText)));
+        EXPECT_EQ(rows[10], std::make_pair(std::string("LCpeak:"), std::string(c.peakText)));
+    }
+}
+
+// A cancel keeps no levels (the next details compute again), and the details say why they hold none.
+TEST_F(RecordReviewStateTest, ACancelledComputationIsARowThatSaysSo)
+{
+    RecordSpec spec;
+    spec.unit = "Pa";
+    RecordReviewState& s = review(spec);
+    const struct {
+        const AppLocalizations& texts;
+        const char* label;
+        const char* said;
+    } cases[] = {{en, "Sound Levels:", "Not computed: cancelled."},
+                 {AppLocalizations::chinese(), "声级:", "未计算：已取消。"}};
+    for (const auto& c : cases) {
+        RecordLevelJob job;
+        job.status = RecordLevelStatus::Cancelled;
+        s.soundLevelsEnded(job, c.texts);
+        EXPECT_FALSE(s.soundLevels);
+        const auto rows = s.detailRows(c.texts);
+        ASSERT_EQ(rows.size(), 8u) << c.said;
+        EXPECT_EQ(rows[7], std::make_pair(std::string(c.label), std::string(c.said)));
+    }
 }
 
 TEST_F(RecordReviewStateTest, AFailedComputationIsARowWithItsCause)

@@ -269,11 +269,13 @@ TEST_F(WavImportRunTest, CancelDropsTheFileUnderWayAndStartsNoOther)
         const char* headline;
         const char* cancelled;
         const char* reason;
+        const char* notStarted;
     };
     const Case cases[] = {
         {AppLocalizations::english(), "1 of 4 files imported", "Cancelled: 2 files were not started",
-         "cancelled during its import; nothing of it was kept"},
-        {AppLocalizations::chinese(), "已导入 1/4 个文件", "已取消：2 个文件未开始导入", "导入中途取消，未保留任何内容"},
+         "cancelled during its import; nothing of it was kept", "not started"},
+        {AppLocalizations::chinese(), "已导入 1/4 个文件", "已取消：2 个文件未开始导入", "导入中途取消，未保留任何内容",
+         "未开始导入"},
     };
     for (const Case& c : cases) {
         const auto summary = run.summary(c.localizations);
@@ -283,6 +285,9 @@ TEST_F(WavImportRunTest, CancelDropsTheFileUnderWayAndStartsNoOther)
         ASSERT_EQ(summary->refused.size(), 1u) << c.headline;
         EXPECT_EQ(summary->refused[0].path, files[1].string());
         EXPECT_EQ(summary->refused[0].reason, c.reason);
+        // The files not started, by name, in the order they were picked.
+        EXPECT_EQ(summary->notStarted, (std::vector<std::string>{files[2].string(), files[3].string()}));
+        EXPECT_EQ(summary->notStartedReason, c.notStarted);
     }
 }
 
@@ -298,7 +303,8 @@ TEST_F(WavImportRunTest, CancelBetweenFilesTellsTheFilesNotStarted)
         RecordStore fresh;
         fs::remove_all(recordsFolder());
         fs::remove(folder.file("records.json"));
-        WavImportRun run(fresh, {goodFile("one"), goodFile("two")});
+        const std::vector<fs::path> files = {goodFile("one"), goodFile("two")};
+        WavImportRun run(fresh, files);
         while (run.count() < c.importedBeforeCancel && run.step()) {
         }
         run.cancel();
@@ -307,6 +313,8 @@ TEST_F(WavImportRunTest, CancelBetweenFilesTellsTheFilesNotStarted)
         ASSERT_TRUE(summary) << c.cancelled;
         EXPECT_EQ(summary->cancelled, c.cancelled);
         EXPECT_TRUE(summary->refused.empty());
+        EXPECT_EQ(summary->notStarted,
+                  std::vector<std::string>(files.begin() + c.importedBeforeCancel, files.end()));
         EXPECT_EQ(run.importedCount(), c.importedBeforeCancel);
     }
 }

@@ -29,6 +29,7 @@
 #include "ui/ElidedLabel.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/ToneRecords.h"
 #include "support/gui/GuiTestSupport.h"
@@ -431,13 +432,17 @@ TEST_F(RecordsPagesTest, CancelOfTheImportLeavesNoTemporaryAndNoEntryAndIsSummar
     RecordsListPage* list = openList();
     QString title;
     QString shownMessage;
+    std::vector<std::pair<QString, QString>> rows;
     onNextModal([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* progress = dialog->findChild<ProgressDialog*>();
         ASSERT_TRUE(progress);
         progress->cancelButton()->click();
         shownMessage = progress->messageText();
-        onImportSummary([](QWidget* summary) { ASSERT_TRUE(clickButton(summary, QStringLiteral("OK"))); });
+        onImportSummary([&rows](QWidget* summary) {
+            rows = summaryRows(summary);
+            ASSERT_TRUE(clickButton(summary, QStringLiteral("OK")));
+        });
     });
     list->importWavFiles({picked[0], picked[1], picked[2]});
     EXPECT_EQ(title, QStringLiteral("Import Wav"));
@@ -459,6 +464,11 @@ TEST_F(RecordsPagesTest, CancelOfTheImportLeavesNoTemporaryAndNoEntryAndIsSummar
     EXPECT_TRUE(listed.empty());
     EXPECT_EQ(summary->headline, "0 of 3 files imported");
     EXPECT_EQ(list->cardCount(), 0);
+    // The files it did not start are named, each under its whole path.
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(std::vector(rows.end() - 2, rows.end()),
+              (std::vector<std::pair<QString, QString>>{{picked[1], QStringLiteral("not started")},
+                                                         {picked[2], QStringLiteral("not started")}}));
 }
 
 TEST_F(RecordsPagesTest, ReviewShowsChannelsWindowAndMarksAndReplaysTheABRange)
@@ -556,6 +566,39 @@ TEST_F(RecordsPagesTest, MarkMenuRenamesAndDeletesThroughTheMenuItself)
         if (tile->isVisibleTo(page) && tile->text() == QStringLiteral("[ ]  Impact"))
             QTest::mouseClick(tile, Qt::LeftButton);
     tilesBecome(page, {"[A]  Impact"});
+}
+
+// Marks that cannot be saved are not shown as made: the page says why and shows the marks of the file; a record
+// whose list entry cannot be removed says so with the cause.
+TEST_F(RecordsPagesTest, EditsThatCannotBeSavedSayWhyAndShowWhatTheFileHolds)
+{
+    RecordSpec spec;
+    spec.frames = 10'000;
+    const RecordInfoPtr record = addTestRecord(store, spec);
+    RecordReviewPage* page = openReview(record);
+    page->setPosition(1.0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->addMark();
+    tilesBecome(page, {"[ ]  Seg 1"});
+    testing::makeStoreWritesFail(folder);
+    const QString cause = QStringLiteral("The mark could not be saved: File name too long.");
+
+    page->setPosition(4.0);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->addMark();
+    EXPECT_EQ(snack(), cause);
+    onNextModal([](QWidget* dialog) { answerName(dialog, QStringLiteral("Impact")); });
+    page->onMarkMenuSelected(0, 1);
+    EXPECT_EQ(snack(), cause);
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->onMarkMenuSelected(0, 2);
+    EXPECT_EQ(snack(), cause);
+    EXPECT_EQ(page->markTexts(), (QStringList{"  Seg 1"}));
+    tilesBecome(page, {"[ ]  Seg 1"});
+
+    onNextModal([](QWidget* dialog) { ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK"))); });
+    page->deleteRecord();
+    EXPECT_EQ(snack(), QStringLiteral("The list of records could not be saved: File name too long."));
 }
 
 TEST_F(RecordsPagesTest, ExtractListsTheCutFirstAndAFailedCutLeavesNothing)
@@ -925,7 +968,7 @@ TEST_F(RecordsPagesTest, DetailsOfAVibrationRecordHaveNoLevelsAndComputeNothing)
     EXPECT_FALSE(page->state().soundLevels);
 }
 
-TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNothing)
+TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsSayingSoAndKeepsNothing)
 {
     ToneRecordSpec spec;
     spec.name = "Long";
@@ -937,10 +980,11 @@ TEST_F(RecordsPagesTest, ACancelOfTheLevelsShowsTheDetailsWithoutThemAndKeepsNot
     std::vector<std::pair<QString, QString>> rows;
     onNextModal([&](QWidget* dialog) { rows = readDetails(dialog); });
     page->showRecordDetails();
-    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.size(), 8u);
+    EXPECT_EQ(detailValue(rows, QStringLiteral("Sound Levels:")),
+              QStringLiteral("Not computed: cancelled."));
     EXPECT_TRUE(detailValue(rows, QStringLiteral("LAeq:")).isEmpty());
     EXPECT_FALSE(page->state().soundLevels);
-    EXPECT_TRUE(page->state().soundLevelFailure.empty());
 }
 
 TEST_F(RecordsPagesChineseTest, LevelsThatCannotBeComputedSayWhyInTheDetails)
