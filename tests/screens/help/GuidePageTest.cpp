@@ -1,13 +1,16 @@
 #include "screens/help/GuidePage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -199,6 +202,31 @@ TEST_F(GuidePageTest, AChinesePageReadsTheChineseGuide)
     QTextDocument expected;
     expected.setMarkdown(QString::fromUtf8(chinese.readAll()));
     EXPECT_EQ(page->browser()->toPlainText(), expected.toPlainText());
+}
+
+// The page's scroll bar at the top of each page and after a wheel notch: its range is the text's height past the
+// view, and the value follows the text.
+TEST_F(GuidePageTest, TheScrollBarStandsAtTheTopOfEachPageAndFollowsTheWheel)
+{
+    PageNavigator navigator(AppLocalizations::english());
+    GuidePage* page = open(navigator, fakes.services);
+    QTextBrowser* browser = page->browser();
+    QScrollBar* bar = browser->verticalScrollBar();
+    for (const char* name : {"index.md", "live.md", "records.md"}) {
+        SCOPED_TRACE(name);
+        page->followLink(QString::fromUtf8(name));
+        processEventsFor(20);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), qRound(browser->document()->size().height()) - browser->viewport()->height());
+        ASSERT_GT(bar->maximum(), 0) << "a page longer than the view";
+
+        const QPoint at = browser->viewport()->rect().center();
+        QWheelEvent notch(at, browser->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(browser->viewport(), &notch);
+        EXPECT_EQ(bar->value(), std::min(bar->maximum(), QApplication::wheelScrollLines() * bar->singleStep()));
+    }
 }
 
 } // namespace
