@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "ui/AppLocalizationsDelegate.h"
@@ -19,6 +20,7 @@
 #include "app/DefaultScreenFactory.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
+#include "app/ToolkitStart.h"
 #include "ui/Theme.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
@@ -59,7 +61,16 @@ int main(int argc, char** argv)
     if (!commandLine.start->deviceFile.empty())
         setenv(deviceFileVariable, commandLine.start->deviceFile.c_str(), 1);
 
+    // Without a display Qt would abort and suggest reinstalling; the user reads what is missing instead.
+    const DisplayEnvironment environment = displayEnvironment();
+    if (const auto missing = noDisplayText(*commandLine.start, environment, localizations)) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
+    }
+    std::optional<ToolkitStartGuard> toolkitStart(std::in_place,
+                                                  platformFailedText(*commandLine.start, environment, localizations));
     QApplication application(argc, argv);
+    toolkitStart.reset();
     // Number texts never follow the desktop's locale; Qt sets it from the environment above.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Sonvarex"));
