@@ -1,5 +1,5 @@
 // Sonvarex: the command line is read, the platform side registers its channels (real devices; --simulated adds
-// the simulated set), then the window opens on the home page.
+// the simulated set, as the home page's offer does later), then the window opens on the home page.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -109,8 +109,10 @@ int main(int argc, char** argv)
         AppVersion version;
         HostInformation hostInfo;
         DesktopFolderOpener folderOpener;
+        // A run started without the simulated sensors offers them while no sensor is there.
+        SimulatedSensorsOnRequest simulatedSensors(*devices, scheduler);
         AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
-                             version,   hostInfo,    defaultMakerInfo(), folderOpener};
+                             version,   hostInfo,    defaultMakerInfo(), folderOpener, &simulatedSensors};
         {
             RootApp window(localizations, services, defaultScreenFactory(services));
             explanationDialog.setParentWidget(&window);
