@@ -204,6 +204,32 @@ TEST_F(GuidePageTest, AChinesePageReadsTheChineseGuide)
     EXPECT_EQ(page->browser()->toPlainText(), expected.toPlainText());
 }
 
+// The pictures are page shots shown at their own size, so their text is as large as the pages': each is as wide
+// as a window of the application (900 px or more, not a shot shrunk to fit) and fits within the guide's text at
+// the window's first size on a laptop screen.
+TEST_F(GuidePageTest, ThePicturesShowPagesAtTheirOwnSizeWithinTheText)
+{
+    for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        SCOPED_TRACE(std::string(language->localeName()));
+        PageNavigator navigator(*language);
+        GuidePage* page = open(navigator, fakes.services);
+        navigator.resize(1024, 691);
+        processEventsFor(20);
+        const int textWidth = page->browser()->viewport()->width() -
+                              2 * qRound(page->browser()->document()->documentMargin());
+        const QString folder = toQString(page->state().folder()) + QStringLiteral("/pictures");
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            const QImage picture(folder + QLatin1Char('/') + file);
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_GE(picture.width(), 900);
+            EXPECT_LE(picture.width(), textWidth);
+        }
+    }
+}
+
 // The page's scroll bar at the top of each page and after a wheel notch: its range is the text's height past the
 // view, and the value follows the text.
 TEST_F(GuidePageTest, TheScrollBarStandsAtTheTopOfEachPageAndFollowsTheWheel)
