@@ -2,7 +2,9 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "simulated/PlatformBackend.h"
@@ -51,6 +53,56 @@ Options optionsIn(const AppLocalizations& l)
                     localized(l, " does, and add them as --simulated does.", " 相同，并像 --simulated 一样加入它们。")),
             QStringLiteral("file")),
     };
+}
+
+// The options QGuiApplication, QApplication and the X11 platform take from the command line themselves, with
+// one dash or two; valueName: what follows as the option's value, none for a flag. -style, -stylesheet and
+// -qmljsdebugger also take it after "=".
+struct QtOption {
+    const char* name;
+    const char* valueName;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", "name"},
+    {"platformpluginpath", "path"},
+    {"platformtheme", "name"},
+    {"plugin", "name"},
+    {"qwindowgeometry", "geometry"},
+    {"geometry", "geometry"},
+    {"qwindowtitle", "title"},
+    {"title", "title"},
+    {"qwindowicon", "icon"},
+    {"icon", "icon"},
+    {"session", "id"},
+    {"display", "display"},
+    {"name", "name"},
+    {"visual", "id"},
+    {"style", "style"},
+    {"stylesheet", "file"},
+    {"qmljsdebugger", "port"},
+    {"reverse", nullptr},
+    {"widgetcount", nullptr},
+    {"nograb", nullptr},
+    {"dograb", nullptr},
+};
+
+const QtOption* qtOptionNamed(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return nullptr;
+    const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    for (const QtOption& option : qtOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+bool isQtValueAfterEquals(const QString& argument)
+{
+    for (const char* name : {"-style=", "-stylesheet=", "-qmljsdebugger="})
+        if (argument.startsWith(QLatin1String(name)) || argument.startsWith(QLatin1Char('-') + QLatin1String(name)))
+            return true;
+    return false;
 }
 
 QString dashed(const QString& name)
@@ -119,8 +171,10 @@ QString helpText(const Options& options, const AppLocalizations& l)
                           "Measure, record and analyse vibration and sound with USB sensors that present\n"
                           "themselves as audio inputs.\n",
                           "用以音频输入方式接入的USB传感器测量、记录和分析振动与声音。\n")) +
-           QLatin1Char('\n') + text(localized(l, "Options:\n", "选项：\n")) + table(rows) + QLatin1Char('\n') +
-           text(localized(l, "Environment:\n", "环境变量：\n")) +
+           QLatin1Char('\n') + text(localized(l, "Options:\n", "选项：\n")) + table(rows) +
+           text(localized(l, "Qt's own options, such as -platform offscreen, -style or -display, go to Qt.\n",
+                          "Qt 自身的选项（如 -platform offscreen、-style 或 -display）交给 Qt 处理。\n")) +
+           QLatin1Char('\n') + text(localized(l, "Environment:\n", "环境变量：\n")) +
            table({{text(deviceFileVariable),
                    text(localized(l,
                                   "A device file of simulated sensors, used as --device-file is when that "
@@ -141,6 +195,18 @@ QString helpText(const Options& options, const AppLocalizations& l)
 QString quotedName(const QString& errorText)
 {
     return errorText.section(QLatin1Char('\''), 1, 1);
+}
+
+// An unknown option's name as it was typed, with its dashes: "-plat" or "--plat".
+QString typedAs(const QStringList& arguments, const QString& name)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString typed = arguments[i].section(QLatin1Char('='), 0, 0);
+        if (typed.startsWith(QLatin1Char('-')) &&
+            QString(typed).remove(QRegularExpression(QStringLiteral("^--?"))) == name)
+            return typed;
+    }
+    return dashed(name);
 }
 
 const QCommandLineOption* optionNamed(const Options& options, QString name)
@@ -183,13 +249,51 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const AppLocali
 {
     const Options options = optionsIn(l);
     QCommandLineParser parser;
+    // "-plat" is refused as typed, not as the letters "-p", "-l", ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option : options.all())
         parser.addOption(*option);
 
-    if (!parser.parse(arguments)) {
+    // Qt's own options are left to Qt, which reads them again from the process's arguments.
+    QStringList ours;
+    StartOptions start;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0) {
+            ours << argument;
+            continue;
+        }
+        // After "--" every argument is a stray one of ours.
+        if (argument == QStringLiteral("--")) {
+            ours << arguments.mid(i);
+            break;
+        }
+        if (isQtValueAfterEquals(argument))
+            continue;
+        const QtOption* qt = qtOptionNamed(argument);
+        if (!qt) {
+            ours << argument;
+            continue;
+        }
+        if (!qt->valueName)
+            continue;
+        if (i + 1 >= arguments.size())
+            return refused(options, l,
+                           text(localized(l, "the option ", "选项")) + quoted(l, argument) +
+                               text(localized(l, " needs a value: <", "需要一个值：<")) + QLatin1String(qt->valueName) +
+                               QLatin1Char('>'));
+        const std::string value = utf8(arguments[++i]);
+        if (qstrcmp(qt->name, "platform") == 0)
+            start.platform = value;
+        else if (qstrcmp(qt->name, "display") == 0)
+            start.display = value;
+    }
+
+    if (!parser.parse(ours)) {
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
             return refused(options, l,
-                           text(localized(l, "unknown option ", "未知选项")) + quoted(l, dashed(unknown.constFirst())));
+                           text(localized(l, "unknown option ", "未知选项")) +
+                               quoted(l, typedAs(ours, unknown.constFirst())));
         const QString name = quotedName(parser.errorText());
         const QCommandLineOption* option = optionNamed(options, name);
         if (option && !option->valueName().isEmpty())
@@ -212,7 +316,6 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const AppLocali
         outcome.standardOutput = "Sonvarex " + std::string(version) + "\n";
         return outcome;
     }
-    StartOptions start;
     start.deviceFile = utf8(parser.value(options.deviceFile));
     // An empty name would leave the simulated set to the environment, unlike what was typed.
     if (parser.isSet(options.deviceFile) && start.deviceFile.empty())
@@ -220,6 +323,59 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const AppLocali
     start.simulated = parser.isSet(options.simulated) || !start.deviceFile.empty();
     outcome.start = start;
     return outcome;
+}
+
+DisplayEnvironment displayEnvironment()
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY")};
+}
+
+namespace {
+
+std::string whatToDo(const AppLocalizations& l)
+{
+    return std::string(localized(l,
+                                 ": run it in a desktop session, as xvfb-run sonvarex, or with -platform offscreen.\n",
+                                 "：请在桌面会话中运行，或以 xvfb-run sonvarex 运行，或加上 -platform offscreen。\n"));
+}
+
+} // namespace
+
+std::optional<std::string> noDisplayText(const StartOptions& start, const DisplayEnvironment& environment,
+                                         const AppLocalizations& l)
+{
+    if (!start.platform.empty() || !environment.platform.empty() || !start.display.empty() ||
+        !environment.display.empty() || !environment.waylandDisplay.empty())
+        return std::nullopt;
+    return std::string(programName) +
+           std::string(localized(l, ": no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)",
+                                 "：没有可打开窗口的显示（未设置 DISPLAY 和 WAYLAND_DISPLAY）")) +
+           whatToDo(l);
+}
+
+std::string platformFailedText(const StartOptions& start, const DisplayEnvironment& environment,
+                               const AppLocalizations& l)
+{
+    const std::string& platform = !start.platform.empty() ? start.platform : environment.platform;
+    const std::string& display = !start.display.empty()         ? start.display
+                                 : !environment.display.empty() ? environment.display
+                                                                : environment.waylandDisplay;
+    std::string named;
+    // A platform named other than X11's is what failed; otherwise the display it was to open.
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0)
+        named =
+            std::string(localized(l, "Qt's platform \"", "Qt 平台“")) + platform + std::string(localized(l, "\"", "”"));
+    else if (!display.empty())
+        named = std::string(localized(l, "the display ", "显示 ")) + display;
+    else
+        named = localized(l, "the window system", "窗口系统");
+    return std::string(programName) + std::string(localized(l, ": ", "：")) + named +
+           std::string(localized(l, " could not be opened, so the window cannot open", " 无法打开，因此无法打开窗口")) +
+           whatToDo(l);
 }
 
 } // namespace sonvarex::ui

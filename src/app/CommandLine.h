@@ -14,6 +14,10 @@ namespace sonvarex::ui {
 struct StartOptions {
     bool simulated = false; // the simulated set beside the real devices
     std::string deviceFile; // the simulated set's device file; empty when the command line names none
+    // Qt's -platform and -display as given (Qt takes them, and its other options, from the command line itself);
+    // empty when not given.
+    std::string platform;
+    std::string display;
 };
 
 struct CommandLineOutcome {
@@ -29,5 +33,21 @@ inline constexpr int commandLineMisuse = 2;
 // arguments as the process got them, the program first; version is the text after "Sonvarex ".
 CommandLineOutcome readCommandLine(const QStringList& arguments, const AppLocalizations& localizations,
                                    std::string_view version);
+
+// What the toolkit opens its window on besides the command line: QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY.
+struct DisplayEnvironment {
+    std::string platform;
+    std::string display;
+    std::string waylandDisplay;
+};
+DisplayEnvironment displayEnvironment();
+
+// The line told when no platform is named and no display is there, where the toolkit would abort; none when the
+// window may open.
+std::optional<std::string> noDisplayText(const StartOptions& start, const DisplayEnvironment& environment,
+                                         const AppLocalizations& localizations);
+// The line told when the toolkit's platform could not be started: the display or the platform it was asked for.
+std::string platformFailedText(const StartOptions& start, const DisplayEnvironment& environment,
+                               const AppLocalizations& localizations);
 
 } // namespace sonvarex::ui

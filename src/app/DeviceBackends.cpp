@@ -47,4 +47,15 @@ std::unique_ptr<DeviceBackends> registerDeviceBackends(Scheduler& scheduler, boo
     return backends;
 }
 
+std::size_t SimulatedSensorsOnRequest::add()
+{
+    if (backends.simulated)
+        return backends.simulated->devices().size();
+    auto simulated = makeSimulatedDevices(scheduler);
+    backends.mux->addBackend({"simulated devices", simulated, simulated});
+    backends.simulated = std::move(simulated);
+    consoleLine("Simulated devices added for this run");
+    return backends.simulated->devices().size();
+}
+
 } // namespace sonvarex::ui

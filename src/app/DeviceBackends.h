@@ -10,6 +10,7 @@
 #include "engine/Scheduler.h"
 #include "qt/ReadableNotifier.h"
 #include "simulated/SimulatedDevicePlugin.h"
+#include "ui/AppServices.h"
 
 namespace sonvarex::ui {
 
@@ -27,5 +28,21 @@ bool simulatedDevicesAsked(bool simulatedOption);
 // Registers the backends under "quorvix" and "digital_data"; the ALSA plugin's descriptors are watched on
 // the event loop.
 std::unique_ptr<DeviceBackends> registerDeviceBackends(Scheduler& scheduler, bool withSimulated);
+
+// The simulated set added to the registered backends during the run, as withSimulated adds it at start.
+class SimulatedSensorsOnRequest : public SimulatedSensors {
+public:
+    // Both must outlive it.
+    SimulatedSensorsOnRequest(DeviceBackends& backends, Scheduler& scheduler)
+        : backends(backends), scheduler(scheduler)
+    {
+    }
+    bool addable() const override { return !backends.simulated; }
+    std::size_t add() override;
+
+private:
+    DeviceBackends& backends;
+    Scheduler& scheduler;
+};
 
 } // namespace sonvarex::ui

@@ -1,5 +1,5 @@
 // Sonvarex: the command line is read, the platform side registers its channels (real devices; --simulated adds
-// the simulated set), then the window opens on the home page.
+// the simulated set, as the home page's offer does later), then the window opens on the home page.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "ui/AppLocalizationsDelegate.h"
@@ -19,6 +20,7 @@
 #include "app/DefaultScreenFactory.h"
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
+#include "app/ToolkitStart.h"
 #include "ui/Theme.h"
 #include "engine/device/MethodChannelDevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
@@ -59,7 +61,16 @@ int main(int argc, char** argv)
     if (!commandLine.start->deviceFile.empty())
         setenv(deviceFileVariable, commandLine.start->deviceFile.c_str(), 1);
 
+    // Without a display Qt would abort and suggest reinstalling; the user reads what is missing instead.
+    const DisplayEnvironment environment = displayEnvironment();
+    if (const auto missing = noDisplayText(*commandLine.start, environment, localizations)) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
+    }
+    std::optional<ToolkitStartGuard> toolkitStart(std::in_place,
+                                                  platformFailedText(*commandLine.start, environment, localizations));
     QApplication application(argc, argv);
+    toolkitStart.reset();
     // Number texts never follow the desktop's locale; Qt sets it from the environment above.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Sonvarex"));
@@ -98,8 +109,10 @@ int main(int argc, char** argv)
         AppVersion version;
         HostInformation hostInfo;
         DesktopFolderOpener folderOpener;
+        // A run started without the simulated sensors offers them while no sensor is there.
+        SimulatedSensorsOnRequest simulatedSensors(*devices, scheduler);
         AppServices services{scheduler, urlLauncher, wakeLock, permissions, explanationDialog,
-                             version,   hostInfo,    defaultMakerInfo(), folderOpener};
+                             version,   hostInfo,    defaultMakerInfo(), folderOpener, &simulatedSensors};
         {
             RootApp window(localizations, services, defaultScreenFactory(services));
             explanationDialog.setParentWidget(&window);

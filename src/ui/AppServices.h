@@ -1,6 +1,7 @@
 #pragma once
 // The platform services every page may use, made once at start-up (or by a test) and lent to the pages.
 
+#include <cstddef>
 #include <string>
 
 #include "engine/PlatformServices.h"
@@ -18,6 +19,16 @@ struct MakerInfo {
     std::string email;
 };
 
+// The simulated sensors for a run started without them, added as --simulated adds them at start.
+class SimulatedSensors {
+public:
+    virtual ~SimulatedSensors() = default;
+    // False once they are there, from the start or from add.
+    virtual bool addable() const = 0;
+    // Adds them beside the real devices; how many devices their set holds. Raises when they cannot be added.
+    virtual std::size_t add() = 0;
+};
+
 struct AppServices {
     Scheduler& scheduler;
     UrlLauncher& urlLauncher;
@@ -28,6 +39,8 @@ struct AppServices {
     HostInfoService& hostInfo;
     MakerInfo maker;
     FolderOpener& folderOpener;
+    // None where a run cannot add them (tests, the screenshots).
+    SimulatedSensors* simulatedSensors = nullptr;
 };
 
 } // namespace sonvarex::ui

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -40,7 +41,9 @@ TEST(CommandLine, DecidesEachLine)
         std::string out;                   // a part of the standard output
         std::string err;                   // a part of the standard error
     };
-    const auto starts = [](bool simulated, std::string file) { return StartOptions{simulated, std::move(file)}; };
+    const auto starts = [](bool simulated, std::string file, std::string platform = "", std::string display = "") {
+        return StartOptions{simulated, std::move(file), std::move(platform), std::move(display)};
+    };
     const Case cases[] = {
         {{}, 0, starts(false, ""), "", ""},
         {{"--simulated"}, 0, starts(true, ""), "", ""},
@@ -64,6 +67,29 @@ TEST(CommandLine, DecidesEachLine)
          "sonvarex: the option '--device-file' needs a value: <file>\n" + usage},
         {{"--device-file="}, 2, std::nullopt, "", "the option '--device-file' needs a value"},
         {{"--simulated=yes"}, 2, std::nullopt, "", "sonvarex: the option '--simulated' takes no value\n" + usage},
+        // Qt's own options are Qt's: they pass, with their values, in either dash form; ours beside them still count.
+        {{"-platform", "offscreen"}, 0, starts(false, "", "offscreen"), "", ""},
+        {{"--platform", "offscreen", "--simulated"}, 0, starts(true, "", "offscreen"), "", ""},
+        {{"-display", ":3", "-style", "fusion"}, 0, starts(false, "", "", ":3"), "", ""},
+        {{"-style=fusion", "-stylesheet=look.qss", "-reverse", "-widgetcount"}, 0, starts(false, ""), "", ""},
+        {{"-qwindowgeometry", "800x600+0+0", "-qwindowtitle", "A b", "-platformtheme", "gtk3"},
+         0,
+         starts(false, ""),
+         "",
+         ""},
+        {{"-platformpluginpath", "/p", "-plugin", "evdevtouch", "-session", "s1", "-name", "n"},
+         0,
+         starts(false, ""),
+         "",
+         ""},
+        // A value that starts with a dash is still the option's, as Qt takes it.
+        {{"-qwindowtitle", "--help"}, 0, starts(false, ""), "", ""},
+        {{"-platform"}, 2, std::nullopt, "", "sonvarex: the option '-platform' needs a value: <name>\n" + usage},
+        {{"-style"}, 2, std::nullopt, "", "the option '-style' needs a value"},
+        // Ours unknown stay refused, named as typed, not cut into letters.
+        {{"-plat", "offscreen"}, 2, std::nullopt, "", "sonvarex: unknown option '-plat'\n"},
+        {{"-platform", "offscreen", "--frobnicate"}, 2, std::nullopt, "", "unknown option '--frobnicate'"},
+        {{"--", "-platform", "offscreen"}, 2, std::nullopt, "", "unexpected argument '-platform'"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -75,6 +101,8 @@ TEST(CommandLine, DecidesEachLine)
         if (c.start) {
             EXPECT_EQ(outcome.start->simulated, c.start->simulated);
             EXPECT_EQ(outcome.start->deviceFile, c.start->deviceFile);
+            EXPECT_EQ(outcome.start->platform, c.start->platform);
+            EXPECT_EQ(outcome.start->display, c.start->display);
         } else {
             EXPECT_EQ(outcome.exitStatus, c.status);
         }
@@ -137,6 +165,73 @@ TEST(CommandLine, ARefusalIsToldInChinese)
     }
 }
 
+TEST(CommandLine, HelpSaysQtsOwnOptionsPassToQt)
+{
+    const std::string english = readCommandLine(line({"--help"}), AppLocalizations::english(), "1.0").standardOutput;
+    EXPECT_TRUE(holds(english, "-platform offscreen")) << english;
+    const std::string chinese = readCommandLine(line({"--help"}), AppLocalizations::chinese(), "1.0").standardOutput;
+    EXPECT_TRUE(holds(chinese, "Qt 自身的选项")) << chinese;
+}
+
+// A start the window cannot open for is told before the toolkit would abort: what is missing and what to do.
+TEST(CommandLine, AStartWithNoDisplayIsToldBeforeTheToolkitTries)
+{
+    struct Case {
+        const char* name;
+        StartOptions start;
+        DisplayEnvironment environment;
+        bool told;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, true},
+        {"an X display", {}, {"", ":0", ""}, false},
+        {"a Wayland display", {}, {"", "", "wayland-0"}, false},
+        {"the platform in the environment", {}, {"offscreen", "", ""}, false},
+        {"the platform on the command line", {false, "", "offscreen", ""}, {}, false},
+        {"the display on the command line", {false, "", "", ":3"}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = noDisplayText(c.start, c.environment, AppLocalizations::english());
+        ASSERT_EQ(text.has_value(), c.told);
+        if (!text)
+            continue;
+        EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 1) << *text;
+        EXPECT_EQ(text->back(), '\n');
+        EXPECT_EQ(text->rfind("sonvarex: ", 0), 0u) << *text;
+        for (const char* part : {"DISPLAY", "desktop session", "xvfb-run sonvarex", "-platform offscreen"})
+            EXPECT_TRUE(holds(*text, part)) << part << ": " << *text;
+    }
+    const auto chinese = noDisplayText({}, {}, AppLocalizations::chinese());
+    ASSERT_TRUE(chinese);
+    EXPECT_TRUE(holds(*chinese, "sonvarex：")) << *chinese;
+    EXPECT_TRUE(holds(*chinese, "xvfb-run sonvarex")) << *chinese;
+}
+
+TEST(CommandLine, AWindowSystemThatCannotBeReachedIsNamed)
+{
+    struct Case {
+        StartOptions start;
+        DisplayEnvironment environment;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{}, {"", ":1999", ""}, "the display :1999"},
+        {{false, "", "", ":7"}, {"", ":1999", ""}, "the display :7"},
+        {{false, "", "wayland", ""}, {"xcb", ":0", ""}, "Qt's platform \"wayland\""},
+        {{}, {"eglfs", "", ""}, "Qt's platform \"eglfs\""},
+        {{}, {"", "", "wayland-0"}, "the display wayland-0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::string text = platformFailedText(c.start, c.environment, AppLocalizations::english());
+        EXPECT_TRUE(holds(text, c.named)) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_TRUE(holds(text, "-platform offscreen")) << text;
+    }
+    EXPECT_TRUE(holds(platformFailedText({}, {"", ":1999", ""}, AppLocalizations::chinese()), "显示 :1999"));
+}
+
 // The built application, with no display at all: a line that ends at once must end before the toolkit would
 // look for one (it would abort without), and before the data folder is made.
 struct Run {
@@ -173,9 +268,15 @@ TEST(SonvarexCommand, EndsAtOnceWithNoDisplayAndNoDataFolder)
         {{"--simulated", "stray"}, "C.UTF-8", 2, "", "sonvarex: unexpected argument 'stray'\n" + usage},
         {{"--device-file"}, "C.UTF-8", 2, "", "needs a value"},
         {{"--frobnicate"}, "zh_CN.UTF-8", 2, "", "sonvarex：未知选项“--frobnicate”\n"},
+        // A start with nowhere to open the window: one line and status 1, not the toolkit's abort.
+        {{}, "C.UTF-8", 1, "", "sonvarex: no display to open the window on"},
+        {{"--simulated"}, "zh_CN.UTF-8", 1, "", "sonvarex：没有可打开窗口的显示"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.front() + " " + c.language);
+        std::string shown;
+        for (const auto& a : c.arguments)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown + " " + c.language);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         QProcess process;
@@ -202,28 +303,58 @@ TEST(SonvarexCommand, EndsAtOnceWithNoDisplayAndNoDataFolder)
     }
 }
 
-TEST(SonvarexCommand, StartsWithTheDeviceFileItNames)
+// A display that is named but not there: the toolkit's platform cannot start, which it would end with an abort
+// and a text about reinstalling.
+TEST(SonvarexCommand, AWindowSystemThatCannotBeReachedEndsWithOneLine)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString deviceFile = home.filePath(QStringLiteral("no such set.json"));
     QProcessEnvironment environment = withoutDisplay(home.path(), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":1999"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(SONVAREX_APPLICATION), {QStringLiteral("--device-file"), deviceFile});
-    ASSERT_TRUE(process.waitForStarted());
-    // The simulated set reports the file it could not open: the option reached it.
-    const std::string expected = "Simulated devices: cannot open " + deviceFile.toStdString();
-    std::string err;
-    while (!holds(err, expected) && process.state() == QProcess::Running && process.waitForReadyRead(60000))
-        err += process.readAllStandardError().toStdString();
-    EXPECT_TRUE(holds(err, expected)) << err;
-    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Documents/sonvarex"))).isDir());
-    // Its end on a signal is the window's own matter, tested with it; here it may not have its handler yet.
-    process.kill();
-    process.waitForFinished(60000);
+    process.start(QStringLiteral(SONVAREX_APPLICATION), QStringList());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("sonvarex: ", 0), 0u) << err;
+    EXPECT_TRUE(holds(err, "the display :1999")) << err;
+    EXPECT_FALSE(holds(err, "Reinstalling")) << err;
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Documents/sonvarex"))));
+}
+
+// The device file named, on the platform either way Qt takes it: the environment or its own option.
+TEST(SonvarexCommand, StartsWithTheDeviceFileItNames)
+{
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "-platform offscreen" : "QT_QPA_PLATFORM=offscreen");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString deviceFile = home.filePath(QStringLiteral("no such set.json"));
+        QProcessEnvironment environment = withoutDisplay(home.path(), QStringLiteral("C.UTF-8"));
+        QStringList arguments{QStringLiteral("--device-file"), deviceFile};
+        if (option)
+            arguments << QStringLiteral("-platform") << QStringLiteral("offscreen");
+        else
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(SONVAREX_APPLICATION), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        // The simulated set reports the file it could not open: the option reached it.
+        const std::string expected = "Simulated devices: cannot open " + deviceFile.toStdString();
+        std::string err;
+        while (!holds(err, expected) && process.state() == QProcess::Running && process.waitForReadyRead(60000))
+            err += process.readAllStandardError().toStdString();
+        EXPECT_TRUE(holds(err, expected)) << err;
+        EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Documents/sonvarex"))).isDir());
+        // Its end on a signal is the window's own matter, tested with it; here it may not have its handler yet.
+        process.kill();
+        process.waitForFinished(60000);
+    }
 }
 
 } // namespace

@@ -47,12 +47,9 @@ constexpr GuidePicture guidePictureShots[] = {
     {"options", "options"},
 };
 
-// Narrow enough to sit in the guide's text on a laptop screen, wide enough to read the page's labels.
-constexpr int guidePictureWidth = 640;
-
 } // namespace
 
-int writeGuidePictures(const QString& outDir, const QString& language, QSize windowSize)
+int writeGuidePictures(const QString& outDir, const QString& language)
 {
     // The guide's pictures of a language in the layout of its resources, to be copied there when they change.
     const QString folder = QDir(outDir).filePath(QStringLiteral("guide/%1/pictures").arg(language));
@@ -63,14 +60,15 @@ int writeGuidePictures(const QString& outDir, const QString& language, QSize win
     int failures = 0;
     for (const auto& [picture, shot] : guidePictureShots) {
         const QString from =
-            QDir(outDir).filePath(QStringLiteral("%1-%2-landscape.png").arg(QString::fromUtf8(shot), language));
+            QDir(outDir).filePath(QStringLiteral("%1-%2-guide.png").arg(QString::fromUtf8(shot), language));
         QImage image(from);
-        // A page that scrolls was shot whole; the guide shows what the window shows.
-        image = image.copy(0, 0, image.width(), std::min(image.height(), windowSize.height()));
+        // A page that scrolls was shot whole: one a little taller than the window (the home page, whose foot
+        // names the sensor) stays whole, a long one shows what the window shows.
+        if (image.height() > guidePictureSize.height() * 6 / 5)
+            image = image.copy(0, 0, image.width(), guidePictureSize.height());
         const QString to = QDir(folder).filePath(QString::fromUtf8(picture) + QStringLiteral(".png"));
-        const bool saved = !image.isNull() && image.scaledToWidth(guidePictureWidth, Qt::SmoothTransformation)
-                                                  .convertToFormat(QImage::Format_RGB888)
-                                                  .save(to, "PNG", 0);
+        const bool saved = !image.isNull() && image.width() == guidePictureSize.width() &&
+                           image.convertToFormat(QImage::Format_RGB888).save(to, "PNG", 0);
         std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(to));
         failures += !saved;
     }

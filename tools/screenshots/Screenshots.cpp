@@ -1,4 +1,5 @@
-// Renders every page of the application in English and Chinese, landscape and portrait, to PNG files:
+// Renders every page of the application in English and Chinese, landscape, portrait and at the guide's size, to
+// PNG files:
 // sonvarex_screenshots [--simulated] DIR. Offscreen, on one simulated accelerometer, with the user's data folder pointed at
 // a temporary folder so that nothing of the user's is read or written. The guide's pictures go to DIR/guide/, laid
 // out as in src/screens/help/guide/, where they are copied when the pages they show change.
@@ -129,8 +130,10 @@ int main(int argc, char** argv)
 
         const std::vector<std::pair<const char*, const AppLocalizations*>> languages{
             {"en", &AppLocalizations::english()}, {"zh", &AppLocalizations::chinese()}};
-        const std::vector<std::pair<const char*, QSize>> orientations{{"landscape", QSize(1280, 800)},
-                                                                      {"portrait", QSize(720, 1280)}};
+        // The guide's pictures are shot in a window of their own size, so that they show whole pages at the
+        // guide's width with the pages' own text size.
+        const std::vector<std::pair<const char*, QSize>> orientations{
+            {"landscape", QSize(1280, 800)}, {"portrait", QSize(720, 1280)}, {"guide", guidePictureSize}};
         for (const auto& [language, localizations] : languages) {
             for (const auto& [orientation, size] : orientations) {
                 plugin->loadDeviceText(oneAccelerometer, "screenshots");
@@ -369,8 +372,8 @@ int main(int argc, char** argv)
                     std::filesystem::remove(std::filesystem::path(sensorsFile).concat(".bad"));
                     settle(100);
                 }
-                if (std::string_view(orientation) == "landscape")
-                    failures += writeGuidePictures(outDir, QString::fromUtf8(language), size);
+                if (std::string_view(orientation) == "guide")
+                    failures += writeGuidePictures(outDir, QString::fromUtf8(language));
             }
         }
         clearPlatformChannels();

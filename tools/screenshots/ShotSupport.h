@@ -62,8 +62,12 @@ void sensorsShots(ShotContext& context);
 void recoveryShots(ShotContext& context);
 void guideShots(ShotContext& context);
 
-// Writes the guide's pictures of a language into DIR/guide/<language>/pictures/, made from the landscape shots
-// already in DIR; the number that failed.
-int writeGuidePictures(const QString& outDir, const QString& language, QSize windowSize);
+// The window the guide's pictures are shot in: narrower than the guide's text at the window's first size
+// (1024 x 691), so that a picture shows at its own size, its text as large as the page's.
+inline constexpr QSize guidePictureSize{960, 600};
+
+// Writes the guide's pictures of a language into DIR/guide/<language>/pictures/, made from the shots at
+// guidePictureSize already in DIR; the number that failed.
+int writeGuidePictures(const QString& outDir, const QString& language);
 
 } // namespace sonvarex::shots

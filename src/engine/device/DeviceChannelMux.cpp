@@ -26,19 +26,30 @@ std::string idOf(const std::string& description)
 
 DeviceChannelMux::DeviceChannelMux(std::vector<Backend> backendList) : backends(std::move(backendList))
 {
+    for (const Backend& backend : backends)
+        connectBackend(backend);
+}
+
+void DeviceChannelMux::addBackend(Backend backend)
+{
+    connectBackend(backend);
+    // The owners' indices stay valid: the new one comes last.
+    backends.push_back(std::move(backend));
+}
+
+void DeviceChannelMux::connectBackend(const Backend& backend)
+{
     const std::weak_ptr<DeviceChannelMux*> weak = self;
-    for (const Backend& backend : backends) {
-        backend.method->setMethodCallHandler([weak](const std::string& method, const ChannelValue& arguments) {
-            const auto mux = weak.lock();
-            const auto handler = mux ? (*mux)->methodHandler() : MethodChannel::Handler();
-            return handler ? handler(method, arguments) : ChannelValue();
-        });
-        backend.messages->setMessageHandler([weak](const ChannelValue& message) {
-            const auto mux = weak.lock();
-            const auto handler = mux ? (*mux)->messageHandler() : MessageChannel::Handler();
-            return handler ? handler(message) : ChannelValue();
-        });
-    }
+    backend.method->setMethodCallHandler([weak](const std::string& method, const ChannelValue& arguments) {
+        const auto mux = weak.lock();
+        const auto handler = mux ? (*mux)->methodHandler() : MethodChannel::Handler();
+        return handler ? handler(method, arguments) : ChannelValue();
+    });
+    backend.messages->setMessageHandler([weak](const ChannelValue& message) {
+        const auto mux = weak.lock();
+        const auto handler = mux ? (*mux)->messageHandler() : MessageChannel::Handler();
+        return handler ? handler(message) : ChannelValue();
+    });
 }
 
 DeviceChannelMux::~DeviceChannelMux()

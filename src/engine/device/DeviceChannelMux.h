@@ -22,6 +22,8 @@ public:
 
     explicit DeviceChannelMux(std::vector<Backend> backends);
     ~DeviceChannelMux() override;
+    // One more backend, listed after the others from the next listing on (the simulated set asked for during a run).
+    void addBackend(Backend backend);
     DeviceChannelMux(const DeviceChannelMux&) = delete;
     DeviceChannelMux& operator=(const DeviceChannelMux&) = delete;
 
@@ -34,6 +36,7 @@ protected:
     std::string deviceListText() override;
 
 private:
+    void connectBackend(const Backend& backend);
     std::string joinedAnswers(const std::string& method, const std::string& separator);
     void stopAll(const Backend* except);
 

@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 #include "engine/device/Permissions.h"
 #include "engine/record/RecordRecovery.h"
+#include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "model/FailureCause.h"
 #include "screens/measurement/SensorStatusHeader.h"
@@ -218,6 +219,7 @@ void HomePage::buildView()
     auto* footLayout = new QVBoxLayout(foot);
     footLayout->setContentsMargins(0, 0, 0, 0);
     header_ = new SensorStatusHeader(*this, session.deviceMonitor, session.sensorStore, screens->sensorEditPage, foot);
+    header_->setSimulatedSensors(services.simulatedSensors);
     footLayout->addWidget(header_);
     layout->addWidget(foot);
 
@@ -280,6 +282,19 @@ void HomePage::openTilePage(const HomeTile& tile)
             return;
         }
     }
+    if (state.offersSimulatedSensors(tile.needs, services.simulatedSensors) && header_) {
+        // Instead of the bare "plug in": the simulated sensors stand in, and the page opens on the one chosen.
+        const bool taken = askTrySimulatedSensors();
+        if (!self)
+            return;
+        if (!taken) {
+            state.endAction();
+            return;
+        }
+        header_->trySimulatedSensors();
+        if (!self)
+            return;
+    }
     if (auto message = state.tileCheckMessage(tile.needs, localizations())) {
         state.endAction();
         showMessage(context, *message);
@@ -319,6 +334,17 @@ void HomePage::openTilePage(const HomeTile& tile)
                 self->state.endAction();
         });
     });
+}
+
+bool HomePage::askTrySimulatedSensors()
+{
+    const auto& l = localizations();
+    const auto answer =
+        showConfirmDialog(this, localizedText(l, "Please plugin sensor", "请插入您的传感器"),
+                          localizedText(l, "No sensor is connected. The simulated sensors can stand in for this run.",
+                                        "未连接任何传感器。本次运行可改用模拟传感器。"),
+                          localizedText(l, "Cancel", "取消"), toQString(trySimulatedSensorsText(l)));
+    return answer.value_or(false);
 }
 
 void HomePage::afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished)

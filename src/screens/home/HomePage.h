@@ -75,6 +75,8 @@ private:
     // The recordings the start recovered, each named with its start and length, in a dialog that stays until
     // the user has read it; also why the records list could not be written.
     void tellRecovered(const RecordRecovery& recovery);
+    // A tile that needs a sensor, tapped with none: whether the user takes the simulated sensors instead.
+    bool askTrySimulatedSensors();
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);
     // Pushes a page for the pending action, which ends when the page closes and after has run, or at once
     // without a page.

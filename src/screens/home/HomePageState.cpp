@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/FailureCause.h"
+#include "screens/measurement/SensorStatusHeaderState.h"
 #include "screens/records/RecordsListState.h"
 
 namespace sonvarex::ui {
@@ -122,6 +123,11 @@ std::optional<std::string> HomePageState::tileCheckMessage(const TileNeeds& need
     if (needs.connection && monitor.disconnected)
         return std::string(localized(localizations, "Sensor disconnected", "传感器已经断开连接，请连接后重试。"));
     return std::nullopt;
+}
+
+bool HomePageState::offersSimulatedSensors(const TileNeeds& needs, const SimulatedSensors* simulated) const
+{
+    return needs.sensor && ui::offersSimulatedSensors(monitor.current, simulated);
 }
 
 std::optional<std::string> HomePageState::sensorChangedMessage(const SensorPtr& checked,

@@ -9,6 +9,7 @@
 #include "engine/record/RecordRecovery.h"
 #include "model/AppLocalizations.h"
 #include "storage/CatalogueAtStart.h"
+#include "ui/AppServices.h"
 
 namespace sonvarex::ui {
 
@@ -44,6 +45,8 @@ public:
 
     // Why a tile opens nothing now ("Please plugin sensor"...), or none when it may go on.
     std::optional<std::string> tileCheckMessage(const TileNeeds& needs, const AppLocalizations& localizations) const;
+    // Whether a tap on the tile offers the simulated sensors before it tells "Please plugin sensor".
+    bool offersSimulatedSensors(const TileNeeds& needs, const SimulatedSensors* simulated) const;
     // Why nothing may open for the sensor checked at the tap: the monitor has moved on to another sensor or to
     // none. None while it is still the current one.
     std::optional<std::string> sensorChangedMessage(const SensorPtr& checked,

@@ -230,6 +230,35 @@ void SensorStatusHeader::openEditor()
     });
 }
 
+void SensorStatusHeader::setSimulatedSensors(SimulatedSensors* offered)
+{
+    simulated = offered;
+    rebuild();
+}
+
+void SensorStatusHeader::trySimulatedSensors()
+{
+    if (choosing_ || !offersSimulatedSensors(monitor.current, simulated))
+        return;
+    const auto& localizations = page.localizations();
+    std::size_t devices = 0;
+    try {
+        devices = simulated->add();
+    } catch (const std::exception& e) {
+        showMessage(page.context(), simulatedSensorsFailedText(e, localizations));
+        return;
+    }
+    showMessage(page.context(), simulatedSensorsAddedText(devices, localizations));
+    // The version names the simulated set too now.
+    try {
+        platformVersion = DevicePlugin::getPlatformVersion().value_or("");
+    } catch (const std::exception& e) {
+        consoleLine(std::string("getPlatformVersion failed: ") + e.what());
+    }
+    rebuild();
+    chooseSensor();
+}
+
 bool SensorStatusHeader::askUseSensorsFound()
 {
     const auto& localizations = page.localizations();
@@ -282,7 +311,8 @@ void SensorStatusHeader::rebuild()
     const auto& localizations = shownLocalizations();
 
     // Every line is a row of its own so that lines() reads them in order.
-    for (const auto& line : headerLines(sensor_, monitor.disconnected, platformVersion, localizations)) {
+    for (const auto& line : headerLines(sensor_, monitor.disconnected, platformVersion, localizations,
+                                        offersSimulatedSensors(sensor_, simulated))) {
         auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("headerLine"));
         auto* layout = new QHBoxLayout(row);
@@ -319,6 +349,20 @@ void SensorStatusHeader::rebuild()
             palette.setColor(QPalette::ButtonText, redColor);
             warning->setPalette(palette);
             layout->addWidget(warning);
+            layout->addStretch(1);
+            break;
+        }
+        case HeaderLine::Kind::offer: {
+            auto* offer = new QPushButton(text, row);
+            offer->setObjectName(QStringLiteral("trySimulatedSensors"));
+            offer->setFlat(true);
+            offer->setCursor(Qt::PointingHandCursor);
+            QPalette palette = offer->palette();
+            palette.setColor(QPalette::ButtonText, primaryColor);
+            offer->setPalette(palette);
+            // Queued: taking it rebuilds these lines, the button among them.
+            connect(offer, &QPushButton::clicked, this, &SensorStatusHeader::trySimulatedSensors, Qt::QueuedConnection);
+            layout->addWidget(offer);
             layout->addStretch(1);
             break;
         }

@@ -62,6 +62,11 @@ public:
     void tap();
     // Opens the sensor editor for the current sensor, then reloads and re-applies the stored sensors.
     void openEditor();
+    // The run's simulated sensors, offered under the warning while there is no sensor; none: no offer. It must
+    // outlive the header.
+    void setSimulatedSensors(SimulatedSensors* simulated);
+    // The offer taken: adds them, says so, and chooses among the devices as at start. Nothing while not offered.
+    void trySimulatedSensors();
 
     const SensorPtr& sensor() const { return sensor_; }
     bool choosing() const { return choosing_; }
@@ -99,6 +104,7 @@ private:
     bool editing = false;
     bool askWhenBack = false; // devices changed while a page was over the header's page
     std::size_t connectedDevices = 0; // at the last listing
+    SimulatedSensors* simulated = nullptr;
     QVBoxLayout* content = nullptr;
     // Outside the rebuilt lines: a choice made through it selects a sensor, which rebuilds them.
     QPushButton* choiceButton = nullptr;

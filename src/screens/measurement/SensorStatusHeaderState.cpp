@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/FailureCause.h"
 #include "model/Transducer.h"
 
 namespace sonvarex::ui {
@@ -14,13 +15,16 @@ bool mayNotSupportSensors(const Sensor& sensor)
 }
 
 std::vector<HeaderLine> headerLines(const SensorPtr& sensor, bool disconnected, const std::string& platformVersion,
-                                    const AppLocalizations& localizations)
+                                    const AppLocalizations& localizations, bool offerSimulated)
 {
     using Kind = HeaderLine::Kind;
     std::vector<HeaderLine> lines;
     if (!sensor) {
-        lines.push_back({Kind::warning, std::string(localized(localizations, "No sensor connected", "未连接任何传感器")) +
-                                            " on " + platformVersion});
+        lines.push_back(
+            {Kind::warning, std::string(localized(localizations, "No sensor connected", "未连接任何传感器")) + " on " +
+                                platformVersion});
+        if (offerSimulated)
+            lines.push_back({Kind::offer, trySimulatedSensorsText(localizations)});
         return lines;
     }
     const std::string name = displayName(*sensor);
@@ -40,6 +44,34 @@ std::vector<HeaderLine> headerLines(const SensorPtr& sensor, bool disconnected, 
         }
     }
     return lines;
+}
+
+bool offersSimulatedSensors(const SensorPtr& current, const SimulatedSensors* simulated)
+{
+    return !current && simulated && simulated->addable();
+}
+
+std::string trySimulatedSensorsText(const AppLocalizations& localizations)
+{
+    return std::string(localized(localizations, "Try the simulated sensors", "试用模拟传感器"));
+}
+
+std::string simulatedSensorsAddedText(std::size_t devices, const AppLocalizations& localizations)
+{
+    // A device file of the user's may hold none; the offer is gone then, so the user is told.
+    return std::string(devices > 0 ? localized(localizations, "The simulated sensors are added for this run",
+                                               "已为本次运行加入模拟传感器")
+                                   : localized(localizations,
+                                               "The simulated sensors are added for this run, but their set holds "
+                                               "no device",
+                                               "已为本次运行加入模拟传感器，但其中没有设备"));
+}
+
+std::string simulatedSensorsFailedText(const std::exception& failure, const AppLocalizations& localizations)
+{
+    return failureText(localizations,
+                       localized(localizations, "The simulated sensors could not be added", "无法加入模拟传感器"),
+                       failureCauseText(localizations, failure));
 }
 
 SensorChoice chooseSensorAmong(const std::vector<SensorPtr>& sensors)

@@ -100,6 +100,32 @@ TEST_F(DeviceChannelMuxTest, HandlersReachEveryBackend)
     EXPECT_EQ(blocks, 2);
 }
 
+// A run started on the real devices alone takes the simulated set later: it lists after them, starts, sends its
+// events to the handlers installed before it came, and the version names both.
+TEST_F(DeviceChannelMuxTest, ABackendAddedLaterListsStartsAndReachesTheHandlers)
+{
+    DeviceChannelMux alone{{{"ALSA", real, real}}};
+    int plugged = 0;
+    alone.setMethodCallHandler([&](const std::string&, const ChannelValue&) {
+        ++plugged;
+        return ChannelValue(0);
+    });
+    real->answer("getPlatformVersion", "Linux");
+    simulated->answer("getPlatformVersion", "simulated");
+    ASSERT_EQ(alone.invokeMethod("getQuorvixDevice").asList().size(), 1u);
+
+    alone.addBackend({"simulated devices", simulated, simulated});
+    const ChannelValue listed = alone.invokeMethod("getQuorvixDevice");
+    ASSERT_EQ(listed.asList().size(), 3u);
+    EXPECT_EQ(listed.asList()[1], ChannelValue(deviceDescription("sim-mic", "Simulated")));
+    EXPECT_EQ(alone.invokeMethod("getPlatformVersion"), ChannelValue("Linux; simulated"));
+    const ChannelValue::Map start{{"format", 1}, {"frequency", 48000}, {"chs", 1}, {"id", "sim-mic"}};
+    EXPECT_EQ(alone.invokeMethod("startSample", ChannelValue(start)), ChannelValue(true));
+    EXPECT_EQ(started(*simulated), (std::vector<std::string>{"sim-mic"}));
+    simulated->callSystem("devicePlugin", "a");
+    EXPECT_EQ(plugged, 1);
+}
+
 TEST_F(DeviceChannelMuxTest, EventsAfterTheMuxIsGoneReachNothing)
 {
     int plugged = 0;

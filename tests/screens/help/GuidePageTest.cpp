@@ -1,13 +1,16 @@
 #include "screens/help/GuidePage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -199,6 +202,57 @@ TEST_F(GuidePageTest, AChinesePageReadsTheChineseGuide)
     QTextDocument expected;
     expected.setMarkdown(QString::fromUtf8(chinese.readAll()));
     EXPECT_EQ(page->browser()->toPlainText(), expected.toPlainText());
+}
+
+// The pictures are page shots shown at their own size, so their text is as large as the pages': each is as wide
+// as a window of the application (900 px or more, not a shot shrunk to fit) and fits within the guide's text at
+// the window's first size on a laptop screen.
+TEST_F(GuidePageTest, ThePicturesShowPagesAtTheirOwnSizeWithinTheText)
+{
+    for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        SCOPED_TRACE(std::string(language->localeName()));
+        PageNavigator navigator(*language);
+        GuidePage* page = open(navigator, fakes.services);
+        navigator.resize(1024, 691);
+        processEventsFor(20);
+        const int textWidth = page->browser()->viewport()->width() -
+                              2 * qRound(page->browser()->document()->documentMargin());
+        const QString folder = toQString(page->state().folder()) + QStringLiteral("/pictures");
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            const QImage picture(folder + QLatin1Char('/') + file);
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_GE(picture.width(), 900);
+            EXPECT_LE(picture.width(), textWidth);
+        }
+    }
+}
+
+// The page's scroll bar at the top of each page and after a wheel notch: its range is the text's height past the
+// view, and the value follows the text.
+TEST_F(GuidePageTest, TheScrollBarStandsAtTheTopOfEachPageAndFollowsTheWheel)
+{
+    PageNavigator navigator(AppLocalizations::english());
+    GuidePage* page = open(navigator, fakes.services);
+    QTextBrowser* browser = page->browser();
+    QScrollBar* bar = browser->verticalScrollBar();
+    for (const char* name : {"index.md", "live.md", "records.md"}) {
+        SCOPED_TRACE(name);
+        page->followLink(QString::fromUtf8(name));
+        processEventsFor(20);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), qRound(browser->document()->size().height()) - browser->viewport()->height());
+        ASSERT_GT(bar->maximum(), 0) << "a page longer than the view";
+
+        const QPoint at = browser->viewport()->rect().center();
+        QWheelEvent notch(at, browser->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(browser->viewport(), &notch);
+        EXPECT_EQ(bar->value(), std::min(bar->maximum(), QApplication::wheelScrollLines() * bar->singleStep()));
+    }
 }
 
 } // namespace

@@ -66,6 +66,24 @@ TEST_F(HomePageStateTest, ATileOpensOnlyWhenWhatItNeedsIsThere)
     }
 }
 
+// With no sensor, a tile that needs one offers the simulated sensors while the run can add them.
+TEST_F(HomePageStateTest, ATileThatNeedsASensorOffersTheSimulatedOnesWhenThereIsNone)
+{
+    struct Offered : SimulatedSensors {
+        bool addable() const override { return canAdd; }
+        std::size_t add() override { return 0; }
+        bool canAdd = true;
+    } simulated;
+    const TileNeeds live{true, true, true};
+    EXPECT_FALSE(state.offersSimulatedSensors(live, &simulated)) << "a sensor is there";
+    monitor.current = nullptr;
+    EXPECT_TRUE(state.offersSimulatedSensors(live, &simulated));
+    EXPECT_FALSE(state.offersSimulatedSensors(TileNeeds{}, &simulated)) << "the records need no sensor";
+    EXPECT_FALSE(state.offersSimulatedSensors(live, nullptr));
+    simulated.canAdd = false;
+    EXPECT_FALSE(state.offersSimulatedSensors(live, &simulated)) << "already added";
+}
+
 TEST_F(HomePageStateTest, ThePageIsForTheSensorCheckedAtTheTapOnly)
 {
     const TileNeeds live{true, true, true};

@@ -254,6 +254,59 @@ TEST_F(HomePageTest, SensorTilesCheckTheCurrentSensorAndTheRecordsTileNeedsNone)
     }
 }
 
+// A run started with no sensor: a tile that needs one offers the simulated sensors instead of "Please plugin
+// sensor"; taken, the page opens on the sensor chosen among them. Once they are there the offer is gone.
+TEST_F(HomePageTest, ATileTappedWithNoSensorOffersTheSimulatedSensorsAndOpensOnTheOneChosen)
+{
+    struct Simulated : SimulatedSensors {
+        explicit Simulated(testing::FakeDevicePlatform& platform) : platform(platform) {}
+        bool addable() const override { return adds == 0; }
+        std::size_t add() override
+        {
+            ++adds;
+            platform.connect({accelerometer()});
+            return 1;
+        }
+        testing::FakeDevicePlatform& platform;
+        int adds = 0;
+    } simulated(*platform);
+    fakes.services.simulatedSensors = &simulated;
+    home->header()->setSimulatedSensors(&simulated);
+    DeviceMonitor& monitor = home->deviceMonitor();
+    platform->connect({});
+    monitor.current = nullptr;
+
+    QString asked;
+    testing::onNextModal([&](QWidget* dialog) {
+        asked = dialog->windowTitle();
+        testing::clickButton(dialog, QStringLiteral("Cancel"));
+    });
+    home->openTilePage(tile("Vibration"));
+    EXPECT_EQ(asked, QStringLiteral("Please plugin sensor"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(simulated.adds, 0);
+    EXPECT_FALSE(home->actionPending());
+
+    testing::onNextModal(
+        [](QWidget* dialog) { testing::clickButton(dialog, QStringLiteral("Try the simulated sensors")); });
+    home->openTilePage(tile("Vibration"));
+    EXPECT_EQ(simulated.adds, 1);
+    ASSERT_EQ(opened, std::vector<std::string>{"vibration"});
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(openedFor.back(), monitor.current);
+    closeTop();
+
+    // They are there: with no sensor again the tile tells what it always told, with no offer.
+    platform->connect({});
+    monitor.current = nullptr;
+    opened.clear();
+    home->openTilePage(tile("Acoustic"));
+    EXPECT_EQ(testing::pendingModalActions(), 0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Please plugin sensor"));
+    EXPECT_EQ(simulated.adds, 1);
+}
+
 TEST_F(HomePageTest, ASensorChoiceDismissedAtStartIsOfferedAgainByATileAndByTheHeader)
 {
     DeviceMonitor& monitor = home->deviceMonitor();

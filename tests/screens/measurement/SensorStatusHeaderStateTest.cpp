@@ -1,6 +1,7 @@
 #include "screens/measurement/SensorStatusHeaderState.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace sonvarex::ui {
 namespace {
@@ -52,6 +53,63 @@ TEST(SensorStatusHeaderState, LinesFollowTheSensorItsConnectionAndItsKind)
     const auto lines = headerLines(conditioner, false, "", AppLocalizations::english());
     EXPECT_EQ(lines[1].text, transducerLabel(*linked));
     EXPECT_EQ(lines[2].text, "--");
+}
+
+struct FakeSimulatedSensors : SimulatedSensors {
+    bool addable() const override { return !added; }
+    std::size_t add() override
+    {
+        added = true;
+        return 3;
+    }
+    bool added = false;
+};
+
+// A run with no sensor offers the simulated ones in the header, as long as it can still add them.
+TEST(SensorStatusHeaderState, TheSimulatedSensorsAreOfferedOnlyWithNoSensorAndWhileTheyCanBeAdded)
+{
+    using K = HeaderLine::Kind;
+    FakeSimulatedSensors simulated;
+    FakeSimulatedSensors added;
+    added.added = true;
+    struct Case {
+        const char* name;
+        SensorPtr sensor;
+        const SimulatedSensors* simulated;
+        std::vector<K> kinds;
+    };
+    const std::vector<Case> cases{
+        {"no sensor", nullptr, &simulated, {K::warning, K::offer}},
+        {"no sensor, already added", nullptr, &added, {K::warning}},
+        {"no sensor, a run that cannot add them", nullptr, nullptr, {K::warning}},
+        {"a sensor", sensorOf(DeviceType::Sensor), &simulated, {K::name}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(offersSimulatedSensors(c.sensor, c.simulated), c.kinds.back() == K::offer);
+        std::vector<K> kinds;
+        for (const auto& line : headerLines(c.sensor, !c.sensor, "Debian 12", AppLocalizations::english(),
+                                            offersSimulatedSensors(c.sensor, c.simulated)))
+            kinds.push_back(line.kind);
+        EXPECT_EQ(kinds, c.kinds);
+    }
+    EXPECT_EQ(headerLines(nullptr, true, "", AppLocalizations::english(), true).back().text,
+              "Try the simulated sensors");
+    EXPECT_EQ(headerLines(nullptr, true, "", AppLocalizations::chinese(), true).back().text, "试用模拟传感器");
+}
+
+TEST(SensorStatusHeaderState, TheUserIsToldWhatAddingTheSimulatedSensorsDid)
+{
+    const auto& en = AppLocalizations::english();
+    const auto& zh = AppLocalizations::chinese();
+    EXPECT_EQ(simulatedSensorsAddedText(3, en), "The simulated sensors are added for this run");
+    EXPECT_EQ(simulatedSensorsAddedText(3, zh), "已为本次运行加入模拟传感器");
+    EXPECT_EQ(simulatedSensorsAddedText(0, en),
+              "The simulated sensors are added for this run, but their set holds no device");
+    EXPECT_EQ(simulatedSensorsAddedText(0, zh), "已为本次运行加入模拟传感器，但其中没有设备");
+    const std::runtime_error failure("no device file");
+    EXPECT_EQ(simulatedSensorsFailedText(failure, en), "The simulated sensors could not be added: no device file.");
+    EXPECT_EQ(simulatedSensorsFailedText(failure, zh).rfind("无法加入模拟传感器", 0), 0u);
 }
 
 TEST(SensorStatusHeaderState, ChoosesTheOnlyPossibleDeviceOrOffersEveryDeviceSensorsFirst)

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "ui/PageNavigator.h"
 #include "engine/ManualScheduler.h"
@@ -237,6 +238,59 @@ TEST_F(SensorStatusHeaderTest, ARescanWhileTheChoiceIsOpenShowsNoPrompt)
     header->chooseSensor();
     EXPECT_FALSE(promptedDuringChoice);
     EXPECT_FALSE(header->listener()->prompting);
+}
+
+// A run with no sensor: the header offers the simulated sensors; taking it adds them, says so, and chooses among
+// them as at start, after which the offer is gone. A set that cannot be added is told with its cause.
+TEST_F(SensorStatusHeaderTest, TheSimulatedSensorsOfferedWithNoSensorAreAddedAndChosen)
+{
+    struct Simulated : SimulatedSensors {
+        explicit Simulated(testing::FakeDevicePlatform& platform) : platform(platform) {}
+        bool addable() const override { return !added; }
+        std::size_t add() override
+        {
+            if (failure)
+                throw std::runtime_error(failure);
+            added = true;
+            platform.connect({accelerometer(), otherAccelerometer()});
+            return 2;
+        }
+        testing::FakeDevicePlatform& platform;
+        const char* failure = nullptr;
+        bool added = false;
+    } simulated(*platform);
+    navigator.resize(640, 480);
+    navigator.show();
+    platform->connect({});
+    header->setSimulatedSensors(&simulated);
+    header->start();
+    const QString offer = QStringLiteral("Try the simulated sensors");
+    EXPECT_EQ(header->lines(), (QStringList{QStringLiteral("No sensor connected on Debian 12"), offer}));
+    auto* button = header->findChild<QPushButton*>(QStringLiteral("trySimulatedSensors"));
+    ASSERT_TRUE(button);
+
+    simulated.failure = "no device file";
+    button->click();
+    testing::processEventsFor(20);
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The simulated sensors could not be added: no device file."));
+    EXPECT_TRUE(header->lines().contains(offer)) << "still offered";
+
+    simulated.failure = nullptr;
+    answerChoice(1);
+    header->findChild<QPushButton*>(QStringLiteral("trySimulatedSensors"))->click();
+    testing::processEventsFor(20);
+    EXPECT_TRUE(simulated.added);
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The simulated sensors are added for this run"));
+    EXPECT_EQ(listed.size(), 2u) << "asked among them as at start";
+    ASSERT_TRUE(monitor.current);
+    EXPECT_EQ(monitor.current->devId, "acc2");
+    EXPECT_FALSE(header->lines().contains(offer));
+    EXPECT_FALSE(header->findChild<QPushButton*>(QStringLiteral("trySimulatedSensors")));
+
+    // Added and the choice dismissed: no sensor, and nothing more to offer.
+    monitor.current = nullptr;
+    header->listener()->onSensorSelected(nullptr);
+    EXPECT_EQ(header->lines(), QStringList{QStringLiteral("No sensor connected on Debian 12")});
 }
 
 TEST_F(SensorStatusHeaderTest, SensorsFoundPromptChoosesOnOkOnly)
