@@ -19,6 +19,7 @@
 #include "forms/FormRows.h"
 #include "model/AnalysisSettings.h"
 #include "model/Console.h"
+#include "model/NumberText.h"
 #include "storage/PreferencesStore.h"
 #include "ui/Texts.h"
 
@@ -91,7 +92,7 @@ private:
             NumberInputSpec any;
             any.isDecimal = true;
             rows->addWidget(new TextValueRow(
-                localizations, text("Top (dB)", "顶端 (dB)"), toQString(formatNumber(*edited.top)),
+                localizations, text("Top (dB)", "顶端 (dB)"), toQString(levelText(*edited.top, axisDigits)),
                 [this](const NumberInputValue& value) {
                     if (const auto* real = std::get_if<double>(&value)) {
                         edited.top = *real;
@@ -101,7 +102,7 @@ private:
                 any, this));
         }
         rows->addWidget(new TextValueRow(localizations, text("Range (dB)", "色标范围 (dB)"),
-                                         toQString(formatNumber(edited.range)),
+                                         toQString(levelText(edited.range, axisDigits)),
                                          number(&SpectrogramViewSettings::range), decimal(1.0, maxSpectrogramRange),
                                          this));
     }
@@ -128,7 +129,7 @@ SpectrogramChart::SpectrogramChart(Scheduler& scheduler, const AppLocalizations&
     scale->setGradient(perceptualGradient());
     scale->setRangeDrag(false);
     scale->setRangeZoom(false);
-    scale->axis()->setTicker(labelTicker([](double v) { return toQString(formatNumber(v)); }));
+    scale->axis()->setTicker(labelTicker([](double v) { return toQString(levelText(v, axisDigits)); }));
     chart->plotLayout()->addElement(0, 1, scale);
     auto* group = new QCPMarginGroup(chart);
     chart->axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, group);
@@ -574,7 +575,8 @@ QStringList SpectrogramChart::cursorLines(QPointF position) const
         }
         const auto number = [preferences](double v) { return toQString(valueNumber(v, preferences)); };
         return {number(time) + QStringLiteral(" s"), number(hz) + QStringLiteral(" Hz"),
-                std::isfinite(level) ? number(level) + QLatin1Char(' ') + levelUnit : QStringLiteral("--")};
+                std::isfinite(level) ? toQString(levelNumber(level, preferences)) + QLatin1Char(' ') + levelUnit
+                                     : QStringLiteral("--")};
     }
     return {};
 }

@@ -282,6 +282,33 @@ TEST(SpectrogramChart, AWholeRecordsColumnsSpanTheTimeOfItsFrames)
     }
 }
 
+// A level near 0 dB is written as a plain decimal, never with a prefix that would read as another level.
+TEST(SpectrogramChart, TheCursorWritesALevelNearZeroAsAPlainDecimal)
+{
+    RecordChart shown;
+    SpectrogramChart& chart = shown.chart;
+    const std::vector<std::pair<float, QString>> cases = {
+        {-0.25f, "-0.25 dB"}, {-0.5f, "-0.5 dB"}, {0.125f, "0.125 dB"}, {0.0f, "0 dB"}, {-40.5f, "-40.5 dB"}};
+    RecordSpectrogram record;
+    record.columns = static_cast<int>(cases.size());
+    record.rows = 1;
+    record.framesPerColumn = 1;
+    record.frameSeconds = 1.0;
+    record.seconds = static_cast<double>(cases.size());
+    std::vector<float> cells;
+    for (const auto& c : cases)
+        cells.push_back(c.first);
+    record.levels.push_back(cells);
+    chart.setRecord(record, SpectrogramRows(0.0, 100.0, AxisMode::linear, 1), {0}, {}, "Spectrogram", "dB");
+    chart.plot()->replot();
+    const QCPAxisRect* rect = chart.colorMap()->keyAxis()->axisRect();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const QPointF at(rect->axis(QCPAxis::atBottom)->coordToPixel(static_cast<double>(k) + 0.5),
+                         rect->axis(QCPAxis::atLeft)->coordToPixel(50.0));
+        EXPECT_EQ(chart.cursorLines(at).value(2), cases[k].second) << k;
+    }
+}
+
 // A record of 5.3 s in frames of 0.6826 s (32768 samples at 48 kHz): 8 frames, the last one zero-padded past the
 // record's end. The axis ends with the record's last sample, the last column reaches it, and a mark near the end
 // is on the chart.

@@ -421,8 +421,7 @@ void RecordReviewPage::computeSpectrogram()
     const RecordSpectrogram& computed = *state_.spectrogram;
     spectrogramChart_->setRecord(computed, rows, shown, names,
                                  std::string(localized(l, "Spectrogram", "时频图")) + " (Hz)",
-                                 spectrogramLevelUnit(l, computed.units.empty() ? std::string() : computed.units.front(),
-                                                      computed.spectrumUnit, preferences));
+                                 state_.spectrogramLevelUnit(l, preferences));
     showSpectrogramMarks();
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "charts/SpectrogramLevelUnit.h"
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
@@ -434,9 +435,12 @@ SpectrogramMarks RecordReviewState::spectrogramMarks() const
     return marks;
 }
 
-std::string RecordReviewState::spectrogramLevelUnit() const
+std::string RecordReviewState::spectrogramLevelUnit(const AppLocalizations& l, const PreferencesStore& preferences) const
 {
-    return soundLevelUnit(shownUnit(fileChannels.unitText(0)), AcousticWeightingMode::N);
+    if (!spectrogram)
+        return {};
+    return ui::spectrogramLevelUnit(l, spectrogram->units.empty() ? std::string() : spectrogram->units.front(),
+                                    spectrogram->spectrumUnit, preferences);
 }
 
 void RecordReviewState::soundLevelsEnded(const RecordLevelJob& job, const AppLocalizations& l)

@@ -143,9 +143,9 @@ public:
     // The seconds the spectrogram's columns cover: its whole frames.
     double spectrogramSeconds() const;
     SpectrogramMarks spectrogramMarks() const;
-    // The unit of the spectrogram's levels: "dB" against the reference of the first input's quantity, "dBFS"
-    // relative to full scale.
-    std::string spectrogramLevelUnit() const;
+    // What the computed spectrogram's levels are, after its first input ("dB re 1 um/s^2, peak", "dBFS, peak");
+    // empty before it is computed.
+    std::string spectrogramLevelUnit(const AppLocalizations& l, const PreferencesStore& preferences) const;
 
     // Whether a channel reads as sound (a microphone's): the details then carry the sound level meter's
     // readouts over the whole record.

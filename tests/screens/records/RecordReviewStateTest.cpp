@@ -612,9 +612,14 @@ TEST_F(RecordReviewSpectrogramTest, LevelsAreInDecibelsOfFullScaleForAnInputWith
     spec.pieces = {{1000.0, 0.5, 1.0}};
     const RecordInfoPtr plain = testing::writeToneRecord(spec);
     store.addRecord(plain);
-    RecordReviewState s(store, plain);
-    EXPECT_EQ(s.spectrogramLevelUnit(), "dBFS");
-    EXPECT_EQ(state->spectrogramLevelUnit(), "dB");
+    EXPECT_EQ(state->spectrogramLevelUnit(en, getPreferences()), "") << "nothing computed yet";
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    EXPECT_EQ(state->spectrogramLevelUnit(en, getPreferences()), "dB re 20 uPa, peak");
+    state = std::make_unique<RecordReviewState>(store, plain);
+    ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+    compute();
+    EXPECT_EQ(state->spectrogramLevelUnit(en, getPreferences()), "dBFS, peak");
 }
 
 } // namespace
