@@ -18,6 +18,8 @@ public:
     // The list as it is now, without a load: the store's own objects, to read.
     const std::vector<CalibrationSchedulePtr>& heldSchedules() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     bool loaded() const { return loaded_; }
 
     // Replaces the list by the four built-in schedules; nextId 5.

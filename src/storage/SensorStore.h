@@ -33,6 +33,8 @@ public:
     // The list as it is now, without a load.
     const std::vector<SensorPtr>& heldSensors() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     // Empties the list and loads the file again; the outcome of the load.
     bool reloadSensors();
     // The first sensor with that databaseId, or none; loads first when the list is empty.

@@ -23,6 +23,8 @@ public:
     // The list as it is now, without a load.
     const std::vector<TransducerPtr>& heldTransducers() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     bool loaded() const { return loaded_; }
     // Empties the list and loads the file again; the outcome of the load.
     bool reloadTransducers();
