@@ -1,6 +1,7 @@
 #pragma once
-// The transducer catalogue in "transducers.json": loaded once per store object, read whole or not at all,
-// and rewritten as a whole after every change. The session has one, which the pages and the sensors link to.
+// The transducer catalogue in "transducers.json": loaded once per store object, read transducer by transducer
+// (one that does not read is left out, and every save writes it back as it was), and rewritten as a whole
+// after every change. The session has one, which the pages and the sensors link to.
 
 #include <cstdint>
 #include <vector>
@@ -46,7 +47,8 @@ public:
     WriteOutcome adoptTransducers(const std::vector<TransducerPtr>& adopted);
     // Removes the first entry that is this very object (nothing otherwise) and saves.
     WriteOutcome deleteTransducer(const TransducerPtr& transducer);
-    // True after a complete load; false, with the list unchanged, when the file is missing or unreadable;
+    // True after a load, also one that left transducers out; false, with the list unchanged, when the file is
+    // missing or holds no list;
     // nextId then rises above every id the unreadable file shows and every transducer the sensors embed.
     bool readTransducers();
     // Writes the list as it is.

@@ -4,6 +4,7 @@
 #include "storage/CatalogueFile.h"
 
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -207,6 +208,57 @@ TEST_F(CatalogueFileTest, AnEntryThatDoesNotReadIsLeftOutToldAndWrittenBackByEve
         EXPECT_EQ(folder.read(std::string(c.fileName) + ".bad"), text) << "the first copy stays as it was";
         EXPECT_FALSE(folder.exists(std::string(c.fileName) + "-2.bad")) << "the entry is kept once, not per save";
     }
+}
+
+// Where each element of the list stands in the file's text, however it is spaced or what its texts hold.
+TEST(CatalogueFileText, FindsEachElementOfTheListAsTheTextHoldsIt)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::vector<std::string>> elements;
+    };
+    const Case cases[] = {
+        {"compact", R"({"nextId":2,"list":[{"a":1},"b",3]})", {{R"({"a":1})", R"("b")", "3"}}},
+        {"spaced", "{ \"list\" :\n [ {\"a\" : [1, 2] } ,\t-1.5e3 ] , \"nextId\":2 }",
+         {{R"({"a" : [1, 2] })", "-1.5e3"}}},
+        {"brackets and quotes in texts", R"({"list":["]}\",[","{\"x\":\"}\"}"],"x":"\"list\":[9]"})",
+         {{R"("]}\",[")", R"("{\"x\":\"}\"}")"}}},
+        {"the key nested deeper is not the list", R"({"a":{"list":[1]},"list":[2]})", {{"2"}}},
+        {"the last of two keys, as the decoder takes it", R"({"list":[1],"list":[2,3]})", {{"2", "3"}}},
+        {"a byte order mark", "\xEF\xBB\xBF{\"list\":[null,true]}", {{"null", "true"}}},
+        {"an empty list", R"({"list":[ ]})", {{}}},
+        {"no list", R"({"nextId":2})", std::nullopt},
+        {"a list that is an object", R"({"list":{}})", std::nullopt},
+        {"not an object", R"([1])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = listElementTexts(c.text, "list");
+        ASSERT_EQ(found.has_value(), c.elements.has_value());
+        if (found) {
+            EXPECT_EQ(std::vector<std::string>(found->begin(), found->end()), *c.elements);
+        }
+    }
+}
+
+// The entries that did not read go back to their places in the list, as far as it reaches, else after it; a
+// text that would not hold one of them as it was is refused.
+TEST(CatalogueFileText, PutsEachUnreadEntryBackAtItsPlaceOrRefuses)
+{
+    const Json document{{"nextId", 7}, {"list", {Json{{"n", 1}}, Json{{"n", 2}}}}};
+    const auto unread = [](std::vector<std::pair<std::size_t, std::string>> entries) {
+        std::vector<UnreadEntry> list;
+        for (auto& [at, text] : entries)
+            list.push_back({at, "", "", std::move(text)});
+        return list;
+    };
+    EXPECT_EQ(catalogueTextKeeping(document, "list", unread({{0, "{ \"x\" : 1 }"}, {2, "7"}})),
+              R"({"nextId":7,"list":[{ "x" : 1 },{"n":1},7,{"n":2}]})");
+    EXPECT_EQ(catalogueTextKeeping(document, "list", unread({{1, "[ 1 ]"}, {9, "\"late\""}})),
+              R"({"nextId":7,"list":[{"n":1},[ 1 ],{"n":2},"late"]})");
+    EXPECT_THROW(catalogueTextKeeping(document, "list", unread({{0, "{"}})), FileError);
+    EXPECT_THROW(catalogueTextKeeping(document, "list", unread({{0, "1,2"}})), FileError);
 }
 
 } // namespace
