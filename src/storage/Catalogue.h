@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,21 @@ WriteOutcome commitCandidate(State& current, State&& candidate, Write&& write)
     return outcome;
 }
 
+// An entry of a catalogue's file that did not read: left out of the list, and written back by every save as
+// the file held it, so that a save never drops what the user stored.
+struct UnreadEntry {
+    std::size_t at = 0; // its place in the file's list, from 0
+    std::string name;   // the name it shows, when it shows one
+    std::string why;    // what did not read, as the console says it
+    std::string text;   // its JSON text, byte for byte
+};
+
 template <class Item>
 struct Catalogue {
     using Entry = std::shared_ptr<Item>;
     std::vector<Entry> entries; // file order
     std::int64_t nextId = 1;
+    std::vector<UnreadEntry> unread; // by place
 };
 
 // A candidate of a catalogue: a copy of its list to change, then commit.

@@ -16,10 +16,10 @@ namespace sonvarex {
 namespace {
 
 void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, const DamagedFileGuard& guard,
-                bool builtInsStandIn = false)
+                bool builtInsStandIn = false, const std::vector<UnreadEntry>& leftOut = {})
 {
-    if (!guard.keptAs().empty() || guard.isDamaged())
-        unread.push_back({fileName, guard.keptAs(), guard.readInPart(), builtInsStandIn});
+    if (!guard.keptAs().empty() || guard.isDamaged() || !leftOut.empty())
+        unread.push_back({fileName, guard.keptAs(), guard.readInPart(), builtInsStandIn, leftOut});
 }
 
 } // namespace
@@ -53,18 +53,18 @@ std::vector<UnreadCatalogueFile> readCatalogueAtStart(SensorStore& sensors)
 {
     std::vector<UnreadCatalogueFile> unread;
     sensors.reloadSensors();
-    noteUnread(unread, "sensors.json", sensors.damagedFile);
+    noteUnread(unread, "sensors.json", sensors.damagedFile, false, sensors.unreadEntries());
     TransducerStore& transducers = *sensors.linkedTransducers();
     const bool transducersRead = transducers.reloadTransducers();
-    noteUnread(unread, "transducers.json", transducers.damagedFile);
+    noteUnread(unread, "transducers.json", transducers.damagedFile, false, transducers.unreadEntries());
     // Only a file that is gone or did not read lost them: one that reads is what the user left, deletions
     // included.
     if (!transducersRead)
         adoptEmbeddedTransducers(sensors, transducers);
     ScheduleStore schedules;
-    // A file that did not read at all is replaced by the built-in schedules.
+    // The built-in schedules stand in for a file that did not read at all.
     const bool schedulesRead = schedules.readSchedules();
-    noteUnread(unread, "schedules.json", schedules.damagedFile, !schedulesRead);
+    noteUnread(unread, "schedules.json", schedules.damagedFile, !schedulesRead, schedules.unreadEntries());
     // Both are read once per start, on their first use (the data folder's path reads the preferences).
     noteUnread(unread, "preference.json", getPreferences().damagedFile);
     getAnalysisSettings();

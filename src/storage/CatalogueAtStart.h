@@ -18,6 +18,7 @@ struct UnreadCatalogueFile {
     std::filesystem::path keptAs; // empty when no copy could be kept (the file is then left as it is)
     bool readInPart = false;      // what did read is used; the rest has its default
     bool builtInsStandIn = false; // the built-in schedules stand in for the user's own
+    std::vector<UnreadEntry> leftOut; // the entries of a catalogue that did not read, which its saves keep
 };
 
 // Loads the session's sensor store and reads the other files; the files that did not read whole, in the order

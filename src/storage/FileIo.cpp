@@ -243,6 +243,20 @@ fs::path keptCopyOf(const fs::path& path)
     return {};
 }
 
+std::vector<fs::path> keptCopiesOf(const fs::path& path)
+{
+    std::vector<fs::path> copies;
+    std::error_code ec;
+    const std::string base = path.filename().string();
+    for (int n = 1; n < 10000; ++n) {
+        fs::path copy = path.parent_path() / copyName(base, n);
+        if (!fs::exists(copy, ec))
+            break;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
 fs::path keepDamagedFile(const fs::path& path)
 {
     std::error_code ec;
@@ -277,8 +291,19 @@ fs::path keepDamagedFile(const fs::path& path)
 
 WriteOutcome rewriteJsonFile(const fs::path& path, const Json& document, DamagedFileGuard& guard)
 {
+    std::string text;
     try {
-        const std::string text = encodeJson(document);
+        text = encodeJson(document);
+    } catch (const std::exception& e) {
+        consoleLine(path.filename().string() + " not written: " + e.what());
+        return WriteOutcome::of(e);
+    }
+    return rewriteTextFile(path, text, guard);
+}
+
+WriteOutcome rewriteTextFile(const fs::path& path, std::string_view text, DamagedFileGuard& guard)
+{
+    try {
         guard.beforeRewrite(path);
         writeTextFileAtomic(path, text);
         return {};
@@ -323,6 +348,13 @@ void DamagedFileGuard::readInPart(const fs::path& file, const ReadLog& log, std:
     if (keptCopyOf(file).empty())
         markIfLossy(log, fileName);
     keepNow(file);
+}
+
+void DamagedFileGuard::readInPartKeptAs(const fs::path& copy)
+{
+    partly = true;
+    damaged = false;
+    kept = copy;
 }
 
 void DamagedFileGuard::readFailed(const fs::path& file, std::string_view fileName, std::string_view failure,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <optional>
 
@@ -69,6 +70,8 @@ class DamagedFileGuard;
 // a value JSON cannot hold, or a damaged original that could not be kept) leaves the file as it was and comes
 // back with its cause (and a console line).
 WriteOutcome rewriteJsonFile(const std::filesystem::path& path, const Json& document, DamagedFileGuard& guard);
+// The same with the text already made.
+WriteOutcome rewriteTextFile(const std::filesystem::path& path, std::string_view text, DamagedFileGuard& guard);
 
 // Copies the file beside itself under a name that is not taken ("x.json.bad", "x.json-2.bad", ...),
 // says so on the console and returns the copy's path; an empty path when nothing could be kept. A copy
@@ -76,6 +79,8 @@ WriteOutcome rewriteJsonFile(const std::filesystem::path& path, const Json& docu
 std::filesystem::path keepDamagedFile(const std::filesystem::path& path);
 // The copy beside the file that holds its very bytes, or an empty path.
 std::filesystem::path keptCopyOf(const std::filesystem::path& path);
+// Every copy kept beside the file, the first kept first.
+std::vector<std::filesystem::path> keptCopiesOf(const std::filesystem::path& path);
 
 // Remembers that a store's file exists but was not read completely, so that the next rewrite keeps the
 // original first: a user never loses a catalogue to one bad entry.
@@ -100,6 +105,9 @@ public:
     // cannot even be looked at stays marked, so that a rewrite keeps it first.
     void readWhole();
     void readInPart(const std::filesystem::path& file, const ReadLog& log, std::string_view fileName);
+    // A read in part whose losses a rewrite writes back (the entries a catalogue left out), with a copy kept
+    // already that holds them: that copy stands for the file, so that it is kept once, not once per save.
+    void readInPartKeptAs(const std::filesystem::path& copy);
     void readFailed(const std::filesystem::path& file, std::string_view fileName, std::string_view failure,
                     std::string_view why);
     // Where the last read that did not read the file whole kept it; empty when it read whole or no copy

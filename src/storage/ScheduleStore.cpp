@@ -28,6 +28,7 @@ void ScheduleStore::defaultSchedules()
 {
     auto& schedules = catalogue.entries;
     schedules.clear();
+    catalogue.unread.clear();
     schedules.push_back(builtInSchedule("Vibration 1g @ 159.2Hz", "g", 1, SpectrumUnit::amplitude, 159.2, 1.0));
     schedules.push_back(builtInSchedule("Acoustic 114dB @ 250Hz", "dB", 2, SpectrumUnit::rms, 250.0, 114.0));
     schedules.push_back(builtInSchedule("Acoustic 94dB @ 1kHz", "dB", 3, SpectrumUnit::rms, 1000.0, 94.0));
@@ -54,6 +55,7 @@ std::vector<CalibrationSchedulePtr> schedulesSnapshot(ScheduleStore& store)
 
 bool ScheduleStore::readSchedules()
 {
+    const bool there = schedulesFile.exists();
     auto content = schedulesFile.read(
         damagedFile,
         [](const Json& element, ReadLog& log) {
@@ -61,29 +63,31 @@ bool ScheduleStore::readSchedules()
             readSchedule(*schedule, element, &log);
             return schedule;
         },
-        "not read, the built-in schedules replace it");
+        "not read, the built-in schedules stand in until it is mended");
     if (content) {
-        catalogue.nextId = content->nextId;
-        catalogue.entries = std::move(content->entries);
+        catalogue = std::move(*content);
         return true;
     }
     // The built-in schedules keep their ids; a user's schedule of the unreadable file never lends its id.
     const std::int64_t above = schedulesFile.nextIdAboveFile();
     defaultSchedules();
     catalogue.nextId = std::max(catalogue.nextId, above);
-    writeSchedules();
+    // A new data folder starts with them; a file the user has is left for mending (its copy is kept too), and
+    // only a save the user makes replaces it.
+    if (!there)
+        writeSchedules();
     return false;
 }
 
 WriteOutcome ScheduleStore::writeSchedules()
 {
-    return schedulesFile.write(catalogue.entries, catalogue.nextId, damagedFile, scheduleToJson);
+    return schedulesFile.write(catalogue, damagedFile, scheduleToJson);
 }
 
 WriteOutcome ScheduleStore::commit(CatalogueEdit<CalibrationSchedule>& edit)
 {
     return edit.commit(catalogue, [&](const Catalogue<CalibrationSchedule>& candidate) {
-        return schedulesFile.write(candidate.entries, candidate.nextId, damagedFile, scheduleToJson);
+        return schedulesFile.write(candidate, damagedFile, scheduleToJson);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The calibration schedules in "schedules.json": loaded once per store object, the four built-in
-// schedules whenever the file cannot be read, and a whole-file rewrite after every change.
+// The calibration schedules in "schedules.json": loaded once per store object, read schedule by schedule (one
+// that does not read is left out, and every save writes it back as it was), the four built-in schedules
+// standing in while the file holds no list, and a whole-file rewrite after every change.
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,8 @@ public:
     // The list as it is now, without a load: the store's own objects, to read.
     const std::vector<CalibrationSchedulePtr>& heldSchedules() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     bool loaded() const { return loaded_; }
 
     // Replaces the list by the four built-in schedules; nextId 5.
@@ -27,7 +30,8 @@ public:
 
     // Loads the file on the first call only.
     void ensureSchedulesLoaded();
-    // True after a successful load; false after a failed one, which installs and writes the built-in schedules.
+    // True after a load, also one that left schedules out; false after a failed one, which installs the built-in
+    // schedules and writes them only where there was no file (a new data folder).
     bool readSchedules();
     // Writes the list as it is: written, or why not.
     WriteOutcome writeSchedules();

@@ -25,13 +25,14 @@ SensorStore::SensorStore(std::shared_ptr<TransducerStore> transducers) : transdu
 const std::vector<SensorPtr>& SensorStore::getSensors()
 {
     if (catalogue.entries.empty())
-        readSensors();
+        reloadSensors();
     return catalogue.entries;
 }
 
 bool SensorStore::reloadSensors()
 {
     catalogue.entries.clear();
+    catalogue.unread.clear();
     return readSensors();
 }
 
@@ -72,7 +73,7 @@ WriteOutcome SensorStore::saveSensor(Sensor& sensor)
 WriteOutcome SensorStore::commit(CatalogueEdit<Sensor>& edit)
 {
     return edit.commit(catalogue, [&](const Catalogue<Sensor>& candidate) {
-        return sensorsFile.write(candidate.entries, candidate.nextId, damagedFile, sensorToJson);
+        return sensorsFile.write(candidate, damagedFile, sensorToJson);
     });
 }
 
@@ -106,14 +107,13 @@ bool SensorStore::readFile()
         catalogue.nextId = std::max(catalogue.nextId, sensorsFile.nextIdAboveFile());
         return false;
     }
-    catalogue.nextId = content->nextId;
-    catalogue.entries = std::move(content->entries);
+    catalogue = std::move(*content);
     return true;
 }
 
 WriteOutcome SensorStore::writeSensors()
 {
-    return sensorsFile.write(catalogue.entries, catalogue.nextId, damagedFile, sensorToJson);
+    return sensorsFile.write(catalogue, damagedFile, sensorToJson);
 }
 
 bool relinkTransducers(Sensor& sensor, TransducerStore& transducers)

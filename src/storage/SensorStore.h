@@ -1,6 +1,7 @@
 #pragma once
-// The stored sensors in "sensors.json": loaded whenever the list is empty, read whole or not at all,
-// linked to the stored transducers, and rewritten as a whole after every save.
+// The stored sensors in "sensors.json": loaded whenever the list is empty, read sensor by sensor (one that does
+// not read is left out, and every save writes it back as it was), linked to the stored transducers, and
+// rewritten as a whole after every save.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     // The list as it is now, without a load.
     const std::vector<SensorPtr>& heldSensors() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     // Empties the list and loads the file again; the outcome of the load.
     bool reloadSensors();
     // The first sensor with that databaseId, or none; loads first when the list is empty.
@@ -42,9 +45,10 @@ public:
     // is written: after a failed write the list, the ids and the file are as they were. Written, or why not.
     // Raises std::runtime_error "Not sensor source found while update" for a databaseId the store lacks.
     WriteOutcome saveSensor(Sensor& sensor);
-    // True after a complete load; false, with the list unchanged, when the file is missing or unreadable
-    // (nextId then rises above every id the unreadable file still shows). A data folder that cannot be found
-    // is said on the console once while it stays so (every device of a scan asks for its stored sensor).
+    // True after a load, also one that left sensors out; false, with the list unchanged, when the file is missing
+    // or holds no list (nextId then rises above every id the unreadable file still shows). A data folder that
+    // cannot be found is said on the console once while it stays so (every device of a scan asks for its
+    // stored sensor).
     bool readSensors();
     WriteOutcome writeSensors();
 

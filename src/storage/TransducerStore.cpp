@@ -32,6 +32,7 @@ const std::vector<TransducerPtr>& TransducerStore::getTransducers()
 bool TransducerStore::reloadTransducers()
 {
     catalogue.entries.clear();
+    catalogue.unread.clear();
     loaded_ = false;
     const bool read = readTransducers();
     loaded_ = true;
@@ -50,7 +51,7 @@ TransducerPtr TransducerStore::findTransducer(std::int64_t id)
 WriteOutcome TransducerStore::commit(CatalogueEdit<Transducer>& edit)
 {
     return edit.commit(catalogue, [&](const Catalogue<Transducer>& candidate) {
-        return transducersFile.write(candidate.entries, candidate.nextId, damagedFile, transducerToJson);
+        return transducersFile.write(candidate, damagedFile, transducerToJson);
     });
 }
 
@@ -144,14 +145,13 @@ bool TransducerStore::readTransducers()
             std::max({catalogue.nextId, transducersFile.nextIdAboveFile(), nextIdAboveSensorsTransducers()});
         return false;
     }
-    catalogue.nextId = content->nextId;
-    catalogue.entries = std::move(content->entries);
+    catalogue = std::move(*content);
     return true;
 }
 
 WriteOutcome TransducerStore::writeTransducers()
 {
-    return transducersFile.write(catalogue.entries, catalogue.nextId, damagedFile, transducerToJson);
+    return transducersFile.write(catalogue, damagedFile, transducerToJson);
 }
 
 } // namespace sonvarex

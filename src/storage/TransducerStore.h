@@ -1,6 +1,7 @@
 #pragma once
-// The transducer catalogue in "transducers.json": loaded once per store object, read whole or not at all,
-// and rewritten as a whole after every change. The session has one, which the pages and the sensors link to.
+// The transducer catalogue in "transducers.json": loaded once per store object, read transducer by transducer
+// (one that does not read is left out, and every save writes it back as it was), and rewritten as a whole
+// after every change. The session has one, which the pages and the sensors link to.
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     // The list as it is now, without a load.
     const std::vector<TransducerPtr>& heldTransducers() const { return catalogue.entries; }
     std::int64_t nextId() const { return catalogue.nextId; }
+    // The entries of the file that the last read left out.
+    const std::vector<UnreadEntry>& unreadEntries() const { return catalogue.unread; }
     bool loaded() const { return loaded_; }
     // Empties the list and loads the file again; the outcome of the load.
     bool reloadTransducers();
@@ -44,7 +47,8 @@ public:
     WriteOutcome adoptTransducers(const std::vector<TransducerPtr>& adopted);
     // Removes the first entry that is this very object (nothing otherwise) and saves.
     WriteOutcome deleteTransducer(const TransducerPtr& transducer);
-    // True after a complete load; false, with the list unchanged, when the file is missing or unreadable;
+    // True after a load, also one that left transducers out; false, with the list unchanged, when the file is
+    // missing or holds no list;
     // nextId then rises above every id the unreadable file shows and every transducer the sensors embed.
     bool readTransducers();
     // Writes the list as it is.

@@ -1,5 +1,5 @@
-// schedules.json as the schedule store reads it; a file that does not read gives way to the built-in
-// schedules, its original kept beside it.
+// schedules.json as the schedule store reads it; the built-in schedules stand in for a file that does not
+// read, which stays as it was, its original kept beside it too.
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +24,9 @@ const fuzz::StoreFile<ScheduleStore> schedulesFile{
     [](ScheduleStore& store) { return store.writeSchedules(); },
     [](const ScheduleStore& store) { return catalogueText(store); },
     [](const ScheduleStore& store) { return &store.damagedFile; },
+    false,
+    [](const ScheduleStore& store) { return &store.unreadEntries(); },
+    "schedules",
 };
 
 const std::string& builtInText()
@@ -68,11 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Its next id may stand higher: the unreadable file's ids are not handed out again.
             fuzz::check(catalogueText(store, false) == builtInText() && store.nextId() >= 5,
                         "a failed read did not install the built-in schedules");
-            fuzz::check(fuzz::readDataFile("schedules.json.bad") == std::string(bytes),
-                        "the original of a file that did not read was not kept");
+            fuzz::check(store.unreadEntries().empty(), "a file that did not read left entries out");
+            fuzz::checkFailedRead(store.damagedFile, "schedules.json", bytes);
+            // They stand in until the file is mended: it is not replaced by them.
             ScheduleStore again;
-            fuzz::check(schedulesFile.read(again) && catalogueText(again, false) == builtInText(),
-                        "the built-in schedules were not written in place of a file that did not read");
+            fuzz::check(!schedulesFile.read(again) && catalogueText(again, false) == builtInText(),
+                        "the built-in schedules did not stand in again for a file that did not read");
             return;
         }
         checkValues(store);

@@ -22,6 +22,9 @@ const fuzz::StoreFile<SensorStore> sensorsFile{
     [](SensorStore& store) { return store.writeSensors(); },
     [](const SensorStore& store) { return fuzz::catalogueText(store.nextId(), "sensors", store.heldSensors(), sensorToJson); },
     [](const SensorStore& store) { return &store.damagedFile; },
+    false,
+    [](const SensorStore& store) { return &store.unreadEntries(); },
+    "sensors",
 };
 
 void checkValues(const SensorStore& store)
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SensorStore store;
         if (!sensorsFile.read(store)) {
             fuzz::check(store.heldSensors().empty(), "a failed read changed the store");
+            fuzz::check(store.unreadEntries().empty(), "a file that did not read left entries out");
             fuzz::checkFailedRead(store.damagedFile, "sensors.json", bytes);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The damaged-file rules every store keeps, checked after a read of fuzzed bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "model/JsonText.h"
+#include "storage/CatalogueFile.h"
 #include "storage/FileIo.h"
 
 namespace sonvarex::fuzz {
@@ -84,7 +86,31 @@ struct StoreFile {
     const DamagedFileGuard* (*guard)(const Store&) = nullptr;
     // The save settles what was read (relinks its objects): what reads back compares with the store after it.
     bool settlesOnSave = false;
+    // The entries a catalogue's read left out, and the key of its list; none for a store without them.
+    const std::vector<UnreadEntry>* (*unread)(const Store&) = nullptr;
+    std::string_view listKey = {};
 };
+
+// Every entry a catalogue left out stands in the saved file as an element of its list, byte for byte, in the
+// order read, and a read of the saved file leaves out the same entries again.
+inline void checkUnreadKept(const std::vector<UnreadEntry>& before, const std::vector<UnreadEntry>& after,
+                            std::string_view file, std::string_view listKey)
+{
+    const auto saved = readDataFile(file);
+    check(saved.has_value(), "the saved file is gone", file);
+    const auto texts = listElementTexts(*saved, listKey);
+    check(texts.has_value(), "the saved file holds no list", *saved);
+    std::size_t from = 0;
+    for (const UnreadEntry& entry : before) {
+        const auto found = std::find(texts->begin() + static_cast<std::ptrdiff_t>(from), texts->end(), entry.text);
+        check(found != texts->end(), "a save dropped an entry that did not read", entry.text);
+        from = static_cast<std::size_t>(found - texts->begin()) + 1;
+    }
+    check(after.size() == before.size(), "the saved file leaves out other entries than the read", *saved);
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+        check(after[i].text == before[i].text && after[i].why == before[i].why,
+              "an entry left out reads otherwise after a save", after[i].text);
+}
 
 // Load, save, load: the store that read the fuzzed bytes saves what it read; the save keeps the original of a
 // file read in part (lossy) and no copy of one read whole; checkSaved, when given, looks at the saved file;
@@ -108,6 +134,8 @@ void checkSaveReadsBack(const StoreFile<Store>& file, Store& store, std::string_
     if (file.guard)
         check(!file.guard(again)->isDamaged(), "the saved " + contents + " read in part");
     check(file.text(again) == loaded, "the saved " + contents + " read back otherwise", loaded);
+    if (file.unread)
+        checkUnreadKept(*file.unread(store), *file.unread(again), file.name, file.listKey);
 }
 
 } // namespace sonvarex::fuzz

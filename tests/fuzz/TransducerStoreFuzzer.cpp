@@ -19,6 +19,9 @@ const fuzz::StoreFile<TransducerStore> transducersFile{
         return fuzz::catalogueText(store.nextId(), "transducers", store.heldTransducers(), transducerToJson);
     },
     [](const TransducerStore& store) { return &store.damagedFile; },
+    false,
+    [](const TransducerStore& store) { return &store.unreadEntries(); },
+    "transducers",
 };
 
 void checkValues(const TransducerStore& store)
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TransducerStore store;
         if (!transducersFile.read(store)) {
             fuzz::check(store.heldTransducers().empty(), "a failed read changed the store");
+            fuzz::check(store.unreadEntries().empty(), "a file that did not read left entries out");
             fuzz::checkFailedRead(store.damagedFile, "transducers.json", bytes);
             return;
         }

@@ -174,6 +174,40 @@ TEST_F(CatalogueAtStartTest, TellsEveryFileThatDidNotReadWholeAndKeepsIt)
     }
 }
 
+// An entry of a catalogue that did not read is told at start by its place, its name and its cause; the file is
+// told read in part, with its copy.
+TEST_F(CatalogueAtStartTest, TellsEachEntryLeftOutByItsPlaceNameAndCause)
+{
+    folder.write("sensors.json", R"({"nextId":2,"sensors":["{\"name\":\"Accelerometer\",\"databaseId\":1}"]})");
+    folder.write("transducers.json",
+                 R"({"nextId":2,"transducers":[{"name":"Probe","manu":"PZ","model":"A10","sn":"55","mark":"",)"
+                 R"("sensitivity":10.2,"input":"mV","measure":"g","id":1,"calibrate":null},{"name":7}]})");
+    folder.write("schedules.json", R"({"nextId":5,"schedules":[{"name":"Shaker","specU":6}]})");
+    SensorStore sensors;
+    const auto unread = readCatalogueAtStart(sensors);
+    const struct {
+        const char* fileName;
+        std::size_t at;
+        const char* name;
+        const char* why;
+    } expected[] = {{"sensors.json", 0, "Accelerometer", "missing key devId"},
+                    {"transducers.json", 1, "", "name: expected a text, found number"},
+                    {"schedules.json", 0, "Shaker", "specU: index 6 is not a SpectrumUnit"}};
+    ASSERT_EQ(unread.size(), 3u);
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+        SCOPED_TRACE(expected[i].fileName);
+        EXPECT_EQ(unread[i].fileName, expected[i].fileName);
+        EXPECT_TRUE(unread[i].readInPart);
+        EXPECT_FALSE(unread[i].builtInsStandIn);
+        EXPECT_EQ(unread[i].keptAs, folder.file(std::string(expected[i].fileName) + ".bad"));
+        ASSERT_EQ(unread[i].leftOut.size(), 1u);
+        EXPECT_EQ(unread[i].leftOut[0].at, expected[i].at);
+        EXPECT_EQ(unread[i].leftOut[0].name, expected[i].name);
+        EXPECT_EQ(unread[i].leftOut[0].why, expected[i].why);
+    }
+    EXPECT_EQ(sensors.linkedTransducers()->getTransducers().size(), 1u);
+}
+
 TEST_F(CatalogueAtStartTest, AnUnwritableDataFolderComesWithItsCause)
 {
     EXPECT_FALSE(unwritableDataFolder()) << "a folder that can be written";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "storage/DataFolder.h"
 #include "support/TestSupport.h"
@@ -64,7 +65,8 @@ TEST_F(ScheduleStoreTest, ReadsTheStoredSchedulesInFileOrder)
     EXPECT_EQ(folder.read("schedules.json"), twoSchedules);
 }
 
-TEST(ScheduleStore, KeepsAnUnreadableFileAsBadAndReplacesItByTheBuiltInSchedules)
+// The built-in schedules stand in for a file that holds no list, which stays as it was until it is mended.
+TEST(ScheduleStore, KeepsAnUnreadableFileWhileTheBuiltInSchedulesStandIn)
 {
     const char* damaged[] = {
         "not json at all",
@@ -72,9 +74,6 @@ TEST(ScheduleStore, KeepsAnUnreadableFileAsBadAndReplacesItByTheBuiltInSchedules
         R"({"nextId":5})",
         R"({"nextId":5.0,"schedules":[]})",
         R"({"nextId":5,"schedules":{}})",
-        R"({"nextId":5,"schedules":[7]})",
-        R"({"nextId":5,"schedules":[{"name":"ok"},{"name":"bad","specU":6}]})",
-        R"({"nextId":5,"schedules":[{"name":"x","id":9223372036854775807}]})",
         R"([1,2])",
     };
     for (const char* text : damaged) {
@@ -83,8 +82,45 @@ TEST(ScheduleStore, KeepsAnUnreadableFileAsBadAndReplacesItByTheBuiltInSchedules
         ScheduleStore store;
         EXPECT_FALSE(store.readSchedules()) << text;
         expectBuiltIn(store);
-        EXPECT_EQ(temp.read("schedules.json"), builtInFile) << text;
+        EXPECT_EQ(temp.read("schedules.json"), text) << "not replaced by the built-in ones";
         EXPECT_EQ(temp.read("schedules.json.bad"), text);
+        ScheduleStore again;
+        EXPECT_FALSE(again.readSchedules()) << text;
+        expectBuiltIn(again);
+    }
+}
+
+// A schedule that does not read is left out with its cause; the others load, and no built-in one stands in.
+TEST(ScheduleStore, LeavesOutEachScheduleThatDoesNotRead)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+        std::string unread;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"nextId":5,"schedules":[7]})", {}, "7", "schedule: expected an object, found number"},
+        {R"({"nextId":5,"schedules":[{"name":"ok"},{"name":"bad","specU":6}]})", {"ok"}, R"({"name":"bad","specU":6})",
+         "specU: index 6 is not a SpectrumUnit"},
+        {R"({"nextId":5,"schedules":[{"name":"x","id":9223372036854775807}]})", {},
+         R"({"name":"x","id":9223372036854775807})", "leaves no next id"},
+    };
+    for (const Case& c : cases) {
+        testing::TempDataFolder temp;
+        temp.write("schedules.json", c.text);
+        ScheduleStore store;
+        EXPECT_TRUE(store.readSchedules()) << c.text;
+        std::vector<std::string> names;
+        for (const auto& schedule : store.heldSchedules())
+            names.push_back(schedule->name);
+        EXPECT_EQ(names, c.names) << c.text;
+        ASSERT_EQ(store.unreadEntries().size(), 1u) << c.text;
+        EXPECT_EQ(store.unreadEntries()[0].text, c.unread);
+        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_EQ(temp.read("schedules.json"), c.text);
+        EXPECT_EQ(temp.read("schedules.json.bad"), c.text);
+        EXPECT_LT(store.nextId(), std::numeric_limits<std::int64_t>::max()) << c.text;
     }
 }
 

@@ -122,48 +122,74 @@ TEST_F(SensorStoreTest, AnEmptySensorsListIsLoadedAgainOnEveryCall)
     EXPECT_EQ(store.nextId(), 6);
 }
 
-TEST_F(SensorStoreTest, KeepsTheStoreWhenOneSensorLacksItsSerialNumber)
+TEST_F(SensorStoreTest, KeepsTheStoreWhenTheFileNoLongerReads)
 {
     writeSensors(3, {sensorObject(1, "001"), sensorObject(2, "002")});
     SensorStore store;
     ASSERT_EQ(store.getSensors().size(), 2u);
     const auto before = store.heldSensors();
-    Json noSn = sensorObject(4, "004");
-    noSn.erase("sn");
-    writeSensors(9, {sensorObject(3, "003"), noSn});
+    const std::string cut = sensorsFile(9, {sensorObject(3, "003"), sensorObject(4, "004")});
+    folder.write("sensors.json", cut.substr(0, cut.size() - 4));
     EXPECT_FALSE(store.readSensors());
     EXPECT_EQ(store.heldSensors(), before);
     EXPECT_EQ(store.nextId(), 9) << "no id the unreadable file shows is handed out";
 }
 
-TEST_F(SensorStoreTest, ReadsAFileWholeOrNotAtAll)
+TEST_F(SensorStoreTest, AFileThatHoldsNoListIsNotReadAtAll)
 {
     struct Case {
         const char* what;
         std::string text;
     };
-    Json badType = sensorObject(2, "002");
-    badType["deviceType"] = 4;
-    Json noCounts = sensorObject(2, "002");
-    noCounts["inputs"][0]["sensitivity"]["vudorarov"]["count"] = 0;
     const Case cases[] = {
         {"not JSON", "{\"nextId\":"},
         {"not an object", "[]"},
         {"no nextId", R"json({"sensors":[]})json"},
         {"nextId a real", R"json({"nextId":2.0,"sensors":[]})json"},
         {"no list", R"json({"nextId":2})json"},
-        {"an element that is an object", encodeJson(Json{{"nextId", 2}, {"sensors", {sensorObject(1, "001")}}})},
-        {"an element that is not JSON", R"json({"nextId":2,"sensors":["{"]})json"},
-        {"deviceType 4", sensorsFile(3, {sensorObject(1, "001"), badType})},
-        {"an input count of 0", sensorsFile(3, {sensorObject(1, "001"), noCounts})},
     };
     for (const auto& c : cases) {
         folder.write("sensors.json", c.text);
         SensorStore store;
         EXPECT_FALSE(store.readSensors()) << c.what;
         EXPECT_TRUE(store.heldSensors().empty()) << c.what;
+        EXPECT_TRUE(store.unreadEntries().empty()) << c.what;
         EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what << ": kept at once, nothing left to keep";
         EXPECT_EQ(folder.read("sensors.json.bad"), c.text) << c.what;
+        std::filesystem::remove(folder.file("sensors.json.bad"));
+    }
+}
+
+// Each sensor that does not read is left out with its cause; the one before it loads.
+TEST_F(SensorStoreTest, LeavesOutEachSensorThatDoesNotRead)
+{
+    struct Case {
+        const char* what;
+        Json second; // as the list holds it
+        const char* why;
+    };
+    Json badType = sensorObject(2, "002");
+    badType["deviceType"] = 4;
+    Json noCounts = sensorObject(2, "002");
+    noCounts["inputs"][0]["sensitivity"]["vudorarov"]["count"] = 0;
+    const Case cases[] = {
+        {"an element that is an object", sensorObject(2, "002"), "sensors: expected a text, found object"},
+        {"an element that is not JSON", "{", "FormatException"},
+        {"deviceType 4", encodeJson(badType), "deviceType: index 4 is not a DeviceType"},
+        {"an input count of 0", encodeJson(noCounts), "count: 0 is below 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = encodeJson(Json{{"nextId", 3}, {"sensors", {encodeJson(sensorObject(1, "001")), c.second}}});
+        folder.write("sensors.json", text);
+        SensorStore store;
+        EXPECT_TRUE(store.readSensors()) << c.what;
+        ASSERT_EQ(store.heldSensors().size(), 1u) << c.what;
+        EXPECT_EQ(store.heldSensors()[0]->sn, "001") << c.what;
+        ASSERT_EQ(store.unreadEntries().size(), 1u) << c.what;
+        EXPECT_EQ(store.unreadEntries()[0].at, 1u) << c.what;
+        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_EQ(store.unreadEntries()[0].text, encodeJson(c.second)) << c.what;
+        EXPECT_EQ(folder.read("sensors.json.bad"), text) << c.what;
         std::filesystem::remove(folder.file("sensors.json.bad"));
     }
 }
@@ -367,10 +393,11 @@ TEST_F(SensorStoreTest, KeepsADamagedFileBeforeANewSensorIsSaved)
     ASSERT_TRUE(store.saveSensor(s));
     EXPECT_EQ(folder.read("sensors.json.bad"), damaged);
     const auto stored = storedSensors();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]->sn, "new");
+    ASSERT_EQ(stored.size(), 2u) << "the sensor that did not read stays in the file, left out";
+    EXPECT_EQ(stored[0]->sn, "001");
+    EXPECT_EQ(stored[1]->sn, "new");
     ASSERT_TRUE(store.saveSensor(s));
-    EXPECT_FALSE(folder.exists("sensors.json-2.bad")) << "the good file is not kept again";
+    EXPECT_FALSE(folder.exists("sensors.json-2.bad")) << "the file is not kept again";
 }
 
 TEST_F(SensorStoreTest, ADamagedFileThatCannotBeKeptIsNotOverwritten)

@@ -64,26 +64,18 @@ TEST_F(TransducerStoreTest, KeepsWhatItHadWhenAReadFails)
     TransducerStore store;
     ASSERT_EQ(store.getTransducers().size(), 2u);
     const auto before = store.heldTransducers();
-    Json bad = transducer(3, "c");
-    bad["sensitivity"] = 5;
-    writeFile(9, {transducer(1, "a"), bad});
+    const std::string whole = encodeJson(Json{{"nextId", 9}, {"transducers", {transducer(1, "a"), transducer(3, "c")}}});
+    folder.write("transducers.json", whole.substr(0, whole.size() - 3));
     EXPECT_FALSE(store.readTransducers());
     EXPECT_EQ(store.heldTransducers(), before);
     EXPECT_EQ(store.nextId(), 9) << "no id the unreadable file shows is handed out";
 }
 
-TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
+TEST_F(TransducerStoreTest, AFileThatHoldsNoListIsNotReadAtAll)
 {
     struct Case {
         const char* what;
         std::string text;
-    };
-    Json noId = transducer(2, "b");
-    noId.erase("id");
-    Json badCalibration = transducer(2, "b");
-    badCalibration["calibrate"] = "none";
-    const auto file = [](const Json& second) {
-        return encodeJson(Json{{"nextId", 3}, {"transducers", {transducer(1, "a"), second}}});
     };
     const Case cases[] = {
         {"not JSON", "{\"nextId\":3,"},
@@ -92,11 +84,6 @@ TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
         {"nextId a real", R"json({"nextId":3.0,"transducers":[]})json"},
         {"no list", R"json({"nextId":3})json"},
         {"list an object", R"json({"nextId":3,"transducers":{}})json"},
-        {"an element not an object", R"json({"nextId":3,"transducers":["a"]})json"},
-        {"a transducer without id", file(noId)},
-        {"a calibration that is a text", file(badCalibration)},
-        // The next id would stand at the top of the range, and adding one overflowed it.
-        {"an id just below the top", file(transducer(std::numeric_limits<std::int64_t>::max() - 1, "b"))},
     };
     for (const auto& c : cases) {
         folder.write("transducers.json", c.text);
@@ -104,8 +91,46 @@ TEST_F(TransducerStoreTest, ReadsAFileWholeOrNotAtAll)
         TransducerStore store;
         EXPECT_FALSE(store.readTransducers()) << c.what;
         EXPECT_TRUE(store.heldTransducers().empty()) << c.what;
+        EXPECT_TRUE(store.unreadEntries().empty()) << c.what;
         EXPECT_EQ(folder.read("transducers.json.bad"), c.text) << c.what << ": kept at once";
         EXPECT_FALSE(store.damagedFile.isDamaged()) << c.what;
+    }
+}
+
+// Each transducer that does not read is left out with its cause; the one before it loads.
+TEST_F(TransducerStoreTest, LeavesOutEachTransducerThatDoesNotRead)
+{
+    struct Case {
+        const char* what;
+        Json second;
+        const char* why;
+    };
+    Json noId = transducer(2, "b");
+    noId.erase("id");
+    Json badCalibration = transducer(2, "b");
+    badCalibration["calibrate"] = "none";
+    const Case cases[] = {
+        {"an element not an object", "a", "transducer: expected an object, found string"},
+        {"a transducer without id", noId, "missing key id"},
+        {"a calibration that is a text", badCalibration, "calibrate"},
+        // The next id would stand at the top of the range, and adding one overflowed it.
+        {"an id just below the top", transducer(std::numeric_limits<std::int64_t>::max() - 1, "b"),
+         "leaves no next id"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = encodeJson(Json{{"nextId", 3}, {"transducers", {transducer(1, "a"), c.second}}});
+        folder.write("transducers.json", text);
+        std::filesystem::remove(folder.file("transducers.json.bad"));
+        TransducerStore store;
+        EXPECT_TRUE(store.readTransducers()) << c.what;
+        ASSERT_EQ(store.heldTransducers().size(), 1u) << c.what;
+        EXPECT_EQ(store.heldTransducers()[0]->name, "a") << c.what;
+        ASSERT_EQ(store.unreadEntries().size(), 1u) << c.what;
+        EXPECT_EQ(store.unreadEntries()[0].at, 1u) << c.what;
+        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_EQ(store.unreadEntries()[0].text, encodeJson(c.second)) << c.what;
+        EXPECT_EQ(folder.read("transducers.json.bad"), text) << c.what << ": kept at once";
+        EXPECT_LT(store.nextId(), std::numeric_limits<std::int64_t>::max()) << c.what;
     }
 }
 
@@ -204,8 +229,9 @@ TEST_F(TransducerStoreTest, KeepsADamagedFileBeforeRewritingIt)
     TransducerStore store;
     ASSERT_TRUE(store.addTransducer(std::make_shared<Transducer>()));
     EXPECT_EQ(folder.read("transducers.json.bad"), damaged);
-    EXPECT_EQ(fileJson()["transducers"].size(), 1u);
-    EXPECT_EQ(fileJson()["transducers"][0]["id"], 3) << "the unreadable file's ids are not handed out again";
+    ASSERT_EQ(fileJson()["transducers"].size(), 2u);
+    EXPECT_EQ(fileJson()["transducers"][0], Json({{"name", "a"}})) << "the entry that did not read stays";
+    EXPECT_EQ(fileJson()["transducers"][1]["id"], 3) << "the unreadable file's ids are not handed out again";
     ASSERT_TRUE(store.writeTransducers());
     EXPECT_FALSE(folder.exists("transducers.json-2.bad"));
 }

@@ -106,6 +106,23 @@ std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, c
         if (file.builtInsStandIn)
             message += text("; the built-in schedules stand in until the file is mended",
                             "；在该文件修复之前，由内置校准方案代替");
+        if (!file.leftOut.empty())
+            message += text(". Left out, and kept in the file by every save until it is mended: ",
+                            "。以下条目未读取，每次保存都会在文件中保留其原文，直至修复：");
+        const bool sensors = file.fileName == "sensors.json";
+        const bool transducers = file.fileName == "transducers.json";
+        for (std::size_t i = 0; i < file.leftOut.size(); ++i) {
+            const UnreadEntry& entry = file.leftOut[i];
+            const std::string place = std::to_string(entry.at + 1);
+            if (i > 0)
+                message += text("; ", "；");
+            message += sensors       ? text("sensor ", "第 ") + place + text("", " 个传感器")
+                       : transducers ? text("transducer ", "第 ") + place + text("", " 个传感器探头")
+                                     : text("schedule ", "第 ") + place + text("", " 个校准方案");
+            if (!entry.name.empty())
+                message += text(" \"", "“") + entry.name + text("\"", "”");
+            message += text(" (", "（") + entry.why + text(")", "）");
+        }
     }
     return message;
 }

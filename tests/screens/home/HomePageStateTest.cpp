@@ -232,11 +232,11 @@ TEST(RecoveredRecordingsNotice, TellsAStoppedRecordingAsListedAtThisStart)
 TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
 {
     const std::vector<UnreadCatalogueFile> unread = {
-        {"sensors.json", "/data/sensors.json.bad", false, false},
-        {"schedules.json", "/data/schedules.json.bad", false, true},
-        {"preference.json", "/data/preference.json.bad", true, false},
-        {"analysis.json", "", true, false},
-        {"transducers.json", "", false, false},
+        {"sensors.json", "/data/sensors.json.bad", false, false, {}},
+        {"schedules.json", "/data/schedules.json.bad", false, true, {}},
+        {"preference.json", "/data/preference.json.bad", true, false, {}},
+        {"analysis.json", "", true, false, {}},
+        {"transducers.json", "", false, false, {}},
     };
     EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
               "sensors.json could not be read; it was kept as sensors.json.bad\n"
@@ -252,6 +252,35 @@ TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
               "analysis.json 仅部分读取，也无法保存副本；该文件保持原样\n"
               "transducers.json 无法读取，也无法保存副本；该文件保持原样");
     EXPECT_EQ(unreadFilesMessage({}, AppLocalizations::english()), "");
+}
+
+// An entry left out is told by its place and name, with the cause the reader gave.
+TEST(StartNotices, NameEachEntryLeftOutWithItsCause)
+{
+    const std::vector<UnreadCatalogueFile> unread = {
+        {"sensors.json", "/data/sensors.json.bad", true, false,
+         {{1, "Accelerometer", "deviceType: expected an integer, found string", "\"{}\""},
+          {2, "", "FormatException: syntax error", "\"{\""}}},
+        {"transducers.json", "/data/transducers.json.bad", true, false, {{0, "Probe", "missing key id", "{}"}}},
+        {"schedules.json", "", true, false, {{3, "Shaker", "specU: index 6 is not a SpectrumUnit", "{}"}}},
+    };
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
+              "sensors.json was read only in part; it was kept as sensors.json.bad. Left out, and kept in the file by "
+              "every save until it is mended: sensor 2 \"Accelerometer\" (deviceType: expected an integer, found "
+              "string); sensor 3 (FormatException: syntax error)\n"
+              "transducers.json was read only in part; it was kept as transducers.json.bad. Left out, and kept in the "
+              "file by every save until it is mended: transducer 1 \"Probe\" (missing key id)\n"
+              "schedules.json was read only in part, and no copy of it could be kept; it is left as it is. Left out, "
+              "and kept in the file by every save until it is mended: schedule 4 \"Shaker\" (specU: index 6 is not "
+              "a SpectrumUnit)");
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::chinese()),
+              "sensors.json 仅部分读取，已另存为 sensors.json.bad。以下条目未读取，每次保存都会在文件中保留其原文，直至修复："
+              "第 2 个传感器“Accelerometer”（deviceType: expected an integer, found string）；第 3 个传感器"
+              "（FormatException: syntax error）\n"
+              "transducers.json 仅部分读取，已另存为 transducers.json.bad。以下条目未读取，每次保存都会在文件中保留其原文，"
+              "直至修复：第 1 个传感器探头“Probe”（missing key id）\n"
+              "schedules.json 仅部分读取，也无法保存副本；该文件保持原样。以下条目未读取，每次保存都会在文件中保留其原文，"
+              "直至修复：第 4 个校准方案“Shaker”（specU: index 6 is not a SpectrumUnit）");
 }
 
 TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
