@@ -89,6 +89,19 @@ bool SpectrumRowPlan::fits(std::span<const double> x) const
 void SpectrumRowPlan::reduce(std::span<const double> values, const std::function<double(double)>& level,
                              std::span<float> out) const
 {
+    reduceValues(values, level, out);
+}
+
+void SpectrumRowPlan::reduce(std::span<const float> values, const std::function<double(double)>& level,
+                             std::span<float> out) const
+{
+    reduceValues(values, level, out);
+}
+
+template <typename Value>
+void SpectrumRowPlan::reduceValues(std::span<const Value> values, const std::function<double(double)>& level,
+                                   std::span<float> out) const
+{
     const std::size_t count = std::min(ranges.size(), out.size());
     const std::size_t held = std::min(values.size(), bins);
     double lastValue = -1.0;
@@ -97,7 +110,7 @@ void SpectrumRowPlan::reduce(std::span<const double> values, const std::function
         const auto [begin, end] = ranges[r];
         double value = -1.0;
         for (std::size_t j = begin; j < std::min(end, held); ++j)
-            value = std::max(value, values[j]);
+            value = std::max(value, static_cast<double>(values[j]));
         if (value < 0.0) {
             out[r] = -std::numeric_limits<float>::infinity();
             continue;
@@ -128,21 +141,30 @@ void Spectrogram::addFrame(const SpectrumResult& frame, double time)
 {
     if (frame.xUnit != "Hz" || frame.x.size() < 2 || !std::isfinite(time))
         return;
-    if (!columns_.empty() && time < columns_.back().time)
+    if (!columns_.empty() && (time < columns_.back().time || frequencies != frame.x))
         clear();
+    if (columns_.empty() && frequencies != frame.x) {
+        frequencies = frame.x;
+        plan.reset();
+    }
     SpectrogramColumn column;
     while (!columns_.empty() && columns_.front().time <= time - seconds_) {
-        // The dropped column's levels make the new one's: no allocation per frame once the ring is full.
+        // The dropped column's vectors make the new one's: no allocation per frame once the ring is full.
         column.levels = std::move(columns_.front().levels);
+        column.spectrum = std::move(columns_.front().spectrum);
         columns_.pop_front();
     }
     column.time = time;
     // A spectrum of n / 2 + 1 lines spaced rate / n apart comes from n samples, 1 / spacing seconds.
     column.duration = 1.0 / (frame.x[1] - frame.x[0]);
+    column.spectrum.resize(std::min(frame.y.size(), frame.x.size()));
+    std::transform(frame.y.begin(), frame.y.begin() + static_cast<std::ptrdiff_t>(column.spectrum.size()),
+                   column.spectrum.begin(), [](double value) { return static_cast<float>(value); });
     column.levels.resize(static_cast<std::size_t>(rows_.count));
-    if (!plan || !plan->fits(frame.x))
-        plan.emplace(rows_, frame.x);
-    plan->reduce(frame.y, level, column.levels);
+    if (!plan)
+        plan.emplace(rows_, frequencies);
+    // From the kept floats, as setRowCount reduces them again: one picture whenever the rows change.
+    plan->reduce(column.spectrum, level, column.levels);
     columns_.push_back(std::move(column));
     ++added_;
 }
@@ -152,26 +174,15 @@ void Spectrogram::setRowCount(int count)
     count = std::max(count, 1);
     if (count == rows_.count)
         return;
-    const SpectrogramRows next(rows_.min, rows_.max, rows_.mode, count);
-    const auto before = static_cast<std::int64_t>(rows_.count);
-    const auto after = static_cast<std::int64_t>(count);
-    std::vector<float> levels(static_cast<std::size_t>(count));
-    for (SpectrogramColumn& column : columns_) {
-        if (column.levels.size() != static_cast<std::size_t>(before))
-            continue;
-        // Row r of the new rows spans [r / after, (r + 1) / after) of the axis; row i of the old [i / before, ...).
-        for (std::int64_t r = 0; r < after; ++r) {
-            const std::int64_t first = r * before / after;
-            const std::int64_t end = std::max(first + 1, ((r + 1) * before + after - 1) / after);
-            float highest = -std::numeric_limits<float>::infinity();
-            for (std::int64_t i = first; i < std::min(end, before); ++i)
-                highest = std::max(highest, column.levels[static_cast<std::size_t>(i)]);
-            levels[static_cast<std::size_t>(r)] = highest;
-        }
-        column.levels.assign(levels.begin(), levels.end());
-    }
-    rows_ = next;
+    rows_ = SpectrogramRows(rows_.min, rows_.max, rows_.mode, count);
     plan.reset();
+    if (columns_.empty())
+        return;
+    plan.emplace(rows_, frequencies);
+    for (SpectrogramColumn& column : columns_) {
+        column.levels.resize(static_cast<std::size_t>(count));
+        plan->reduce(column.spectrum, level, column.levels);
+    }
 }
 
 void Spectrogram::clear()

@@ -50,8 +50,14 @@ public:
     // Each row the level of the largest value among its bins; minus infinity for a row of no bin.
     void reduce(std::span<const double> values, const std::function<double(double)>& level,
                 std::span<float> out) const;
+    void reduce(std::span<const float> values, const std::function<double(double)>& level,
+                std::span<float> out) const;
 
 private:
+    template <typename Value>
+    void reduceValues(std::span<const Value> values, const std::function<double(double)>& level,
+                      std::span<float> out) const;
+
     double first = 0.0;
     double spacing = 0.0;
     std::size_t bins = 0;
@@ -66,6 +72,8 @@ struct SpectrogramColumn {
     double time = 0.0;     // the frame's start, s
     double duration = 0.0; // the frame's length, s
     std::vector<float> levels; // one per row, dB
+    // The frame's value per FFT line, so that other rows are reduced from it as the frame was.
+    std::vector<float> spectrum;
 };
 
 class Spectrogram {
@@ -75,12 +83,12 @@ public:
     Spectrogram(SpectrogramRows rows, double seconds, std::function<double(double)> level);
 
     // A spectrum (xUnit "Hz") of the frame starting at time; anything else is ignored. Columns that start
-    // seconds or more before it are dropped; a frame before the newest column (a replay that went back)
-    // starts the spectrogram over.
+    // seconds or more before it are dropped; a frame before the newest column (a replay that went back) or of
+    // other frequencies than the columns' starts the spectrogram over.
     void addFrame(const SpectrumResult& frame, double time);
     void clear();
-    // The same frequencies in count rows (at least 1), every column kept: a new row takes the largest level of
-    // the rows it overlaps, so that a view of another height shows what was collected before it.
+    // The same frequencies in count rows (at least 1), every column kept and reduced again from its spectrum,
+    // so that a view of another height shows what was collected before it as if it had been made in its rows.
     void setRowCount(int count);
 
     const SpectrogramRows& rows() const { return rows_; }
@@ -100,6 +108,10 @@ private:
     double seconds_;
     std::function<double(double)> level;
     std::optional<SpectrumRowPlan> plan;
+    // The columns' spectra's frequencies. Frames free-run a frame's length (n samples) apart, so the columns of
+    // the span hold n / 2 + 1 floats per n samples: about seconds x rate / 2 values, 5.8 MB for 60 s at 48 kHz.
+    // Frames a slope trigger starts (at most 10 a second) overlap when longer than 0.1 s and hold more.
+    std::vector<double> frequencies;
     std::deque<SpectrogramColumn> columns_;
     std::int64_t added_ = 0;
 };

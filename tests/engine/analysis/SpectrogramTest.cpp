@@ -6,6 +6,8 @@
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine/analysis/FftAnalyzer.h"
 #include "engine/analysis/LevelMeters.h"
@@ -159,6 +161,15 @@ protected:
 
     void run(Spectrogram& spectrogram)
     {
+        std::vector<std::pair<SpectrumResult, double>> frames;
+        collect(frames);
+        for (const auto& [frame, time] : frames)
+            spectrogram.addFrame(frame, time);
+    }
+
+    // The analyser's frames and the times they start at.
+    void collect(std::vector<std::pair<SpectrumResult, double>>& frames)
+    {
         AnalysisSettings settings;
         settings.lines = lines;
         settings.avgNum = 1;
@@ -168,7 +179,7 @@ protected:
         ASSERT_TRUE(fft.context.hasContext());
         std::int64_t frame = 0;
         fft.spectrumListener = [&](const SpectrumResultPtr& result) {
-            spectrogram.addFrame(*result, static_cast<double>(frame * lines) / rate);
+            frames.emplace_back(*result, static_cast<double>(frame * lines) / rate);
             ++frame;
         };
         std::vector<double> samples(2 * rate);
@@ -206,6 +217,39 @@ TEST_F(SpectrogramOfFramesTest, ATonesStepShowsInTheColumnAndRowOfItsFrames)
     }
 }
 
+// A view laid out after frames came (a page that measured while another view was shown) draws them as it draws
+// the frames after it: each column's rows are reduced from its own spectrum, not from the coarser rows before.
+TEST_F(SpectrogramOfFramesTest, OtherRowsShowTheColumnsCollectedAsIfMadeInThem)
+{
+    std::vector<std::pair<SpectrumResult, double>> frames;
+    collect(frames);
+    ASSERT_EQ(frames.size(), 8u);
+    const auto level = spectrumLevel("m/s^2", SpectrumUnit::amplitude, preferences);
+    for (const AxisMode mode : {AxisMode::linear, AxisMode::log}) {
+        const double bottom = mode == AxisMode::linear ? 0.0 : 10.0;
+        // 300 fine rows lie across the 16 coarse ones' edges: a row of the coarse ones' largest shows wider bands.
+        Spectrogram late(SpectrogramRows(bottom, 2048, mode, 16), 10.0, level);
+        Spectrogram fine(SpectrogramRows(bottom, 2048, mode, 300), 10.0, level);
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            if (k == 3)
+                late.setRowCount(300);
+            late.addFrame(frames[k].first, frames[k].second);
+            fine.addFrame(frames[k].first, frames[k].second);
+        }
+        ASSERT_EQ(late.columns().size(), 8u);
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(late.columns()[k].levels, fine.columns()[k].levels) << "column " << k;
+        // And back to fewer rows: the same as rows of that count from the start.
+        late.setRowCount(16);
+        Spectrogram coarse(SpectrogramRows(bottom, 2048, mode, 16), 10.0, level);
+        for (const auto& [frame, time] : frames)
+            coarse.addFrame(frame, time);
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(late.columns()[k].levels, coarse.columns()[k].levels) << "column " << k << ", back to 16";
+        EXPECT_EQ(late.added(), 8);
+    }
+}
+
 // Frames of 1024 samples at 4096 Hz: bins 4 Hz apart, and 1024 / 2.56 = 400 lines, so the spectrum ends at
 // 1600 Hz, not at the 2048 Hz of half the rate. A linear axis from 0 Hz, a log one from the first bin above it, a
 // manual range within.
@@ -237,29 +281,32 @@ TEST(SpectrumViewRows, SpanTheSpectrumViewsFrequencies)
     EXPECT_DOUBLE_EQ(second.max, 4687.5);
 }
 
-// A view of another height takes the columns collected before it into its rows: each new row the largest level
-// of the old rows it overlaps.
+// A view of another height takes the columns collected before it into its rows: each new row the largest value
+// of the bins it holds, as a frame reduced into those rows from the start.
 TEST(Spectrogram, OtherRowsKeepTheColumnsCollected)
 {
     Spectrogram spectrogram(SpectrogramRows(0, 8, AxisMode::linear, 8), 10.0, decibels);
     // Bins of 1 Hz: one bin a row, the loudest at 5 Hz.
-    spectrogram.addFrame(spectrumOf({1, 2, 3, 4, 5, 100, 7, 8, 9}), 0.0);
+    const SpectrumResult frame = spectrumOf({1, 2, 3, 4, 5, 100, 7, 8, 9});
+    spectrogram.addFrame(frame, 0.0);
+    const auto expectLevels = [&](const std::vector<double>& values, std::size_t column) {
+        const auto& levels = spectrogram.columns()[column].levels;
+        ASSERT_EQ(levels.size(), values.size());
+        for (std::size_t r = 0; r < values.size(); ++r)
+            EXPECT_NEAR(levels[r], decibels(values[r]), 1e-4) << "column " << column << ", row " << r;
+    };
     spectrogram.setRowCount(3);
     ASSERT_EQ(spectrogram.columns().size(), 1u);
     EXPECT_EQ(spectrogram.rows().count, 3);
     EXPECT_EQ(spectrogram.rows().max, 8.0);
-    // New row 0 spans 0 .. 2.67 Hz (old rows 0 to 2), row 1 2.67 .. 5.33 Hz (rows 2 to 5), row 2 (rows 5 to 7).
-    const std::vector<float> three{static_cast<float>(decibels(3)), static_cast<float>(decibels(100)),
-                                   static_cast<float>(decibels(100))};
-    for (std::size_t r = 0; r < 3; ++r)
-        EXPECT_NEAR(spectrogram.columns()[0].levels[r], three[r], 1e-4) << r;
+    // Rows of 2.67 Hz: bins 0 to 2, 3 to 5, 6 to 8 (the top row holds the bin at its top).
+    expectLevels({3, 100, 9}, 0);
+    // Rows of 1.33 Hz: bins 0-1, 2, 3, 4-5, 6, 7-8; not the 3 and 100 that the rows of three would give.
     spectrogram.setRowCount(6);
-    ASSERT_EQ(spectrogram.columns()[0].levels.size(), 6u);
-    EXPECT_NEAR(spectrogram.columns()[0].levels[0], decibels(3), 1e-4);
-    EXPECT_NEAR(spectrogram.columns()[0].levels[3], decibels(100), 1e-4);
+    expectLevels({2, 3, 4, 100, 7, 9}, 0);
     // New frames come in the new rows.
-    spectrogram.addFrame(spectrumOf({1, 2, 3, 4, 5, 100, 7, 8, 9}), 1.0);
-    EXPECT_EQ(spectrogram.columns()[1].levels.size(), 6u);
+    spectrogram.addFrame(frame, 1.0);
+    expectLevels({2, 3, 4, 100, 7, 9}, 1);
     EXPECT_EQ(loudestRow(spectrogram.columns()[1]), spectrogram.rows().rowOf(5.0));
 }
 
