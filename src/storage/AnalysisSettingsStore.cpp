@@ -80,6 +80,31 @@ WriteOutcome saveAnalysisSettings(AnalysisSettings& settings)
     }
 }
 
+AnalysisSettingsEdit::AnalysisSettingsEdit()
+{
+    candidate_.loaded = true;
+    // Through the file's form: the candidate's triggers and conditions are its own objects, linked among themselves.
+    readAnalysisSettingsJson(candidate_, analysisSettingsToJson(getAnalysisSettings()));
+    written = analysisSettingsToJson(candidate_);
+}
+
+WriteOutcome AnalysisSettingsEdit::commit()
+{
+    try {
+        if (analysisSettingsToJson(candidate_) == written)
+            return {};
+        WriteOutcome outcome = saveAnalysisSettings(candidate_);
+        if (!outcome)
+            return outcome;
+        written = analysisSettingsToJson(candidate_);
+        readAnalysisSettingsJson(getAnalysisSettings(), written);
+        return outcome;
+    } catch (const std::exception& e) {
+        consoleLine(std::string("analysis.json not written: ") + e.what());
+        return WriteOutcome::of(e);
+    }
+}
+
 std::filesystem::path analysisSettingsPath()
 {
     return dataFilePath("analysis.json");

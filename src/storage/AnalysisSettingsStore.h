@@ -28,6 +28,26 @@ std::filesystem::path analysisSettingsPath();
 // What the last read of "analysis.json" came to (DamagedFileGuard::readWhole...), whichever settings read it.
 const DamagedFileGuard& analysisSettingsFileGuard();
 
+// A page's edit of the shared settings, made on a candidate: their stored values, with triggers and conditions of
+// its own. The shared settings take the candidate's values only once they are written.
+class AnalysisSettingsEdit {
+public:
+    // A candidate of the shared settings as they are now.
+    AnalysisSettingsEdit();
+
+    AnalysisSettings& candidate() { return candidate_; }
+
+    // Writes a candidate that was changed (saveAnalysisSettings) and, once it is written, the shared settings take
+    // its values, the same object kept, so whoever holds it sees them. An untouched candidate writes nothing: a save
+    // over a file that was not read whole would lose what it still holds. A failed write leaves the shared settings
+    // and the file as they were. Written, nothing to write, or why not; never raises.
+    WriteOutcome commit();
+
+private:
+    AnalysisSettings candidate_;
+    Json written; // the candidate's values as the file holds them
+};
+
 // Drops the shared settings and what the last read of the file came to, so that the next use starts afresh (tests).
 void resetSharedAnalysisSettings();
 

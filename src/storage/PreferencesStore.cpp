@@ -215,6 +215,29 @@ WriteOutcome savePreferences(PreferencesStore& store)
     return rewriteJsonFile(preferencesPath(), store.toJson(), store.damagedFile);
 }
 
+PreferencesEdit::PreferencesEdit() : candidate_(getPreferences()), written(candidate_.toJson()) {}
+
+WriteOutcome PreferencesEdit::commit()
+{
+    try {
+        Json values = candidate_.toJson();
+        if (values == written)
+            return {};
+        PreferencesStore& shared = getPreferences();
+        // What is known of the file now, not when the edit began: whether it is still to be kept first.
+        candidate_.damagedFile = shared.damagedFile;
+        WriteOutcome outcome = savePreferences(candidate_);
+        if (!outcome)
+            return outcome;
+        shared = candidate_;
+        written = std::move(values);
+        return outcome;
+    } catch (const std::exception& e) {
+        consoleLine(std::string("preference.json not written: ") + e.what());
+        return WriteOutcome::of(e);
+    }
+}
+
 WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y)
 {
     auto& store = getPreferences();

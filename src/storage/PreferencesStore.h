@@ -80,6 +80,26 @@ void resetSharedPreferences();
 bool readPreferences(PreferencesStore& store);
 // Rewrites "preference.json": written, or why not. A missing data folder passes on as DataFolderError.
 WriteOutcome savePreferences(PreferencesStore& store);
+// A page's edit of the shared preferences, made on a copy of them that the shared store takes only once it is written.
+class PreferencesEdit {
+public:
+    // A copy of the shared preferences as they are now.
+    PreferencesEdit();
+    PreferencesEdit(const PreferencesEdit&) = delete;
+    PreferencesEdit& operator=(const PreferencesEdit&) = delete;
+
+    PreferencesStore& candidate() { return candidate_; }
+
+    // Writes a candidate that was changed (savePreferences) and, once it is written, the shared store takes it, the
+    // same object kept. An untouched candidate writes nothing; a failed write leaves the shared store and the file as
+    // they were. Written, nothing to write, or why not (also a missing data folder); never raises.
+    WriteOutcome commit();
+
+private:
+    PreferencesStore candidate_;
+    Json written; // the candidate's values as the file holds them
+};
+
 // Stores copies of the spectrum chart's two axes in the shared preferences and saves them.
 WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y);
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "storage/DataFolder.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -221,6 +222,66 @@ TEST_F(AnalysisSettingsStoreTest, AFailedWriteReportsFalseAndLeavesTheFile)
     std::filesystem::remove(folder.file("analysis.json"));
     std::filesystem::create_directory(folder.file("analysis.json"));
     EXPECT_FALSE(saveAnalysisSettings(s)) << "a directory stands where the file goes";
+}
+
+// A page edits a candidate: a failed write leaves the shared settings and the file as they were, so that a later
+// save of another value writes nothing of the edit; a written one gives the shared settings its values, its
+// triggers and conditions linked as before.
+TEST_F(AnalysisSettingsStoreTest, AnEditReachesTheSharedSettingsOnlyOnceItIsWritten)
+{
+    AnalysisSettings& shared = getAnalysisSettings();
+    ASSERT_TRUE(saveAnalysisSettings(shared));
+    const std::string stored = folder.read("analysis.json");
+    const auto documents = folder.documents();
+    testing::makeStoreWritesFail(folder);
+    {
+        AnalysisSettingsEdit edit;
+        edit.candidate().triggers.triggers.push_back(std::make_shared<SlopeTrigger>(1));
+        edit.candidate().triggers.nextId = 2;
+        edit.candidate().scopeLen = 4.0;
+        EXPECT_TRUE(shared.triggers.triggers.empty()) << "only the candidate changes";
+        EXPECT_FALSE(edit.commit());
+        EXPECT_TRUE(shared.triggers.triggers.empty());
+        EXPECT_EQ(shared.triggers.nextId, 1);
+        EXPECT_EQ(shared.scopeLen, 1.0);
+        EXPECT_EQ(readTextFile(analysisSettingsPath()), stored);
+    }
+
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    shared.scopeLen = 2.0;
+    ASSERT_TRUE(saveAnalysisSettings(shared));
+    Json expected = decodeJson(stored);
+    expected["scopeLen"] = 2.0;
+    EXPECT_EQ(decodeJson(folder.read("analysis.json")), expected) << folder.read("analysis.json");
+
+    AnalysisSettingsEdit edit;
+    auto knock = std::make_shared<SlopeTrigger>(1);
+    knock->name = "Knock";
+    edit.candidate().triggers.triggers.push_back(knock);
+    edit.candidate().triggers.nextId = 2;
+    edit.candidate().trigger = knock;
+    auto start = std::make_shared<TriggerStartCondition>();
+    start->trigger = knock;
+    edit.candidate().recStartVib = start;
+    ASSERT_TRUE(edit.commit());
+    EXPECT_EQ(&getAnalysisSettings(), &shared);
+    ASSERT_EQ(shared.triggers.triggers.size(), 1u);
+    const TriggerPtr& taken = shared.triggers.triggers.front();
+    EXPECT_EQ(triggerDisplayName(static_cast<const SlopeTrigger&>(*taken)), "Knock");
+    EXPECT_EQ(shared.triggers.nextId, 2);
+    EXPECT_EQ(shared.trigger, taken);
+    const auto* linked = dynamic_cast<const TriggerStartCondition*>(shared.recStartVib.get());
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->trigger, taken);
+    EXPECT_EQ(decodeJson(folder.read("analysis.json")), analysisSettingsToJson(shared));
+}
+
+TEST_F(AnalysisSettingsStoreTest, AnUntouchedEditWritesNothing)
+{
+    folder.write("analysis.json", "{not json");
+    AnalysisSettingsEdit edit;
+    EXPECT_TRUE(edit.commit());
+    EXPECT_EQ(folder.read("analysis.json"), "{not json");
 }
 
 TEST_F(AnalysisSettingsStoreTest, AMissingDocumentsFolderNeverFailsAndIsTriedOncePerStart)

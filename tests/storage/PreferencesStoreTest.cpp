@@ -7,6 +7,7 @@
 
 #include "storage/DataFolder.h"
 #include "support/ConsoleCapture.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 
 namespace sonvarex {
@@ -249,6 +250,43 @@ TEST_F(PreferencesStoreTest, PreferencesAreTriedOncePerStartAndAFileFoundLaterIs
     EXPECT_EQ(folder.read("preference.json.bad"), R"({"digits":7})") << "the file it never read is kept";
     resetSharedPreferences();
     EXPECT_EQ(getPreferences().digits, 5);
+}
+
+// A page edits a copy: a failed write leaves the shared preferences and the file as they were, so that a later
+// save of another value writes nothing of the edit; a written one is the shared store's.
+TEST_F(PreferencesStoreTest, AnEditReachesTheSharedPreferencesOnlyOnceItIsWritten)
+{
+    PreferencesStore& shared = getPreferences();
+    ASSERT_TRUE(savePreferences(shared));
+    const auto documents = folder.documents();
+    testing::makeStoreWritesFail(folder);
+    {
+        PreferencesEdit edit;
+        edit.candidate().setDigits(7);
+        EXPECT_EQ(shared.digits, 4) << "only the candidate changes";
+        EXPECT_FALSE(edit.commit());
+        EXPECT_EQ(shared.digits, 4);
+        EXPECT_EQ(shared.formatValue(1.0 / 3.0), "0.3333");
+        EXPECT_EQ(readTextFile(preferencesPath()), defaultPreferencesJson);
+    }
+
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    shared.showValuesSmall = false;
+    ASSERT_TRUE(savePreferences(shared));
+    Json expected = decodeJson(defaultPreferencesJson);
+    expected["showValuesSmall"] = false;
+    EXPECT_EQ(decodeJson(folder.read("preference.json")), expected) << folder.read("preference.json");
+
+    PreferencesEdit edit;
+    edit.candidate().setDigits(6);
+    ASSERT_TRUE(edit.commit());
+    EXPECT_EQ(&getPreferences(), &shared);
+    EXPECT_EQ(shared.formatValue(1.0 / 3.0), "0.333333");
+    EXPECT_NE(folder.read("preference.json").find("\"digits\":6"), std::string::npos);
+
+    folder.write("preference.json", "{not json");
+    EXPECT_TRUE(PreferencesEdit().commit()) << "an untouched edit writes nothing";
+    EXPECT_EQ(folder.read("preference.json"), "{not json");
 }
 
 TEST_F(PreferencesStoreTest, FftAxesAreSavedIntoTheSharedPreferences)

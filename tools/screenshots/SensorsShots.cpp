@@ -1,9 +1,12 @@
 // The sensors, sensor and transducer editors, calibration results and triggers.
 #include "ShotSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/DefaultScreenFactory.h"
@@ -257,9 +260,21 @@ void triggerPages(ShotContext& context, PageNavigator& navigator)
     if (auto* editor = qobject_cast<TriggerEditPage*>(navigator.top())) {
         const AppLocalizations& l = navigator.localizations();
         context.grabWithDialog("trigger-edit-slope", tapSetupRow(editor, localizedText(l, "Slope", "触发沿")));
-        context.grabWithDialog("trigger-edit-delay",
-                               tapSetupRow(editor, localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)") +
-                                                  QStringLiteral(" (ms)")));
+        const auto tapDelay = tapSetupRow(
+            editor, localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)") + QStringLiteral(" (ms)"));
+        context.grabWithDialog("trigger-edit-delay", tapDelay);
+        // A delay past its limit: refused, with the reason, and the delay stays.
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (auto* field = dialog->findChild<QLineEdit*>())
+                    field->setText(QStringLiteral("-5000"));
+                dialog->accept();
+            }
+        });
+        tapDelay();
+        settle();
+        context.grab("trigger-edit-delay-refused");
+        settleMessages(navigator);
         context.grabWithDialog("trigger-delete-question", [editor] { editor->confirmDelete(); });
     }
     navigator.back();

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 #include "ui/AppLocalizationsDelegate.h"
 #include "screens/home/HomeDrawer.h"
@@ -256,6 +257,9 @@ void HomePage::pushPending(Page* page, std::function<void(std::any)> after)
         return;
     }
     QPointer<HomePage> self(this);
+    // The page may refer to what after holds (the candidates it edits) until it is deleted, after the save.
+    if (after)
+        QObject::connect(page, &QObject::destroyed, [kept = after] {});
     navigator()->push(page, [self, after = std::move(after)](std::any result) {
         if (!self)
             return;
@@ -395,24 +399,14 @@ void HomePage::showSensorsPage()
 
 namespace {
 
-// Writes a settings file only when the page changed something: a save of untouched values over a file that
-// could not be read completely would lose what it still holds. A failure is told with its cause.
-template <class Save>
-void saveIfChanged(UiContext& context, const std::string& before, const std::string& after, Save save)
+// A settings save that failed is told with its cause.
+void tellUnsaved(UiContext& context, const WriteOutcome& written)
 {
-    if (before == after)
+    if (written)
         return;
     const AppLocalizations& l = context.localizations();
-    std::string cause;
-    try {
-        const WriteOutcome written = save();
-        if (written)
-            return;
-        cause = failureCauseText(l, written.failure());
-    } catch (const std::exception& e) {
-        cause = failureCauseText(l, e);
-    }
-    showMessage(context, failureText(l, localized(l, "The settings could not be saved", "设置无法保存"), cause));
+    showMessage(context, failureText(l, localized(l, "The settings could not be saved", "设置无法保存"),
+                                     failureCauseText(l, written.failure())));
 }
 
 } // namespace
@@ -424,13 +418,10 @@ void HomePage::showTriggersPage()
     Page* page = nullptr;
     std::function<void(std::any)> after;
     guard([&] {
-        AnalysisSettings& settings = getAnalysisSettings();
-        const std::string before = analysisSettingsToJson(settings).dump();
-        page = screens->triggersPage(settings.triggers);
-        after = [this, &settings, before](std::any) {
-            saveIfChanged(context(), before, analysisSettingsToJson(settings).dump(),
-                          [&settings] { return saveAnalysisSettings(settings); });
-        };
+        // The page edits a candidate; the shared settings take it once it is written.
+        auto settings = std::make_shared<AnalysisSettingsEdit>();
+        page = screens->triggersPage(settings->candidate().triggers);
+        after = [this, settings](std::any) { tellUnsaved(context(), settings->commit()); };
     });
     pushPending(page, std::move(after));
 }
@@ -451,21 +442,13 @@ void HomePage::showOptionsPage()
     Page* page = nullptr;
     std::function<void(std::any)> after;
     guard([&] {
-        PreferencesStore& preferences = getPreferences();
-        AnalysisSettings& settings = getAnalysisSettings();
-        const std::string preferencesBefore = preferences.toJson().dump();
-        const std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        page = screens->optionsPage(preferences, settings);
-        after = [this, &preferences, &settings, preferencesBefore, settingsBefore](std::any) {
-            // Each file on its own: a failed first save must not keep the second from being written.
-            guard([&] {
-                saveIfChanged(context(), preferencesBefore, preferences.toJson().dump(),
-                              [&preferences] { return savePreferences(preferences); });
-            });
-            guard([&] {
-                saveIfChanged(context(), settingsBefore, analysisSettingsToJson(settings).dump(),
-                              [&settings] { return saveAnalysisSettings(settings); });
-            });
+        auto preferences = std::make_shared<PreferencesEdit>();
+        auto settings = std::make_shared<AnalysisSettingsEdit>();
+        page = screens->optionsPage(preferences->candidate(), settings->candidate());
+        // Each file on its own: a failed first save must not keep the second from being written.
+        after = [this, preferences, settings](std::any) {
+            tellUnsaved(context(), preferences->commit());
+            tellUnsaved(context(), settings->commit());
         };
     });
     pushPending(page, std::move(after));

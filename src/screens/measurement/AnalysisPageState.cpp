@@ -18,17 +18,6 @@ namespace sonvarex::ui {
 
 namespace {
 
-// Writes a settings file only when the page changed something: a save of untouched values over a file that
-// could not be read completely would lose what it still holds. A failed write raises its failure.
-template <class Save>
-void saveIfChanged(const std::string& before, const std::string& after, Save save)
-{
-    if (before == after)
-        return;
-    if (const WriteOutcome written = save(); !written)
-        throw written.failure();
-}
-
 std::string settingsNotSavedText(const AppLocalizations& l, const std::exception& failure)
 {
     return failureText(l, localized(l, "The settings could not be saved", "设置无法保存"),
@@ -295,24 +284,14 @@ void AnalysisPageState::handleSensorLost()
     notify();
 }
 
-void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const std::string& settingsBefore)
+void AnalysisPageState::afterOptions(PreferencesEdit& preferences, AnalysisSettingsEdit& settings)
 {
     // Another rate, frame or unit makes other rows and levels.
     dropSpectrogram();
     // Each file on its own: a failed first save must not keep the second from being written.
-    try {
-        PreferencesStore& shared = getPreferences();
-        saveIfChanged(preferencesBefore, shared.toJson().dump(), [&] { return savePreferences(shared); });
-    } catch (const std::exception& e) {
-        report(settingsNotSavedText(texts(), e));
-    }
-    AnalysisSettings& settings = getAnalysisSettings();
-    try {
-        saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
-                      [&] { return saveAnalysisSettings(settings); });
-    } catch (const std::exception& e) {
-        report(settingsNotSavedText(texts(), e));
-    }
+    for (const WriteOutcome& written : {preferences.commit(), settings.commit()})
+        if (!written)
+            report(settingsNotSavedText(texts(), written.failure()));
     // The acoustic playback page plays again; the vibration playback page stays stopped.
     if (live_ || kind_ == AnalysisKind::acoustic)
         startAnalysis();
@@ -320,15 +299,10 @@ void AnalysisPageState::afterOptions(const std::string& preferencesBefore, const
         buildValueList();
 }
 
-void AnalysisPageState::afterTriggers(const std::string& settingsBefore)
+void AnalysisPageState::afterTriggers(AnalysisSettingsEdit& settings)
 {
-    AnalysisSettings& settings = getAnalysisSettings();
-    try {
-        saveIfChanged(settingsBefore, analysisSettingsToJson(settings).dump(),
-                      [&] { return saveAnalysisSettings(settings); });
-    } catch (const std::exception& e) {
-        report(settingsNotSavedText(texts(), e));
-    }
+    if (const WriteOutcome written = settings.commit(); !written)
+        report(settingsNotSavedText(texts(), written.failure()));
     if (live_)
         startAnalysis();
 }

@@ -20,6 +20,7 @@
 #include "engine/record/Recorder.h"
 #include "model/UiContext.h"
 #include "screens/measurement/ValueLists.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
 
@@ -129,10 +130,10 @@ public:
     void startAnalysis();
     void stopAnalysis();
     void handleSensorLost();
-    // After the Options page (options) or the Triggers page closed: saves what it edited, then restarts
-    // as the page kind does. Call stopAnalysis before pushing the page.
-    void afterOptions(const std::string& preferencesBefore, const std::string& settingsBefore);
-    void afterTriggers(const std::string& settingsBefore);
+    // After the Options page (options) or the Triggers page closed: commits the edits it made (a failure is told
+    // and leaves the shared settings), then restarts as the page kind does. Call stopAnalysis before pushing the page.
+    void afterOptions(PreferencesEdit& preferences, AnalysisSettingsEdit& settings);
+    void afterTriggers(AnalysisSettingsEdit& settings);
     void close();
 
     // The value list of the page kind from the shared settings and preferences.

@@ -505,15 +505,11 @@ void AnalysisPage::openAnalysisOptions()
     if (!links.optionsPage)
         return;
     visitSettingsPage([this]() -> SettingsVisit {
-        PreferencesStore& preferences = getPreferences();
-        AnalysisSettings& settings = getAnalysisSettings();
-        std::string preferencesBefore = preferences.toJson().dump();
-        std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        return {links.optionsPage(preferences, settings),
-                [preferencesBefore = std::move(preferencesBefore),
-                 settingsBefore = std::move(settingsBefore)](AnalysisPageState& state) {
-                    state.afterOptions(preferencesBefore, settingsBefore);
-                }};
+        // The page edits candidates; the shared settings take them once they are written.
+        auto preferences = std::make_shared<PreferencesEdit>();
+        auto settings = std::make_shared<AnalysisSettingsEdit>();
+        return {links.optionsPage(preferences->candidate(), settings->candidate()),
+                [preferences, settings](AnalysisPageState& state) { state.afterOptions(*preferences, *settings); }};
     });
 }
 
@@ -522,12 +518,9 @@ void AnalysisPage::openTriggers()
     if (!links.triggersPage || state_->kind() != AnalysisKind::vibration)
         return;
     visitSettingsPage([this]() -> SettingsVisit {
-        AnalysisSettings& settings = getAnalysisSettings();
-        std::string settingsBefore = analysisSettingsToJson(settings).dump();
-        return {links.triggersPage(settings.triggers),
-                [settingsBefore = std::move(settingsBefore)](AnalysisPageState& state) {
-                    state.afterTriggers(settingsBefore);
-                }};
+        auto settings = std::make_shared<AnalysisSettingsEdit>();
+        return {links.triggersPage(settings->candidate().triggers),
+                [settings](AnalysisPageState& state) { state.afterTriggers(*settings); }};
     });
 }
 
@@ -545,6 +538,8 @@ void AnalysisPage::visitSettingsPage(const std::function<SettingsVisit()>& open)
         if (!visit.page)
             return;
         away = true;
+        // The page refers to what back holds (the candidates it edits) until it is deleted, after the save.
+        QObject::connect(visit.page, &QObject::destroyed, [kept = visit.back] {});
         navigator()->push(visit.page, [self, back = std::move(visit.back)](std::any) {
             if (!self)
                 return;

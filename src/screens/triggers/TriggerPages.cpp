@@ -14,6 +14,7 @@
 #include "forms/FloatingActionButton.h"
 #include "forms/FormRows.h"
 #include "forms/PageScroll.h"
+#include "forms/TextInputDialog.h"
 #include "forms/TappableRow.h"
 #include "model/EnumerationLabels.h"
 #include "model/NumberText.h"
@@ -189,44 +190,35 @@ void TriggerEditPage::rebuild()
             changed();
         },
         {}, rows));
+    // A number row asks through the dialog, whose hint states the limits; the state takes the text or says why not,
+    // and a refused text leaves the value as it was.
+    using Enter = std::string (*)(SlopeTrigger&, const AppLocalizations&, const std::string&);
+    QPointer<TriggerEditPage> self(this);
+    const auto numberRow = [&](const QString& label, const QString& value, const NumberInputSpec& spec, Enter enter) {
+        return new LabelValueRow(
+            label, value,
+            [self, &t, label, value, spec, enter, changed] {
+                const auto text = showTextInputDialog(self, self->localizations(), label, value, spec);
+                if (!self || !text)
+                    return;
+                const std::string refusal = enter(t, self->localizations(), toStdString(*text));
+                if (refusal.empty())
+                    changed();
+                else
+                    showMessage(self->context(), refusal);
+            },
+            {}, rows);
+    };
     const NumberInputSpec decimal{false, true, std::nullopt, std::nullopt};
-    list->addWidget(new TextValueRow(
-        l, localizedText(l, "Threshold", "阈值"), toQString(realText(t.threshold)),
-        [&t, changed](const NumberInputValue& value) {
-            if (const auto* number = std::get_if<double>(&value)) {
-                t.threshold = *number;
-                changed();
-            }
-        },
-        decimal, rows));
-    list->addWidget(new TextValueRow(
-        l, localizedText(l, "Hysteresis", "迟滞"), toQString(realText(t.hysteresis)),
-        [&t, changed](const NumberInputValue& value) {
-            if (const auto* number = std::get_if<double>(&value)) {
-                t.hysteresis = *number;
-                changed();
-            }
-        },
-        decimal, rows));
-    list->addWidget(new TextValueRow(
-        l, localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)") + QStringLiteral(" (ms)"),
-        QString::number(t.delay),
-        [&t, changed](const NumberInputValue& value) {
-            if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                setTriggerDelay(t, *number);
-                changed();
-            }
-        },
-        NumberInputSpec{true, false, minTriggerDelay, maxTriggerDelay}, rows));
-    list->addWidget(new TextValueRow(
-        l, localizedText(l, "Holding", "保持") + QStringLiteral(" (ms)"), QString::number(t.holding),
-        [&t, changed](const NumberInputValue& value) {
-            if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                setTriggerHolding(t, *number);
-                changed();
-            }
-        },
-        NumberInputSpec{true, false, minTriggerHolding, maxTriggerHolding}, rows));
+    list->addWidget(numberRow(localizedText(l, "Threshold", "阈值"), toQString(realText(t.threshold)), decimal,
+                              enterTriggerThreshold));
+    list->addWidget(numberRow(localizedText(l, "Hysteresis", "迟滞"), toQString(realText(t.hysteresis)), decimal,
+                              enterTriggerHysteresis));
+    list->addWidget(numberRow(localizedText(l, "Delay(Backward:-, Forward:+)", "延迟(向左:-, 向右:+)") +
+                                  QStringLiteral(" (ms)"),
+                              QString::number(t.delay), triggerDelaySpec(), enterTriggerDelay));
+    list->addWidget(numberRow(localizedText(l, "Holding", "保持") + QStringLiteral(" (ms)"), QString::number(t.holding),
+                              triggerHoldingSpec(), enterTriggerHolding));
     list->addStretch();
     // The rows stay where the user scrolled them: the row just changed is the one in sight.
     replaceScrollContent(scroll, rows);

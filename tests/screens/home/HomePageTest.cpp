@@ -20,12 +20,14 @@
 #include "screens/measurement/SensorStatusHeader.h"
 #include "screens/options/OptionsPage.h"
 #include "support/ConsoleCapture.h"
+#include "support/StoreWriteFailure.h"
 #include "ui/PageNavigator.h"
 #include "engine/device/FakeDevicePlatform.h"
 #include "engine/record/RecordFileBytes.h"
 #include "screens/records/RecordsListState.h"
 #include "screens/records/RecordsTestSupport.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -60,11 +62,16 @@ protected:
             sensorsPageTransducers = std::move(transducers);
             return open("sensors", nullptr);
         };
-        screens.triggersPage = [this](TriggerList&) { return open("triggers", nullptr); };
+        screens.triggersPage = [this](TriggerList& triggers) {
+            triggersShown = &triggers;
+            return open("triggers", nullptr);
+        };
         screens.calibrationSchedulesPage = [this](const SensorPtr&) { return open("schedules", nullptr); };
         screens.sensorEditPage = [this](const SensorPtr& sensor, SensorStore&) { return open("sensor editor", sensor); };
         // The real Options page: its saves are the home page's to make.
-        screens.optionsPage = [](PreferencesStore& preferences, AnalysisSettings& settings) {
+        screens.optionsPage = [this](PreferencesStore& preferences, AnalysisSettings& settings) {
+            preferencesShown = &preferences;
+            settingsShown = &settings;
             return new OptionsPage(preferences, settings);
         };
         screens.aboutPage = [this] { return open("about", nullptr); };
@@ -107,6 +114,10 @@ protected:
     std::vector<SensorPtr> openedFor;
     std::vector<bool> runInputs;
     std::shared_ptr<TransducerStore> sensorsPageTransducers;
+    // What the settings pages were given to edit.
+    TriggerList* triggersShown = nullptr;
+    PreferencesStore* preferencesShown = nullptr;
+    AnalysisSettings* settingsShown = nullptr;
 };
 
 // A recording that a run which died left behind is listed at the start, and a dialog after the start-up sensor
@@ -517,7 +528,7 @@ TEST_F(HomePageTest, OptionsClosedUntouchedWriteNoFileAndAChangeWritesOnlyItsFil
     EXPECT_FALSE(folder.exists("analysis.json"));
 
     home->showOptionsPage();
-    getPreferences().setDigits(6);
+    preferencesShown->setDigits(6);
     closeTop();
     EXPECT_NE(folder.read("preference.json").find("\"digits\":6"), std::string::npos);
     EXPECT_FALSE(folder.exists("analysis.json"));
@@ -529,7 +540,7 @@ TEST_F(HomePageTest, TriggersPageSavesTheAnalysisSettingsOnlyWhenItChangedThem)
     closeTop();
     EXPECT_FALSE(folder.exists("analysis.json"));
     home->showTriggersPage();
-    getAnalysisSettings().scopeLen = 2.0;
+    triggersShown->nextId = 2;
     closeTop();
     EXPECT_TRUE(folder.exists("analysis.json"));
 }
@@ -543,8 +554,8 @@ TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"preference.json", [this] { home->showOptionsPage(); }, [] { getPreferences().setDigits(7); }},
-        {"analysis.json", [this] { home->showTriggersPage(); }, [] { getAnalysisSettings().scopeLen = 3.0; }},
+        {"preference.json", [this] { home->showOptionsPage(); }, [this] { preferencesShown->setDigits(7); }},
+        {"analysis.json", [this] { home->showTriggersPage(); }, [this] { triggersShown->nextId = 5; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -557,6 +568,64 @@ TEST_F(HomePageTest, SettingsThatCannotBeSavedTellTheirCause)
         EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The settings could not be saved: a folder stands where the file belongs."));
         std::filesystem::remove(folder.file(c.file));
     }
+}
+
+// A trigger added and an Options value changed while the data folder cannot be written are told as not saved and
+// leave the shared settings and both files as they were: the Options page opened again shows the stored values,
+// and later saves of other values write nothing of them.
+TEST_F(HomePageTest, SettingsEditsThatCannotBeSavedLeaveTheSettingsAndTheFilesAsTheyWere)
+{
+    ASSERT_TRUE(saveAnalysisSettings(getAnalysisSettings()));
+    ASSERT_TRUE(savePreferences(getPreferences()));
+    const Json analysisStored = decodeJson(folder.read("analysis.json"));
+    const Json preferencesStored = decodeJson(folder.read("preference.json"));
+    const auto documents = folder.documents();
+    testing::makeStoreWritesFail(folder);
+    const QString notSaved = QStringLiteral("The settings could not be saved: ");
+
+    home->showTriggersPage();
+    ASSERT_TRUE(triggersShown);
+    triggersShown->triggers.push_back(std::make_shared<SlopeTrigger>(triggersShown->nextId++));
+    closeTop();
+    EXPECT_TRUE(navigator.snackBarText().startsWith(notSaved)) << navigator.snackBarText().toStdString();
+    EXPECT_TRUE(getAnalysisSettings().triggers.triggers.empty());
+    EXPECT_EQ(getAnalysisSettings().triggers.nextId, 1);
+
+    home->showOptionsPage();
+    ASSERT_TRUE(preferencesShown && settingsShown);
+    preferencesShown->setDigits(7);
+    settingsShown->lines = 4096;
+    closeTop();
+    EXPECT_TRUE(navigator.snackBarText().startsWith(notSaved)) << navigator.snackBarText().toStdString();
+    EXPECT_EQ(getPreferences().digits, 4);
+    EXPECT_EQ(getPreferences().formatValue(1.0 / 3.0), "0.3333");
+    EXPECT_EQ(getAnalysisSettings().lines, 32768);
+    EXPECT_EQ(decodeJson(readTextFile(analysisSettingsPath())), analysisStored);
+    EXPECT_EQ(decodeJson(readTextFile(preferencesPath())), preferencesStored);
+
+    // Writes work again: a scope length and the brief mode changed on the Options page.
+    setDocumentsLookup([documents]() -> std::optional<std::filesystem::path> { return documents; });
+    home->showOptionsPage();
+    auto* page = dynamic_cast<OptionsPage*>(navigator.top());
+    ASSERT_TRUE(page);
+    processEventsFor(5);
+    const auto rowTexts = [page](OptionRowId id) {
+        QStringList texts;
+        for (const auto* label : page->rowWidget(id)->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(rowTexts(OptionRowId::effectDigits).contains(QStringLiteral("4"))) << "the stored value again";
+    EXPECT_TRUE(rowTexts(OptionRowId::lines).contains(QStringLiteral("32768")));
+    settingsShown->scopeLen = 2.0;
+    preferencesShown->showValuesSmall = false;
+    closeTop();
+    Json analysisExpected = analysisStored;
+    analysisExpected["scopeLen"] = 2.0;
+    Json preferencesExpected = preferencesStored;
+    preferencesExpected["showValuesSmall"] = false;
+    EXPECT_EQ(decodeJson(folder.read("analysis.json")), analysisExpected) << folder.read("analysis.json");
+    EXPECT_EQ(decodeJson(folder.read("preference.json")), preferencesExpected) << folder.read("preference.json");
 }
 
 TEST_F(HomePageTest, DrawerEntriesOpenTheirPagesAndTheGuide)

@@ -23,6 +23,7 @@
 #include "simulated/SimulatedDevicePlugin.h"
 #include "screens/measurement/LivePageFixture.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/AppSession.h"
@@ -144,9 +145,9 @@ TEST_F(AnalysisPagesTest, OptionsRestartsThePageFromTheNewSettings)
 {
     auto* page = open<VibrationLivePage>();
     const int layouts = page->layoutCount();
-    duringOptions = [] {
-        getAnalysisSettings().lines = 8192;
-        getPreferences().showChsSeparately = false;
+    duringOptions = [](PreferencesStore& preferences, AnalysisSettings& settings) {
+        settings.lines = 8192;
+        preferences.showChsSeparately = false;
     };
     page->openAnalysisOptions();
     processEventsFor(10);
@@ -167,6 +168,34 @@ TEST_F(AnalysisPagesTest, OptionsRestartsThePageFromTheNewSettings)
     run(1500ms);
     EXPECT_TRUE(page->panel()->cardTexts()[0].startsWith("RMS (g, g): "));
     getPreferences().showChsSeparately = true;
+}
+
+// Options and triggers edits that cannot be saved are told and leave the shared settings as they were: the page
+// runs again on the stored values.
+TEST_F(AnalysisPagesTest, SettingsEditsThatCannotBeSavedLeaveTheSharedSettings)
+{
+    auto* page = open<VibrationLivePage>();
+    testing::makeStoreWritesFail(folder);
+    duringOptions = [](PreferencesStore& preferences, AnalysisSettings& settings) {
+        settings.lines = 8192;
+        preferences.setDigits(7);
+    };
+    page->openAnalysisOptions();
+    processEventsFor(10);
+    closeTop();
+    EXPECT_TRUE(navigator.snackBarText().startsWith("The settings could not be saved: "))
+        << navigator.snackBarText().toStdString();
+    EXPECT_EQ(getAnalysisSettings().lines, 32768);
+    EXPECT_EQ(page->state().liveAnalysis()->settings.lines, 32768);
+    EXPECT_EQ(getPreferences().digits, 4);
+
+    duringTriggers = [](TriggerList& triggers) { triggers.triggers.push_back(std::make_shared<SlopeTrigger>(1)); };
+    page->openTriggers();
+    processEventsFor(10);
+    closeTop();
+    EXPECT_TRUE(navigator.snackBarText().startsWith("The settings could not be saved: "));
+    EXPECT_TRUE(getAnalysisSettings().triggers.triggers.empty());
+    EXPECT_FALSE(std::filesystem::exists(analysisSettingsPath()));
 }
 
 TEST_F(AnalysisPagesTest, TheAcousticPageStopsBeforeItOpensOptionsAndStartsAgainAfter)

@@ -38,15 +38,17 @@ protected:
         fakes.scheduler.runDue();
         sensor = session.deviceMonitor.devicesToSensors().front();
         session.deviceMonitor.selectDevice(sensor);
-        links.optionsPage = [this](PreferencesStore&, AnalysisSettings&) -> Page* {
+        links.optionsPage = [this](PreferencesStore& preferences, AnalysisSettings& settings) -> Page* {
             ++optionsOpened;
             samplingWhenAway = plugin->sampling();
             if (duringOptions)
-                duringOptions();
+                duringOptions(preferences, settings);
             return new testing::TitledPage(QStringLiteral("stand-in"));
         };
-        links.triggersPage = [this](TriggerList&) -> Page* {
+        links.triggersPage = [this](TriggerList& triggers) -> Page* {
             samplingWhenAway = plugin->sampling();
+            if (duringTriggers)
+                duringTriggers(triggers);
             return new testing::TitledPage(QStringLiteral("stand-in"));
         };
         navigator.setRoot(new testing::TitledPage(QStringLiteral("root")));
@@ -89,7 +91,9 @@ protected:
     SensorPtr sensor;
     int optionsOpened = 0;
     bool samplingWhenAway = true;
-    std::function<void()> duringOptions; // runs while the Options stand-in opens
+    // Run while the Options or the triggers stand-in opens, on what the page was given to edit.
+    std::function<void(PreferencesStore&, AnalysisSettings&)> duringOptions;
+    std::function<void(TriggerList&)> duringTriggers;
 };
 
 } // namespace sonvarex::ui

@@ -52,7 +52,9 @@ TEST_F(RecordControlPanelTest, ShowsTheStoredConditionsFromTheStartAndAfterEvery
     EXPECT_EQ(panel->stopSummaryButton()->text(), "Fix Length: 5 s");
 
     // Options may change the stored conditions; the recorder and the panel follow.
-    duringOptions = [] { getAnalysisSettings().recStopVib = newStopCondition(RecordStopConditionType::stopByUser); };
+    duringOptions = [](PreferencesStore&, AnalysisSettings& settings) {
+        settings.recStopVib = newStopCondition(RecordStopConditionType::stopByUser);
+    };
     page->openAnalysisOptions();
     processEventsFor(10);
     navigator.top()->finish();

@@ -1,4 +1,4 @@
-// The triggers list and editor: entry texts, adding and deleting with the next id, the bounded edits, and the
+// The triggers list and editor: entry texts, adding and deleting with the next id, the refused edits, and the
 // read-only view of a stored trigger that is not a slope trigger.
 #include <QApplication>
 #include <QLabel>
@@ -36,22 +36,72 @@ TEST(TriggerListItems, NameEachKind)
     EXPECT_TRUE(triggerListItem(Trigger(), triggersEnglish).subtitle.empty());
 }
 
-TEST(TriggerEdits, DelayAndHoldingStayWithinTheirBounds)
+// Every text the editor refuses, field by field: the trigger keeps its last good value and the reason says what
+// the field takes, in the page's language.
+TEST(TriggerEdits, RefusedTextsKeepTheLastGoodValueAndSayWhy)
 {
-    struct Case {
-        std::int64_t typed;
-        int delay;
-        int holding;
+    using Enter = std::string (*)(SlopeTrigger&, const AppLocalizations&, const std::string&);
+    struct Field {
+        const char* name;
+        Enter enter;
+        double (*value)(const SlopeTrigger&);
+        const char* good; // taken first
+        double goodValue;
+        std::vector<const char*> refused;
+        const char* english;
+        const char* chinese;
     };
-    const Case cases[] = {
-        {-5000, -4000, 0}, {40000, 30000, 30000}, {-1, -1, 0}, {250, 250, 250}, {std::int64_t{1} << 40, 30000, 30000}};
-    for (const auto& c : cases) {
+    const Field fields[] = {
+        {"threshold", enterTriggerThreshold, [](const SlopeTrigger& t) { return t.threshold; }, "-2.5", -2.5,
+         {"abc", "", "  ", "1,5", "inf", "nan", "0x10"},
+         "The threshold must be a number.", "阈值必须是数字。"},
+        {"hysteresis", enterTriggerHysteresis, [](const SlopeTrigger& t) { return t.hysteresis; }, "1e-3", 0.001,
+         {"abc", "", "0.1.2", "-inf"},
+         "The hysteresis must be a number.", "迟滞必须是数字。"},
+        {"delay", enterTriggerDelay, [](const SlopeTrigger& t) { return double(t.delay); }, "-250", -250,
+         {"-5000", "-4001", "30001", "40000", "1e9", "abc", "", "2.5", "99999999999999999999"},
+         "The delay must be a whole number of ms from -4000 to 30000.", "延迟必须是 -4000 到 30000 之间的整数(ms)。"},
+        {"holding", enterTriggerHolding, [](const SlopeTrigger& t) { return double(t.holding); }, "250", 250,
+         {"-1", "30001", "1e9", "abc", "", "2.5"},
+         "The holding time must be a whole number of ms from 0 to 30000.",
+         "保持时间必须是 0 到 30000 之间的整数(ms)。"},
+    };
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
         SlopeTrigger trigger(1);
-        setTriggerDelay(trigger, c.typed);
-        setTriggerHolding(trigger, c.typed);
-        EXPECT_EQ(trigger.delay, c.delay) << c.typed;
-        EXPECT_EQ(trigger.holding, c.holding) << c.typed;
+        EXPECT_EQ(field.enter(trigger, triggersEnglish, field.good), "");
+        EXPECT_EQ(field.value(trigger), field.goodValue);
+        for (const char* text : field.refused) {
+            SCOPED_TRACE(std::string("typed \"") + text + "\"");
+            EXPECT_EQ(field.enter(trigger, triggersEnglish, text), field.english);
+            EXPECT_EQ(field.enter(trigger, AppLocalizations::chinese(), text), field.chinese);
+            EXPECT_EQ(field.value(trigger), field.goodValue);
+        }
     }
+}
+
+// The limits are the ones a stored trigger is read with, ends included, and the dialogs' hints state them.
+TEST(TriggerEdits, DelayAndHoldingTakeTheirLimitsAndTheHintsStateThem)
+{
+    SlopeTrigger trigger(1);
+    EXPECT_EQ(enterTriggerDelay(trigger, triggersEnglish, "-4000"), "");
+    EXPECT_EQ(trigger.delay, -4000);
+    EXPECT_EQ(enterTriggerDelay(trigger, triggersEnglish, " +30000 "), "");
+    EXPECT_EQ(trigger.delay, 30000);
+    EXPECT_EQ(enterTriggerHolding(trigger, triggersEnglish, "0"), "");
+    EXPECT_EQ(trigger.holding, 0);
+    EXPECT_EQ(enterTriggerHolding(trigger, triggersEnglish, "30000"), "");
+    EXPECT_EQ(trigger.holding, 30000);
+    EXPECT_EQ(rangeLabel(triggerDelaySpec()), "(-4000 ~ 30000)");
+    EXPECT_EQ(rangeLabel(triggerHoldingSpec()), "(0 ~ 30000)");
+
+    SlopeTrigger read(1);
+    Json stored = triggerToJson(trigger);
+    stored["delay"] = -4000;
+    stored["holding"] = 0;
+    EXPECT_NO_THROW(readSlopeTrigger(read, stored));
+    stored["delay"] = -4001;
+    EXPECT_THROW(readSlopeTrigger(read, stored), JsonReadError);
 }
 
 TEST(TriggerEdits, TheSlopePictureFollowsSlopeAndLanguage)
@@ -98,7 +148,10 @@ protected:
         ASSERT_TRUE(open);
         QWidget* caption = findByText(open, label);
         ASSERT_TRUE(caption) << label.toStdString();
-        onNextModal([text](QWidget* dialog) {
+        shownRange.clear();
+        onNextModal([this, text](QWidget* dialog) {
+            if (const auto* range = dialog->findChild<QLabel*>(QStringLiteral("rangeLabel")))
+                shownRange = range->text();
             dialog->findChild<QLineEdit*>()->setText(text);
             ASSERT_TRUE(clickButton(dialog, QStringLiteral("OK")));
         });
@@ -115,6 +168,7 @@ protected:
     }
 
     TriggerList list;
+    QString shownRange; // the hint of the last dialog that enter answered
     PageNavigator navigator{triggersEnglish};
     TriggersPage* page = nullptr;
 };
@@ -156,13 +210,20 @@ TEST_F(TriggersPageTest, ADeletedIdIsNotGivenAgain)
     EXPECT_EQ(ids().size(), 3u);
 }
 
-TEST_F(TriggersPageTest, TheEditorChangesTheTriggerInPlaceWithItsBounds)
+TEST_F(TriggersPageTest, TheEditorChangesTheTriggerInPlaceAndTellsWhyItRefusesAText)
 {
     page->addTrigger();
+    enter(QStringLiteral("Delay(Backward:-, Forward:+) (ms)"), QStringLiteral("-4000"));
+    EXPECT_EQ(shownRange, QStringLiteral("(-4000 ~ 30000)"));
     enter(QStringLiteral("Delay(Backward:-, Forward:+) (ms)"), QStringLiteral("-5000"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The delay must be a whole number of ms from -4000 to 30000."));
     enter(QStringLiteral("Holding (ms)"), QStringLiteral("-1"));
+    EXPECT_EQ(shownRange, QStringLiteral("(0 ~ 30000)"));
+    EXPECT_EQ(navigator.snackBarText(),
+              QStringLiteral("The holding time must be a whole number of ms from 0 to 30000."));
     enter(QStringLiteral("Threshold"), QStringLiteral("2.5"));
     enter(QStringLiteral("Hysteresis"), QStringLiteral("abc"));
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The hysteresis must be a number."));
     enter(QStringLiteral("Name"), QStringLiteral("Impact"));
     EXPECT_EQ(editor()->title(), QStringLiteral("Impact"));
     enter(QStringLiteral("Name"), QString());
@@ -172,12 +233,32 @@ TEST_F(TriggersPageTest, TheEditorChangesTheTriggerInPlaceWithItsBounds)
     ASSERT_EQ(list.triggers.size(), 1u);
     const auto& t = static_cast<const SlopeTrigger&>(*list.triggers[0]);
     EXPECT_EQ(t.delay, -4000);
-    EXPECT_EQ(t.holding, 0);
+    EXPECT_EQ(t.holding, 1000);
     EXPECT_EQ(t.threshold, 2.5);
     EXPECT_EQ(t.hysteresis, 0.2);
     // The list shows the edits once the editor is back.
     EXPECT_TRUE(findByText(page, QStringLiteral("Positive Slope, Threshold: 2.5, Hysteresis: 0.2, Delay: -4000 ms, "
-                                                "Holding: 0 ms")));
+                                                "Holding: 1000 ms")));
+}
+
+TEST(TriggerEditorInChinese, TellsARefusalInChinese)
+{
+    PageNavigator navigator{AppLocalizations::chinese()};
+    navigator.resize(480, 800);
+    navigator.setRoot(new testing::TitledPage(QStringLiteral("Home")));
+    auto trigger = std::make_shared<SlopeTrigger>(1);
+    navigator.push(new TriggerEditPage(trigger));
+    QApplication::processEvents();
+    QWidget* caption = findByText(navigator.top(), QStringLiteral("保持 (ms)"));
+    ASSERT_TRUE(caption);
+    onNextModal([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("1e9"));
+        ASSERT_TRUE(clickButton(dialog, QStringLiteral("确定")));
+    });
+    qobject_cast<TappableRow*>(caption->parentWidget())->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.snackBarText(), QStringLiteral("保持时间必须是 0 到 30000 之间的整数(ms)。"));
+    EXPECT_EQ(trigger->holding, 1000);
 }
 
 TEST_F(TriggersPageTest, AnEditKeepsTheEditorScrolledWhereItWas)
