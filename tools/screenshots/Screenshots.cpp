@@ -357,14 +357,19 @@ int main(int argc, char** argv)
                         original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                     }
                     { std::ofstream(sensorsFile, std::ios::binary) << R"({"nextId":3,"sensors":["{)"; }
-                    {
-                        RootApp damaged(*localizations, services, defaultScreenFactory(services));
-                        damaged.resize(size);
-                        damaged.show();
-                        settle(300);
-                        failures += !grab(damaged, size, name("home-unreadable-catalogue"));
-                        damaged.hide();
-                    }
+                    // Told in a dialog after the start, which waits for its OK: drawn over this window, which
+                    // the other one covers exactly (its home page starts at once, before a dialog could be
+                    // watched for on it).
+                    failures += !grabWithDialog(
+                        window, size, name("home-unreadable-catalogue"),
+                        [&] {
+                            RootApp damaged(*localizations, services, defaultScreenFactory(services));
+                            damaged.setGeometry(window.geometry());
+                            damaged.show();
+                            settle(300);
+                            damaged.hide();
+                        },
+                        true, QStringLiteral("unreadFiles"));
                     if (existed)
                         std::ofstream(sensorsFile, std::ios::binary) << original;
                     else

@@ -134,45 +134,46 @@ QString HomePage::title() const
 void HomePage::started()
 {
     buildView();
-    // Recordings that a run which died left behind are listed now, before anything may open the records list.
-    RecordRecovery recovery;
-    guard([&] { recovery = adoptInterruptedRecordings(recordStore()); });
-    tellAtStart();
+    // Read before the sensor choice, which merges the stored sensors; told after it, which may ask in a dialog of
+    // its own: a notice under that dialog goes unread.
+    const std::vector<StartNotice> notices = readAtStart();
     QPointer<HomePage> self(this);
     header_->start();
-    // After the sensor choice, which may ask in a dialog of its own: the user reads which records came back.
     if (self)
-        tellRecovered(recovery);
+        tellAtStart(notices);
 }
 
-void HomePage::tellRecovered(const RecordRecovery& recovery)
+std::vector<StartNotice> HomePage::readAtStart()
 {
-    const auto notice = recoveredRecordingsNotice(recovery, localizations());
-    if (!notice)
-        return;
-    FormDialog dialog(this, toQString(notice->title), 440);
-    dialog.widget()->setObjectName(QStringLiteral("recoveredRecordings"));
-    auto* text = new QLabel(toQString(notice->text), dialog.widget());
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dialog.body()->addWidget(text);
-    dialog.addButton(localizedText(localizations(), "OK", "确定"), [&dialog] { dialog.accept(); }, true);
-    dialog.exec();
-}
-
-void HomePage::tellAtStart()
-{
-    std::string catalogue;
-    if (const auto folder = unwritableDataFolder()) {
-        catalogue = unwritableFolderMessage(*folder, localizations());
-    } else {
-        std::vector<UnreadCatalogueFile> unread;
+    const auto unwritable = unwritableDataFolder();
+    std::vector<UnreadCatalogueFile> unread;
+    RecordRecovery recovery;
+    // A folder that cannot be written can neither finish a recording nor list it: they wait for a start that
+    // can, and the notice of the folder says why.
+    if (!unwritable) {
+        // Listed now, before anything may open the records list.
+        guard([&] { recovery = adoptInterruptedRecordings(recordStore()); });
         guard([&] { unread = readCatalogueAtStart(session.sensorStore); });
-        catalogue = unreadFilesMessage(unread, localizations());
     }
-    // Longer than a short message, as the user has to find the copy afterwards.
-    if (!catalogue.empty())
-        context().showSnackBar(catalogue, std::chrono::seconds(12));
+    return startNotices(unwritable, unread, recovery, localizations());
+}
+
+void HomePage::tellAtStart(const std::vector<StartNotice>& notices)
+{
+    QPointer<HomePage> self(this);
+    for (const StartNotice& notice : notices) {
+        if (!self)
+            return;
+        // No timer: the user has to find the copies and the records afterwards, so the notice waits for its OK.
+        FormDialog dialog(this, toQString(notice.title), 440);
+        dialog.widget()->setObjectName(toQString(notice.name));
+        auto* text = new QLabel(toQString(notice.text), dialog.widget());
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dialog.body()->addWidget(text);
+        dialog.addButton(localizedText(localizations(), "OK", "确定"), [&dialog] { dialog.accept(); }, true);
+        dialog.exec();
+    }
 }
 
 void HomePage::closing()

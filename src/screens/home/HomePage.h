@@ -69,12 +69,11 @@ public:
 
 private:
     void buildView();
-    // Says once what the start found: whether the data folder cannot be written, or else which catalogue files
-    // could not be read and where each was kept.
-    void tellAtStart();
-    // The recordings the start recovered, each named with its start and length, in a dialog that stays until
-    // the user has read it; also why the records list could not be written.
-    void tellRecovered(const RecordRecovery& recovery);
+    // Recovers the recordings a run that died left behind and reads the data folder's files (each that does not
+    // read whole is kept at once); what the start has to tell of them.
+    std::vector<StartNotice> readAtStart();
+    // Each notice in a dialog of its own that stays until the user closes it.
+    void tellAtStart(const std::vector<StartNotice>& notices);
     // A tile that needs a sensor, tapped with none: whether the user takes the simulated sensors instead.
     bool askTrySimulatedSensors();
     void afterCalibrationSetup(std::any result, const SensorPtr& sensor, std::function<void()> finished);

@@ -8,8 +8,7 @@
 
 namespace sonvarex::ui {
 
-std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordRecovery& recovery,
-                                                                   const AppLocalizations& l)
+std::optional<StartNotice> recoveredRecordingsNotice(const RecordRecovery& recovery, const AppLocalizations& l)
 {
     const std::size_t n = recovery.adopted.size();
     if (n == 0)
@@ -31,7 +30,8 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
     };
     const std::size_t stopped = recovery.stoppedCleanly.size();
     const std::size_t interrupted = n - stopped;
-    RecoveredRecordingsNotice notice;
+    StartNotice notice;
+    notice.name = "recoveredRecordings";
     notice.title = interrupted > 0 ? text("Interrupted recordings", "中断的录制")
                                    : text("Recordings listed at this start", "本次启动时列出的录制");
     if (interrupted > 0) {
@@ -65,6 +65,23 @@ std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordR
                                : " Their files stay in the records folder and are listed at the next start.",
                         "文件仍保留在记录文件夹中，下次启动时将列出。");
     return notice;
+}
+
+std::vector<StartNotice> startNotices(const std::optional<UnwritableDataFolder>& unwritable,
+                                      const std::vector<UnreadCatalogueFile>& unread, const RecordRecovery& recovery,
+                                      const AppLocalizations& l)
+{
+    std::vector<StartNotice> notices;
+    if (unwritable)
+        notices.push_back({"unwritableDataFolder",
+                           std::string(localized(l, "The data folder cannot be written", "数据文件夹无法写入")),
+                           unwritableFolderMessage(*unwritable, l)});
+    else if (!unread.empty())
+        notices.push_back({"unreadFiles", std::string(localized(l, "Damaged files", "已损坏的文件")),
+                           unreadFilesMessage(unread, l)});
+    if (auto recovered = recoveredRecordingsNotice(recovery, l))
+        notices.push_back(std::move(*recovered));
+    return notices;
 }
 
 std::string unwritableFolderMessage(const UnwritableDataFolder& unwritable, const AppLocalizations& localizations)

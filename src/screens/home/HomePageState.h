@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/device/DeviceMonitor.h"
 #include "engine/record/RecordRecovery.h"
@@ -28,15 +29,23 @@ std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, c
 // Documents folder at all).
 std::string unwritableFolderMessage(const UnwritableDataFolder& unwritable, const AppLocalizations& localizations);
 
-// What the user reads after the start-up sensor choice of the recordings that a run which died left behind:
-// each record with its start and length, and why the records list could not be written when it could not.
-struct RecoveredRecordingsNotice {
+// What the user reads after the start-up sensor choice, in a dialog that stays until it is closed.
+struct StartNotice {
+    std::string name; // the dialog's object name
     std::string title;
     std::string text;
 };
-// None when nothing was recovered.
-std::optional<RecoveredRecordingsNotice> recoveredRecordingsNotice(const RecordRecovery& recovery,
-                                                                   const AppLocalizations& localizations);
+
+// The notice of the recordings that a run which died left behind: each record with its start and length, and
+// why the records list could not be written when it could not. None when nothing was recovered.
+std::optional<StartNotice> recoveredRecordingsNotice(const RecordRecovery& recovery,
+                                                     const AppLocalizations& localizations);
+
+// Everything the start has to tell, in the order told: the data folder that cannot be written, or else the files
+// that did not read whole; then the recordings recovered. Empty when all is well.
+std::vector<StartNotice> startNotices(const std::optional<UnwritableDataFolder>& unwritable,
+                                      const std::vector<UnreadCatalogueFile>& unread, const RecordRecovery& recovery,
+                                      const AppLocalizations& localizations);
 
 class HomePageState {
 public:

@@ -37,6 +37,11 @@ void SensorStatusListener::onDevicesChanged()
         header->askWhenBack = true;
         return;
     }
+    // Without a current sensor the monitor tells every re-scan, also the one after the last device went, and a
+    // question that waited for the user may be older than the devices: nothing is found without a device now.
+    std::vector<SensorPtr> sensors;
+    if (!header->listDevices(sensors) || sensors.empty())
+        return;
     prompting = true;
     const bool use = header->askUseSensorsFound();
     prompting = false;

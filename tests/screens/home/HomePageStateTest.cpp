@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "engine/ManualScheduler.h"
 #include "engine/record/RecordFiles.h"
@@ -307,6 +308,58 @@ TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
     for (const Case& c : cases) {
         EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::english()), c.english);
         EXPECT_EQ(unwritableFolderMessage(c.folder, AppLocalizations::chinese()), c.chinese);
+    }
+}
+
+// One flow of notices at start: the data folder's first (a folder that cannot be written says it all, the files
+// are not read then), the recordings after it, each with its own dialog name and title in the page's language.
+TEST(StartNotices, TellTheDataFolderFirstAndTheRecoveredRecordingsAfter)
+{
+    const std::vector<UnreadCatalogueFile> unread = {{"preference.json", "/data/preference.json.bad", true, false}};
+    const UnwritableDataFolder blocked{"/media/ro/sonvarex", CausedError("Read-only file system", EROFS)};
+    auto info = std::make_shared<RecordInfo>();
+    info->name = "Record 1";
+    info->start = {2026, 12, 17, 8, 0, 0, 0, 0};
+    info->stop = info->start;
+    RecordRecovery recovery;
+    recovery.adopted = {info};
+    struct Case {
+        const char* what;
+        std::optional<UnwritableDataFolder> unwritable;
+        std::vector<UnreadCatalogueFile> unread;
+        RecordRecovery recovery;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"all well", std::nullopt, {}, {}, {}},
+        {"a damaged file", std::nullopt, unread, {}, {"unreadFiles"}},
+        {"a recording", std::nullopt, {}, recovery, {"recoveredRecordings"}},
+        {"both", std::nullopt, unread, recovery, {"unreadFiles", "recoveredRecordings"}},
+        {"an unwritable folder", blocked, unread, {}, {"unwritableDataFolder"}},
+    };
+    for (const Case& c : cases) {
+        for (const AppLocalizations* l : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+            const bool english = l == &AppLocalizations::english();
+            SCOPED_TRACE(std::string(c.what) + (english ? " (en)" : " (zh)"));
+            const auto notices = startNotices(c.unwritable, c.unread, c.recovery, *l);
+            std::vector<std::string> names;
+            for (const StartNotice& notice : notices) {
+                names.push_back(notice.name);
+                const std::map<std::string, std::pair<std::string, std::string>> told = {
+                    {"unreadFiles", {"Damaged files", "已损坏的文件"}},
+                    {"unwritableDataFolder", {"The data folder cannot be written", "数据文件夹无法写入"}},
+                    {"recoveredRecordings", {"Interrupted recordings", "中断的录制"}},
+                };
+                EXPECT_EQ(notice.title, english ? told.at(notice.name).first : told.at(notice.name).second);
+            }
+            EXPECT_EQ(names, c.names);
+            if (!notices.empty() && notices.front().name == "unreadFiles") {
+                EXPECT_EQ(notices.front().text, unreadFilesMessage(c.unread, *l));
+            }
+            if (!notices.empty() && notices.front().name == "unwritableDataFolder") {
+                EXPECT_EQ(notices.front().text, unwritableFolderMessage(blocked, *l));
+            }
+        }
     }
 }
 

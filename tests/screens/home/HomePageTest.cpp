@@ -82,6 +82,34 @@ protected:
         processEventsFor(20); // the home page starts: the header selects the one device
     }
 
+    // A modal dialog as the user met it: its name, title and text, and whether it stayed open meanwhile.
+    struct Met {
+        std::string name;
+        QString title;
+        QString text;
+        bool stayed = false;
+    };
+    // Notes the next modal dialog and closes it: the start's notices with their OK, after events have run for
+    // a while (no timer may take a notice away), any other dialog (the sensor choice) dismissed.
+    void meetNextModal(std::vector<Met>& met, const AppLocalizations& language)
+    {
+        testing::onNextModal([&met, &language](QWidget* dialog) {
+            Met seen{dialog->objectName().toStdString(), dialog->windowTitle(), {}, false};
+            for (const auto* label : dialog->findChildren<QLabel*>())
+                seen.text += label->text() + "\n";
+            const bool notice = seen.name == "unreadFiles" || seen.name == "unwritableDataFolder" ||
+                                seen.name == "recoveredRecordings";
+            if (notice) {
+                processEventsFor(300);
+                seen.stayed = dialog->isVisible();
+                testing::clickButton(dialog, localizedText(language, "OK", "确定"));
+            } else {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+            met.push_back(seen);
+        });
+    }
+
     Page* open(const char* name, const SensorPtr& sensor)
     {
         opened.push_back(name);
@@ -207,6 +235,41 @@ TEST_F(HomePageTest, ARecoveredRecordingWhoseListCannotBeWrittenIsToldWithTheCau
     EXPECT_TRUE(text.contains("The records list could not be saved: the file is too large. Its file stays in the "
                               "records folder and is listed at the next start."))
         << text.toStdString();
+}
+
+// A damaged file and a recovered recording at a start with two sensors: the sensor choice first, then the
+// damaged file, then the recording, each in a dialog that waits for its OK, none under another, in both languages.
+TEST_F(HomePageTest, TheStartTellsADamagedFileAndARecoveredRecordingAfterTheSensorChoiceUntilClosed)
+{
+    platform->connect({accelerometer(), testing::otherAccelerometer()});
+    for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        const bool english = language == &AppLocalizations::english();
+        SCOPED_TRACE(english ? "en" : "zh");
+        std::filesystem::remove_all(folder.data());
+        resetSharedPreferences();
+        resetSharedAnalysisSettings();
+        folder.write("preference.json", R"({"digits":40,"wakelock":false})");
+        ASSERT_NO_FATAL_FAILURE(testing::leaveInterruptedRecording(RecordAppMode::Vibration, 800));
+        std::vector<Met> met;
+        for (int i = 0; i < 3; ++i)
+            meetNextModal(met, *language);
+        AppSession started{fakes.scheduler};
+        PageNavigator window{*language};
+        window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
+        ASSERT_TRUE(testing::waitUntil([&] { return met.size() == 3; }));
+        EXPECT_EQ(met[0].title, english ? "Please select a sensor: " : "请选择传感器:") << "the sensor choice first";
+        EXPECT_EQ(met[1].name, "unreadFiles");
+        EXPECT_EQ(met[2].name, "recoveredRecordings");
+        EXPECT_TRUE(met[1].stayed && met[2].stayed) << "each waits for its OK";
+        EXPECT_TRUE(met[1].text.contains(english ? "preference.json was read only in part; it was kept as "
+                                                   "preference.json.bad"
+                                                 : "preference.json 仅部分读取，已另存为 preference.json.bad"))
+            << met[1].text.toStdString();
+        EXPECT_TRUE(met[2].text.contains(english ? "1 interrupted recording was recovered:" : "已恢复 1 个中断的录制："))
+            << met[2].text.toStdString();
+        EXPECT_EQ(window.snackBarText(), "");
+        EXPECT_EQ(testing::pendingModalActions(), 0);
+    }
 }
 
 TEST_F(HomePageTest, TheHeaderMakesTheOnlyDeviceCurrentWhenTheHomePageShows)
@@ -384,15 +447,22 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
             folder.write(c.file, c.text);
             sonvarex::testing::ConsoleCapture console;
             {
+                std::vector<Met> met;
+                meetNextModal(met, *language);
                 AppSession started{fakes.scheduler};
                 PageNavigator window{*language};
                 window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
-                processEventsFor(20);
+                ASSERT_TRUE(testing::waitUntil([&] { return met.size() == 1; }));
                 std::string told = c.file + std::string(english ? c.english : c.chinese) + c.file + ".bad";
                 if (std::string(c.file) == "schedules.json")
                     told += english ? "; the built-in schedules stand in until the file is mended"
                                     : "；在该文件修复之前，由内置校准方案代替";
-                EXPECT_EQ(window.snackBarText().toStdString(), told);
+                EXPECT_EQ(met[0].name, "unreadFiles");
+                EXPECT_EQ(met[0].title, english ? "Damaged files" : "已损坏的文件");
+                EXPECT_TRUE(met[0].text.contains(QString::fromStdString(told))) << met[0].text.toStdString();
+                EXPECT_TRUE(met[0].stayed) << "the notice waits for its OK";
+                EXPECT_EQ(window.snackBarText(), "") << "no message that goes before it is read";
+                EXPECT_EQ(testing::pendingModalActions(), 0);
             }
             EXPECT_EQ(folder.read(std::string(c.file) + ".bad"), c.text);
             EXPECT_FALSE(folder.exists(std::string(c.file) + "-2.bad"));
@@ -411,20 +481,26 @@ TEST_F(HomePageTest, ADataFolderThatCannotBeWrittenIsToldOnceAtStart)
     resetSharedPreferences();
     sonvarex::testing::ConsoleCapture console;
     for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        const bool english = language == &AppLocalizations::english();
+        std::vector<Met> met;
+        meetNextModal(met, *language);
         AppSession started{fakes.scheduler};
         PageNavigator window{*language};
         window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
-        processEventsFor(20);
+        ASSERT_TRUE(testing::waitUntil([&] { return met.size() == 1; }));
         for (int tick = 0; tick < 16; ++tick)
             getPreferences();
         const std::string where = (blocked / "sonvarex").string();
-        EXPECT_EQ(window.snackBarText().toStdString(),
-                  language == &AppLocalizations::english()
-                      ? "The data folder " + where +
-                            " cannot be written (a file stands where a folder belongs): sensors, calibrations, "
-                            "settings and records will not be kept."
-                      : "数据文件夹 " + where +
-                            " 无法写入（应为文件夹的位置是一个文件）：传感器、校准、设置和记录都不会被保存。");
+        EXPECT_EQ(met[0].name, "unwritableDataFolder");
+        EXPECT_EQ(met[0].title, english ? "The data folder cannot be written" : "数据文件夹无法写入");
+        EXPECT_TRUE(met[0].stayed) << "the notice waits for its OK";
+        EXPECT_EQ(window.snackBarText(), "");
+        const std::string told =
+            english ? "The data folder " + where +
+                          " cannot be written (a file stands where a folder belongs): sensors, calibrations, "
+                          "settings and records will not be kept."
+                    : "数据文件夹 " + where + " 无法写入（应为文件夹的位置是一个文件）：传感器、校准、设置和记录都不会被保存。";
+        EXPECT_TRUE(met[0].text.contains(QString::fromStdString(told))) << met[0].text.toStdString();
     }
     EXPECT_EQ(console.count("cannot be written"), 2u) << "once a start: " << console.text();
     EXPECT_EQ(console.count("preference.json not read"), 1u) << "the shared preferences try once: " << console.text();

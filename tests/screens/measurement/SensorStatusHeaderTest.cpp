@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -305,6 +307,53 @@ TEST_F(SensorStatusHeaderTest, SensorsFoundPromptChoosesOnOkOnly)
     header->listener()->onDevicesChanged();
     ASSERT_TRUE(monitor.current);
     EXPECT_EQ(monitor.current->devId, "acc");
+}
+
+// Without a current sensor every re-scan tells the header that the devices changed, also the one after the last
+// device went: "Sensors found" is asked only while a device is there to be used, also when the question waited
+// for the user to come back to the header and the devices went meanwhile.
+TEST_F(SensorStatusHeaderTest, SensorsFoundIsNotAskedWithNothingPluggedIn)
+{
+    navigator.resize(640, 480);
+    navigator.show();
+    platform->connect({});
+    header->start();
+    // Each question the header asks is counted and cancelled; one it should not ask would not wait on a queue.
+    int asked = 0;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ++asked;
+            testing::clickButton(dialog, QStringLiteral("Cancel"));
+        }
+    });
+    answerer.start(5);
+    const auto event = [&](const char* what, std::vector<std::string> devices) {
+        platform->connect(std::move(devices));
+        platform->callSystem(what, "usb");
+        scheduler.advance(1000ms);
+        testing::processEventsFor(10);
+    };
+    event("devicePlugin", {accelerometer(), otherAccelerometer()});
+    EXPECT_EQ(asked, 1) << "two plugged in";
+    event("deviceRemoved", {accelerometer()});
+    EXPECT_EQ(asked, 2) << "one still there";
+    event("deviceRemoved", {});
+    EXPECT_EQ(asked, 2) << "nothing plugged in";
+    event("devicePlugin", {});
+    EXPECT_EQ(asked, 2) << "an event that brought nothing";
+
+    // The question waits for the page over the header; the device goes before the user is back.
+    auto* over = new testing::TitledPage(QStringLiteral("over"));
+    navigator.push(over);
+    testing::processEventsFor(5);
+    event("devicePlugin", {accelerometer()});
+    event("deviceRemoved", {});
+    EXPECT_EQ(asked, 2) << "nothing is asked over a page";
+    navigator.close(over);
+    testing::processEventsFor(20);
+    EXPECT_EQ(asked, 2) << "nothing to use once back";
+    EXPECT_FALSE(monitor.current);
 }
 
 TEST_F(SensorStatusHeaderTest, APulledSensorShowsDisconnectedAndTheQuestionWaitsForThePageOverTheHeader)
