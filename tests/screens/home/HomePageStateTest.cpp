@@ -315,7 +315,7 @@ TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
 // are not read then), the recordings after it, each with its own dialog name and title in the page's language.
 TEST(StartNotices, TellTheDataFolderFirstAndTheRecoveredRecordingsAfter)
 {
-    const std::vector<UnreadCatalogueFile> unread = {{"preference.json", "/data/preference.json.bad", true, false}};
+    const std::vector<UnreadCatalogueFile> unread = {{"preference.json", "/data/preference.json.bad", true, false, {}}};
     const UnwritableDataFolder blocked{"/media/ro/sonvarex", CausedError("Read-only file system", EROFS)};
     auto info = std::make_shared<RecordInfo>();
     info->name = "Record 1";
