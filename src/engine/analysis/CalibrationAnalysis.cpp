@@ -5,6 +5,7 @@
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -42,9 +43,20 @@ int calibrationSampleRate(const Sensor& sensor)
     return acquisitionSampleRate(sensor.device ? sensor.device->freqs : sensor.freqs, getPreferences().defSampleFreq);
 }
 
+double calibrationSpan(int rate)
+{
+    // The lines a start without decimation sets (RateRule::Fixed), at the rate it samples at.
+    return spectrumSpan(linesForRate(rate), rate);
+}
+
+double widestCalibrationSpan()
+{
+    return calibrationSpan(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()));
+}
+
 bool calibrationMeasures(double frequency, int rate)
 {
-    return frequency < measurableFrequencyLimit({rate});
+    return frequency <= calibrationSpan(rate);
 }
 
 std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate)

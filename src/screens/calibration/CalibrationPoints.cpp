@@ -2,7 +2,6 @@
 
 #include "charts/ChartSeries.h"
 #include "model/NumberText.h"
-#include "model/SampleRates.h"
 
 namespace sonvarex::ui {
 
@@ -77,8 +76,8 @@ std::string unmeasurablePointText(const AppLocalizations& l, double point, int r
             : std::string(localized(l, " Hz cannot be measured: the run samples at the sensor's rate of ",
                                     " Hz 无法测量：校准按传感器的采样率 "));
     return std::string(localized(l, "The point at ", "校准点 ")) + realText(point) + at + std::to_string(rate) +
-           std::string(localized(l, " Hz, which measures below ", " Hz 采样，只能测量低于 ")) +
-           realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz.", " Hz 的频率。"));
+           std::string(localized(l, " Hz, whose spectrum ends at ", " Hz 采样，频谱只到 ")) +
+           realText(calibrationSpan(rate)) + std::string(localized(l, " Hz.", " Hz。"));
 }
 
 } // namespace sonvarex::ui

@@ -6,16 +6,25 @@
 
 #include "engine/analysis/CalibrationAnalysis.h"
 #include "model/NumberText.h"
-#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
 
 namespace sonvarex::ui {
 
-NumberInputSpec scheduleFrequencySpec()
+namespace {
+
+// The span a run of the sensor has, or the widest any run has without one.
+double scheduleFrequencyLimit(const SensorPtr& sensor)
 {
-    return {false, true, 0.0001, measurableFrequencyLimit()};
+    return sensor ? calibrationSpan(calibrationSampleRate(*sensor)) : widestCalibrationSpan();
+}
+
+} // namespace
+
+NumberInputSpec scheduleFrequencySpec(const SensorPtr& sensor)
+{
+    return {false, true, 0.0001, scheduleFrequencyLimit(sensor)};
 }
 
 NumberInputSpec scheduleReferenceSpec()
@@ -41,14 +50,14 @@ std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency, c
             return "";
         return std::string(localized(l, "Not measurable with the current sensor: its run samples at ",
                                      "当前传感器无法测量：校准以 ")) +
-               std::to_string(rate) + std::string(localized(l, " Hz and measures below ", " Hz 采样，只能测量低于 ")) +
-               realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz", " Hz 的频率"));
+               std::to_string(rate) + std::string(localized(l, " Hz and measures up to ", " Hz 采样，只能测量不高于 ")) +
+               realText(scheduleFrequencyLimit(sensor)) + std::string(localized(l, " Hz", " Hz 的频率"));
     }
-    const double limit = measurableFrequencyLimit();
-    if (frequency < limit)
+    const double limit = scheduleFrequencyLimit(nullptr);
+    if (frequency <= limit)
         return "";
-    return std::string(localized(l, "Not measurable: no device rate measures ", "无法测量：没有设备的采样率能测量 ")) +
-           realText(limit) + std::string(localized(l, " Hz or above", " Hz 及以上的频率"));
+    return std::string(localized(l, "Not measurable: no device rate measures above ", "无法测量：没有设备的采样率能测量高于 ")) +
+           realText(limit) + std::string(localized(l, " Hz", " Hz 的频率"));
 }
 
 std::string scheduleUnitLine(const AppLocalizations& l, const CalibrationSchedule& schedule)
