@@ -17,6 +17,12 @@ std::string numberCell(const PreferencesStore* preferences, double value)
     return preferences ? preferences->formatValue(value) : realText(value);
 }
 
+// A point's frequency as every frequency beside a chart is written ("20K", never "2E+04").
+std::string frequencyCell(const PreferencesStore* preferences, double frequency)
+{
+    return preferences ? valueNumber(frequency, preferences) : realText(frequency);
+}
+
 // A reference or a reading in the schedule's unit: a level in dB as every level is written.
 std::string scheduleCell(const PreferencesStore* preferences, const CalibrationSchedule& schedule, double value)
 {
@@ -60,7 +66,7 @@ PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysi
     for (std::size_t k = 0; k < items.size(); ++k) {
         const ScheduleItem& item = items[k];
         // 0 is no reading yet: "--", as the sensitivity it would give.
-        table.rows.push_back({numberCell(preferences, item.freq), scheduleCell(preferences, *tracker->schedule, item.amp),
+        table.rows.push_back({frequencyCell(preferences, item.freq), scheduleCell(preferences, *tracker->schedule, item.amp),
                               item.measured == 0 ? "--" : scheduleCell(preferences, *tracker->schedule, item.measured),
                               newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
     }

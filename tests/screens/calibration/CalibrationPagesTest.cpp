@@ -384,9 +384,10 @@ TEST_F(CalibrationPagesTest, TheSensorUnpluggedDuringARunStopsItAndTheToggleWith
     EXPECT_FALSE(page->toggle()->running());
     EXPECT_FALSE(page->toggle()->ticking());
     EXPECT_FALSE(page->toggle()->progressBar()->isVisible());
-    // A new start is refused.
+    // A new start is refused, saying why.
     page->toggle()->button()->click();
-    EXPECT_EQ(navigator.snackBarText(), "Sensor status error.");
+    EXPECT_EQ(navigator.snackBarText(),
+              "Sensor lost: the calibration cannot start. Plug the sensor in again, then set up the calibration anew.");
     EXPECT_FALSE(page->toggle()->running());
 }
 
