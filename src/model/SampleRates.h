@@ -20,7 +20,11 @@ inline constexpr int maxRecordSampleRate = 384000;
 // The rates a device can be asked for, the default first.
 inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
 
-static_assert(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()) <= maxRecordSampleRate);
+// The highest of them.
+inline constexpr int highestSupportedSampleRate =
+    *std::max_element(supportedSampleRates.begin(), supportedSampleRates.end());
+
+static_assert(highestSupportedSampleRate <= maxRecordSampleRate);
 
 // The rates of a device that a record can have, in their order; each one left out (above maxRecordSampleRate)
 // writes a console line naming the device (unless quiet), so that no recording is made that could not be read back.

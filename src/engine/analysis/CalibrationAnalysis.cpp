@@ -5,7 +5,6 @@
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -47,11 +46,6 @@ double calibrationSpan(int rate)
 {
     // The lines a start without decimation sets (RateRule::Fixed), at the rate it samples at.
     return spectrumSpan(linesForRate(rate), rate);
-}
-
-double widestCalibrationSpan()
-{
-    return calibrationSpan(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()));
 }
 
 bool calibrationMeasures(double frequency, int rate)

@@ -31,8 +31,6 @@ int calibrationSampleRate(const Sensor& sensor);
 // The span of a run sampling at the rate: it analyses the device rate itself in frames of linesForRate(rate)
 // samples, so its spectrum, and the search for its main peak, end at lines x df = rate / 2.56.
 double calibrationSpan(int rate);
-// The span of a run at the highest rate a device can be asked for: no run measures above it.
-double widestCalibrationSpan();
 // Whether a run sampling at the rate can measure a point: within its span (calibrationSpan). A tone above it,
 // even below half the rate, is never the main peak and never matches its point.
 bool calibrationMeasures(double frequency, int rate);

@@ -6,6 +6,7 @@
 
 #include "engine/analysis/CalibrationAnalysis.h"
 #include "model/NumberText.h"
+#include "model/SampleRates.h"
 #include "model/UnitRegistry.h"
 #include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
@@ -14,17 +15,17 @@ namespace sonvarex::ui {
 
 namespace {
 
-// The span a run of the sensor has, or the widest any run has without one.
-double scheduleFrequencyLimit(const SensorPtr& sensor)
+// The rate a run of the sensor samples at; without one, the highest any run samples at.
+int scheduleRunRate(const SensorPtr& sensor)
 {
-    return sensor ? calibrationSpan(calibrationSampleRate(*sensor)) : widestCalibrationSpan();
+    return sensor ? calibrationSampleRate(*sensor) : highestSupportedSampleRate;
 }
 
 } // namespace
 
 NumberInputSpec scheduleFrequencySpec(const SensorPtr& sensor)
 {
-    return {false, true, 0.0001, scheduleFrequencyLimit(sensor)};
+    return {false, true, 0.0001, calibrationSpan(scheduleRunRate(sensor))};
 }
 
 NumberInputSpec scheduleReferenceSpec()
@@ -44,20 +45,16 @@ std::optional<double> acceptScheduleValue(const std::string& text)
 
 std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency, const SensorPtr& sensor)
 {
-    if (sensor) {
-        const int rate = calibrationSampleRate(*sensor);
-        if (calibrationMeasures(frequency, rate))
-            return "";
+    const int rate = scheduleRunRate(sensor);
+    if (calibrationMeasures(frequency, rate))
+        return "";
+    if (sensor)
         return std::string(localized(l, "Not measurable with the current sensor: its run samples at ",
                                      "当前传感器无法测量：校准以 ")) +
                std::to_string(rate) + std::string(localized(l, " Hz and measures up to ", " Hz 采样，只能测量不高于 ")) +
-               realText(scheduleFrequencyLimit(sensor)) + std::string(localized(l, " Hz", " Hz 的频率"));
-    }
-    const double limit = scheduleFrequencyLimit(nullptr);
-    if (frequency <= limit)
-        return "";
+               realText(calibrationSpan(rate)) + std::string(localized(l, " Hz", " Hz 的频率"));
     return std::string(localized(l, "Not measurable: no device rate measures above ", "无法测量：没有设备的采样率能测量高于 ")) +
-           realText(limit) + std::string(localized(l, " Hz", " Hz 的频率"));
+           realText(calibrationSpan(rate)) + std::string(localized(l, " Hz", " Hz 的频率"));
 }
 
 std::string scheduleUnitLine(const AppLocalizations& l, const CalibrationSchedule& schedule)

@@ -81,7 +81,6 @@ TEST(CalibrationMeasures, APointIsMeasurableUpToTheSpanOfTheRunsRate)
     EXPECT_FALSE(calibrationMeasures(6251, 16000));
     EXPECT_TRUE(calibrationMeasures(3125, 8000));
     EXPECT_FALSE(calibrationMeasures(3126, 8000));
-    EXPECT_DOUBLE_EQ(widestCalibrationSpan(), 18750.0) << "48000 Hz is the highest rate a device is asked for";
     CalibrationSchedule schedule;
     schedule.items = {{159.2, 1, 0}, {6250, 1, 0}, {6300, 1, 0}, {7000, 1, 0}};
     EXPECT_EQ(unmeasurablePoint(schedule, 16000), 6300.0);
