@@ -21,13 +21,6 @@ std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view
     return kept;
 }
 
-double measurableFrequencyLimit(const std::vector<int>& rates)
-{
-    const int highest = rates.empty() ? *std::max_element(supportedSampleRates.begin(), supportedSampleRates.end())
-                                      : *std::max_element(rates.begin(), rates.end());
-    return highest / 2.0;
-}
-
 int acquisitionSampleRate(const std::vector<int>& offered, int preferred)
 {
     if (offered.empty() || std::find(offered.begin(), offered.end(), preferred) != offered.end())
@@ -76,6 +69,14 @@ double linesOfLength(double length)
 double lengthOfLines(double lines)
 {
     return lines * samplesPerLine;
+}
+
+double spectrumSpan(std::int64_t frameLength, int rate)
+{
+    if (frameLength <= 0)
+        return 0.0;
+    const auto lines = static_cast<std::int64_t>(linesOfLength(static_cast<double>(frameLength)));
+    return static_cast<double>(lines) * rate / static_cast<double>(frameLength);
 }
 
 std::vector<double> spanChoices()

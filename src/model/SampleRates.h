@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,16 +20,16 @@ inline constexpr int maxRecordSampleRate = 384000;
 // The rates a device can be asked for, the default first.
 inline constexpr std::array<int, 7> supportedSampleRates{48000, 44100, 32000, 22050, 16000, 11025, 8000};
 
-static_assert(*std::max_element(supportedSampleRates.begin(), supportedSampleRates.end()) <= maxRecordSampleRate);
+// The highest of them.
+inline constexpr int highestSupportedSampleRate =
+    *std::max_element(supportedSampleRates.begin(), supportedSampleRates.end());
+
+static_assert(highestSupportedSampleRate <= maxRecordSampleRate);
 
 // The rates of a device that a record can have, in their order; each one left out (above maxRecordSampleRate)
 // writes a console line naming the device (unless quiet), so that no recording is made that could not be read back.
 std::vector<int> recordableRates(const std::vector<int>& rates, std::string_view device,
                                  ConsoleNotes notes = ConsoleNotes::told);
-
-// A rate measures frequencies below half of it: the limit of the highest of the rates, or of the highest rate
-// a device can be asked for when none is given. A frequency at or above the limit cannot be measured.
-double measurableFrequencyLimit(const std::vector<int>& rates = {});
 
 // The rate a start asks a device for: the preferred rate (Options) when the device offers it, else the first rate
 // it offers; the preferred one when it names none.
@@ -49,6 +50,10 @@ bool isIntegralRate(int rate);
 double linesOfLength(double length);
 // The inverse: the samples that give that many lines, and the rate of a span.
 double lengthOfLines(double lines);
+
+// The top of a spectrum of frameLength samples at the rate, in Hz: its whole lines (linesOfLength) times the
+// line spacing rate / frameLength; rate / 2.56 for a frame of a power of two from 256 samples.
+double spectrumSpan(std::int64_t frameLength, int rate);
 
 // The span of each supported sample rate, in the same order.
 std::vector<double> spanChoices();

@@ -57,6 +57,22 @@ TEST(SampleRates, AnFftLengthAndItsLinesConvertBothWays)
     }
 }
 
+// A spectrum's top is its last whole line times the line spacing: rate / 2.56 for a power of two from 256 samples,
+// a little below it where the lines are not whole.
+TEST(SampleRates, ASpectrumEndsAtItsLastWholeLine)
+{
+    struct Case {
+        std::int64_t frame;
+        int rate;
+        double span;
+    };
+    for (const Case& c : {Case{32768, 48000, 18750}, Case{32768, 44100, 17226.5625}, Case{4096, 8000, 3125},
+                          Case{1000, 1000, 390}, Case{0, 48000, 0}}) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_DOUBLE_EQ(spectrumSpan(c.frame, c.rate), c.span);
+    }
+}
+
 TEST(SampleRates, EverySpanGivesBackItsRate)
 {
     const std::vector<double> spans = spanChoices();

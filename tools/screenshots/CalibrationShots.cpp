@@ -1,10 +1,12 @@
 // The calibration set-up, run and schedule pages, with every dialog they open.
 #include <QPushButton>
 #include <QToolButton>
+#include <memory>
 
 #include "ShotSupport.h"
 #include "app/RootApp.h"
 #include "forms/ChoiceRow.h"
+#include "model/CalibrationSchedule.h"
 #include "screens/calibration/CalibrationRunPage.h"
 #include "screens/calibration/CalibrationSchedulesPage.h"
 #include "screens/calibration/CalibrationSetupPage.h"
@@ -43,6 +45,14 @@ void setupShots(ShotContext& context, const SensorPtr& sensor)
         }
     settle();
     context.grab("calibration-setup-refused");
+    // A point above the span of the run's rate (18750 Hz at 48 kHz), though below half the rate: refused too.
+    if (!setup->state().schedules.empty()) {
+        auto beyond = std::make_shared<CalibrationSchedule>(copySchedule(*setup->state().schedules.front()));
+        beyond->items.push_back({20000.0, 1.0, 0.0});
+        setup->chooseSchedule(beyond);
+        settle();
+        context.grab("calibration-setup-unmeasurable");
+    }
     navigator.back();
     settle(50);
 }
@@ -88,6 +98,15 @@ void runShots(ShotContext& context, const SensorPtr& sensor)
     context.grab("calibration-run-saved");
     navigator.close(run);
     settle(100);
+    // A point above the span of the run's rate: the page says it will not be measured.
+    auto beyond = std::make_shared<CalibrationSchedule>(copySchedule(*schedule));
+    beyond->items.push_back({20000.0, 1.0, 0.0});
+    auto* unmeasurable = new CalibrationRunPage(context.services, sensor, home.deviceMonitor(), beyond, {true, false});
+    navigator.push(unmeasurable);
+    settle(1500);
+    context.grab("calibration-run-unmeasurable");
+    navigator.close(unmeasurable);
+    settle(100);
 }
 
 void scheduleShots(ShotContext& context)
@@ -110,8 +129,8 @@ void scheduleShots(ShotContext& context)
         return;
     }
     context.grab("calibration-schedule-editor");
-    // A frequency past every device rate is kept as typed and marked.
-    editor->state().addItem(context.window.navigator().localizations(), "50000", "1");
+    // A frequency past the span of every run (18750 Hz at 48 kHz) is kept as typed and marked.
+    editor->state().addItem(context.window.navigator().localizations(), "20000", "1");
     editor->started(); // shows the items anew
     settle();
     context.grab("calibration-schedule-editor-marked");

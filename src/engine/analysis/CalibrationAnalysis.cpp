@@ -42,9 +42,15 @@ int calibrationSampleRate(const Sensor& sensor)
     return acquisitionSampleRate(sensor.device ? sensor.device->freqs : sensor.freqs, getPreferences().defSampleFreq);
 }
 
+double calibrationSpan(int rate)
+{
+    // The lines a start without decimation sets (RateRule::Fixed), at the rate it samples at.
+    return spectrumSpan(linesForRate(rate), rate);
+}
+
 bool calibrationMeasures(double frequency, int rate)
 {
-    return frequency < measurableFrequencyLimit({rate});
+    return frequency <= calibrationSpan(rate);
 }
 
 std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate)

@@ -28,8 +28,11 @@ bool calibrationCanWork(const CalibrationSchedule& schedule, const InputSensitiv
 // The rate a run of the sensor will sample at, as its start chooses it: the Options rate when the device (or,
 // unplugged, the rates the sensor was seen with) offers it.
 int calibrationSampleRate(const Sensor& sensor);
-// Whether a run sampling at the rate can measure a point: below half the rate; a tone at or above folds back
-// below it and never matches its point.
+// The span of a run sampling at the rate: it analyses the device rate itself in frames of linesForRate(rate)
+// samples, so its spectrum, and the search for its main peak, end at lines x df = rate / 2.56.
+double calibrationSpan(int rate);
+// Whether a run sampling at the rate can measure a point: within its span (calibrationSpan). A tone above it,
+// even below half the rate, is never the main peak and never matches its point.
 bool calibrationMeasures(double frequency, int rate);
 // The first point of the schedule a run at the rate cannot measure; none when it measures every point.
 std::optional<double> unmeasurablePoint(const CalibrationSchedule& schedule, int rate);

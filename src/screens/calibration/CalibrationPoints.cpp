@@ -2,7 +2,6 @@
 
 #include "charts/ChartSeries.h"
 #include "model/NumberText.h"
-#include "model/SampleRates.h"
 
 namespace sonvarex::ui {
 
@@ -16,6 +15,12 @@ const StabilityTracker* trackerOf(const CalibrationAnalysis& analysis, std::size
 std::string numberCell(const PreferencesStore* preferences, double value)
 {
     return preferences ? preferences->formatValue(value) : realText(value);
+}
+
+// A point's frequency as every frequency beside a chart is written ("20K", never "2E+04").
+std::string frequencyCell(const PreferencesStore* preferences, double frequency)
+{
+    return preferences ? valueNumber(frequency, preferences) : realText(frequency);
 }
 
 // A reference or a reading in the schedule's unit: a level in dB as every level is written.
@@ -61,7 +66,7 @@ PointsTable buildPointsTable(const AppLocalizations& l, const CalibrationAnalysi
     for (std::size_t k = 0; k < items.size(); ++k) {
         const ScheduleItem& item = items[k];
         // 0 is no reading yet: "--", as the sensitivity it would give.
-        table.rows.push_back({numberCell(preferences, item.freq), scheduleCell(preferences, *tracker->schedule, item.amp),
+        table.rows.push_back({frequencyCell(preferences, item.freq), scheduleCell(preferences, *tracker->schedule, item.amp),
                               item.measured == 0 ? "--" : scheduleCell(preferences, *tracker->schedule, item.measured),
                               newSensitivityText(preferences, *tracker, item), isTrackedItem(analysis, inputIndex, k)});
     }
@@ -77,8 +82,8 @@ std::string unmeasurablePointText(const AppLocalizations& l, double point, int r
             : std::string(localized(l, " Hz cannot be measured: the run samples at the sensor's rate of ",
                                     " Hz 无法测量：校准按传感器的采样率 "));
     return std::string(localized(l, "The point at ", "校准点 ")) + realText(point) + at + std::to_string(rate) +
-           std::string(localized(l, " Hz, which measures below ", " Hz 采样，只能测量低于 ")) +
-           realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz.", " Hz 的频率。"));
+           std::string(localized(l, " Hz, whose spectrum ends at ", " Hz 采样，频谱只到 ")) +
+           realText(calibrationSpan(rate)) + std::string(localized(l, " Hz.", " Hz。"));
 }
 
 } // namespace sonvarex::ui

@@ -273,7 +273,7 @@ void CalibrationRunPage::rebuild()
                                         if (self)
                                             self->rebuild();
                                     },
-                                    this);
+                                    [self] { return self ? self->state_->startRefusalText() : std::string(); }, this);
     if (foot)
         replaceContent(foot, toggle_);
     else

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/WakeLock.h"
+#include "charts/ChartSeries.h"
 #include "engine/analysis/AcquisitionStops.h"
 #include "forms/NumberInput.h"
 #include "model/Console.h"
@@ -147,21 +148,23 @@ void CalibrationRunState::buildValues()
             return c ? &c->mainPeak : nullptr;
         };
         values.clear();
-        // A meter restarted after a save has no reading yet (NaN): not one under the old sensitivity.
+        // A meter restarted after a save has no reading yet (NaN): not one under the old sensitivity. A lost
+        // sensor's last reading is none either.
         values.push_back({std::string(localized(l, "Frequency", "当前频率")),
-                          [p, meterOf](const ProcessingChain& chain) {
+                          [this, p, meterOf](const ProcessingChain& chain) {
                               const MainPeakMeter* m = meterOf(chain);
-                              return m && std::isfinite(m->frequency) ? ValueLabel{p->formatValue(m->frequency), "Hz"}
-                                                                      : ValueLabel{"--", "Hz"};
+                              return !sensorLost && m && std::isfinite(m->frequency)
+                                         ? ValueLabel{valueNumber(m->frequency, p), "Hz"}
+                                         : ValueLabel{"--", "Hz"};
                           },
                           {},
                           {}});
         values.push_back({std::string(localized(l, "Measuring", "测量值")),
-                          [p, meterOf](const ProcessingChain& chain) {
+                          [this, p, meterOf](const ProcessingChain& chain) {
                               const MainPeakMeter* m = meterOf(chain);
                               if (!m)
                                   return ValueLabel{"--", ""};
-                              return std::isfinite(m->amplitude)
+                              return !sensorLost && std::isfinite(m->amplitude)
                                          ? ValueLabel{p->formatValue(m->amplitude), m->amplitudeUnit}
                                          : ValueLabel{"--", m->amplitudeUnit};
                           },
@@ -234,6 +237,23 @@ std::string CalibrationRunState::sensorLostText() const
         return std::string(localized(l, "Another sensor was selected: the calibration stopped.",
                                      "已选择其他传感器，校准已停止"));
     return std::string(localized(l, "Sensor lost", "传感器已断开连接"));
+}
+
+std::string CalibrationRunState::startRefusalText() const
+{
+    if (analysis_->running || !sensorLost)
+        return "";
+    const AppLocalizations& l = texts();
+    // The run stopped for good with its sensor: only a new set-up can calibrate.
+    if (sensorReplaced)
+        return std::string(localized(
+            l, "Another sensor was selected: this calibration cannot start. Go back and set up one for that sensor.",
+            "已选择其他传感器，无法开始此次校准。请返回，为该传感器重新设置校准。"));
+    if (sensorLost)
+        return std::string(localized(
+            l, "Sensor lost: the calibration cannot start. Plug the sensor in again, then set up the calibration anew.",
+            "传感器已断开连接，无法开始校准。请重新连接传感器，再重新设置校准。"));
+    return "";
 }
 
 std::string CalibrationRunState::unmeasurableText() const

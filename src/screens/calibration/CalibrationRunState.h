@@ -72,6 +72,9 @@ public:
     std::vector<int> participatingInputs() const;
     int selectedInputIndex() const;
     std::string sensorLostText() const;
+    // Why a start of the calibration is refused after the run's sensor was lost or replaced; "" otherwise (an
+    // acquisition that failed to start told its cause then).
+    std::string startRefusalText() const;
     // While acquiring, why the run cannot measure a point of the schedule at the rate it samples at; else "".
     std::string unmeasurableText() const;
     std::string runInputLabel(std::size_t inputIndex) const;

@@ -75,7 +75,7 @@ std::string CalibrationSetupState::hint(const AppLocalizations& l) const
     if (std::none_of(checks.begin(), checks.end(), [](bool c) { return c; }))
         return std::string(localized(l, "Please select one input at least.", "请至少选择一个校准通道"));
     // Refused before the run rather than after it: a reference compares only with an amplitude of its own
-    // quantity, and a point at or above half the rate the run samples at never shows in the spectrum.
+    // quantity, and a point above the span of the rate the run samples at never shows in its spectrum.
     for (std::size_t j = 0; j < checks.size() && j < sensor_->inputs.size(); ++j)
         if (checks[j] && !calibrationCanWork(*schedule, sensor_->inputs[j].sensitivity))
             return std::string(localized(l, "Input ", "输入 ")) + std::to_string(j + 1) +

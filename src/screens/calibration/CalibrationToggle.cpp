@@ -47,9 +47,10 @@ QIcon toggleIcon(bool running)
 
 CalibrationToggle::CalibrationToggle(Scheduler& scheduler, UiContext* context, CalibrationAnalysis& analysis,
                                      std::size_t inputIndex, const QString& tooltip, QWidget* extraButton,
-                                     std::function<void()> onToggled, QWidget* parent)
+                                     std::function<void()> onToggled, std::function<std::string()> startRefusal,
+                                     QWidget* parent)
     : QWidget(parent), scheduler(scheduler), context(context), analysis(analysis), inputIndex(inputIndex),
-      onToggled(std::move(onToggled))
+      onToggled(std::move(onToggled)), startRefusal(std::move(startRefusal))
 {
     setObjectName(QStringLiteral("calibrationToggle"));
     auto* column = new QVBoxLayout(this);
@@ -136,7 +137,9 @@ void CalibrationToggle::toggleCalibration()
         analysis.stopCalibration();
     } else if (!analysis.running) {
         const AppLocalizations& l = context ? context->localizations() : AppLocalizations::english();
-        const std::string text(localized(l, "Sensor status error.", "传感器状态错误"));
+        std::string text = startRefusal ? startRefusal() : std::string();
+        if (text.empty())
+            text = localized(l, "Sensor status error.", "传感器状态错误");
         if (context)
             showMessage(*context, text);
         else

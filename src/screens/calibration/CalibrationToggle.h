@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "engine/Scheduler.h"
 #include "engine/analysis/CalibrationAnalysis.h"
@@ -21,14 +22,15 @@ class CalibrationToggle : public QWidget {
 public:
     static constexpr std::chrono::milliseconds tickPeriod{250};
 
-    // extraButton, when given, is placed in the right-hand slot. onToggled runs after every tap.
+    // extraButton, when given, is placed in the right-hand slot. onToggled runs after every tap. startRefusal
+    // says why a start without acquisition is refused; "Sensor status error." without it or when it says "".
     CalibrationToggle(Scheduler& scheduler, UiContext* context, CalibrationAnalysis& analysis, std::size_t inputIndex,
                       const QString& tooltip, QWidget* extraButton, std::function<void()> onToggled,
-                      QWidget* parent = nullptr);
+                      std::function<std::string()> startRefusal = {}, QWidget* parent = nullptr);
     ~CalibrationToggle() override;
 
-    // The button's tap: stops a running calibration, refuses a start without acquisition ("Sensor status
-    // error."), else starts it.
+    // The button's tap: stops a running calibration, refuses a start without acquisition (startRefusal), else
+    // starts it.
     void toggleCalibration();
     // Takes the analysis's state and the progress (the timer runs it).
     void updateProgress();
@@ -49,6 +51,7 @@ private:
     CalibrationAnalysis& analysis;
     std::size_t inputIndex;
     std::function<void()> onToggled;
+    std::function<std::string()> startRefusal;
     bool running_ = false;
     double progress_ = 0.0;
     Scheduler::TaskId timer = 0;

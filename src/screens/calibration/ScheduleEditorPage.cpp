@@ -9,10 +9,12 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "forms/AppTextStyles.h"
 #include "forms/ChoiceRow.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/FormRows.h"
+#include "forms/NumberInput.h"
 #include "forms/PageScroll.h"
 #include "forms/TextInputDialog.h"
 #include "model/FailureCause.h"
@@ -204,6 +206,11 @@ void ScheduleEditorPage::addScheduleItem()
     auto* frequency = new QLineEdit(toQString(realText(f)), frame.widget());
     frequency->setObjectName(QStringLiteral("frequency"));
     frame.body()->addWidget(frequency);
+    // The limit the edit dialog states too: a point above it is kept, and marked.
+    auto* frequencyRange = new QLabel(toQString(rangeLabel(scheduleFrequencySpec(state_.sensor))), frame.widget());
+    frequencyRange->setObjectName(QStringLiteral("rangeLabel"));
+    AppTextStyles::of(frame.widget()).valueStyle.applyTo(frequencyRange);
+    frame.body()->addWidget(frequencyRange);
     frame.body()->addWidget(new QLabel(localizedText(l, "Amplitude", "峰值"), frame.widget()));
     auto* amplitude = new QLineEdit(toQString(realText(a)), frame.widget());
     amplitude->setObjectName(QStringLiteral("amplitude"));
@@ -231,7 +238,7 @@ void ScheduleEditorPage::editItemFrequency(std::size_t index)
     const AppLocalizations& l = localizations();
     const auto text = showTextInputDialog(this, l, localizedText(l, "Edit Frequency", "编辑频率"),
                                           toQString(realText(state_.schedule->items[index].freq)),
-                                          scheduleFrequencySpec());
+                                          scheduleFrequencySpec(state_.sensor));
     if (!text)
         return;
     report(state_.editFrequency(l, index, toStdString(*text)));

@@ -13,9 +13,19 @@
 
 namespace sonvarex::ui {
 
-NumberInputSpec scheduleFrequencySpec()
+namespace {
+
+// The rate a run of the sensor samples at; without one, the highest any run samples at.
+int scheduleRunRate(const SensorPtr& sensor)
 {
-    return {false, true, 0.0001, measurableFrequencyLimit()};
+    return sensor ? calibrationSampleRate(*sensor) : highestSupportedSampleRate;
+}
+
+} // namespace
+
+NumberInputSpec scheduleFrequencySpec(const SensorPtr& sensor)
+{
+    return {false, true, 0.0001, calibrationSpan(scheduleRunRate(sensor))};
 }
 
 NumberInputSpec scheduleReferenceSpec()
@@ -35,20 +45,16 @@ std::optional<double> acceptScheduleValue(const std::string& text)
 
 std::string scheduleFrequencyMark(const AppLocalizations& l, double frequency, const SensorPtr& sensor)
 {
-    if (sensor) {
-        const int rate = calibrationSampleRate(*sensor);
-        if (calibrationMeasures(frequency, rate))
-            return "";
+    const int rate = scheduleRunRate(sensor);
+    if (calibrationMeasures(frequency, rate))
+        return "";
+    if (sensor)
         return std::string(localized(l, "Not measurable with the current sensor: its run samples at ",
                                      "当前传感器无法测量：校准以 ")) +
-               std::to_string(rate) + std::string(localized(l, " Hz and measures below ", " Hz 采样，只能测量低于 ")) +
-               realText(measurableFrequencyLimit({rate})) + std::string(localized(l, " Hz", " Hz 的频率"));
-    }
-    const double limit = measurableFrequencyLimit();
-    if (frequency < limit)
-        return "";
-    return std::string(localized(l, "Not measurable: no device rate measures ", "无法测量：没有设备的采样率能测量 ")) +
-           realText(limit) + std::string(localized(l, " Hz or above", " Hz 及以上的频率"));
+               std::to_string(rate) + std::string(localized(l, " Hz and measures up to ", " Hz 采样，只能测量不高于 ")) +
+               realText(calibrationSpan(rate)) + std::string(localized(l, " Hz", " Hz 的频率"));
+    return std::string(localized(l, "Not measurable: no device rate measures above ", "无法测量：没有设备的采样率能测量高于 ")) +
+           realText(calibrationSpan(rate)) + std::string(localized(l, " Hz", " Hz 的频率"));
 }
 
 std::string scheduleUnitLine(const AppLocalizations& l, const CalibrationSchedule& schedule)

@@ -15,15 +15,15 @@
 
 namespace sonvarex::ui {
 
-// The ranges the edit dialogs show for an item's frequency (Hz, up to measurableFrequencyLimit) and reference
-// amplitude; a value outside is stored as typed.
-NumberInputSpec scheduleFrequencySpec();
+// The ranges the edit dialogs show for an item's frequency (Hz, up to the span of the sensor's run, or of any
+// run without a sensor: calibrationSpan) and reference amplitude; a value outside is stored as typed.
+NumberInputSpec scheduleFrequencySpec(const SensorPtr& sensor = nullptr);
 NumberInputSpec scheduleReferenceSpec();
 
 // A typed item value, as typed: none for a text that is not a finite number above 0 (those are refused).
 std::optional<double> acceptScheduleValue(const std::string& text);
-// Why a run could not measure a point of this frequency; "" when it can. With a sensor, at the rate its run
-// samples at (calibrationSampleRate); without one, at any rate a device offers (measurableFrequencyLimit).
+// Why a run could not measure a point of this frequency; "" when it can (calibrationMeasures). With a sensor,
+// at the rate its run samples at (calibrationSampleRate); without one, at any rate a device offers.
 std::string scheduleFrequencyMark(const AppLocalizations& localizations, double frequency,
                                   const SensorPtr& sensor = nullptr);
 

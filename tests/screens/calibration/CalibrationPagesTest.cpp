@@ -270,22 +270,22 @@ TEST_F(CalibrationPagesTest, AfterASaveTheReadingsFollowTheStoredCount)
     EXPECT_NEAR(std::stod(reading().value), 1.0024, 0.004) << "94 dB re 20 uPa";
 }
 
-// The run samples at the Options rate where the device offers it: a point at or above half of it folds back
-// below and would never be measured, which the page says from the start.
+// The run samples at the Options rate where the device offers it: a point above the span of that rate (rate /
+// 2.56) never shows in its spectrum, though it lies below half the rate, which the page says from the start.
 TEST_F(CalibrationPagesTest, ARunSaysWhichPointItsRateCannotMeasure)
 {
     const SensorPtr sensor = current("sim-microphone-m0001");
     ASSERT_NE(sensor, nullptr);
     auto schedule = builtInSchedule("Acoustic 94dB @ 1kHz");
     ASSERT_NE(schedule, nullptr);
-    schedule->items.push_back({10000.0, 94.0, 0.0});
+    schedule->items.push_back({7000.0, 94.0, 0.0});
     struct Case {
         int optionsRate;
         const char* banner;
     };
     const Case cases[] = {
-        {16000, "The point at 10000.0 Hz cannot be measured: the run samples at the rate set in Options, 16000 Hz, "
-                "which measures below 8000.0 Hz."},
+        {16000, "The point at 7000.0 Hz cannot be measured: the run samples at the rate set in Options, 16000 Hz, "
+                "whose spectrum ends at 6250.0 Hz."},
         {48000, ""},
     };
     for (const Case& c : cases) {
@@ -384,9 +384,10 @@ TEST_F(CalibrationPagesTest, TheSensorUnpluggedDuringARunStopsItAndTheToggleWith
     EXPECT_FALSE(page->toggle()->running());
     EXPECT_FALSE(page->toggle()->ticking());
     EXPECT_FALSE(page->toggle()->progressBar()->isVisible());
-    // A new start is refused.
+    // A new start is refused, saying why.
     page->toggle()->button()->click();
-    EXPECT_EQ(navigator.snackBarText(), "Sensor status error.");
+    EXPECT_EQ(navigator.snackBarText(),
+              "Sensor lost: the calibration cannot start. Plug the sensor in again, then set up the calibration anew.");
     EXPECT_FALSE(page->toggle()->running());
 }
 
@@ -483,12 +484,15 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
         auto* frequency = dialog->findChild<QLineEdit*>("frequency");
         ASSERT_NE(frequency, nullptr);
         EXPECT_EQ(frequency->text(), "10.0");
+        auto* range = dialog->findChild<QLabel*>("rangeLabel");
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->text(), "(0.0001 ~ 18750.0)") << "the span of a run at 48000 Hz";
         frequency->setText("50000");
         EXPECT_TRUE(clickButton(dialog, "OK"));
     });
     editor->addScheduleItem();
     processEventsFor(10);
-    const QString kept = QStringLiteral("50000.0 1.0 Not measurable: no device rate measures 24000.0 Hz or above");
+    const QString kept = QStringLiteral("50000.0 1.0 Not measurable: no device rate measures above 18750.0 Hz");
     EXPECT_EQ(editor->itemTexts(), QStringList{kept});
     // The same frequency again: said so, and nothing added.
     onNextModal([](QWidget* dialog) {
@@ -501,6 +505,9 @@ TEST_F(CalibrationPagesTest, ANewScheduleIsStoredAtOnceAndItsEditsOnlyWhenSaved)
     EXPECT_EQ(navigator.snackBarText(), "The schedule already has a point at 50000.0 Hz: nothing was added.");
     // A frequency of 0 is refused with a message.
     onNextModal([](QWidget* dialog) {
+        auto* range = dialog->findChild<QLabel*>("rangeLabel");
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->text(), "(0.0001 ~ 18750.0)");
         dialog->findChild<QLineEdit*>()->setText("0");
         EXPECT_TRUE(clickButton(dialog, "OK"));
     });

@@ -54,6 +54,23 @@ TEST_F(CalibrationPointsTest, BeforeThePreferencesTheNumbersArePlainTexts)
     EXPECT_EQ(formatted.rows[1].sensitivity, "1100");
 }
 
+// A point's frequency is written as every frequency beside a chart is, at the preferences' digits: never in the
+// exponent form of the other cells ("2E+04").
+TEST_F(CalibrationPointsTest, FrequenciesAreWrittenAsTheChartsWriteThem)
+{
+    schedule.items = {{20000.0, 1.0, 0.0}, {159.2, 1.0, 0.0}, {18750.0, 1.0, 0.0}, {0.5, 1.0, 0.0}};
+    CalibrationAnalysis points(sensor, schedule, scheduler);
+    PreferencesStore preferences;
+    preferences.setDigits(4);
+    const PointsTable table = buildPointsTable(AppLocalizations::english(), points, 0, &preferences, "/1 g");
+    ASSERT_EQ(table.rows.size(), 4u);
+    EXPECT_EQ(table.rows[0].frequency, "20K");
+    EXPECT_EQ(table.rows[1].frequency, "159.2");
+    EXPECT_EQ(table.rows[2].frequency, "18.75K");
+    EXPECT_EQ(table.rows[3].frequency, "0.5");
+    EXPECT_EQ(table.rows[0].reference, "1");
+}
+
 // A schedule in dB holds levels: its reference and measured cells are written as every level is, plain decimals
 // at the preferences' digits.
 TEST_F(CalibrationPointsTest, LevelsOfADecibelScheduleAreWrittenAsLevels)

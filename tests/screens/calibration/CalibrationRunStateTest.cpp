@@ -463,6 +463,52 @@ TEST_F(CalibrationRunStateTest, AnotherSensorMadeCurrentStopsTheRunForGood)
     EXPECT_EQ(monitor.listeners.size(), listeners - 1);
 }
 
+// The run's frequency is written as every value beside a chart is (20K at four digits, never 2E+04), and both
+// readings go to "--" once the sensor is lost: what it read last is no reading of a sensor that is gone.
+TEST_F(CalibrationRunStateTest, TheReadingsWriteFrequenciesAsTheChartsDoAndReadNothingAfterALoss)
+{
+    getPreferences().setDigits(4);
+    const SensorPtr sensor = storedSensor(DeviceType::Sensor, 1000, 1.0, "g");
+    auto state = run(sensor, runSchedule({{20000.0, 1.0, 0.0}}));
+    MainPeakMeter& peak = state->analysis().calibrationChain(0).mainPeak;
+    peak.frequency = 20000.0;
+    peak.amplitude = 0.5;
+    const auto reading = [&state](std::size_t row) {
+        return state->values.at(row).valueFunction(*state->analysis().chains.at(0)).value;
+    };
+    EXPECT_EQ(reading(0), "20K");
+    EXPECT_EQ(reading(1), "0.5");
+    for (const auto& listener : std::vector(monitor.listeners))
+        listener->onSensorLost();
+    ASSERT_EQ(state->sensorLostText(), "Sensor lost");
+    EXPECT_EQ(reading(0), "--");
+    EXPECT_EQ(reading(1), "--");
+}
+
+// Play after the run's sensor went says why it cannot start, in the page's language.
+TEST_F(CalibrationRunStateTest, AStartWithoutTheRunsSensorSaysWhy)
+{
+    const SensorPtr sensor = storedSensor(DeviceType::Sensor, 1000, 1.0, "g");
+    testing::RecordingMessages chinese(AppLocalizations::chinese());
+    {
+        auto state = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));
+        for (const auto& listener : std::vector(monitor.listeners))
+            listener->onSensorLost();
+        EXPECT_EQ(state->startRefusalText(),
+                  "Sensor lost: the calibration cannot start. Plug the sensor in again, then set up the calibration anew.");
+        state->setContext(&chinese);
+        EXPECT_EQ(state->startRefusalText(), "传感器已断开连接，无法开始校准。请重新连接传感器，再重新设置校准。");
+    }
+    auto state = run(sensor, runSchedule({{159.2, 1.0, 0.0}}));
+    auto other = std::make_shared<Sensor>(*sensor);
+    other->sn = "1";
+    monitor.selectDevice(other);
+    EXPECT_EQ(state->startRefusalText(),
+              "Another sensor was selected: this calibration cannot start. Go back and set up one for that sensor.");
+    state->setContext(&chinese);
+    EXPECT_EQ(state->startRefusalText(), "已选择其他传感器，无法开始此次校准。请返回，为该传感器重新设置校准。");
+}
+
 } // namespace
 } // namespace sonvarex::ui
 

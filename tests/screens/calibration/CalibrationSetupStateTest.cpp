@@ -154,7 +154,7 @@ std::string pointRefusal(const std::string& point, const std::string& rate, cons
                          bool optionsRate = true)
 {
     return "The point at " + point + " Hz cannot be measured: the run samples at " +
-           (optionsRate ? "the rate set in Options, " : "the sensor's rate of ") + rate + " Hz, which measures below " +
+           (optionsRate ? "the rate set in Options, " : "the sensor's rate of ") + rate + " Hz, whose spectrum ends at " +
            limit + " Hz.";
 }
 
@@ -162,7 +162,7 @@ std::string pointRefusalZh(const std::string& point, const std::string& rate, co
                            bool optionsRate = true)
 {
     return "校准点 " + point + " Hz 无法测量：校准按" + (optionsRate ? "参数设置中的采样率 " : "传感器的采样率 ") +
-           rate + " Hz 采样，只能测量低于 " + limit + " Hz 的频率。";
+           rate + " Hz 采样，频谱只到 " + limit + " Hz。";
 }
 
 TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointNoRateCanMeasure)
@@ -205,16 +205,18 @@ TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointN
         {"EU", false, full, "g", {100}, quantityRefusal("EU", "g, Acceleration"), quantityRefusalZh("EU", "g，加速度")},
         {"m/s^2", false, full, "", {100}, quantityRefusal("m/s^2, Acceleration", "no unit"),
          quantityRefusalZh("m/s^2，加速度", "无单位")},
-        // Points at the Options rate of 48000 Hz, or the first rate of a sensor that does not offer it: a rate
-        // measures below half of it.
-        {"g", false, full, "g", {159.2, 23999.9}, "", ""},
-        {"g", false, full, "g", {159.2, 24000}, pointRefusal("24000.0", "48000", "24000.0"),
-         pointRefusalZh("24000.0", "48000", "24000.0")},
-        {"g", false, low, "g", {7999}, "", ""},
-        {"g", false, low, "g", {159.2, 8000}, pointRefusal("8000.0", "16000", "8000.0", false),
-         pointRefusalZh("8000.0", "16000", "8000.0", false)},
-        {"g", false, {}, "g", {30000}, pointRefusal("30000.0", "48000", "24000.0"),
-         pointRefusalZh("30000.0", "48000", "24000.0")},
+        // Points at the Options rate of 48000 Hz, or the first rate of a sensor that does not offer it: a run
+        // measures up to its span, rate / 2.56.
+        {"g", false, full, "g", {159.2, 18750}, "", ""},
+        {"g", false, full, "g", {159.2, 18751}, pointRefusal("18751.0", "48000", "18750.0"),
+         pointRefusalZh("18751.0", "48000", "18750.0")},
+        {"g", false, full, "g", {159.2, 20000}, pointRefusal("20000.0", "48000", "18750.0"),
+         pointRefusalZh("20000.0", "48000", "18750.0")},
+        {"g", false, low, "g", {6250}, "", ""},
+        {"g", false, low, "g", {159.2, 6251}, pointRefusal("6251.0", "16000", "6250.0", false),
+         pointRefusalZh("6251.0", "16000", "6250.0", false)},
+        {"g", false, {}, "g", {30000}, pointRefusal("30000.0", "48000", "18750.0"),
+         pointRefusalZh("30000.0", "48000", "18750.0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inputUnit) + (c.throughTransducer ? " through a transducer" : "") + " against " +
@@ -229,7 +231,7 @@ TEST_F(CalibrationSetupStateTest, RefusesAScheduleOfAnotherQuantityOrWithAPointN
 }
 
 // The run samples at the Options rate when the device offers it, else at the device's first rate: a point
-// at or above half of that rate would fold back below it and never be measured.
+// above the span of that rate (rate / 2.56) never shows in the run's spectrum, though it lies below half the rate.
 TEST_F(CalibrationSetupStateTest, APointIsRefusedAtTheRateTheRunWillSampleAt)
 {
     const std::vector<int> withOptions{48000, 16000};
@@ -243,19 +245,19 @@ TEST_F(CalibrationSetupStateTest, APointIsRefusedAtTheRateTheRunWillSampleAt)
         std::string chinese;
     };
     const std::vector<Case> cases{
-        {"offered, below half", withOptions, false, 7999.9, "", ""},
-        {"offered, at half", withOptions, false, 8000, pointRefusal("8000.0", "16000", "8000.0"),
-         pointRefusalZh("8000.0", "16000", "8000.0")},
-        {"offered, above half", withOptions, false, 10000, pointRefusal("10000.0", "16000", "8000.0"),
-         pointRefusalZh("10000.0", "16000", "8000.0")},
-        {"offered by the connected device", withOptions, true, 10000, pointRefusal("10000.0", "16000", "8000.0"),
-         pointRefusalZh("10000.0", "16000", "8000.0")},
+        {"offered, at the span", withOptions, false, 6250, "", ""},
+        {"offered, above the span", withOptions, false, 6251, pointRefusal("6251.0", "16000", "6250.0"),
+         pointRefusalZh("6251.0", "16000", "6250.0")},
+        {"offered, below half the rate", withOptions, false, 7999, pointRefusal("7999.0", "16000", "6250.0"),
+         pointRefusalZh("7999.0", "16000", "6250.0")},
+        {"offered by the connected device", withOptions, true, 10000, pointRefusal("10000.0", "16000", "6250.0"),
+         pointRefusalZh("10000.0", "16000", "6250.0")},
         // Not offered: the first rate, 44100 Hz, though the device offers 48000 Hz too.
-        {"not offered, below half", withoutOptions, false, 10000, "", ""},
-        {"not offered, at half", withoutOptions, false, 22050, pointRefusal("22050.0", "44100", "22050.0", false),
-         pointRefusalZh("22050.0", "44100", "22050.0", false)},
-        {"not offered, above half", withoutOptions, true, 23000, pointRefusal("23000.0", "44100", "22050.0", false),
-         pointRefusalZh("23000.0", "44100", "22050.0", false)},
+        {"not offered, at the span", withoutOptions, false, 17226.5625, "", ""},
+        {"not offered, above the span", withoutOptions, false, 17226.6,
+         pointRefusal("17226.6", "44100", "17226.5625", false), pointRefusalZh("17226.6", "44100", "17226.5625", false)},
+        {"not offered, above half", withoutOptions, true, 23000, pointRefusal("23000.0", "44100", "17226.5625", false),
+         pointRefusalZh("23000.0", "44100", "17226.5625", false)},
     };
     getPreferences().defSampleFreq = 16000;
     for (const Case& c : cases) {

@@ -98,43 +98,49 @@ TEST_F(ScheduleEditorStateTest, ValuesNotAboveZeroAreRefusedAndOthersStoredAsTyp
 
 TEST_F(ScheduleEditorStateTest, APointNoDeviceCanMeasureIsKeptAndMarkedWithTheReason)
 {
-    // The highest rate a device offers is 48000 Hz: it measures below 24 kHz.
+    // The highest rate a device is asked for is 48000 Hz: its run's spectrum ends at 48000 / 2.56 = 18750 Hz.
     struct Case {
         double frequency;
         const char* english; // "" unmarked
         const char* chinese;
     };
+    const char* above = "Not measurable: no device rate measures above 18750.0 Hz";
+    const char* aboveZh = "无法测量：没有设备的采样率能测量高于 18750.0 Hz 的频率";
     const std::vector<Case> cases{
-        {159.2, "", ""},
-        {23999.9, "", ""},
-        {24000, "Not measurable: no device rate measures 24000.0 Hz or above", "无法测量：没有设备的采样率能测量 24000.0 Hz 及以上的频率"},
-        {50000, "Not measurable: no device rate measures 24000.0 Hz or above", "无法测量：没有设备的采样率能测量 24000.0 Hz 及以上的频率"},
+        {159.2, "", ""}, {18750, "", ""}, {18751, above, aboveZh}, {23999.9, above, aboveZh}, {50000, above, aboveZh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequency);
         EXPECT_EQ(scheduleFrequencyMark(englishTexts, c.frequency), c.english);
         EXPECT_EQ(scheduleFrequencyMark(AppLocalizations::chinese(), c.frequency), c.chinese);
     }
-    EXPECT_EQ(rangeLabel(scheduleFrequencySpec()), "(0.0001 ~ 24000.0)") << "the edit dialog shows the same limit";
+    EXPECT_EQ(rangeLabel(scheduleFrequencySpec()), "(0.0001 ~ 18750.0)") << "the edit dialog shows the same limit";
 }
 
-// With the current sensor the mark follows the rate its run will sample at: the Options rate where offered.
+// With the current sensor the mark and the field's limit follow the rate its run will sample at: the Options
+// rate where offered, else the sensor's first rate; the limit is that rate's span, rate / 2.56.
 TEST_F(ScheduleEditorStateTest, APointIsMarkedAtTheRateTheCurrentSensorsRunSamplesAt)
 {
     struct Case {
         std::vector<int> rates;
         double frequency;
         const char* english; // "" unmarked
+        const char* range;
     };
-    const char* at16k =
-        "Not measurable with the current sensor: its run samples at 16000 Hz and measures below 8000.0 Hz";
+    const char* at16k = "Not measurable with the current sensor: its run samples at 16000 Hz and measures up to 6250.0 Hz";
+    const char* at48k =
+        "Not measurable with the current sensor: its run samples at 48000 Hz and measures up to 18750.0 Hz";
     const std::vector<Case> cases{
-        {{48000, 16000}, 7999.9, ""},
-        {{48000, 16000}, 8000, at16k},
-        {{48000, 16000}, 10000, at16k},
-        {{48000, 44100}, 10000, ""}, // not offered: 48000 Hz
-        {{48000, 44100}, 24000,
-         "Not measurable with the current sensor: its run samples at 48000 Hz and measures below 24000.0 Hz"},
+        {{48000, 16000}, 6250, "", "(0.0001 ~ 6250.0)"},
+        {{48000, 16000}, 6251, at16k, "(0.0001 ~ 6250.0)"},
+        {{48000, 16000}, 7999.9, at16k, "(0.0001 ~ 6250.0)"},
+        {{48000, 44100}, 10000, "", "(0.0001 ~ 18750.0)"}, // not offered: 48000 Hz
+        {{48000, 44100}, 18750, "", "(0.0001 ~ 18750.0)"},
+        {{48000, 44100}, 18751, at48k, "(0.0001 ~ 18750.0)"},
+        {{8000}, 3125, "", "(0.0001 ~ 3125.0)"},
+        {{8000}, 3126,
+         "Not measurable with the current sensor: its run samples at 8000 Hz and measures up to 3125.0 Hz",
+         "(0.0001 ~ 3125.0)"},
     };
     getPreferences().defSampleFreq = 16000;
     for (const Case& c : cases) {
@@ -142,11 +148,12 @@ TEST_F(ScheduleEditorStateTest, APointIsMarkedAtTheRateTheCurrentSensorsRunSampl
         auto sensor = std::make_shared<Sensor>();
         sensor->freqs = c.rates;
         EXPECT_EQ(scheduleFrequencyMark(englishTexts, c.frequency, sensor), c.english);
+        EXPECT_EQ(rangeLabel(scheduleFrequencySpec(sensor)), c.range);
     }
     auto sensor = std::make_shared<Sensor>();
     sensor->freqs = {16000};
     EXPECT_EQ(scheduleFrequencyMark(AppLocalizations::chinese(), 10000, sensor),
-              "当前传感器无法测量：校准以 16000 Hz 采样，只能测量低于 8000.0 Hz 的频率");
+              "当前传感器无法测量：校准以 16000 Hz 采样，只能测量不高于 6250.0 Hz 的频率");
 }
 
 TEST_F(ScheduleEditorStateTest, APointThatIsAlreadyThereIsNotAddedAgain)
