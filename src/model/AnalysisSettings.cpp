@@ -280,8 +280,7 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
         optional(key, [&] {
             ReadLog fields;
             target = read(o.at(key), fields);
-            for (auto& what : fields.skipped)
-                skipped.skip(std::string(key) + ": " + what);
+            skipped.skipAll(fields, key);
         });
     };
     condition("recStartVib", s.recStartVib, readStartCondition);

@@ -48,7 +48,8 @@ void readSchedule(CalibrationSchedule& schedule, const Json& object, ReadLog* lo
             jsonObject(element, "items element");
             if (!hasKey(element, "freq") || !hasKey(element, "amp")) {
                 if (log)
-                    log->skip("schedule \"" + schedule.name + "\": an item without freq or amp");
+                    log->skip(ReadCause{"schedule \"" + schedule.name + "\": an item without freq or amp",
+                                        "校准方案“" + schedule.name + "”：有一项缺少 freq 或 amp"});
                 continue;
             }
             ScheduleItem item;

@@ -69,12 +69,96 @@ void encodeInto(std::string& out, const Json& value)
     }
 }
 
-std::string typeError(std::string_view what, std::string_view expected, const Json& value)
+// The kinds a reader expects, in both languages.
+struct ExpectedKind {
+    std::string_view english;
+    std::string_view chinese;
+};
+constexpr ExpectedKind anInteger{"an integer", "整数"};
+constexpr ExpectedKind aDecimal{"a decimal number", "小数"};
+constexpr ExpectedKind aText{"a text", "文本"};
+constexpr ExpectedKind aBool{"a bool", "布尔值"};
+constexpr ExpectedKind anObject{"an object", "对象"};
+constexpr ExpectedKind anArray{"an array", "数组"};
+constexpr ExpectedKind anObjectHoldingIt{"an object holding it", "包含它的对象"};
+
+// The Chinese name of the kind found (its English name is the parser's type_name).
+std::string_view chineseKindName(const Json& value)
 {
-    return std::string(what) + ": expected " + std::string(expected) + ", found " + value.type_name();
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "空值";
+    case Json::value_t::object:
+        return "对象";
+    case Json::value_t::array:
+        return "数组";
+    case Json::value_t::string:
+        return "文本";
+    case Json::value_t::boolean:
+        return "布尔值";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return "数字";
+    case Json::value_t::binary:
+        return "二进制数据";
+    default:
+        return value.type_name();
+    }
+}
+
+ReadCause cause(std::string_view what, const std::string& english, const std::string& chinese)
+{
+    return readCauseIn(what, {english, chinese});
+}
+
+ReadCause typeError(std::string_view what, const ExpectedKind& expected, const Json& value)
+{
+    return cause(what, "expected " + std::string(expected.english) + ", found " + value.type_name(),
+                 "应为" + std::string(expected.chinese) + "，实为" + std::string(chineseKindName(value)));
+}
+
+ReadCause outOfRange(std::string_view what)
+{
+    return cause(what, "integer out of range", "整数超出范围");
+}
+
+ReadCause below(std::string_view what, const std::string& value, const std::string& bound)
+{
+    return cause(what, value + " is below " + bound, value + " 小于 " + bound);
+}
+
+ReadCause above(std::string_view what, const std::string& value, const std::string& bound)
+{
+    return cause(what, value + " is above " + bound, value + " 大于 " + bound);
+}
+
+// A size past its maximum that the maximum stands for.
+ReadCause standsIn(ReadCause past, const std::string& maximum)
+{
+    past.english += ", which stands for it";
+    past.chinese += "，以 " + maximum + " 代替";
+    return past;
+}
+
+ReadCause formatError(std::string_view detail)
+{
+    return {"FormatException: " + std::string(detail), "JSON 格式错误：" + std::string(detail)};
 }
 
 } // namespace
+
+ReadCause readCauseIn(std::string_view where, const ReadCause& inner)
+{
+    return {std::string(where) + ": " + inner.english, std::string(where) + "：" + inner.chinese};
+}
+
+ReadCause notIndexCause(std::string_view what, std::int64_t index, std::string_view typeName)
+{
+    const std::string number = std::to_string(index);
+    return cause(what, "index " + number + " is not a " + std::string(typeName),
+                 "索引 " + number + " 不对应任何 " + std::string(typeName));
+}
 
 std::string encodeJson(const Json& value)
 {
@@ -90,11 +174,12 @@ Json decodeJson(std::string_view text)
         return Json::parse(valid, [](int depth, Json::parse_event_t event, Json&) {
             const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
             if (opens && depth >= maxJsonDepth)
-                throw JsonFormatError("FormatException: nested deeper than " + std::to_string(maxJsonDepth));
+                throw JsonFormatError(ReadCause{"FormatException: nested deeper than " + std::to_string(maxJsonDepth),
+                                                "JSON 格式错误：嵌套超过 " + std::to_string(maxJsonDepth) + " 层"});
             return true;
         });
     } catch (const Json::exception& e) {
-        throw JsonFormatError(std::string("FormatException: ") + e.what());
+        throw JsonFormatError(formatError(e.what()));
     }
 }
 
@@ -155,57 +240,57 @@ std::int64_t jsonInt64(const Json& value, std::string_view what)
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw JsonReadError(std::string(what) + ": integer out of range");
+            throw JsonReadError(outOfRange(what));
         return static_cast<std::int64_t>(u);
     }
     if (value.is_number_integer())
         return value.get<std::int64_t>();
-    throw JsonReadError(typeError(what, "an integer", value));
+    throw JsonReadError(typeError(what, anInteger, value));
 }
 
 int jsonInt(const Json& value, std::string_view what)
 {
     const auto v = jsonInt64(value, what);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw JsonReadError(std::string(what) + ": integer out of range");
+        throw JsonReadError(outOfRange(what));
     return static_cast<int>(v);
 }
 
 double jsonReal(const Json& value, std::string_view what)
 {
     if (!value.is_number_float())
-        throw JsonReadError(typeError(what, "a decimal number", value));
+        throw JsonReadError(typeError(what, aDecimal, value));
     const double x = value.get<double>();
     if (!std::isfinite(x))
-        throw JsonReadError(std::string(what) + ": not a finite number");
+        throw JsonReadError(cause(what, "not a finite number", "不是有限数"));
     return x;
 }
 
 std::string jsonText(const Json& value, std::string_view what)
 {
     if (!value.is_string())
-        throw JsonReadError(typeError(what, "a text", value));
+        throw JsonReadError(typeError(what, aText, value));
     return value.get<std::string>();
 }
 
 bool jsonBool(const Json& value, std::string_view what)
 {
     if (!value.is_boolean())
-        throw JsonReadError(typeError(what, "a bool", value));
+        throw JsonReadError(typeError(what, aBool, value));
     return value.get<bool>();
 }
 
 const Json& jsonObject(const Json& value, std::string_view what)
 {
     if (!value.is_object())
-        throw JsonReadError(typeError(what, "an object", value));
+        throw JsonReadError(typeError(what, anObject, value));
     return value;
 }
 
 const Json& jsonArray(const Json& value, std::string_view what)
 {
     if (!value.is_array())
-        throw JsonReadError(typeError(what, "an array", value));
+        throw JsonReadError(typeError(what, anArray, value));
     return value;
 }
 
@@ -224,10 +309,10 @@ bool hasValue(const Json& object, std::string_view key)
 const Json& requireKey(const Json& object, std::string_view key)
 {
     if (!object.is_object())
-        throw JsonReadError(typeError(key, "an object holding it", object));
+        throw JsonReadError(typeError(key, anObjectHoldingIt, object));
     const auto it = object.find(key);
     if (it == object.end())
-        throw JsonReadError(std::string("missing key ") + std::string(key));
+        throw JsonReadError(ReadCause{"missing key " + std::string(key), "缺少键 " + std::string(key)});
     return *it;
 }
 
@@ -235,9 +320,9 @@ int readIntInRange(const Json& o, std::string_view key, int minimum, int maximum
 {
     const int value = readInt(o, key);
     if (value < minimum)
-        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below " + std::to_string(minimum));
+        throw JsonReadError(below(key, std::to_string(value), std::to_string(minimum)));
     if (value > maximum)
-        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is above " + std::to_string(maximum));
+        throw JsonReadError(above(key, std::to_string(value), std::to_string(maximum)));
     return value;
 }
 
@@ -245,9 +330,9 @@ double readPositiveReal(const Json& o, std::string_view key, double maximum)
 {
     const double value = readReal(o, key);
     if (!(value > 0))
-        throw JsonReadError(std::string(key) + ": " + realText(value) + " is not above 0");
+        throw JsonReadError(cause(key, realText(value) + " is not above 0", realText(value) + " 不大于 0"));
     if (value > maximum)
-        throw JsonReadError(std::string(key) + ": " + realText(value) + " is above " + realText(maximum));
+        throw JsonReadError(above(key, realText(value), realText(maximum)));
     return value;
 }
 
@@ -256,7 +341,7 @@ double readBoundedReal(const Json& o, std::string_view key, double maximum, Read
     const double value = readPositiveReal(o, key);
     if (value <= maximum)
         return value;
-    log.skip(std::string(key) + ": " + realText(value) + " is above " + realText(maximum) + ", which stands for it");
+    log.skip(standsIn(above(key, realText(value), realText(maximum)), realText(maximum)));
     return maximum;
 }
 
@@ -265,11 +350,10 @@ int readBoundedInt(const Json& o, std::string_view key, int minimum, int maximum
     // Read wide, so that an integer past the int range is a size past its bound like any other.
     const std::int64_t value = readInt64(o, key);
     if (value < minimum)
-        throw JsonReadError(std::string(key) + ": " + std::to_string(value) + " is below " + std::to_string(minimum));
+        throw JsonReadError(below(key, std::to_string(value), std::to_string(minimum)));
     if (value <= maximum)
         return static_cast<int>(value);
-    log.skip(std::string(key) + ": " + std::to_string(value) + " is above " + std::to_string(maximum) +
-             ", which stands for it");
+    log.skip(standsIn(above(key, std::to_string(value), std::to_string(maximum)), std::to_string(maximum)));
     return maximum;
 }
 

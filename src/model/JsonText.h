@@ -16,10 +16,29 @@ namespace sonvarex {
 
 using Json = nlohmann::ordered_json;
 
-// A value that is missing, of another type or out of range where a reader needs it.
+// Why a value did not read, in both of the page's languages: english is what the console and what() say.
+struct ReadCause {
+    std::string english;
+    std::string chinese;
+    bool operator==(const ReadCause&) const = default;
+};
+
+// The cause after the context a reader adds ("key: cause", "triggers 2: cause"), in both languages.
+ReadCause readCauseIn(std::string_view where, const ReadCause& cause);
+
+// The cause of an enumeration's index that names none of its values.
+ReadCause notIndexCause(std::string_view what, std::int64_t index, std::string_view typeName);
+
+// A value that is missing, of another type or out of range where a reader needs it. One made from an English
+// text alone tells it in both languages.
 class JsonReadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JsonReadError(const std::string& english) : std::runtime_error(english), chinese(english) {}
+    explicit JsonReadError(const ReadCause& cause) : std::runtime_error(cause.english), chinese(cause.chinese) {}
+    ReadCause cause() const { return {what(), chinese}; }
+
+private:
+    std::string chinese;
 };
 
 // Text that is not JSON at all (as opposed to JSON that holds the wrong values).
@@ -36,8 +55,20 @@ public:
 
 // What a tolerant reader passed over, so that a store can keep the original file before it rewrites it.
 struct ReadLog {
-    std::vector<std::string> skipped;
-    void skip(std::string what) { skipped.push_back(std::move(what)); }
+    std::vector<std::string> skipped; // as the console says them
+    std::vector<ReadCause> causes;    // the same, in both languages
+    void skip(const std::string& what) { skip(ReadCause{what, what}); }
+    void skip(ReadCause cause)
+    {
+        skipped.push_back(cause.english);
+        causes.push_back(std::move(cause));
+    }
+    // Every cause of an inner read, after the context `where` when given.
+    void skipAll(const ReadLog& inner, std::string_view where = {})
+    {
+        for (const ReadCause& cause : inner.causes)
+            skip(where.empty() ? cause : readCauseIn(where, cause));
+    }
     bool lossy() const { return !skipped.empty(); }
 };
 
@@ -69,8 +100,7 @@ E jsonIndex(const Json& value, std::string_view what)
     const auto index = jsonInt64(value, what);
     const auto e = enumFromIndex<E>(index);
     if (!e)
-        throw JsonReadError(std::string(what) + ": index " + std::to_string(index) + " is not a "
-                            + std::string(EnumTraits<E>::typeName));
+        throw JsonReadError(notIndexCause(what, index, EnumTraits<E>::typeName));
     return *e;
 }
 
@@ -110,7 +140,7 @@ bool readOrKeep(ReadLog& log, std::string_view where, Step&& step)
         step();
         return true;
     } catch (const JsonReadError& e) {
-        log.skip(where.empty() ? std::string(e.what()) : std::string(where) + ": " + e.what());
+        log.skip(where.empty() ? e.cause() : readCauseIn(where, e.cause()));
         return false;
     }
 }

@@ -159,9 +159,10 @@ void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object,
         sensitivity.unit = readText(object, "unit");
     // Samples are divided by the count: below one it gives infinite values or turns them over.
     if (sensitivity.count < 1)
-        throw JsonReadError("count: " + std::to_string(sensitivity.count) + " is below 1");
+        throw JsonReadError(ReadCause{"count: " + std::to_string(sensitivity.count) + " is below 1",
+                                      "count：" + std::to_string(sensitivity.count) + " 小于 1"});
     if (sensitivity.value == 0.0)
-        throw JsonReadError("value: the sensitivity value must not be 0");
+        throw JsonReadError(ReadCause{"value: the sensitivity value must not be 0", "value：灵敏度值不能为 0"});
     sensitivity.calibrate = readOwnedCalibration(object, "the calibration of an input sensitivity", log);
 }
 

@@ -154,7 +154,7 @@ void readTriggerList(TriggerList& list, const Json& object, ReadLog* log)
         if (!readOrKeep(skipped, where, [&] { kind = storedKind(jsonObject(element, "trigger")); }))
             continue;
         if (!kind) {
-            skipped.skip(where + ": no known type");
+            skipped.skip(readCauseIn(where, {"no known type", "类型未知"}));
             continue;
         }
         auto trigger = makeTrigger(*kind);

@@ -57,7 +57,7 @@ bool readAnalysisSettings(AnalysisSettings& settings)
     try {
         readAnalysisSettingsJson(settings, decodeJson(readTextFile(path)), &log);
     } catch (const std::exception& e) {
-        fileGuard().readFailed(path, "analysis.json", "not read", e.what());
+        fileGuard().readFailed(path, "analysis.json", "not read", e);
         return true;
     }
     if (log.lossy())

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/JsonText.h"
+
 #include "storage/FileIo.h"
 
 namespace sonvarex {
@@ -30,7 +32,7 @@ WriteOutcome commitCandidate(State& current, State&& candidate, Write&& write)
 struct UnreadEntry {
     std::size_t at = 0; // its place in the file's list, from 0
     std::string name;   // the name it shows, when it shows one
-    std::string why;    // what did not read, as the console says it
+    ReadCause why;      // what did not read, in both languages (english as the console says it)
     std::string text;   // its JSON text, byte for byte
 };
 

@@ -1,11 +1,13 @@
 #include "storage/CatalogueAtStart.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 #include "model/Console.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "storage/CatalogueFile.h"
 #include "storage/DataFolder.h"
 #include "storage/PreferencesStore.h"
 #include "storage/ScheduleStore.h"
@@ -18,8 +20,15 @@ namespace {
 void noteUnread(std::vector<UnreadCatalogueFile>& unread, const char* fileName, const DamagedFileGuard& guard,
                 bool builtInsStandIn = false, const std::vector<UnreadEntry>& leftOut = {})
 {
-    if (!guard.keptAs().empty() || guard.isDamaged() || !leftOut.empty())
-        unread.push_back({fileName, guard.keptAs(), guard.readInPart(), builtInsStandIn, leftOut});
+    if (guard.keptAs().empty() && !guard.isDamaged() && leftOut.empty())
+        return;
+    // An entry left out is told with its own cause.
+    std::vector<ReadCause> causes;
+    for (const ReadCause& cause : guard.causes())
+        if (std::none_of(leftOut.begin(), leftOut.end(),
+                         [&](const UnreadEntry& entry) { return unreadEntryCause(entry) == cause; }))
+            causes.push_back(cause);
+    unread.push_back({fileName, guard.keptAs(), guard.readInPart(), builtInsStandIn, leftOut, std::move(causes)});
 }
 
 } // namespace

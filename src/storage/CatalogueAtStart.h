@@ -19,6 +19,7 @@ struct UnreadCatalogueFile {
     bool readInPart = false;      // what did read is used; the rest has its default
     bool builtInsStandIn = false; // the built-in schedules stand in for the user's own
     std::vector<UnreadEntry> leftOut; // the entries of a catalogue that did not read, which its saves keep
+    std::vector<ReadCause> causes;    // why the file did not read whole, besides the entries left out
 };
 
 // Loads the session's sensor store and reads the other files; the files that did not read whole, in the order

@@ -155,8 +155,15 @@ std::string shownEntryName(const Json& element)
 
 std::string unreadEntryText(const UnreadEntry& entry)
 {
-    return "entry " + std::to_string(entry.at + 1) + (entry.name.empty() ? "" : " \"" + entry.name + "\"") + ": " +
-           entry.why;
+    return unreadEntryCause(entry).english;
+}
+
+ReadCause unreadEntryCause(const UnreadEntry& entry)
+{
+    const std::string place = std::to_string(entry.at + 1);
+    const bool named = !entry.name.empty();
+    return {"entry " + place + (named ? " \"" + entry.name + "\"" : "") + ": " + entry.why.english,
+            "第 " + place + " 项" + (named ? "“" + entry.name + "”" : "") + "：" + entry.why.chinese};
 }
 
 std::filesystem::path keptCopyHoldingEntries(const std::filesystem::path& file, std::string_view listKey,

@@ -27,6 +27,8 @@ std::optional<std::vector<std::string_view>> listElementTexts(std::string_view t
 std::string shownEntryName(const Json& element);
 // How the console and the skipped list tell an entry that was left out: "entry 2 \"Probe\": <why>".
 std::string unreadEntryText(const UnreadEntry& entry);
+// The same in both languages ("第 2 项“Probe”：<why>").
+ReadCause unreadEntryCause(const UnreadEntry& entry);
 // Whether every entry's text is an element of the list under the key in one of the copies kept beside the
 // file; that copy, or an empty path.
 std::filesystem::path keptCopyHoldingEntries(const std::filesystem::path& file, std::string_view listKey,
@@ -85,15 +87,14 @@ public:
                     next.seen((*entry).*id, idKey);
                     content.entries.push_back(std::move(entry));
                 } catch (const JsonReadError& e) {
-                    UnreadEntry unread{at, shownEntryName(list[at]), e.what(),
+                    UnreadEntry unread{at, shownEntryName(list[at]), e.cause(),
                                        textsFit ? std::string((*texts)[at]) : encodeJson(list[at])};
-                    log.skip(unreadEntryText(unread));
+                    log.skip(unreadEntryCause(unread));
                     content.unread.push_back(std::move(unread));
                     continue;
                 }
                 fieldsLost = fieldsLost || entryLog.lossy();
-                for (auto& what : entryLog.skipped)
-                    log.skip(std::move(what));
+                log.skipAll(entryLog);
             }
             content.nextId = next.value();
             if (log.lossy()) {
@@ -103,7 +104,7 @@ public:
                 if (copy.empty())
                     guard.readInPart(file, log, fileName);
                 else
-                    guard.readInPartKeptAs(copy);
+                    guard.readInPartKeptAs(copy, log);
             } else {
                 guard.readWhole();
             }
@@ -111,7 +112,7 @@ public:
         } catch (const DataFolderError&) {
             throw;
         } catch (const std::exception& e) {
-            guard.readFailed(file, fileName, failure, e.what());
+            guard.readFailed(file, fileName, failure, e);
             return std::nullopt;
         }
     }

@@ -340,35 +340,42 @@ void DamagedFileGuard::readWhole()
     damaged = false;
     partly = false;
     kept.clear();
+    lastCauses.clear();
 }
 
 void DamagedFileGuard::readInPart(const fs::path& file, const ReadLog& log, std::string_view fileName)
 {
     partly = true;
+    lastCauses = log.causes;
     if (keptCopyOf(file).empty())
         markIfLossy(log, fileName);
     keepNow(file);
 }
 
-void DamagedFileGuard::readInPartKeptAs(const fs::path& copy)
+void DamagedFileGuard::readInPartKeptAs(const fs::path& copy, const ReadLog& log)
 {
     partly = true;
+    lastCauses = log.causes;
     damaged = false;
     kept = copy;
 }
 
 void DamagedFileGuard::readFailed(const fs::path& file, std::string_view fileName, std::string_view failure,
-                                  std::string_view why)
+                                  const std::exception& why)
 {
     partly = false;
     kept.clear();
+    // A value of the wrong kind tells its cause in both languages; a system error by its number.
+    const auto* readError = dynamic_cast<const JsonReadError*>(&why);
+    lastCauses = {readError ? readError->cause()
+                            : ReadCause{why.what(), failureCauseText(AppLocalizations::chinese(), why)}};
     std::error_code ec;
     const bool there = fs::exists(file, ec);
     // No file yet is how a new data folder starts.
     if (!there && !ec)
         return;
     if (!there || keptCopyOf(file).empty())
-        consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + std::string(why));
+        consoleLine(std::string(fileName) + " " + std::string(failure) + ": " + why.what());
     if (there)
         keepNow(file);
     else

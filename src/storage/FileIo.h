@@ -107,9 +107,12 @@ public:
     void readInPart(const std::filesystem::path& file, const ReadLog& log, std::string_view fileName);
     // A read in part whose losses a rewrite writes back (the entries a catalogue left out), with a copy kept
     // already that holds them: that copy stands for the file, so that it is kept once, not once per save.
-    void readInPartKeptAs(const std::filesystem::path& copy);
+    void readInPartKeptAs(const std::filesystem::path& copy, const ReadLog& log);
     void readFailed(const std::filesystem::path& file, std::string_view fileName, std::string_view failure,
-                    std::string_view why);
+                    const std::exception& why);
+    // Why the last read did not read the file whole, in both languages: what it passed over, or why it read
+    // nothing; empty after a whole read.
+    const std::vector<ReadCause>& causes() const { return lastCauses; }
     // Where the last read that did not read the file whole kept it; empty when it read whole or no copy
     // could be kept.
     const std::filesystem::path& keptAs() const { return kept; }
@@ -124,6 +127,7 @@ private:
     bool damaged = false;
     bool partly = false;
     std::filesystem::path kept;
+    std::vector<ReadCause> lastCauses;
 };
 
 } // namespace sonvarex

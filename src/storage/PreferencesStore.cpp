@@ -29,7 +29,7 @@ LevelReference readLevelReference(const Json& levelRefs, std::string_view key)
     LevelReference reference{readReal(object, "v"), readText(object, "u")};
     // Levels divide by the reference and take its logarithm.
     if (!(reference.v > 0))
-        throw JsonReadError(std::string(key) + ": the reference must be above 0");
+        throw JsonReadError(readCauseIn(key, {"the reference must be above 0", "参考值必须大于 0"}));
     return reference;
 }
 
@@ -200,7 +200,7 @@ bool readPreferences(PreferencesStore& store)
     try {
         store.readJson(decodeJson(readTextFile(path)), &log);
     } catch (const std::exception& e) {
-        store.damagedFile.readFailed(path, "preference.json", "not read", e.what());
+        store.damagedFile.readFailed(path, "preference.json", "not read", e);
         return true;
     }
     if (log.lossy())

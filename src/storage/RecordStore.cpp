@@ -94,10 +94,10 @@ bool RecordStore::readRecords(const fs::path& path)
     try {
         root = decodeJson(readTextFile(path));
     } catch (const FileError& e) {
-        damagedFile.readFailed(path, fileName, "not read", e.what());
+        damagedFile.readFailed(path, fileName, "not read", e);
         return false;
     } catch (const JsonFormatError& e) {
-        damagedFile.readFailed(path, fileName, "not read", e.what());
+        damagedFile.readFailed(path, fileName, "not read", e);
         return false;
     }
     std::vector<RecordInfoPtr> read;
@@ -132,7 +132,7 @@ bool RecordStore::readRecords(const fs::path& path)
         else
             damagedFile.readWhole();
     } catch (const JsonReadError& e) {
-        damagedFile.readFailed(path, fileName, "not read", e.what());
+        damagedFile.readFailed(path, fileName, "not read", e);
         throw;
     }
     // An empty list is read again at the next access; a counter raised since (a recording about to be added)

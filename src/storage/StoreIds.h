@@ -22,7 +22,8 @@ public:
     {
         // id + 1 may become the counter, which must not stand at the top of the range either.
         if (id >= std::numeric_limits<std::int64_t>::max() - 1)
-            throw JsonReadError(std::string(what) + ": " + std::to_string(id) + " leaves no next id");
+            throw JsonReadError(readCauseIn(what, {std::to_string(id) + " leaves no next id",
+                                                   std::to_string(id) + " 之后再无可用的 id"}));
         next = std::max(next, id + 1);
     }
 
@@ -32,7 +33,8 @@ private:
     static void check(std::int64_t id, std::string_view what)
     {
         if (id == std::numeric_limits<std::int64_t>::max())
-            throw JsonReadError(std::string(what) + ": " + std::to_string(id) + " leaves no next id");
+            throw JsonReadError(readCauseIn(what, {std::to_string(id) + " leaves no next id",
+                                                   std::to_string(id) + " 之后再无可用的 id"}));
     }
 
     std::int64_t next;

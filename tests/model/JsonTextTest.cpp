@@ -1,5 +1,6 @@
 #include "model/JsonText.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -90,6 +91,83 @@ TEST(JsonTextStrictReaders, RefuseMissingKeysNullsAndOtherTypes)
     EXPECT_FALSE(hasKey(j, "missing"));
     EXPECT_THROW(requireKey(Json::array(), "t"), JsonReadError);
     EXPECT_THROW(readReal(decodeJson(R"({"r":1e400})"), "r"), JsonReadError);
+}
+
+// Each cause a reader gives, in English (as what() and the console say it) and in Chinese, the context a reader
+// adds in front (a key, a list's position) kept in both.
+TEST(JsonTextCauses, TellEachFormInBothLanguages)
+{
+    const Json j = decodeJson(R"({"t":"x","b":true,"n":null,"i":5,"r":2.5,"zero":0.0,"o":{},"a":[],)"
+                              R"("big":18446744073709551615,"i32":3000000000,"mode":7})");
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {"integer found text", [&] { readInt(j, "t"); }, "t: expected an integer, found string", "t：应为整数，实为文本"},
+        {"decimal found integer", [&] { readReal(j, "i"); }, "i: expected a decimal number, found number",
+         "i：应为小数，实为数字"},
+        {"text found null", [&] { readText(j, "n"); }, "n: expected a text, found null", "n：应为文本，实为空值"},
+        {"bool found decimal", [&] { readBool(j, "r"); }, "r: expected a bool, found number", "r：应为布尔值，实为数字"},
+        {"object found array", [&] { jsonObject(j.at("a"), "a"); }, "a: expected an object, found array",
+         "a：应为对象，实为数组"},
+        {"array found object", [&] { jsonArray(j.at("o"), "o"); }, "o: expected an array, found object",
+         "o：应为数组，实为对象"},
+        {"text found bool", [&] { readText(j, "b"); }, "b: expected a text, found boolean", "b：应为文本，实为布尔值"},
+        {"key of no object", [&] { requireKey(Json::array(), "k"); }, "k: expected an object holding it, found array",
+         "k：应为包含它的对象，实为数组"},
+        {"missing key", [&] { readText(j, "gone"); }, "missing key gone", "缺少键 gone"},
+        {"past 64 bits", [&] { readInt64(j, "big"); }, "big: integer out of range", "big：整数超出范围"},
+        {"past 32 bits", [&] { readInt(j, "i32"); }, "i32: integer out of range", "i32：整数超出范围"},
+        {"below", [&] { readIntInRange(j, "i", 6, 9); }, "i: 5 is below 6", "i：5 小于 6"},
+        {"above", [&] { readIntInRange(j, "i", 1, 4); }, "i: 5 is above 4", "i：5 大于 4"},
+        {"not above 0", [&] { readPositiveReal(j, "zero"); }, "zero: 0.0 is not above 0", "zero：0.0 不大于 0"},
+        {"real above", [&] { readPositiveReal(j, "r", 2.0); }, "r: 2.5 is above 2.0", "r：2.5 大于 2.0"},
+        {"not finite", [] { jsonReal(Json(std::numeric_limits<double>::infinity()), "inf"); }, "inf: not a finite number", "inf：不是有限数"},
+        {"no index", [&] { readIndex<AverageMode>(j, "mode"); }, "mode: index 7 is not a AverageMode",
+         "mode：索引 7 不对应任何 AverageMode"},
+        {"nested too deep", [] { decodeJson(std::string(maxJsonDepth + 1, '[')); },
+         "FormatException: nested deeper than 512", "JSON 格式错误：嵌套超过 512 层"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const JsonReadError& e) {
+            EXPECT_EQ(std::string(e.what()), c.english);
+            EXPECT_EQ(e.cause(), (ReadCause{c.english, c.chinese}));
+        }
+    }
+    // The parser's own detail stays as it gives it, after a frame of each language.
+    try {
+        decodeJson("{\"a\":}");
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonFormatError& e) {
+        const std::string detail = std::string(e.what()).substr(std::string("FormatException: ").size());
+        EXPECT_EQ(std::string(e.what()).rfind("FormatException: [json.exception.parse_error.101]", 0), 0u) << e.what();
+        EXPECT_EQ(e.cause().chinese, "JSON 格式错误：" + detail);
+    }
+}
+
+TEST(JsonTextCauses, KeepTheReadersContextInBothLanguages)
+{
+    const Json j = decodeJson(R"({"lines":70000,"t":1})");
+    ReadLog inner;
+    EXPECT_EQ(readBoundedInt(j, "lines", 1, 65536, inner), 65536);
+    EXPECT_FALSE(readOrKeep(inner, "triggers 2", [&] { readText(j, "t"); }));
+    ReadLog log;
+    log.skipAll(inner, "recStartVib");
+    const std::vector<ReadCause> expected = {
+        {"recStartVib: lines: 70000 is above 65536, which stands for it", "recStartVib：lines：70000 大于 65536，以 65536 代替"},
+        {"recStartVib: triggers 2: t: expected a text, found number", "recStartVib：triggers 2：t：应为文本，实为数字"},
+    };
+    EXPECT_EQ(log.causes, expected);
+    ASSERT_EQ(log.skipped.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(log.skipped[i], expected[i].english) << "the console's text is the English one";
 }
 
 TEST(JsonTextValidUtf8, ReplacesEachBrokenSequence)

@@ -189,10 +189,11 @@ TEST_F(CatalogueAtStartTest, TellsEachEntryLeftOutByItsPlaceNameAndCause)
         const char* fileName;
         std::size_t at;
         const char* name;
-        const char* why;
-    } expected[] = {{"sensors.json", 0, "Accelerometer", "missing key devId"},
-                    {"transducers.json", 1, "", "name: expected a text, found number"},
-                    {"schedules.json", 0, "Shaker", "specU: index 6 is not a SpectrumUnit"}};
+        ReadCause why;
+    } expected[] = {{"sensors.json", 0, "Accelerometer", {"missing key devId", "缺少键 devId"}},
+                    {"transducers.json", 1, "", {"name: expected a text, found number", "name：应为文本，实为数字"}},
+                    {"schedules.json", 0, "Shaker",
+                     {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何 SpectrumUnit"}}};
     ASSERT_EQ(unread.size(), 3u);
     for (std::size_t i = 0; i < unread.size(); ++i) {
         SCOPED_TRACE(expected[i].fileName);
@@ -204,8 +205,64 @@ TEST_F(CatalogueAtStartTest, TellsEachEntryLeftOutByItsPlaceNameAndCause)
         EXPECT_EQ(unread[i].leftOut[0].at, expected[i].at);
         EXPECT_EQ(unread[i].leftOut[0].name, expected[i].name);
         EXPECT_EQ(unread[i].leftOut[0].why, expected[i].why);
+        EXPECT_EQ(unread[i].causes, std::vector<ReadCause>()) << "an entry left out is told once, by itself";
     }
     EXPECT_EQ(sensors.linkedTransducers()->getTransducers().size(), 1u);
+}
+
+// A file read key by key, or not at all, is told at start with why, in both languages: what each key that did not
+// read was, or why the file read nothing.
+TEST_F(CatalogueAtStartTest, TellsWhyEachFileDidNotReadWhole)
+{
+    const std::string analysisKeys = R"("scopeLen":4.0,"avgMode":0,"avgNum":3,"freq":0,"lines":2048,)"
+                                     R"("calcu":0,"fftwin":0,"fftSpec":0,"fftSpecUnit":0,"fftMaxBack":6.0)";
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<ReadCause> causes;
+    };
+    const Case cases[] = {
+        {"preference.json", R"({"wavExportFormat":5,"digits":4})",
+         {{"wavExportFormat: expected a text, found number", "wavExportFormat：应为文本，实为数字"}}},
+        {"preference.json",
+         R"({"levelRefs":{"acc":{"v":0.0,"u":"g"},"vel":{"v":1.0,"u":"mm/s"},"dis":{"v":1.0,"u":"um"},)"
+         R"("pre":{"v":2.0E-5,"u":"Pa"}},"digits":"4"})",
+         {{"levelRefs: acc: the reference must be above 0", "levelRefs：acc：参考值必须大于 0"},
+          {"digits: expected an integer, found string", "digits：应为整数，实为文本"}}},
+        {"analysis.json", R"({"calLen":0.0,)" + analysisKeys + "}",
+         {{"calLen: 0.0 is not above 0", "calLen：0.0 不大于 0"}}},
+        {"analysis.json", R"({"calLen":1.0,)" + analysisKeys + R"(,"valuePeakPeak":null})",
+         {{"valuePeakPeak: expected a bool, found null", "valuePeakPeak：应为布尔值，实为空值"}}},
+        {"sensors.json", "[]", {{"sensors.json: expected an object, found array", "sensors.json：应为对象，实为数组"}}},
+        {"sensors.json", R"({"nextId":"2","sensors":[]})",
+         {{"nextId: expected an integer, found string", "nextId：应为整数，实为文本"}}},
+        {"schedules.json", R"({"nextId":2,"schedules":[{"id":1,"name":"Mine","items":[{"freq":80.0}]}]})",
+         {{"schedule \"Mine\": an item without freq or amp", "校准方案“Mine”：有一项缺少 freq 或 amp"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove_all(folder.data());
+        resetSharedPreferences();
+        resetSharedAnalysisSettings();
+        folder.write(c.file, c.text);
+        SensorStore sensors;
+        const auto unread = readCatalogueAtStart(sensors);
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].fileName, c.file);
+        EXPECT_EQ(unread[0].causes, c.causes);
+    }
+    // Text that is not JSON: the parser's detail after a frame of each language.
+    std::filesystem::remove_all(folder.data());
+    resetSharedPreferences();
+    folder.write("preference.json", "{\"digits\":");
+    SensorStore sensors;
+    const auto unread = readCatalogueAtStart(sensors);
+    ASSERT_EQ(unread.size(), 1u);
+    ASSERT_EQ(unread[0].causes.size(), 1u);
+    const ReadCause& cause = unread[0].causes[0];
+    const std::string english = "FormatException: ";
+    ASSERT_EQ(cause.english.rfind(english + "[json.exception.parse_error.101]", 0), 0u) << cause.english;
+    EXPECT_EQ(cause.chinese, "JSON 格式错误：" + cause.english.substr(english.size()));
 }
 
 TEST_F(CatalogueAtStartTest, AnUnwritableDataFolderComesWithItsCause)

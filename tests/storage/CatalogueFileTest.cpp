@@ -187,7 +187,7 @@ TEST_F(CatalogueFileTest, AnEntryThatDoesNotReadIsLeftOutToldAndWrittenBackByEve
         ASSERT_EQ(unread.size(), 1u);
         EXPECT_EQ(unread[0].at, 1u) << "the second entry of the list";
         EXPECT_EQ(unread[0].name, c.damagedName);
-        EXPECT_NE(unread[0].why.find(c.why), std::string::npos) << unread[0].why;
+        EXPECT_NE(unread[0].why.english.find(c.why), std::string::npos) << unread[0].why.english;
         EXPECT_EQ(unread[0].text, c.damaged);
         EXPECT_EQ(folder.read(std::string(c.fileName) + ".bad"), text) << "kept at once";
 
@@ -250,7 +250,7 @@ TEST(CatalogueFileText, PutsEachUnreadEntryBackAtItsPlaceOrRefuses)
     const auto unread = [](std::vector<std::pair<std::size_t, std::string>> entries) {
         std::vector<UnreadEntry> list;
         for (auto& [at, text] : entries)
-            list.push_back({at, "", "", std::move(text)});
+            list.push_back({at, "", {}, std::move(text)});
         return list;
     };
     EXPECT_EQ(catalogueTextKeeping(document, "list", unread({{0, "{ \"x\" : 1 }"}, {2, "7"}})),

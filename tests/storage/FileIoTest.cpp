@@ -1,5 +1,6 @@
 #include "storage/FileIo.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -161,6 +162,27 @@ TEST_F(FileIoTest, GuardKeepsTheFileOnceBeforeTheNextRewrite)
     guard.beforeRewrite(folder.file("x.json"));
     EXPECT_EQ(folder.read("x.json.bad"), "damaged");
     EXPECT_FALSE(folder.exists("x.json-2.bad"));
+}
+
+// The guard keeps why its last read did not read the file whole, in both languages, until a read is whole.
+TEST_F(FileIoTest, GuardKeepsTheCausesOfItsLastRead)
+{
+    folder.write("x.json", "damaged");
+    const auto file = folder.file("x.json");
+    DamagedFileGuard guard;
+    ReadLog log;
+    log.skip(ReadCause{"a: missing key a", "a：缺少键 a"});
+    guard.readInPart(file, log, "x.json");
+    EXPECT_EQ(guard.causes(), log.causes);
+    guard.readFailed(file, "x.json", "not read", JsonFormatError(ReadCause{"FormatException: x", "JSON 格式错误：x"}));
+    EXPECT_EQ(guard.causes(), (std::vector<ReadCause>{{"FormatException: x", "JSON 格式错误：x"}}));
+    guard.readFailed(file, "x.json", "not read", CausedError("No space left on device", ENOSPC));
+    ASSERT_EQ(guard.causes().size(), 1u);
+    EXPECT_EQ(guard.causes()[0].english, "No space left on device");
+    EXPECT_EQ(guard.causes()[0].chinese, systemCauseText(AppLocalizations::chinese(), ENOSPC))
+        << "a system error in the page's language by its number";
+    guard.readWhole();
+    EXPECT_TRUE(guard.causes().empty());
 }
 
 TEST_F(FileIoTest, RewriteOfADamagedFileThatCannotBeKeptFailsAndLeavesIt)

@@ -117,7 +117,7 @@ TEST(ScheduleStore, LeavesOutEachScheduleThatDoesNotRead)
         EXPECT_EQ(names, c.names) << c.text;
         ASSERT_EQ(store.unreadEntries().size(), 1u) << c.text;
         EXPECT_EQ(store.unreadEntries()[0].text, c.unread);
-        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_NE(store.unreadEntries()[0].why.english.find(c.why), std::string::npos) << store.unreadEntries()[0].why.english;
         EXPECT_EQ(temp.read("schedules.json"), c.text);
         EXPECT_EQ(temp.read("schedules.json.bad"), c.text);
         EXPECT_LT(store.nextId(), std::numeric_limits<std::int64_t>::max()) << c.text;

@@ -187,7 +187,7 @@ TEST_F(SensorStoreTest, LeavesOutEachSensorThatDoesNotRead)
         EXPECT_EQ(store.heldSensors()[0]->sn, "001") << c.what;
         ASSERT_EQ(store.unreadEntries().size(), 1u) << c.what;
         EXPECT_EQ(store.unreadEntries()[0].at, 1u) << c.what;
-        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_NE(store.unreadEntries()[0].why.english.find(c.why), std::string::npos) << store.unreadEntries()[0].why.english;
         EXPECT_EQ(store.unreadEntries()[0].text, encodeJson(c.second)) << c.what;
         EXPECT_EQ(folder.read("sensors.json.bad"), text) << c.what;
         std::filesystem::remove(folder.file("sensors.json.bad"));

@@ -127,7 +127,7 @@ TEST_F(TransducerStoreTest, LeavesOutEachTransducerThatDoesNotRead)
         EXPECT_EQ(store.heldTransducers()[0]->name, "a") << c.what;
         ASSERT_EQ(store.unreadEntries().size(), 1u) << c.what;
         EXPECT_EQ(store.unreadEntries()[0].at, 1u) << c.what;
-        EXPECT_NE(store.unreadEntries()[0].why.find(c.why), std::string::npos) << store.unreadEntries()[0].why;
+        EXPECT_NE(store.unreadEntries()[0].why.english.find(c.why), std::string::npos) << store.unreadEntries()[0].why.english;
         EXPECT_EQ(store.unreadEntries()[0].text, encodeJson(c.second)) << c.what;
         EXPECT_EQ(folder.read("transducers.json.bad"), text) << c.what << ": kept at once";
         EXPECT_LT(store.nextId(), std::numeric_limits<std::int64_t>::max()) << c.what;

@@ -106,20 +106,32 @@ std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, c
     const auto text = [&localizations](std::string_view english, std::string_view chinese) {
         return std::string(localized(localizations, english, chinese));
     };
+    const auto causeText = [&localizations](const ReadCause& cause) {
+        return isChinese(localizations) ? cause.chinese : cause.english;
+    };
     std::string message;
     for (const auto& file : unread) {
         if (!message.empty())
             message += "\n";
         const std::string copy = file.keptAs.filename().string();
+        std::string causes;
+        for (const ReadCause& cause : file.causes)
+            causes += (causes.empty() ? text(" (", "（") : text("; ", "；")) + causeText(cause);
+        if (!causes.empty())
+            causes += text(")", "）");
         message += file.fileName;
         if (file.readInPart)
-            message += copy.empty() ? text(" was read only in part, and no copy of it could be kept; it is left as it is",
-                                           " 仅部分读取，也无法保存副本；该文件保持原样")
-                                    : text(" was read only in part; it was kept as ", " 仅部分读取，已另存为 ") + copy;
+            message += copy.empty() ? text(" was read only in part", " 仅部分读取") + causes +
+                                          text(", and no copy of it could be kept; it is left as it is",
+                                               "，也无法保存副本；该文件保持原样")
+                                    : text(" was read only in part", " 仅部分读取") + causes +
+                                          text("; it was kept as ", "，已另存为 ") + copy;
         else
-            message += copy.empty() ? text(" could not be read, and no copy of it could be kept; it is left as it is",
-                                           " 无法读取，也无法保存副本；该文件保持原样")
-                                    : text(" could not be read; it was kept as ", " 无法读取，已另存为 ") + copy;
+            message += copy.empty() ? text(" could not be read", " 无法读取") + causes +
+                                          text(", and no copy of it could be kept; it is left as it is",
+                                               "，也无法保存副本；该文件保持原样")
+                                    : text(" could not be read", " 无法读取") + causes +
+                                          text("; it was kept as ", "，已另存为 ") + copy;
         if (file.builtInsStandIn)
             message += text("; the built-in schedules stand in until the file is mended",
                             "；在该文件修复之前，由内置校准方案代替");
@@ -138,7 +150,7 @@ std::string unreadFilesMessage(const std::vector<UnreadCatalogueFile>& unread, c
                                      : text("schedule ", "第 ") + place + text("", " 个校准方案");
             if (!entry.name.empty())
                 message += text(" \"", "“") + entry.name + text("\"", "”");
-            message += text(" (", "（") + entry.why + text(")", "）");
+            message += text(" (", "（") + causeText(entry.why) + text(")", "）");
         }
     }
     return message;

@@ -233,11 +233,11 @@ TEST(RecoveredRecordingsNotice, TellsAStoppedRecordingAsListedAtThisStart)
 TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
 {
     const std::vector<UnreadCatalogueFile> unread = {
-        {"sensors.json", "/data/sensors.json.bad", false, false, {}},
-        {"schedules.json", "/data/schedules.json.bad", false, true, {}},
-        {"preference.json", "/data/preference.json.bad", true, false, {}},
-        {"analysis.json", "", true, false, {}},
-        {"transducers.json", "", false, false, {}},
+        {"sensors.json", "/data/sensors.json.bad", false, false, {}, {}},
+        {"schedules.json", "/data/schedules.json.bad", false, true, {}, {}},
+        {"preference.json", "/data/preference.json.bad", true, false, {}, {}},
+        {"analysis.json", "", true, false, {}, {}},
+        {"transducers.json", "", false, false, {}, {}},
     };
     EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
               "sensors.json could not be read; it was kept as sensors.json.bad\n"
@@ -255,15 +255,48 @@ TEST(StartNotices, NameEachUnreadFileItsCopyAndWhatStandsIn)
     EXPECT_EQ(unreadFilesMessage({}, AppLocalizations::english()), "");
 }
 
+// Why a file did not read whole follows its name, in the page's language, before what became of it.
+TEST(StartNotices, NameWhyEachFileDidNotReadWhole)
+{
+    const ReadCause wav{"wavExportFormat: expected a text, found number", "wavExportFormat：应为文本，实为数字"};
+    const ReadCause digits{"digits: 40 is above 8", "digits：40 大于 8"};
+    const ReadCause notJson{"FormatException: syntax error", "JSON 格式错误：syntax error"};
+    const std::vector<UnreadCatalogueFile> unread = {
+        {"preference.json", "/data/preference.json.bad", true, false, {}, {wav, digits}},
+        {"analysis.json", "", true, false, {}, {digits}},
+        {"schedules.json", "/data/schedules.json.bad", false, true, {}, {notJson}},
+        {"sensors.json", "", false, false, {}, {notJson}},
+    };
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
+              "preference.json was read only in part (wavExportFormat: expected a text, found number; digits: 40 is "
+              "above 8); it was kept as preference.json.bad\n"
+              "analysis.json was read only in part (digits: 40 is above 8), and no copy of it could be kept; it is "
+              "left as it is\n"
+              "schedules.json could not be read (FormatException: syntax error); it was kept as schedules.json.bad; "
+              "the built-in schedules stand in until the file is mended\n"
+              "sensors.json could not be read (FormatException: syntax error), and no copy of it could be kept; it is "
+              "left as it is");
+    EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::chinese()),
+              "preference.json 仅部分读取（wavExportFormat：应为文本，实为数字；digits：40 大于 8），已另存为 "
+              "preference.json.bad\n"
+              "analysis.json 仅部分读取（digits：40 大于 8），也无法保存副本；该文件保持原样\n"
+              "schedules.json 无法读取（JSON 格式错误：syntax error），已另存为 schedules.json.bad；在该文件修复之前，"
+              "由内置校准方案代替\n"
+              "sensors.json 无法读取（JSON 格式错误：syntax error），也无法保存副本；该文件保持原样");
+}
+
 // An entry left out is told by its place and name, with the cause the reader gave.
 TEST(StartNotices, NameEachEntryLeftOutWithItsCause)
 {
     const std::vector<UnreadCatalogueFile> unread = {
         {"sensors.json", "/data/sensors.json.bad", true, false,
-         {{1, "Accelerometer", "deviceType: expected an integer, found string", "\"{}\""},
-          {2, "", "FormatException: syntax error", "\"{\""}}},
-        {"transducers.json", "/data/transducers.json.bad", true, false, {{0, "Probe", "missing key id", "{}"}}},
-        {"schedules.json", "", true, false, {{3, "Shaker", "specU: index 6 is not a SpectrumUnit", "{}"}}},
+         {{1, "Accelerometer", {"deviceType: expected an integer, found string", "deviceType：应为整数，实为文本"}, "\"{}\""},
+          {2, "", {"FormatException: syntax error", "JSON 格式错误：syntax error"}, "\"{\""}},
+         {}},
+        {"transducers.json", "/data/transducers.json.bad", true, false, {{0, "Probe", {"missing key id", "缺少键 id"}, "{}"}}, {}},
+        {"schedules.json", "", true, false,
+         {{3, "Shaker", {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何 SpectrumUnit"}, "{}"}},
+         {}},
     };
     EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
               "sensors.json was read only in part; it was kept as sensors.json.bad. Left out, and kept in the file by "
@@ -276,12 +309,12 @@ TEST(StartNotices, NameEachEntryLeftOutWithItsCause)
               "a SpectrumUnit)");
     EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::chinese()),
               "sensors.json 仅部分读取，已另存为 sensors.json.bad。以下条目未读取，每次保存都会在文件中保留其原文，直至修复："
-              "第 2 个传感器“Accelerometer”（deviceType: expected an integer, found string）；第 3 个传感器"
-              "（FormatException: syntax error）\n"
+              "第 2 个传感器“Accelerometer”（deviceType：应为整数，实为文本）；第 3 个传感器"
+              "（JSON 格式错误：syntax error）\n"
               "transducers.json 仅部分读取，已另存为 transducers.json.bad。以下条目未读取，每次保存都会在文件中保留其原文，"
-              "直至修复：第 1 个传感器探头“Probe”（missing key id）\n"
+              "直至修复：第 1 个传感器探头“Probe”（缺少键 id）\n"
               "schedules.json 仅部分读取，也无法保存副本；该文件保持原样。以下条目未读取，每次保存都会在文件中保留其原文，"
-              "直至修复：第 4 个校准方案“Shaker”（specU: index 6 is not a SpectrumUnit）");
+              "直至修复：第 4 个校准方案“Shaker”（specU：索引 6 不对应任何 SpectrumUnit）");
 }
 
 TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
@@ -315,7 +348,7 @@ TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)
 // are not read then), the recordings after it, each with its own dialog name and title in the page's language.
 TEST(StartNotices, TellTheDataFolderFirstAndTheRecoveredRecordingsAfter)
 {
-    const std::vector<UnreadCatalogueFile> unread = {{"preference.json", "/data/preference.json.bad", true, false, {}}};
+    const std::vector<UnreadCatalogueFile> unread = {{"preference.json", "/data/preference.json.bad", true, false, {}, {}}};
     const UnwritableDataFolder blocked{"/media/ro/sonvarex", CausedError("Read-only file system", EROFS)};
     auto info = std::make_shared<RecordInfo>();
     info->name = "Record 1";

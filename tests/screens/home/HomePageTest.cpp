@@ -261,9 +261,10 @@ TEST_F(HomePageTest, TheStartTellsADamagedFileAndARecoveredRecordingAfterTheSens
         EXPECT_EQ(met[1].name, "unreadFiles");
         EXPECT_EQ(met[2].name, "recoveredRecordings");
         EXPECT_TRUE(met[1].stayed && met[2].stayed) << "each waits for its OK";
-        EXPECT_TRUE(met[1].text.contains(english ? "preference.json was read only in part; it was kept as "
-                                                   "preference.json.bad"
-                                                 : "preference.json 仅部分读取，已另存为 preference.json.bad"))
+        EXPECT_TRUE(met[1].text.contains(english ? "preference.json was read only in part (digits: 40 is above 8); it "
+                                                   "was kept as preference.json.bad"
+                                                 : "preference.json 仅部分读取（digits：40 大于 8），已另存为 "
+                                                   "preference.json.bad"))
             << met[1].text.toStdString();
         EXPECT_TRUE(met[2].text.contains(english ? "1 interrupted recording was recovered:" : "已恢复 1 个中断的录制："))
             << met[2].text.toStdString();
@@ -417,29 +418,39 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
     struct Case {
         const char* file;
         const char* text;
-        const char* english; // after the file's name
+        bool inPart;
+        const char* english; // the cause, or how it begins
         const char* chinese;
         const char* console; // said once
     };
-    const char* const notRead = " could not be read; it was kept as ";
-    const char* const notReadZh = " 无法读取，已另存为 ";
+    // The parser's own detail follows in English.
+    const char* const notJson = "FormatException: [json.exception.parse_error.101] parse error at line 1";
+    const char* const notJsonZh = "JSON 格式错误：[json.exception.parse_error.101] parse error at line 1";
     const Case cases[] = {
-        {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data", notRead, notReadZh, "sensors.json not read"},
-        {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,", notRead, notReadZh,
+        {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data", false, notJson, notJsonZh, "sensors.json not read"},
+        {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,", false, notJson, notJsonZh,
          "transducers.json not read"},
-        {"schedules.json", "not JSON", notRead, notReadZh, "schedules.json not read"},
-        {"preference.json", "{\"digits\":", notRead, notReadZh, "preference.json not read"},
-        {"preference.json", R"({"digits":40,"wakelock":false})", " was read only in part; it was kept as ",
-         " 仅部分读取，已另存为 ", "preference.json: skipped"},
+        {"schedules.json", "not JSON", false, notJson, notJsonZh, "schedules.json not read"},
+        {"schedules.json", "[]", false, "schedules.json: expected an object, found array",
+         "schedules.json：应为对象，实为数组", "schedules.json not read"},
+        {"preference.json", "{\"digits\":", false, notJson, notJsonZh, "preference.json not read"},
+        {"preference.json", R"({"digits":40,"wakelock":false})", true, "digits: 40 is above 8", "digits：40 大于 8",
+         "preference.json: skipped"},
+        {"preference.json", R"({"wavExportFormat":5,"wakelock":"yes"})", true,
+         "wakelock: expected a bool, found string; wavExportFormat: expected a text, found number",
+         "wakelock：应为布尔值，实为文本；wavExportFormat：应为文本，实为数字", "preference.json: skipped wavExportFormat"},
         {"analysis.json",
          R"({"calLen":1e12,"scopeLen":1.0,"avgMode":1,"avgNum":10,"freq":0,"lines":32768,"calcu":0,"fftwin":1,)"
          R"("fftSpec":0,"fftSpecUnit":2,"fftMaxBack":6.0})",
-         " was read only in part; it was kept as ", " 仅部分读取，已另存为 ", "analysis.json: skipped"},
+         true, "calLen: 1000000000000.0 is above 10.0, which stands for it", "calLen：1000000000000.0 大于 10.0，以 10.0 代替",
+         "analysis.json: skipped"},
+        {"analysis.json", "{\"calLen\":1.0}", true, "missing key scopeLen; missing key avgMode", "缺少键 scopeLen；缺少键 avgMode",
+         "analysis.json: skipped missing key scopeLen"},
     };
     for (const auto& c : cases) {
         for (const AppLocalizations* language : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
             const bool english = language == &AppLocalizations::english();
-            SCOPED_TRACE(std::string(c.file) + (english ? " en" : " zh"));
+            SCOPED_TRACE(std::string(c.file) + " " + c.text + (english ? " en" : " zh"));
             std::filesystem::remove_all(folder.data());
             // Each start is a process of its own.
             resetSharedPreferences();
@@ -453,13 +464,20 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
                 PageNavigator window{*language};
                 window.setRoot(new HomePage(fakes.services, started, std::make_shared<const ScreenFactory>(screens)));
                 ASSERT_TRUE(testing::waitUntil([&] { return met.size() == 1; }));
-                std::string told = c.file + std::string(english ? c.english : c.chinese) + c.file + ".bad";
+                const std::string told =
+                    c.file +
+                    std::string(english ? (c.inPart ? " was read only in part (" : " could not be read (")
+                                        : (c.inPart ? " 仅部分读取（" : " 无法读取（")) +
+                    (english ? c.english : c.chinese);
+                std::string kept = std::string(english ? "; it was kept as " : "，已另存为 ") + c.file + ".bad";
                 if (std::string(c.file) == "schedules.json")
-                    told += english ? "; the built-in schedules stand in until the file is mended"
+                    kept += english ? "; the built-in schedules stand in until the file is mended"
                                     : "；在该文件修复之前，由内置校准方案代替";
                 EXPECT_EQ(met[0].name, "unreadFiles");
                 EXPECT_EQ(met[0].title, english ? "Damaged files" : "已损坏的文件");
-                EXPECT_TRUE(met[0].text.contains(QString::fromStdString(told))) << met[0].text.toStdString();
+                const std::string text = met[0].text.toStdString();
+                EXPECT_NE(text.find(told), std::string::npos) << text;
+                EXPECT_NE(text.find(std::string(english ? ")" : "）") + kept), std::string::npos) << text;
                 EXPECT_TRUE(met[0].stayed) << "the notice waits for its OK";
                 EXPECT_EQ(window.snackBarText(), "") << "no message that goes before it is read";
                 EXPECT_EQ(testing::pendingModalActions(), 0);
