@@ -1,5 +1,6 @@
 #include "model/JsonText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/NumberText.h"
@@ -146,6 +147,20 @@ ReadCause formatError(std::string_view detail)
     return {"FormatException: " + std::string(detail), "JSON 格式错误：" + std::string(detail)};
 }
 
+// The parser's English detail as it gives it; in Chinese where the text stops reading, counted as the parser
+// counts: byte is the bytes read up to and including the one it stopped at.
+ReadCause parseError(std::string_view text, const Json::parse_error& e)
+{
+    ReadCause told = formatError(e.what());
+    const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lastBreak = before.rfind('\n');
+    const std::size_t column = lastBreak == std::string_view::npos ? at + 1 : at - lastBreak;
+    told.chinese = "JSON 格式错误：第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列无法解析";
+    return told;
+}
+
 } // namespace
 
 ReadCause readCauseIn(std::string_view where, const ReadCause& inner)
@@ -169,8 +184,8 @@ std::string encodeJson(const Json& value)
 
 Json decodeJson(std::string_view text)
 {
+    const std::string valid = toValidUtf8(text);
     try {
-        const std::string valid = toValidUtf8(text);
         return Json::parse(valid, [](int depth, Json::parse_event_t event, Json&) {
             const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
             if (opens && depth >= maxJsonDepth)
@@ -178,6 +193,8 @@ Json decodeJson(std::string_view text)
                                                 "JSON 格式错误：嵌套超过 " + std::to_string(maxJsonDepth) + " 层"});
             return true;
         });
+    } catch (const Json::parse_error& e) {
+        throw JsonFormatError(parseError(valid, e));
     } catch (const Json::exception& e) {
         throw JsonFormatError(formatError(e.what()));
     }

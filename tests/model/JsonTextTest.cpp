@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <regex>
 
 namespace sonvarex {
 namespace {
@@ -141,14 +142,25 @@ TEST(JsonTextCauses, TellEachFormInBothLanguages)
             EXPECT_EQ(e.cause(), (ReadCause{c.english, c.chinese}));
         }
     }
-    // The parser's own detail stays as it gives it, after a frame of each language.
-    try {
-        decodeJson("{\"a\":}");
-        ADD_FAILURE() << "decoded";
-    } catch (const JsonFormatError& e) {
-        const std::string detail = std::string(e.what()).substr(std::string("FormatException: ").size());
-        EXPECT_EQ(std::string(e.what()).rfind("FormatException: [json.exception.parse_error.101]", 0), 0u) << e.what();
-        EXPECT_EQ(e.cause().chinese, "JSON 格式错误：" + detail);
+}
+
+// A text that does not parse: the parser's own detail in English, and in Chinese the line and column where it
+// stopped, as the parser itself counts them.
+TEST(JsonTextCauses, TellWhereATextStopsParsingInBothLanguages)
+{
+    for (const std::string text : {"{\"a\":}", "{\n  \"a\": 1,\n  \"b\": x\n}", "", "[1, 2", "{\"a\":1}}"}) {
+        try {
+            decodeJson(text);
+            ADD_FAILURE() << "decoded " << text;
+        } catch (const JsonFormatError& e) {
+            const std::string english = e.what();
+            EXPECT_EQ(english.rfind("FormatException: [json.exception.parse_error.", 0), 0u) << english;
+            EXPECT_EQ(e.cause().english, english);
+            std::smatch at;
+            ASSERT_TRUE(std::regex_search(english, at, std::regex("line ([0-9]+), column ([0-9]+)"))) << english;
+            EXPECT_EQ(e.cause().chinese, "JSON 格式错误：第 " + at[1].str() + " 行第 " + at[2].str() + " 列无法解析")
+                << english;
+        }
     }
 }
 

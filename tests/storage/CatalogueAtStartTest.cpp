@@ -262,7 +262,7 @@ TEST_F(CatalogueAtStartTest, TellsWhyEachFileDidNotReadWhole)
     const ReadCause& cause = unread[0].causes[0];
     const std::string english = "FormatException: ";
     ASSERT_EQ(cause.english.rfind(english + "[json.exception.parse_error.101]", 0), 0u) << cause.english;
-    EXPECT_EQ(cause.chinese, "JSON 格式错误：" + cause.english.substr(english.size()));
+    EXPECT_EQ(cause.chinese, "JSON 格式错误：第 1 行第 11 列无法解析") << cause.english;
 }
 
 TEST_F(CatalogueAtStartTest, AnUnwritableDataFolderComesWithItsCause)
