@@ -423,9 +423,9 @@ TEST_F(HomePageTest, AFileThatDoesNotReadWholeIsKeptAtStartAndToldOnceOnScreenAn
         const char* chinese;
         const char* console; // said once
     };
-    // The parser's own detail follows in English.
+    // The parser's own detail follows in English; in Chinese where the text stopped parsing.
     const char* const notJson = "FormatException: [json.exception.parse_error.101] parse error at line 1";
-    const char* const notJsonZh = "JSON 格式错误：[json.exception.parse_error.101] parse error at line 1";
+    const char* const notJsonZh = "JSON 格式错误：第 1 行第 ";
     const Case cases[] = {
         {"sensors.json", "{\"nextId\":3,\"sensors\":[\"{\\\"data", false, notJson, notJsonZh, "sensors.json not read"},
         {"transducers.json", "{\"nextId\":2,\"transducers\":[{\"id\":1,", false, notJson, notJsonZh,
