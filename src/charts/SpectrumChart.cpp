@@ -154,6 +154,11 @@ void SpectrumChart::setOnAddCursor(std::function<void()> action)
     onAddCursor = std::move(action);
 }
 
+void SpectrumChart::setOnAxesNotSaved(std::function<void(const std::exception& failure)> tell)
+{
+    onAxesNotSaved = std::move(tell);
+}
+
 void SpectrumChart::refresh()
 {
     getPreferences();
@@ -325,9 +330,15 @@ void SpectrumChart::draw()
 void SpectrumChart::saveAxes()
 {
     try {
-        saveFftAxes(view.xAxis, view.yAxis);
+        if (const WriteOutcome written = saveFftAxes(view.xAxis, view.yAxis); !written) {
+            consoleLine(std::string("Spectrum axes not saved: ") + written.failure().what());
+            if (onAxesNotSaved)
+                onAxesNotSaved(written.failure());
+            return;
+        }
     } catch (const std::exception& e) {
         consoleLine(std::string("Spectrum axes not saved: ") + e.what());
+        return;
     }
     emit axesSaved();
 }

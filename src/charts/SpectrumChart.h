@@ -51,6 +51,8 @@ public:
     void setShowCursors(bool show);
     // Run by the "Add Cursor" button.
     void setOnAddCursor(std::function<void()> action);
+    // Told why axes moved by a gesture or an axis edit could not be written (the view keeps them until it closes).
+    void setOnAxesNotSaved(std::function<void(const std::exception& failure)> tell);
 
     // One refresh now (the timer runs it every 250 ms): rebuilds what a new result changed.
     void refresh();
@@ -62,7 +64,8 @@ public:
     void editYAxis();
 
 signals:
-    // The axes changed by a gesture or an axis edit and were written to the preferences.
+    // The axes changed by a gesture or an axis edit and were written to the preferences (not sent when the write
+    // failed).
     void axesSaved();
 
 private:
@@ -81,6 +84,7 @@ private:
     std::vector<int> inputIndices;
     bool showCursors = false;
     std::function<void()> onAddCursor;
+    std::function<void(const std::exception&)> onAxesNotSaved;
     QWidget* cursorButton = nullptr;
     const AnalysisSettings* analysisSettings = nullptr;
     bool preferencesLoaded = false;

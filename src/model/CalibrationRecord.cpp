@@ -74,7 +74,7 @@ bool readCalibrationRecord(CalibrationRecord& record, const Json& object)
     }
 }
 
-CalibrationRecordPtr readOwnedCalibration(const Json& owner, std::string_view what, ReadLog* log)
+CalibrationRecordPtr readOwnedCalibration(const Json& owner, const ReadCause& what, ReadLog* log)
 {
     if (!hasValue(owner, "calibrate"))
         return nullptr;
@@ -84,7 +84,7 @@ CalibrationRecordPtr readOwnedCalibration(const Json& owner, std::string_view wh
     if (readCalibrationRecord(*record, calibrate))
         return record;
     if (log)
-        log->skip(std::string(what));
+        log->skip({what.english + " does not read", what.chinese + "无法读取"});
     return nullptr;
 }
 

@@ -40,8 +40,8 @@ Json calibrationToJson(const CalibrationRecord& record);
 // True when the object is a complete calibration record; the record may be partly filled on false.
 bool readCalibrationRecord(CalibrationRecord& record, const Json& object);
 // The calibration an owner holds under "calibrate": none when the key is missing or null, or when the
-// record does not read (noted in the log as `what`); raises JsonReadError for a value that is not an object.
-CalibrationRecordPtr readOwnedCalibration(const Json& owner, std::string_view what, ReadLog* log);
+// record does not read (noted in the log: `what` does not read); raises JsonReadError for a value that is not an object.
+CalibrationRecordPtr readOwnedCalibration(const Json& owner, const ReadCause& what, ReadLog* log);
 // The sensitivity point i yields, in the units of origin.
 double pointSensitivity(const CalibrationRecord& record, std::size_t i);
 // l + "/" + r.

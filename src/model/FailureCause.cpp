@@ -67,4 +67,10 @@ std::string failureText(const AppLocalizations& localizations, std::string_view 
     return asSentence(head + std::string(localized(localizations, ": ", "：")) + std::string(trimmedCause), fullStop);
 }
 
+std::string settingsNotSavedText(const AppLocalizations& localizations, const std::exception& failure)
+{
+    return failureText(localizations, localized(localizations, "The settings could not be saved", "设置无法保存"),
+                       failureCauseText(localizations, failure));
+}
+
 } // namespace sonvarex

@@ -39,4 +39,7 @@ std::string failureCauseText(const AppLocalizations& localizations, const std::e
 // disk." / "保存传感器失败：磁盘空间不足。". An empty cause gives what failed alone, as a sentence.
 std::string failureText(const AppLocalizations& localizations, std::string_view what, std::string_view cause);
 
+// A settings save that failed, with its cause: "The settings could not be saved: ..." / "设置无法保存：...".
+std::string settingsNotSavedText(const AppLocalizations& localizations, const std::exception& failure);
+
 } // namespace sonvarex

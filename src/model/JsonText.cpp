@@ -168,11 +168,16 @@ ReadCause readCauseIn(std::string_view where, const ReadCause& inner)
     return {std::string(where) + ": " + inner.english, std::string(where) + "：" + inner.chinese};
 }
 
+ReadCause readCauseIn(const ReadCause& where, const ReadCause& inner)
+{
+    return {where.english + ": " + inner.english, where.chinese + "：" + inner.chinese};
+}
+
 ReadCause notIndexCause(std::string_view what, std::int64_t index, std::string_view typeName)
 {
     const std::string number = std::to_string(index);
     return cause(what, "index " + number + " is not a " + std::string(typeName),
-                 "索引 " + number + " 不对应任何 " + std::string(typeName));
+                 "索引 " + number + " 不对应任何取值");
 }
 
 std::string encodeJson(const Json& value)

@@ -25,6 +25,8 @@ struct ReadCause {
 
 // The cause after the context a reader adds ("key: cause", "triggers 2: cause"), in both languages.
 ReadCause readCauseIn(std::string_view where, const ReadCause& cause);
+// The same with a context that has words of its own in each language ("trigger 2" / "触发器 2").
+ReadCause readCauseIn(const ReadCause& where, const ReadCause& cause);
 
 // The cause of an enumeration's index that names none of its values.
 ReadCause notIndexCause(std::string_view what, std::int64_t index, std::string_view typeName);
@@ -141,6 +143,19 @@ bool readOrKeep(ReadLog& log, std::string_view where, Step&& step)
         return true;
     } catch (const JsonReadError& e) {
         log.skip(where.empty() ? e.cause() : readCauseIn(where, e.cause()));
+        return false;
+    }
+}
+
+// The same after a context said in each language.
+template <class Step>
+bool readOrKeep(ReadLog& log, const ReadCause& where, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const JsonReadError& e) {
+        log.skip(readCauseIn(where, e.cause()));
         return false;
     }
 }

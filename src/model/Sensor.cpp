@@ -163,7 +163,7 @@ void readDigitalSensitivity(DigitalSensitivity& sensitivity, const Json& object,
                                       "count：" + std::to_string(sensitivity.count) + " 小于 1"});
     if (sensitivity.value == 0.0)
         throw JsonReadError(ReadCause{"value: the sensitivity value must not be 0", "value：灵敏度值不能为 0"});
-    sensitivity.calibrate = readOwnedCalibration(object, "the calibration of an input sensitivity", log);
+    sensitivity.calibrate = readOwnedCalibration(object, {"the calibration of an input sensitivity", "一个输入灵敏度的校准"}, log);
 }
 
 std::string defaultSensorName(const Sensor& sensor)

@@ -34,7 +34,10 @@ void readTransducer(Transducer& transducer, const Json& object, ReadLog* log)
     transducer.measure = readText(object, "measure");
     transducer.id = readInt64(object, "id");
     transducer.calibrate =
-        readOwnedCalibration(object, "the calibration of transducer " + std::to_string(transducer.id), log);
+        readOwnedCalibration(object,
+                             {"the calibration of transducer " + std::to_string(transducer.id),
+                              "换能器 " + std::to_string(transducer.id) + " 的校准"},
+                             log);
 }
 
 std::string defaultTransducerName(const Transducer& transducer)

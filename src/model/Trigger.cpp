@@ -148,7 +148,7 @@ void readTriggerList(TriggerList& list, const Json& object, ReadLog* log)
     const Json& elements = jsonArray(object.at("triggers"), "triggers");
     list.triggers.clear();
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const std::string where = "trigger " + std::to_string(i);
+        const ReadCause where{"trigger " + std::to_string(i), "触发器 " + std::to_string(i)};
         const Json& element = elements[i];
         std::optional<TriggerType> kind;
         if (!readOrKeep(skipped, where, [&] { kind = storedKind(jsonObject(element, "trigger")); }))

@@ -240,10 +240,10 @@ WriteOutcome PreferencesEdit::commit()
 
 WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y)
 {
-    auto& store = getPreferences();
-    store.fftAxisX = copyAxisSettings(x);
-    store.fftAxisY = copyAxisSettings(y);
-    return savePreferences(store);
+    PreferencesEdit edit;
+    edit.candidate().fftAxisX = copyAxisSettings(x);
+    edit.candidate().fftAxisY = copyAxisSettings(y);
+    return edit.commit();
 }
 
 } // namespace sonvarex

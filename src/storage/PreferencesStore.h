@@ -100,7 +100,8 @@ private:
     Json written; // the candidate's values as the file holds them
 };
 
-// Stores copies of the spectrum chart's two axes in the shared preferences and saves them.
+// Stores copies of the spectrum chart's two axes in the shared preferences once they are saved: a failed save
+// leaves the stored axes.
 WriteOutcome saveFftAxes(const AxisSettings& x, const AxisSettings& y);
 
 } // namespace sonvarex

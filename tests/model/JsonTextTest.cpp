@@ -128,7 +128,7 @@ TEST(JsonTextCauses, TellEachFormInBothLanguages)
         {"real above", [&] { readPositiveReal(j, "r", 2.0); }, "r: 2.5 is above 2.0", "r：2.5 大于 2.0"},
         {"not finite", [] { jsonReal(Json(std::numeric_limits<double>::infinity()), "inf"); }, "inf: not a finite number", "inf：不是有限数"},
         {"no index", [&] { readIndex<AverageMode>(j, "mode"); }, "mode: index 7 is not a AverageMode",
-         "mode：索引 7 不对应任何 AverageMode"},
+         "mode：索引 7 不对应任何取值"},
         {"nested too deep", [] { decodeJson(std::string(maxJsonDepth + 1, '[')); },
          "FormatException: nested deeper than 512", "JSON 格式错误：嵌套超过 512 层"},
     };

@@ -119,7 +119,8 @@ TEST(Transducer, DropsACalibrationWithoutRefUnitAndNotesIt)
     ReadLog log;
     readTransducer(t, object, &log);
     EXPECT_FALSE(t.calibrate);
-    EXPECT_TRUE(log.lossy());
+    EXPECT_EQ(log.causes, (std::vector<ReadCause>{{"the calibration of transducer 3 does not read",
+                                                   "换能器 3 的校准无法读取"}}));
     EXPECT_EQ(t.name, "Probe");
     EXPECT_EQ(t.sensitivity, 10.2);
     EXPECT_EQ(t.measure, "m/s^2");

@@ -183,8 +183,13 @@ TEST(TriggerListReading, KeepsOnlyTheWellFormedElements)
     EXPECT_EQ(four->id, 4);
     EXPECT_EQ(four->slope, SlopeType::Negative);
     EXPECT_EQ(list.nextId, 5);
-    EXPECT_EQ(log.skipped.size(), 2u);
     EXPECT_EQ(list.builtIn.size(), 1u);
+    // Each left-out element is named by its position, in the page's language too.
+    const std::vector<ReadCause> expected = {
+        {"trigger 0: no known type", "触发器 0：类型未知"},
+        {"trigger 1: no known type", "触发器 1：类型未知"},
+    };
+    EXPECT_EQ(log.causes, expected);
 }
 
 TEST(TriggerListReading, SkipsASlopeTriggerWhoseFieldsFail)

@@ -193,7 +193,7 @@ TEST_F(CatalogueAtStartTest, TellsEachEntryLeftOutByItsPlaceNameAndCause)
     } expected[] = {{"sensors.json", 0, "Accelerometer", {"missing key devId", "缺少键 devId"}},
                     {"transducers.json", 1, "", {"name: expected a text, found number", "name：应为文本，实为数字"}},
                     {"schedules.json", 0, "Shaker",
-                     {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何 SpectrumUnit"}}};
+                     {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何取值"}}};
     ASSERT_EQ(unread.size(), 3u);
     for (std::size_t i = 0; i < unread.size(); ++i) {
         SCOPED_TRACE(expected[i].fileName);

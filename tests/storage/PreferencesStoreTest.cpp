@@ -295,6 +295,14 @@ TEST_F(PreferencesStoreTest, FftAxesAreSavedIntoTheSharedPreferences)
     resetSharedPreferences();
     EXPECT_EQ(getPreferences().fftAxisX.max, 20000.0);
     EXPECT_EQ(getPreferences().fftAxisY.min, -100.0);
+
+    // Axes that cannot be written leave the stored ones, in the store and in the file.
+    const std::string stored = folder.read("preference.json");
+    testing::makeStoreWritesFail(folder);
+    EXPECT_FALSE(saveFftAxes({5.0, 500.0, AxisMode::linear, false}, {-50.0, 10.0, AxisMode::linear, false}));
+    EXPECT_EQ(getPreferences().fftAxisX.max, 20000.0);
+    EXPECT_EQ(getPreferences().fftAxisY.min, -100.0);
+    EXPECT_EQ(readTextFile(preferencesPath()), stored);
 }
 
 TEST(PreferencesStore, DisplayUnitForEachQuantity)

@@ -405,9 +405,7 @@ void tellUnsaved(UiContext& context, const WriteOutcome& written)
 {
     if (written)
         return;
-    const AppLocalizations& l = context.localizations();
-    showMessage(context, failureText(l, localized(l, "The settings could not be saved", "设置无法保存"),
-                                     failureCauseText(l, written.failure())));
+    showMessage(context, settingsNotSavedText(context.localizations(), written.failure()));
 }
 
 } // namespace

@@ -16,16 +16,6 @@
 
 namespace sonvarex::ui {
 
-namespace {
-
-std::string settingsNotSavedText(const AppLocalizations& l, const std::exception& failure)
-{
-    return failureText(l, localized(l, "The settings could not be saved", "设置无法保存"),
-                       failureCauseText(l, failure));
-}
-
-} // namespace
-
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
                                      DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
     : kind_(kind), environment(environment), sensor_(std::move(sensor)), monitor(&monitor)
@@ -277,6 +267,21 @@ void AnalysisPageState::stopAnalysis()
     }
 }
 
+bool AnalysisPageState::editSettings(const std::function<void(AnalysisSettings&)>& change)
+{
+    AnalysisSettingsEdit edit;
+    change(edit.candidate());
+    const WriteOutcome written = edit.commit();
+    if (!written)
+        tellSettingsNotSaved(written.failure());
+    return static_cast<bool>(written);
+}
+
+void AnalysisPageState::tellSettingsNotSaved(const std::exception& failure)
+{
+    report(settingsNotSavedText(texts(), failure));
+}
+
 void AnalysisPageState::handleSensorLost()
 {
     stopAnalysis();
@@ -326,10 +331,8 @@ void AnalysisPageState::buildValueList()
     try {
         preferences = &getPreferences();
         AnalysisSettings& settings = getAnalysisSettings();
-        ValueListSource source{texts(), *preferences, settings, [this] {
-                                   if (const WriteOutcome written = saveAnalysisSettings(getAnalysisSettings());
-                                       !written)
-                                       report(settingsNotSavedText(texts(), written.failure()));
+        ValueListSource source{texts(), *preferences, settings, [this](const SettingsChange& change) {
+                                   editSettings(change);
                                    buildValueList();
                                }};
         valueList = kind_ == AnalysisKind::vibration ? buildFftValueList(source, chains()) : buildCpbValueList(source);
@@ -347,12 +350,11 @@ void AnalysisPageState::addCursor(const std::string& text)
         return;
     }
     try {
-        AnalysisSettings& settings = getAnalysisSettings();
         ChartCursor cursor;
         cursor.x = *x;
-        (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
-        if (const WriteOutcome written = saveAnalysisSettings(settings); !written)
-            report(settingsNotSavedText(texts(), written.failure()));
+        editSettings([&](AnalysisSettings& settings) {
+            (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
+        });
         buildValueList();
     } catch (const std::exception& e) {
         consoleLine(e.what());
@@ -407,22 +409,23 @@ void AnalysisPageState::setSpectrogramRows(int rows)
             spectrogram->setRowCount(rows);
 }
 
-void AnalysisPageState::setSpectrogramView(double span, std::optional<double> top, double range)
+bool AnalysisPageState::setSpectrogramView(double span, std::optional<double> top, double range)
 {
+    bool written = false;
     try {
-        AnalysisSettings& settings = getAnalysisSettings();
-        const bool newSpan = settings.spectrogramSpan != span;
-        settings.spectrogramSpan = span;
-        settings.spectrogramTop = top;
-        settings.spectrogramRange = range;
-        if (const WriteOutcome written = saveAnalysisSettings(settings); !written)
-            report(settingsNotSavedText(texts(), written.failure()));
-        if (newSpan)
+        const double spanBefore = getAnalysisSettings().spectrogramSpan;
+        written = editSettings([&](AnalysisSettings& settings) {
+            settings.spectrogramSpan = span;
+            settings.spectrogramTop = top;
+            settings.spectrogramRange = range;
+        });
+        if (getAnalysisSettings().spectrogramSpan != spanBefore)
             dropSpectrogram();
     } catch (const std::exception& e) {
         consoleLine(e.what());
     }
     notify();
+    return written;
 }
 
 std::string AnalysisPageState::spectrogramLevelUnit() const

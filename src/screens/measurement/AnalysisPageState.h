@@ -140,6 +140,8 @@ public:
     void buildValueList();
     // "Add Cursor": a text that is not a number adds nothing and is written to the console only.
     void addCursor(const std::string& text);
+    // "The settings could not be saved" with the failure's cause, in the page's language.
+    void tellSettingsNotSaved(const std::exception& failure);
 
     // "Reset" of the acoustic pages: every input's sound level meter starts its maxima, its equivalent level,
     // its peak and its elapsed time again.
@@ -165,9 +167,9 @@ public:
     // its rows.
     void setSpectrogramRows(int rows);
     int spectrogramRows() const { return spectrogramRowCount > 0 ? spectrogramRowCount : 256; }
-    // The view's span, colour top and range into the shared settings and "analysis.json" (a failed write is
-    // said on the page); a new span starts the spectrogram over.
-    void setSpectrogramView(double span, std::optional<double> top, double range);
+    // The view's span, colour top and range into "analysis.json" and then the shared settings; a failed write is
+    // said on the page and changes nothing. A new span starts the spectrogram over. Whether they were written.
+    bool setSpectrogramView(double span, std::optional<double> top, double range);
     // What the levels are, in the page's language: "dB re 1 um/s^2, peak", "dBFS, peak" for an input of no
     // known unit (spectrogramLevelUnit of the charts).
     std::string spectrogramLevelUnit() const;
@@ -185,6 +187,9 @@ private:
     const AppLocalizations& texts() const;
     void report(const std::string& text);
     void notify();
+    // A change made on a candidate of the shared settings, which take it only once it is written; a failed write is
+    // told and leaves them as they were. Whether it was written.
+    bool editSettings(const std::function<void(AnalysisSettings&)>& change);
     // Each vibration chain's FFT frames also reach the spectrogram, once per chain.
     void listenForSpectrogram();
     void spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame);

@@ -189,7 +189,14 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
             consoleLine(std::string("Spectrogram settings not read: ") + e.what());
         }
         spectrogramChart_->setOnEdited([this](const SpectrogramViewSettings& edited) {
-            guard([&] { state_->setSpectrogramView(edited.span, edited.top, edited.range); });
+            guard([&] {
+                if (state_->setSpectrogramView(edited.span, edited.top, edited.range) || !spectrogramChart_)
+                    return;
+                // Not written: the view shows the stored values again.
+                const AnalysisSettings& stored = getAnalysisSettings();
+                spectrogramChart_->setViewSettings(
+                    {stored.spectrogramSpan, stored.spectrogramTop, stored.spectrogramRange});
+            });
         });
         // Rows of at most the plot's pixels, but enough that a new column never recolours the whole grid.
         spectrogramChart_->setOnPixelRows(
@@ -199,6 +206,8 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
         spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
         spectrumChart_->setShowCursors(true);
         spectrumChart_->setOnAddCursor([this] { addCursor(); });
+        spectrumChart_->setOnAxesNotSaved(
+            [this](const std::exception& failure) { guard([&] { state_->tellSettingsNotSaved(failure); }); });
         chart = spectrumChart_;
     } else if (state_->view == 1) {
         bandChart_ = new BandChart(services.scheduler, l, area);

@@ -221,14 +221,16 @@ void RecordControlPanel::editCondition()
 {
     QPointer<RecordControlPanel> self(this);
     page.guard([&] {
-        AnalysisSettings& settings = getAnalysisSettings();
-        Editor editor(settings, appMode, static_cast<int>(state_->analysis.sensor->inputs.size()));
+        const int inputs = static_cast<int>(state_->analysis.sensor->inputs.size());
+        // Edited on a candidate: a condition that cannot be saved leaves the stored one in use.
+        AnalysisSettingsEdit edit;
+        Editor editor(edit.candidate(), appMode, inputs);
         const bool ok = showConditionDialog(this, page.localizations(), editor);
         if (!self)
             return;
         if (ok) {
             editor.apply();
-            if (const WriteOutcome written = saveAnalysisSettings(settings); !written) {
+            if (const WriteOutcome written = edit.commit(); !written) {
                 const AppLocalizations& l = page.localizations();
                 showMessage(page.context(),
                             failureText(l, localized(l, "The condition could not be saved", "条件无法保存"),
@@ -236,7 +238,7 @@ void RecordControlPanel::editCondition()
             }
         }
         if (Recorder* r = state_->recorder())
-            editor.handStoredConditionTo(*r);
+            Editor(getAnalysisSettings(), appMode, inputs).handStoredConditionTo(*r);
         refreshView();
     });
 }

@@ -280,10 +280,9 @@ ValueList buildFftValueList(const ValueListSource& source, const ChainList& chai
                 return missing(fft.label);
             return ValueLabel{valueNumber(result->y[static_cast<std::size_t>(*k)], preferences), fft.label};
         };
-        item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {
-            removeCursor(settings.fftCursors, position, x);
-            if (after)
-                after();
+        item.removeFunction = [position, x, edit = source.editSettings] {
+            if (edit)
+                edit([&](AnalysisSettings& s) { removeCursor(s.fftCursors, position, x); });
         };
         list.push_back(std::move(item));
     }
@@ -343,10 +342,9 @@ ValueList buildCpbValueList(const ValueListSource& source)
             return ValueLabel{levelNumber(cpb.bandLevel(cpb.result->values[static_cast<std::size_t>(band)]), preferences),
                               unit};
         };
-        item.removeFunction = [&settings, position, x, after = source.afterCursorRemoved] {
-            removeCursor(settings.cpbCursors, position, x);
-            if (after)
-                after();
+        item.removeFunction = [position, x, edit = source.editSettings] {
+            if (edit)
+                edit([&](AnalysisSettings& s) { removeCursor(s.cpbCursors, position, x); });
         };
         list.push_back(std::move(item));
     }

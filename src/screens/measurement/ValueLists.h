@@ -29,20 +29,24 @@ struct ValueCell {
 struct ValueItem {
     std::string label;
     std::function<ValueLabel(const ProcessingChain& chain)> valueFunction;
-    // Cursor rows only: deletes the row's cursor from the settings, saves them and rebuilds the list.
+    // Cursor rows only: deletes the row's cursor from the settings through the source's editSettings.
     std::function<void()> removeFunction;
     std::vector<ValueCell> cells; // filled by the panel
 };
 
 using ValueList = std::vector<ValueItem>;
 
+// A change a row makes to the settings (a cursor's removal).
+using SettingsChange = std::function<void(AnalysisSettings&)>;
+
 // What the builders work with: the page's texts and preferences, the shared settings (whose cursors they
-// place), and what a cursor row's removal runs after it changed the cursors (save, rebuild the list).
+// place), and what runs a cursor row's removal: the page makes it on a candidate of the settings, saves it and
+// rebuilds the list, so that a removal that cannot be saved leaves the cursor where it was.
 struct ValueListSource {
     const AppLocalizations& localizations;
     const PreferencesStore& preferences;
     AnalysisSettings& settings;
-    std::function<void()> afterCursorRemoved;
+    std::function<void(const SettingsChange&)> editSettings;
 };
 
 // Position of the centre nearest to x, the first of equally near ones; -1 when none lies within 100000 Hz.

@@ -295,7 +295,7 @@ TEST(StartNotices, NameEachEntryLeftOutWithItsCause)
          {}},
         {"transducers.json", "/data/transducers.json.bad", true, false, {{0, "Probe", {"missing key id", "缺少键 id"}, "{}"}}, {}},
         {"schedules.json", "", true, false,
-         {{3, "Shaker", {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何 SpectrumUnit"}, "{}"}},
+         {{3, "Shaker", {"specU: index 6 is not a SpectrumUnit", "specU：索引 6 不对应任何取值"}, "{}"}},
          {}},
     };
     EXPECT_EQ(unreadFilesMessage(unread, AppLocalizations::english()),
@@ -314,7 +314,7 @@ TEST(StartNotices, NameEachEntryLeftOutWithItsCause)
               "transducers.json 仅部分读取，已另存为 transducers.json.bad。以下条目未读取，每次保存都会在文件中保留其原文，"
               "直至修复：第 1 个传感器探头“Probe”（缺少键 id）\n"
               "schedules.json 仅部分读取，也无法保存副本；该文件保持原样。以下条目未读取，每次保存都会在文件中保留其原文，"
-              "直至修复：第 4 个校准方案“Shaker”（specU：索引 6 不对应任何 SpectrumUnit）");
+              "直至修复：第 4 个校准方案“Shaker”（specU：索引 6 不对应任何取值）");
 }
 
 TEST(StartNotices, AnUnwritableDataFolderNamesItsCause)

@@ -174,8 +174,35 @@ TEST_F(AnalysisPagesTest, OptionsRestartsThePageFromTheNewSettings)
 // runs again on the stored values.
 TEST_F(AnalysisPagesTest, SettingsEditsThatCannotBeSavedLeaveTheSharedSettings)
 {
+    getAnalysisSettings().fftCursors = {ChartCursor{250.0, "", -1}};
     auto* page = open<VibrationLivePage>();
     testing::makeStoreWritesFail(folder);
+    const QString notSaved = QStringLiteral("The settings could not be saved: ");
+    const auto told = [&] {
+        processEventsFor(10);
+        const QString text = navigator.snackBarText();
+        navigator.showSnackBar("-", 1ms); // so that the next check sees only its own message
+        return text.startsWith(notSaved);
+    };
+
+    // A cursor added or removed, and the spectrogram's view, each on their own.
+    page->state().addCursor("500");
+    EXPECT_TRUE(told());
+    ASSERT_EQ(getAnalysisSettings().fftCursors.size(), 1u);
+    EXPECT_NEAR(getAnalysisSettings().fftCursors[0].x, 250.0, 1.0);
+    run(1500ms);
+    ASSERT_EQ(page->panel()->cardTexts().size(), 5);
+    onNextModal([](QWidget* dialog) { EXPECT_TRUE(clickButton(dialog, "OK")); });
+    page->panel()->removeCursorAt(4);
+    EXPECT_TRUE(told());
+    EXPECT_EQ(getAnalysisSettings().fftCursors.size(), 1u);
+    EXPECT_EQ(page->panel()->cardTexts().size(), 5);
+    const double span = getAnalysisSettings().spectrogramSpan;
+    EXPECT_FALSE(page->state().setSpectrogramView(span + 10.0, -20.0, 60.0));
+    EXPECT_TRUE(told());
+    EXPECT_EQ(getAnalysisSettings().spectrogramSpan, span);
+    EXPECT_FALSE(getAnalysisSettings().spectrogramTop);
+
     duringOptions = [](PreferencesStore& preferences, AnalysisSettings& settings) {
         settings.lines = 8192;
         preferences.setDigits(7);

@@ -61,7 +61,10 @@ protected:
     PreferencesStore preferences;
     AnalysisSettings settings;
     int removed = 0;
-    ValueListSource source{en, preferences, settings, [this] { ++removed; }};
+    ValueListSource source{en, preferences, settings, [this](const SettingsChange& change) {
+                               change(settings);
+                               ++removed;
+                           }};
 };
 
 TEST_F(ValueListTest, VibrationRowsFollowTheValueFlagsInTheirOwnOrder)

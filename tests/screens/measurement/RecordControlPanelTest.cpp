@@ -2,6 +2,7 @@
 // from the start, and what it tells when the recorder stops on its own or cannot start.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <csignal>
 #include <filesystem>
@@ -12,11 +13,13 @@
 #include "engine/device/DevicePlugin.h"
 #include "engine/device/PlatformChannels.h"
 #include "engine/record/RecordPaths.h"
+#include "forms/TappableRow.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/measurement/LivePageFixture.h"
 #include "screens/measurement/RecordControlPanel.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "storage/AnalysisSettingsStore.h"
+#include "support/StoreWriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ui/AppSession.h"
@@ -131,9 +134,9 @@ TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecor
         const char* summary;
     };
     const Case cases[] = {
-        {"Start Condition", "Delay (s)", "OK", "Delay: 6 s"},
+        {"Start Condition", "Delay (s)", "OK", "Delay: 7 s"},
         {"Start Condition", "Delay (s)", "Cancel", "Delay: 6 s"},
-        {"Stop Condition", "Time Length(s)", "OK", "Fix Length: 5 s"},
+        {"Stop Condition", "Time Length(s)", "OK", "Fix Length: 7 s"},
         {"Stop Condition", "Time Length(s)", "Cancel", "Fix Length: 5 s"},
     };
     for (const Case& c : cases) {
@@ -156,7 +159,15 @@ TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecor
         testing::onNextModal([&](QWidget* dialog) {
             asked = true;
             EXPECT_EQ(dialog->windowTitle(), c.title);
-            EXPECT_TRUE(testing::findByText(dialog, c.numberRow));
+            auto* caption = testing::findByText(dialog, c.numberRow);
+            ASSERT_TRUE(caption);
+            // The number changed to 7 in its own dialog, then the condition's dialog answered.
+            testing::onNextModal([](QWidget* number) {
+                number->findChild<QLineEdit*>()->setText(QStringLiteral("7"));
+                EXPECT_TRUE(testing::clickButton(number, QStringLiteral("OK")));
+            });
+            qobject_cast<TappableRow*>(caption->parentWidget())->activate();
+            QApplication::processEvents();
             EXPECT_TRUE(testing::clickButton(dialog, c.answer));
         });
         if (start)
@@ -177,6 +188,40 @@ TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecor
         navigator.close(page);
         processEventsFor(5);
     }
+}
+
+// A condition changed while the data folder cannot be written is told, and the stored one stays in the settings,
+// the file and the recorder.
+TEST_F(RecordControlPanelTest, AConditionThatCannotBeSavedLeavesTheStoredOneInUse)
+{
+    AnalysisSettings& settings = getAnalysisSettings();
+    settings.recStartVib = newStartCondition(RecordStartConditionType::startAfterSeconds);
+    ASSERT_TRUE(saveAnalysisSettings(settings));
+    const RecordStartConditionPtr before = settings.recStartVib;
+    const std::string stored = folder.read("analysis.json");
+    auto* page = openPage();
+    RecordControlPanel* panel = page->recordPanel();
+    ASSERT_TRUE(panel);
+    testing::makeStoreWritesFail(folder);
+    testing::onNextModal([](QWidget* dialog) {
+        auto* caption = testing::findByText(dialog, QStringLiteral("Delay (s)"));
+        ASSERT_TRUE(caption);
+        testing::onNextModal([](QWidget* number) {
+            number->findChild<QLineEdit*>()->setText(QStringLiteral("7"));
+            EXPECT_TRUE(testing::clickButton(number, QStringLiteral("OK")));
+        });
+        qobject_cast<TappableRow*>(caption->parentWidget())->activate();
+        QApplication::processEvents();
+        EXPECT_TRUE(testing::clickButton(dialog, QStringLiteral("OK")));
+    });
+    panel->editStartCondition();
+    processEventsFor(5);
+    EXPECT_TRUE(navigator.snackBarText().startsWith(QStringLiteral("The condition could not be saved: ")))
+        << navigator.snackBarText().toStdString();
+    EXPECT_EQ(settings.recStartVib, before);
+    EXPECT_EQ(panel->startSummaryButton()->text(), "Delay: 6 s");
+    EXPECT_EQ(page->state().recorder()->startCondition, before);
+    EXPECT_EQ(readTextFile(analysisSettingsPath()), stored);
 }
 
 TEST_F(RecordControlPanelTest, TellsASelfStopAndAFailedStartAndTheButtonDoesWhatItShows)
