@@ -103,7 +103,7 @@ TEST_F(RecordExportTest, CsvStartsWithTheHeaderOfTheLinksUnitsAndRowsOfTimeAndVa
     const ExportResult result = runExport(job, record.path, folder.data() / "r.csv", record.info, exporter);
     ASSERT_EQ(result.status, ExportStatus::Done) << result.message;
     EXPECT_EQ(result.path, folder.data() / "r.csv");
-    EXPECT_EQ(job.progress, 1.0);
+    EXPECT_EQ(job.progress(), 1.0);
     // The values are in the links' g, not in the digital sensitivities' m/s^2.
     EXPECT_EQ(exportedText(result.path), "Time(s),Ch1(g),Ch2(g)\r\n"
                                          "0.0,0.5,-1.0\r\n"
