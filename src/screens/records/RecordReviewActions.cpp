@@ -116,7 +116,7 @@ void RecordReviewActions::extractRecordRange()
         return;
     const std::string extractTo = std::string(localized(l, "Extract to", "提取至")) + " " + newName + " ";
     if (!job.succeeded()) {
-        // A job stopped on the way ends with an error too ("cancelled"): the request decides what the user is told.
+        // A cancelled job ends with an error too ("cancelled"): the request decides what the user is told.
         if (ran.cancelRequested)
             message(localized(l, "Extraction cancelled", "提取已取消"));
         else

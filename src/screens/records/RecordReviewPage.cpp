@@ -359,8 +359,8 @@ void RecordReviewPage::computeSpectrogram()
     spectrogramChart_->plot()->replot(QCustomPlot::rpImmediateRefresh);
     const AnalysisSettings& settings = getAnalysisSettings();
     const PreferencesStore& preferences = getPreferences();
-    const auto plan =
-        state_.planSpectrogram(spectrogramChart_->pixelColumns(), spectrogramChart_->pixelRows(), settings, preferences, l);
+    const auto plan = state_.planSpectrogram(spectrogramChart_->pixelColumns(), spectrogramChart_->pixelRows(),
+                                             settings, preferences, l);
     if (!plan) {
         message(state_.spectrogramFailure);
         return;

@@ -35,6 +35,11 @@ std::string text(const AppLocalizations& l, std::string_view english, std::strin
     return std::string(localized(l, english, chinese));
 }
 
+std::string_view cannotShowSpectrogram(const AppLocalizations& l)
+{
+    return localized(l, "Cannot show the spectrogram", "无法显示时频图");
+}
+
 } // namespace
 
 std::int64_t frameMilliseconds(std::int64_t frame, int rate)
@@ -407,7 +412,7 @@ void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const 
                                          const AppLocalizations& l)
 {
     spectrogramFailure.clear();
-    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
+    const std::string_view cannot = cannotShowSpectrogram(l);
     if (job.status == SpectrogramJobStatus::Done && job.result().columns > 0) {
         spectrogram = job.result();
         spectrogramRows = rows;
@@ -435,9 +440,10 @@ RecordReviewState::planSpectrogram(int pixelColumns, int pixelRows, const Analys
                                                               fftFrameLength(settings.lines, rate), rowsPerLane)};
     } catch (const std::invalid_argument& e) {
         consoleLine(std::string("Spectrogram rows: ") + e.what());
-        spectrogramFailure = failureText(l, localized(l, "Cannot show the spectrogram", "无法显示时频图"),
-                                         localized(l, "the spectrum's lines at the record's rate leave no frequency to show",
-                                                   "在记录的采样率下，频谱的线数没有可显示的频率"));
+        spectrogramFailure =
+            failureText(l, cannotShowSpectrogram(l),
+                        localized(l, "the spectrum's lines at the record's rate leave no frequency to show",
+                                  "在记录的采样率下，频谱的线数没有可显示的频率"));
         chooseView(ReviewView::waveform);
         return std::nullopt;
     }
