@@ -337,6 +337,36 @@ TEST_F(RecordExportTest, ACancelledExportLeavesNoFileAndSaysCancelled)
     EXPECT_TRUE(fs::exists(record.path));
 }
 
+TEST_F(RecordExportTest, TheOutcomeRunsFromTheStartToTheEndThenIsTheResultsStatus)
+{
+    const RecordFile record = makeRecord("o.wav", 1, 40000);
+    struct Case {
+        const char* what;
+        fs::path wav;
+        int cancelAfter; // steps, -1 never
+        JobStatus outcome;
+        ExportStatus status;
+    };
+    for (const Case& c : {Case{"whole", record.path, -1, JobStatus::Done, ExportStatus::Done},
+                          Case{"cancelled", record.path, 1, JobStatus::Cancelled, ExportStatus::Cancelled},
+                          Case{"missing", folder.data() / "missing.wav", -1, JobStatus::Failed,
+                               ExportStatus::Failed}}) {
+        SCOPED_TRACE(c.what);
+        CsvExporter exporter;
+        ExportJob job(false);
+        EXPECT_EQ(job.outcome(), JobStatus::Running) << "not started";
+        job.start(c.wav, folder.data() / "o.csv", record.info, exporter);
+        for (int steps = 0; !job.finished(); ++steps) {
+            EXPECT_EQ(job.outcome(), JobStatus::Running);
+            if (steps == c.cancelAfter)
+                job.cancel();
+            job.step();
+        }
+        EXPECT_EQ(job.outcome(), c.outcome);
+        EXPECT_EQ(job.result().status, c.status);
+    }
+}
+
 TEST_F(RecordExportTest, TheRecordFileItselfIsNeverTheOutput)
 {
     const RecordFile record = makeRecord("same.wav", 1, 100);
