@@ -92,7 +92,7 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
                       const RecordInfo& record, RecordExporter& target)
 {
     running = true;
-    progress = 0.0;
+    progress_ = 0.0;
     finished_ = false;
     exporter = nullptr;
     result_ = {};
@@ -187,7 +187,7 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
     exporter = nullptr;
     finished_ = true;
     if (status == ExportStatus::Done)
-        progress = 1.0;
+        progress_ = 1.0;
     result_ = failedResult(std::move(message), {}, status == ExportStatus::Failed ? errorNumber : 0);
     result_.status = status;
     if (status == ExportStatus::Done)
@@ -205,7 +205,7 @@ void ExportJob::writeCsvBlock()
     }
     exporter->write(blockLists, done);
     done += block;
-    progress = static_cast<double>(done) / static_cast<double>(frames);
+    progress_ = static_cast<double>(done) / static_cast<double>(frames);
     if (done >= frames) {
         exporter->end(-1);
         finish(ExportStatus::Done);
@@ -229,7 +229,7 @@ void ExportJob::writeUffBlock()
         blockLists.front().assign(static_cast<std::size_t>(block), 0.0);
         source.readChannel(*reader, channel, blockLists.front(), done, block);
         exporter->write(blockLists, done);
-        progress = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
+        progress_ = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
         done += block;
     }
     if (done >= frames) {
@@ -242,7 +242,7 @@ void ExportJob::writeUffBlock()
 double ExportJob::step()
 {
     if (finished_ || !exporter)
-        return progress;
+        return progress_;
     try {
         if (!running) {
             if (isUff && channelOpen)
@@ -250,7 +250,7 @@ double ExportJob::step()
             else if (!isUff)
                 exporter->end(-1);
             finish(ExportStatus::Cancelled);
-            return progress;
+            return progress_;
         }
         if (isUff) {
             if (channel < channels)
@@ -266,7 +266,27 @@ double ExportJob::step()
     } catch (const std::exception& e) {
         finish(ExportStatus::Failed, e.what(), errorNumberOf(e));
     }
-    return progress;
+    return progress_;
+}
+
+JobStatus ExportJob::outcome() const
+{
+    if (!finished_)
+        return JobStatus::Running;
+    switch (result_.status) {
+    case ExportStatus::Done:
+        return JobStatus::Done;
+    case ExportStatus::Cancelled:
+        return JobStatus::Cancelled;
+    case ExportStatus::Failed:
+        break;
+    }
+    return JobStatus::Failed;
+}
+
+std::string ExportJob::failureCause(const AppLocalizations& l) const
+{
+    return exportFailureCause(l, result_);
 }
 
 std::string exportFailureCause(const AppLocalizations& l, const ExportResult& result)

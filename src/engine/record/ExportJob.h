@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SteppedJob.h"
 #include "engine/record/RecordChannels.h"
 #include "engine/record/RecordExport.h"
 #include "engine/record/WavRecordReader.h"
@@ -38,10 +39,10 @@ std::string exportStatusText(ExportStatus status);
 // when the name has no ".wav" to replace.
 std::filesystem::path exportOutputPath(const std::filesystem::path& wavPath, bool isUff);
 
-class ExportJob {
+class ExportJob : public SteppedJob {
 public:
     explicit ExportJob(bool isUff);
-    ~ExportJob();
+    ~ExportJob() override;
     ExportJob(const ExportJob&) = delete;
     ExportJob& operator=(const ExportJob&) = delete;
 
@@ -51,14 +52,17 @@ public:
                RecordExporter& exporter);
     // One block (or one channel's begin and end, for a channel without frames); returns the progress. After the
     // last block, a cancel (running cleared) or a failure, the job has finished and step does nothing more.
-    double step();
-    void cancel() { running = false; }
-    bool finished() const { return finished_; }
+    double step() override;
+    void cancel() override { running = false; }
+    double progress() const override { return progress_; }
+    // Running until start and while its blocks go on; then the result's status.
+    JobStatus outcome() const override;
+    // As exportFailureCause tells the result.
+    std::string failureCause(const AppLocalizations& localizations) const override;
     const ExportResult& result() const { return result_; }
 
     const bool isUff;
     bool running = false; // set by start; cleared by the caller to cancel
-    double progress = 0.0;
 
     static constexpr std::int64_t blockFrames = 16384;
 
@@ -80,6 +84,7 @@ private:
     int channel = 0;          // UFF: the channel being written
     bool channelOpen = false; // UFF: begun, not yet ended
     bool finished_ = false;
+    double progress_ = 0.0;
     ExportResult result_;
 };
 

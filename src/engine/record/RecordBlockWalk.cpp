@@ -14,7 +14,7 @@ bool RecordBlockWalk::open(const std::filesystem::path& wavPath, const RecordInf
                            const std::function<bool()>& ready)
 {
     running = false;
-    progress = 0.0;
+    progress_ = 0.0;
     refusal = {};
     message.clear();
     status = RecordJobStatus::Running;
@@ -47,17 +47,17 @@ bool RecordBlockWalk::open(const std::filesystem::path& wavPath, const RecordInf
 double RecordBlockWalk::step()
 {
     if (finished())
-        return progress;
+        return progress_;
     if (!running) {
         end(RecordJobStatus::Cancelled);
-        return progress;
+        return progress_;
     }
     try {
         const std::int64_t count = channels_.read(*reader, block, done, std::min(blockFrames, frames_ - done));
         if (count <= 0) {
             refusal = WavRefusal{WavProblem::truncated, 0, {}, 0};
             end(RecordJobStatus::Failed, "The record's file ended before its frames did.");
-            return progress;
+            return progress_;
         }
         for (std::size_t j = 0; j < block.size(); ++j) {
             const RoutedInput to = input(j);
@@ -70,12 +70,12 @@ double RecordBlockWalk::step()
         done += count;
     } catch (const std::exception& e) {
         end(RecordJobStatus::Failed, e.what());
-        return progress;
+        return progress_;
     }
-    progress = static_cast<double>(done) / static_cast<double>(frames_);
+    progress_ = static_cast<double>(done) / static_cast<double>(frames_);
     if (done >= frames_)
         end(RecordJobStatus::Done);
-    return progress;
+    return progress_;
 }
 
 std::int64_t RecordBlockWalk::blockValues() const
@@ -97,7 +97,7 @@ void RecordBlockWalk::end(RecordJobStatus outcome, std::string why)
     }
     block.clear();
     if (outcome == RecordJobStatus::Done)
-        progress = 1.0;
+        progress_ = 1.0;
     ended(outcome);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SteppedJob.h"
 #include "engine/record/RecordChannels.h"
 #include "engine/record/WavRecordReader.h"
 #include "model/RecordInfo.h"
@@ -20,24 +21,25 @@ namespace sonvarex {
 class ProcessingChain;
 struct SignalRoute;
 
-enum class RecordJobStatus { Running, Done, Cancelled, Failed };
+// The stepped job's status, by the name the record's jobs have always had.
+using RecordJobStatus = JobStatus;
 
-class RecordBlockWalk {
+class RecordBlockWalk : public SteppedJob {
 public:
     static constexpr std::int64_t blockFrames = 16384;
 
-    virtual ~RecordBlockWalk();
+    ~RecordBlockWalk() override;
     RecordBlockWalk(const RecordBlockWalk&) = delete;
     RecordBlockWalk& operator=(const RecordBlockWalk&) = delete;
 
     // One block of every input; returns the progress. After the last block, a cancel or a failure the job has
     // finished and step does nothing more.
-    double step();
-    void cancel() { running = false; }
-    bool finished() const { return status != RecordJobStatus::Running; }
+    double step() override;
+    void cancel() override { running = false; }
+    double progress() const override { return progress_; }
+    JobStatus outcome() const override { return status; }
 
     bool running = false; // set by start; cleared by the caller to cancel
-    double progress = 0.0;
     RecordJobStatus status = RecordJobStatus::Failed;
     std::string message; // why it failed, for the console
     WavRefusal refusal;  // why the record's file did not open, when it did not
@@ -74,6 +76,7 @@ private:
     std::vector<std::vector<double>> block;
     std::int64_t frames_ = 0;
     std::int64_t done = 0;
+    double progress_ = 0.0;
 };
 
 } // namespace sonvarex

@@ -167,9 +167,16 @@ ImportJob::~ImportJob()
     dropCurrent(importFailure(ImportProblem::cancelled));
 }
 
-bool ImportJob::finished() const
+JobStatus ImportJob::outcome() const
 {
-    return cancelled_ || (current == nullptr && nextSource >= sources.size());
+    if (cancelled_)
+        return JobStatus::Cancelled;
+    return current == nullptr && nextSource >= sources.size() ? JobStatus::Done : JobStatus::Running;
+}
+
+std::string ImportJob::failureCause(const AppLocalizations&) const
+{
+    return {};
 }
 
 double ImportJob::progress() const
@@ -418,6 +425,15 @@ ExtractJob::~ExtractJob()
 {
     if (state != State::Done)
         fail("abandoned");
+}
+
+JobStatus ExtractJob::outcome() const
+{
+    if (state != State::Done)
+        return JobStatus::Running;
+    if (succeeded_)
+        return JobStatus::Done;
+    return error_ == "cancelled" ? JobStatus::Cancelled : JobStatus::Failed;
 }
 
 double ExtractJob::progress() const

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/SteppedJob.h"
 #include "engine/record/FolderOpener.h"
 #include "engine/record/WavRecordReader.h"
 #include "storage/FileIo.h"
@@ -49,25 +50,28 @@ std::string importFailureText(const AppLocalizations& localizations, const Impor
 // holds. A cancel between steps removes the partial copy of the file under way. A copy moves at most
 // copyBlockBytes per step, and the progress follows the bytes copied, so that a large file moves it in many
 // small steps.
-class ImportJob {
+class ImportJob : public SteppedJob {
 public:
     static constexpr std::int64_t copyBlockBytes = std::int64_t{1} << 20;
 
     ImportJob(RecordStore& store, std::vector<std::filesystem::path> sources);
-    ~ImportJob();
+    ~ImportJob() override;
     ImportJob(const ImportJob&) = delete;
     ImportJob& operator=(const ImportJob&) = delete;
 
     // One step: a file's check, or a block of its copy, or its listing. Returns the progress, 0 to 1.
-    double step();
-    bool finished() const;
+    double step() override;
+    // Done once every file was handled; cancelled at once by a cancel (the next step or the end of the job
+    // removes the partial copy). An import does not fail as a whole: each file passed over has its reason.
+    JobStatus outcome() const override;
+    std::string failureCause(const AppLocalizations& localizations) const override;
     // The bytes of the files handled and copied so far over those of all files (each weighed a little more, so
     // that empty and missing files count too).
-    double progress() const;
+    double progress() const override;
     // The bytes copied so far, and the size of all the files as they were at the start.
     std::int64_t bytesCopied() const;
     std::int64_t bytesToCopy() const { return bytesToCopy_; }
-    void cancel();
+    void cancel() override;
     bool cancelled() const { return cancelled_; }
 
     // The records added, in order, and the files passed over, each with why.
@@ -117,31 +121,32 @@ std::filesystem::path freeImportPath(const std::filesystem::path& folder, const 
 // (fewer for a file of more than 16 channels) through one reused buffer. The destination is created only where no file
 // is; a job that fails or is cancelled removes what it wrote, and so does one that copies no frame (a record without
 // samples does not read). No step throws; a file error ends the job as failed.
-class ExtractJob {
+class ExtractJob : public SteppedJob {
 public:
     static constexpr std::int64_t blockFrames = 65536;
     static constexpr std::int64_t maxBlockSamples = std::int64_t{1} << 20;
 
     ExtractJob(WavRecordReader& reader, std::filesystem::path source, std::filesystem::path destination,
                std::int64_t startFrame, std::int64_t endFrame);
-    ~ExtractJob();
+    ~ExtractJob() override;
     ExtractJob(const ExtractJob&) = delete;
     ExtractJob& operator=(const ExtractJob&) = delete;
 
     // One step: the opening of both files, one block, or the final header. Returns the progress, 0 to 1.
-    double step();
-    bool finished() const { return state == State::Done; }
+    double step() override;
+    // Cancelled when a cancel stopped it, failed on any other error.
+    JobStatus outcome() const override;
     // Whether the destination is complete; false until the job has finished.
     bool succeeded() const { return finished() && succeeded_; }
-    double progress() const;
-    void cancel() { cancelled_ = true; }
+    double progress() const override;
+    void cancel() override { cancelled_ = true; }
     // The frames written so far.
     std::int64_t framesWritten() const { return written; }
     // Why the job failed, for the console and tests.
     const std::string& error() const { return error_; }
     // Why it failed, in the page's language: the source's reason when it did not open, the system's cause of
     // a file error, else the console text.
-    std::string failureCause(const AppLocalizations& localizations) const;
+    std::string failureCause(const AppLocalizations& localizations) const override;
 
 private:
     enum class State { Start, Copying, Done };

@@ -86,4 +86,9 @@ void RecordLevelJob::ended(RecordJobStatus outcome)
     inputs.clear();
 }
 
+std::string RecordLevelJob::failureCause(const AppLocalizations& l) const
+{
+    return recordLevelFailureCause(l, *this);
+}
+
 } // namespace sonvarex

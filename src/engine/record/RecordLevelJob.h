@@ -49,6 +49,9 @@ public:
     // takes them to its chain. False when it cannot start: status Failed, and why in message and refusal.
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const PreferencesStore& preferences);
 
+    // As recordLevelFailureCause tells it.
+    std::string failureCause(const AppLocalizations& localizations) const override;
+
     // Per channel, none for one that does not read as sound or has no level; empty unless done.
     const std::vector<std::optional<RecordSoundLevels>>& result() const { return result_; }
     // The samples the job holds while it runs: a block of every channel.

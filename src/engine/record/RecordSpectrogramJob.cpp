@@ -154,4 +154,9 @@ void RecordSpectrogramJob::ended(RecordJobStatus outcome)
     building = {};
 }
 
+std::string RecordSpectrogramJob::failureCause(const AppLocalizations& l) const
+{
+    return spectrogramFailureCause(l, *this);
+}
+
 } // namespace sonvarex

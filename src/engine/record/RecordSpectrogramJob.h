@@ -58,6 +58,9 @@ public:
     bool start(const std::filesystem::path& wavPath, const RecordInfo& record, const AnalysisSettings& settings,
                const PreferencesStore& preferences);
 
+    // As spectrogramFailureCause tells it.
+    std::string failureCause(const AppLocalizations& localizations) const override;
+
     // Empty unless done.
     const RecordSpectrogram& result() const { return result_; }
     // The values the job holds while it runs: the cells, the block read, the inputs' FFT histories and the

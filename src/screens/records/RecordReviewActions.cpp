@@ -14,10 +14,11 @@
 #include "engine/record/WavRecordReader.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
-#include "forms/ProgressDialog.h"
+#include "forms/SteppedJobRun.h"
 #include "model/FailureCause.h"
 #include "model/TextUtilities.h"
 #include "model/UiContext.h"
+#include "screens/records/RunRecordJob.h"
 #include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
 #include "ui/ElidedLabel.h"
@@ -109,30 +110,14 @@ void RecordReviewActions::extractRecordRange()
 
     WavRecordReader reader;
     ExtractJob job(reader, state.recordFilePath(), destination, range->a, range->b);
-    ProgressJob work;
-    work.work = [&job] {
-        job.step();
-        return !job.finished();
-    };
-    work.progress = [&job] { return job.progress(); };
-    bool cancelRequested = false;
-    work.cancel = [&job, &cancelRequested] {
-        cancelRequested = true;
-        job.cancel();
-    };
-    runProgressDialog(&page, page.context(), localizedText(l, "Extract this record", "提取记录数据"), work);
-    // A job stopped on the way still has to remove what it wrote.
-    if (!job.finished()) {
-        job.cancel();
-        while (!job.finished())
-            job.step();
-    }
+    const SteppedJobRun ran =
+        runSteppedJob(&page, page.context(), localizedText(l, "Extract this record", "提取记录数据"), {}, job);
     if (!self)
         return;
     const std::string extractTo = std::string(localized(l, "Extract to", "提取至")) + " " + newName + " ";
     if (!job.succeeded()) {
         // A cancelled job ends with an error too ("cancelled"): the request decides what the user is told.
-        if (cancelRequested)
+        if (ran.cancelRequested)
             message(localized(l, "Extraction cancelled", "提取已取消"));
         else
             message(failureText(l, extractTo + std::string(localized(l, "failed", "失败")), job.failureCause(l)));
@@ -202,59 +187,35 @@ void RecordReviewActions::exportRecord()
         exporter = std::make_unique<UffFileExporter>();
     else
         exporter = std::make_unique<CsvExporter>();
-    std::unique_ptr<ExportJob> job;
-    bool cancelRequested = false;
+    ExportJob job(isUff);
     std::string failure;
-
-    ProgressJob work;
-    work.message = localizedText(l, "Exporting...", "正在导出...");
-    // The job is made by the first slice; until then the bar shows 0 % and a cancel stops the export.
-    work.work = [&]() -> bool {
-        if (!job) {
-            if (cancelRequested)
-                return false;
-            if (output == source) {
-                failure = localized(l, "the output would replace the record", "导出文件会覆盖记录");
-                return false;
-            }
-            job = std::make_unique<ExportJob>(isUff);
-            if (!job->start(source, output, *state.record, *exporter))
-                return false;
-            return !job->finished();
-        }
-        if (cancelRequested)
-            job->cancel();
-        job->step();
-        return !job->finished();
-    };
-    work.progress = [&] { return job ? job->progress : 0.0; };
-    work.cancel = [&] {
-        cancelRequested = true;
-        if (job)
-            job->cancel();
-    };
     QPointer<Page> self(&page);
-    runProgressDialog(&page, page.context(), localizedText(l, "Export", "导出"), work);
-    if (job && !job->finished()) {
-        job->cancel();
-        while (!job->finished())
-            job->step();
-    }
+    // Started by the first slice; until then the bar shows 0 % and a cancel stops the export.
+    const auto start = [&] {
+        if (output == source) {
+            failure = localized(l, "the output would replace the record", "导出文件会覆盖记录");
+            return false;
+        }
+        job.start(source, output, *state.record, *exporter);
+        return true;
+    };
+    const SteppedJobRun ran = runSteppedJob(&page, page.context(), localizedText(l, "Export", "导出"),
+                                            localizedText(l, "Exporting...", "正在导出..."), job, start);
     if (!self)
         return;
-    const ExportStatus status =
-        job ? job->result().status : (cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
+    const ExportStatus status = ran.started ? job.result().status
+                                            : (ran.cancelRequested ? ExportStatus::Cancelled : ExportStatus::Failed);
     if (status == ExportStatus::Cancelled) {
         message(localized(l, "Export cancelled", "导出已取消"));
         return;
     }
     if (status == ExportStatus::Failed) {
-        if (failure.empty() && job)
-            failure = exportFailureCause(l, job->result());
+        if (failure.empty() && ran.started)
+            failure = job.failureCause(l);
         message(failureText(l, localized(l, "Export failed", "导出失败"), failure));
         return;
     }
-    exportPath_ = job->result().path;
+    exportPath_ = job.result().path;
     // The written file is named, and a folder the platform cannot show is added to it rather than replacing it.
     // The folder and the file's name each cut to a line of the message, where the message wraps.
     const auto line = [this](const std::string& text) {

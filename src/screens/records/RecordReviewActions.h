@@ -3,7 +3,6 @@
 // record, rename, export, share (show in its folder), delete, details. The review page shows the record and
 // offers these; the dialogs and messages show over the page.
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "forms/ProgressDialog.h"
 #include "model/UiContext.h"
 #include "screens/records/RecordReviewState.h"
 #include "ui/AppServices.h"
@@ -29,43 +27,6 @@ QString quotedQuestion(const QWidget* near, const AppLocalizations& localization
 std::optional<QString> askText(QWidget* parent, const AppLocalizations& localizations, const QString& title,
                                const QString& initial, const QStringList& lines = {}, const QString& fieldLabel = {},
                                bool withCancel = true);
-
-// Runs a job over a record's file (start, step, cancel, finished, progress) under a progress dialog titled
-// title: start opens it in the first slice, so until then the bar shows 0 % and a cancel stops it; then a block a
-// slice. The job has ended when this returns. False when it never started (a cancel came first) or the page went.
-template <class Job>
-bool runRecordJob(Page& page, const QString& title, const QString& message, Job& job, const std::function<void()>& start)
-{
-    bool started = false;
-    bool cancelRequested = false;
-    ProgressJob work;
-    work.message = message;
-    work.work = [&]() -> bool {
-        if (!started) {
-            started = true;
-            if (cancelRequested)
-                return false;
-            start();
-            return !job.finished();
-        }
-        if (cancelRequested)
-            job.cancel();
-        job.step();
-        return !job.finished();
-    };
-    work.progress = [&] { return job.progress; };
-    work.cancel = [&] {
-        cancelRequested = true;
-        job.cancel();
-    };
-    QPointer<Page> self(&page);
-    runProgressDialog(&page, page.context(), title, work);
-    if (started && !job.finished()) {
-        job.cancel();
-        job.step();
-    }
-    return self && started;
-}
 
 class RecordReviewActions {
 public:

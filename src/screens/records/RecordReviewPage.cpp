@@ -21,17 +21,16 @@
 #include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramChart.h"
 #include "charts/SpectrogramLevelUnit.h"
-#include "engine/analysis/FftAnalyzer.h"
 #include "engine/analysis/Spectrogram.h"
 #include "engine/record/RecordFiles.h"
 #include "engine/record/RecordSpectrogramJob.h"
 #include "forms/ConfirmDialog.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
-#include "forms/ProgressDialog.h"
 #include "model/Console.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
+#include "screens/records/RunRecordJob.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "ui/PageNavigator.h"
@@ -358,9 +357,14 @@ void RecordReviewPage::computeSpectrogram()
     if (QLayout* own = layout())
         own->activate();
     spectrogramChart_->plot()->replot(QCustomPlot::rpImmediateRefresh);
-    const int inputs = std::max(1, state_.record->chs);
-    const int columns = spectrogramChart_->pixelColumns();
-    const int rowsPerLane = std::max(8, spectrogramChart_->pixelRows() / std::min(inputs, 8) - 24);
+    const AnalysisSettings& settings = getAnalysisSettings();
+    const PreferencesStore& preferences = getPreferences();
+    const auto plan = state_.planSpectrogram(spectrogramChart_->pixelColumns(), spectrogramChart_->pixelRows(),
+                                             settings, preferences, l);
+    if (!plan) {
+        message(state_.spectrogramFailure);
+        return;
+    }
     QSizePolicy kept = spectrogramChart_->sizePolicy();
     kept.setRetainSizeWhenHidden(true);
     spectrogramChart_->setSizePolicy(kept);
@@ -373,30 +377,13 @@ void RecordReviewPage::computeSpectrogram()
                 chart->show();
         }
     } showAgain{spectrogramChart_};
-    const AnalysisSettings& settings = getAnalysisSettings();
-    const PreferencesStore& preferences = getPreferences();
-    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
-    // The rows of the spectrum view for the FFT's frames of the record: its rule for the frame length, lines 0
-    // included.
-    const int rate = std::max(1, state_.record->freq);
-    std::optional<SpectrogramRows> made;
-    try {
-        made = spectrumViewRows(preferences.fftAxisX, rate, fftFrameLength(settings.lines, rate), rowsPerLane);
-    } catch (const std::invalid_argument& e) {
-        consoleLine(std::string("Spectrogram rows: ") + e.what());
-        state_.chooseView(ReviewView::waveform);
-        message(failureText(l, cannot,
-                            localized(l, "the spectrum's lines at the record's rate leave no frequency to show",
-                                      "在记录的采样率下，频谱的线数没有可显示的频率")));
-        return;
-    }
-    const SpectrogramRows rows = *made;
-    RecordSpectrogramJob job(columns, rows);
+    const SpectrogramRows& rows = plan->rows;
+    RecordSpectrogramJob job(plan->columns, rows);
     ++computations;
     QPointer<RecordReviewPage> self(this);
     const bool ran = runRecordJob(*this, localizedText(l, "Spectrogram", "时频图"),
                                   localizedText(l, "Computing the spectrogram...", "正在计算时频图..."), job,
-                                  [&] { job.start(state_.recordFilePath(), *state_.record, settings, preferences); });
+                                  [&] { state_.startSpectrogram(job, settings, preferences); });
     if (!self)
         return;
     if (!ran) {

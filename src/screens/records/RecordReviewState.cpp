@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 
 #include "charts/SpectrogramLevelUnit.h"
@@ -11,11 +12,13 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
 #include "engine/analysis/LevelMeters.h"
+#include "model/Console.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "model/TextUtilities.h"
 #include "screens/measurement/RecordControlState.h"
 #include "screens/measurement/ValueLists.h"
+#include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex::ui {
@@ -30,6 +33,11 @@ constexpr std::int64_t maxOffsetMilliseconds = std::int64_t{10'000'000'000'000};
 std::string text(const AppLocalizations& l, std::string_view english, std::string_view chinese)
 {
     return std::string(localized(l, english, chinese));
+}
+
+std::string_view cannotShowSpectrogram(const AppLocalizations& l)
+{
+    return localized(l, "Cannot show the spectrogram", "无法显示时频图");
 }
 
 } // namespace
@@ -404,7 +412,7 @@ void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const 
                                          const AppLocalizations& l)
 {
     spectrogramFailure.clear();
-    const std::string_view cannot = localized(l, "Cannot show the spectrogram", "无法显示时频图");
+    const std::string_view cannot = cannotShowSpectrogram(l);
     if (job.status == SpectrogramJobStatus::Done && job.result().columns > 0) {
         spectrogram = job.result();
         spectrogramRows = rows;
@@ -417,6 +425,34 @@ void RecordReviewState::spectrogramEnded(const RecordSpectrogramJob& job, const 
     if (job.status == SpectrogramJobStatus::Failed)
         spectrogramFailure = failureText(l, cannot, spectrogramFailureCause(l, job));
     chooseView(ReviewView::waveform);
+}
+
+std::optional<RecordReviewState::SpectrogramPlan>
+RecordReviewState::planSpectrogram(int pixelColumns, int pixelRows, const AnalysisSettings& settings,
+                                   const PreferencesStore& preferences, const AppLocalizations& l)
+{
+    const int inputs = std::max(1, record->chs);
+    // A lane's caption takes 24 pixels of its height.
+    const int rowsPerLane = std::max(8, pixelRows / std::min(inputs, 8) - 24);
+    const int rate = std::max(1, record->freq);
+    try {
+        return SpectrogramPlan{pixelColumns, spectrumViewRows(preferences.fftAxisX, rate,
+                                                              fftFrameLength(settings.lines, rate), rowsPerLane)};
+    } catch (const std::invalid_argument& e) {
+        consoleLine(std::string("Spectrogram rows: ") + e.what());
+        spectrogramFailure =
+            failureText(l, cannotShowSpectrogram(l),
+                        localized(l, "the spectrum's lines at the record's rate leave no frequency to show",
+                                  "在记录的采样率下，频谱的线数没有可显示的频率"));
+        chooseView(ReviewView::waveform);
+        return std::nullopt;
+    }
+}
+
+void RecordReviewState::startSpectrogram(RecordSpectrogramJob& job, const AnalysisSettings& settings,
+                                         const PreferencesStore& preferences) const
+{
+    job.start(recordFilePath(), *record, settings, preferences);
 }
 
 double RecordReviewState::spectrogramSeconds() const

@@ -130,6 +130,22 @@ public:
     // The view. Choosing the spectrogram asks for its computation (true) unless one is kept.
     ReviewView view = ReviewView::waveform;
     bool chooseView(ReviewView chosen);
+    // What the spectrogram's job is given to fill a chart of pixelColumns x pixelRows pixels: a column per pixel,
+    // and per input a lane of rows (the inputs, up to eight, share the height, each less its caption and 8
+    // at least) over the spectrum view's frequencies for the FFT's frames at the record's rate, its rule for the
+    // frame length ("lines" 0 included).
+    struct SpectrogramPlan {
+        int columns;
+        SpectrogramRows rows;
+    };
+    // None when the lines leave no frequency to show at the record's rate: spectrogramFailure then says so and
+    // the view is the waveform again.
+    std::optional<SpectrogramPlan> planSpectrogram(int pixelColumns, int pixelRows, const AnalysisSettings& settings,
+                                                   const PreferencesStore& preferences,
+                                                   const AppLocalizations& localizations);
+    // Starts a planned job over the record's file, with the settings and preferences it was planned with.
+    void startSpectrogram(RecordSpectrogramJob& job, const AnalysisSettings& settings,
+                          const PreferencesStore& preferences) const;
     // The end of the spectrogram's computation: done keeps it (with its rows) for as long as the page is open;
     // a cancel or a failure returns to the waveform, a failure (or a record of no whole frame) with its cause in
     // the page's language.

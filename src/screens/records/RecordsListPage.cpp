@@ -18,7 +18,7 @@
 #include "engine/record/RecordRecovery.h"
 #include "forms/FormDialog.h"
 #include "forms/PageScroll.h"
-#include "forms/ProgressDialog.h"
+#include "forms/SteppedJobRun.h"
 #include "model/FailureCause.h"
 #include "model/UiContext.h"
 #include "storage/RecordStore.h"
@@ -286,25 +286,13 @@ void RecordsListPage::importWavFiles(const QStringList& paths)
     for (const QString& path : paths)
         files.emplace_back(path.toStdString());
     WavImportRun run(state_.store, std::move(files));
-
-    ProgressJob job;
-    job.message = localizedText(l, "Loading...", "正在导入...");
-    job.work = [&run] { return run.step(); };
-    job.progress = [&run] { return run.progress(); };
-    job.cancel = [&run] { run.cancel(); };
-    job.status = [&run, &l] { return toQString(run.statusText(l)); };
     QPointer<RecordsListPage> self(this);
-    runProgressDialog(this, context(), localizedText(l, "Import Wav", "导入记录"), std::move(job));
-    // A job that failed on the way still drops the file under way; its cause was told.
-    const bool ended = run.ended();
-    if (!ended) {
-        run.cancel();
-        while (run.step()) {
-        }
-    }
+    const SteppedJobRun ran = runSteppedJob(this, context(), localizedText(l, "Import Wav", "导入记录"),
+                                            localizedText(l, "Loading...", "正在导入..."), run.stepped());
     if (!self)
         return;
-    importSummary = ended ? run.summary(l) : std::nullopt;
+    // A run that failed on the way still dropped the file under way; its cause was told, and it has no summary.
+    importSummary = ran.interrupted ? std::nullopt : run.summary(l);
     if (importSummary)
         showImportSummary(this, l, *importSummary);
     if (!self)

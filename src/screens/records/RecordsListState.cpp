@@ -89,6 +89,30 @@ std::string WavImportRun::statusText(const AppLocalizations& l) const
     return wavsLoadStatusLabel(l, status_, count(), fileCount());
 }
 
+double WavImportRun::Stepping::step()
+{
+    run.step();
+    return run.progress();
+}
+
+JobStatus WavImportRun::Stepping::outcome() const
+{
+    if (!run.ended())
+        return JobStatus::Running;
+    return run.status() == WavsLoadStatus::cancelled ? JobStatus::Cancelled : JobStatus::Done;
+}
+
+std::string WavImportRun::Stepping::failureCause(const AppLocalizations&) const
+{
+    // Each file passed over has its own reason, in the summary: the import as a whole does not fail.
+    return {};
+}
+
+std::string WavImportRun::Stepping::statusText(const AppLocalizations& l) const
+{
+    return run.statusText(l);
+}
+
 std::optional<ImportSummary> WavImportRun::summary(const AppLocalizations& l) const
 {
     const bool cancelled = status_ == WavsLoadStatus::cancelled;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SteppedJob.h"
 #include "engine/record/RecordFiles.h"
 #include "model/AppLocalizations.h"
 #include "model/Enumerations.h"
@@ -63,6 +64,8 @@ struct ImportSummary {
 class WavImportRun {
 public:
     WavImportRun(RecordStore& store, std::vector<std::filesystem::path> files);
+    WavImportRun(const WavImportRun&) = delete;
+    WavImportRun& operator=(const WavImportRun&) = delete;
 
     // One step of the import; false once it has ended (status finished or cancelled).
     bool step();
@@ -84,12 +87,30 @@ public:
     // After the end, when a file was not imported or the import was cancelled; none when every file came in.
     std::optional<ImportSummary> summary(const AppLocalizations& localizations) const;
 
+    // The run as the progress dialog drives it: these steps, cancel, progress and status words.
+    SteppedJob& stepped() { return stepping; }
+
 private:
     void end();
+
+    class Stepping final : public SteppedJob {
+    public:
+        explicit Stepping(WavImportRun& run) : run(run) {}
+        double step() override;
+        void cancel() override { run.cancel(); }
+        double progress() const override { return run.progress(); }
+        JobStatus outcome() const override;
+        std::string failureCause(const AppLocalizations& localizations) const override;
+        std::string statusText(const AppLocalizations& localizations) const override;
+
+    private:
+        WavImportRun& run;
+    };
 
     std::vector<std::filesystem::path> files;
     ImportJob job;
     WavsLoadStatus status_ = WavsLoadStatus::loading;
+    Stepping stepping{*this};
 };
 
 } // namespace sonvarex::ui

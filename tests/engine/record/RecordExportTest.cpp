@@ -103,7 +103,7 @@ TEST_F(RecordExportTest, CsvStartsWithTheHeaderOfTheLinksUnitsAndRowsOfTimeAndVa
     const ExportResult result = runExport(job, record.path, folder.data() / "r.csv", record.info, exporter);
     ASSERT_EQ(result.status, ExportStatus::Done) << result.message;
     EXPECT_EQ(result.path, folder.data() / "r.csv");
-    EXPECT_EQ(job.progress, 1.0);
+    EXPECT_EQ(job.progress(), 1.0);
     // The values are in the links' g, not in the digital sensitivities' m/s^2.
     EXPECT_EQ(exportedText(result.path), "Time(s),Ch1(g),Ch2(g)\r\n"
                                          "0.0,0.5,-1.0\r\n"
@@ -335,6 +335,36 @@ TEST_F(RecordExportTest, ACancelledExportLeavesNoFileAndSaysCancelled)
     EXPECT_TRUE(job.result().path.empty());
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(fs::exists(record.path));
+}
+
+TEST_F(RecordExportTest, TheOutcomeRunsFromTheStartToTheEndThenIsTheResultsStatus)
+{
+    const RecordFile record = makeRecord("o.wav", 1, 40000);
+    struct Case {
+        const char* what;
+        fs::path wav;
+        int cancelAfter; // steps, -1 never
+        JobStatus outcome;
+        ExportStatus status;
+    };
+    for (const Case& c : {Case{"whole", record.path, -1, JobStatus::Done, ExportStatus::Done},
+                          Case{"cancelled", record.path, 1, JobStatus::Cancelled, ExportStatus::Cancelled},
+                          Case{"missing", folder.data() / "missing.wav", -1, JobStatus::Failed,
+                               ExportStatus::Failed}}) {
+        SCOPED_TRACE(c.what);
+        CsvExporter exporter;
+        ExportJob job(false);
+        EXPECT_EQ(job.outcome(), JobStatus::Running) << "not started";
+        job.start(c.wav, folder.data() / "o.csv", record.info, exporter);
+        for (int steps = 0; !job.finished(); ++steps) {
+            EXPECT_EQ(job.outcome(), JobStatus::Running);
+            if (steps == c.cancelAfter)
+                job.cancel();
+            job.step();
+        }
+        EXPECT_EQ(job.outcome(), c.outcome);
+        EXPECT_EQ(job.result().status, c.status);
+    }
 }
 
 TEST_F(RecordExportTest, TheRecordFileItselfIsNeverTheOutput)

@@ -279,6 +279,28 @@ TEST_F(RecordFilesTest, ImportJobRunsFileByFileAndACancelRemovesThePartialCopy)
     EXPECT_EQ(store.heldRecords().size(), 2u);
 }
 
+TEST_F(RecordFilesTest, ImportIsDoneOnceEveryFileWasHandledAndCancelledAtOnceByACancel)
+{
+    const fs::path a = outside("a.wav", plainSecond());
+    const fs::path bad = outside("bad.wav", "nonsense");
+    {
+        // A file passed over is no failure of the import: its reason is its own.
+        ImportJob job(store, {a, bad});
+        while (!job.finished()) {
+            EXPECT_EQ(job.outcome(), JobStatus::Running);
+            job.step();
+        }
+        EXPECT_EQ(job.outcome(), JobStatus::Done);
+        EXPECT_EQ(job.failures().size(), 1u);
+    }
+    ImportJob none(store, {});
+    EXPECT_EQ(none.outcome(), JobStatus::Done);
+    ImportJob cancelled(store, {a});
+    cancelled.step();
+    cancelled.cancel();
+    EXPECT_EQ(cancelled.outcome(), JobStatus::Cancelled);
+}
+
 TEST_F(RecordFilesTest, ImportProgressFollowsTheBytesCopiedWithinAndAcrossFiles)
 {
     // A small file, then one of three and a half copy blocks.
@@ -599,6 +621,41 @@ TEST_F(ExtractTest, AFileOfManyChannelsIsCutInShorterBlocks)
     std::vector<std::int32_t> back(samples.size());
     ASSERT_EQ(cut.readRawFrames(back, 0, count), count);
     EXPECT_EQ(back, samples);
+}
+
+TEST_F(ExtractTest, TheOutcomeTellsACancelFromAFailure)
+{
+    // A cancel asked after the job failed does not turn its failure into a cancel.
+    struct Case {
+        const char* what;
+        std::int64_t start;
+        std::int64_t end;
+        int cancelAfter; // steps, -1 never
+        bool cancelAtTheEnd;
+        JobStatus outcome;
+    };
+    for (const Case& c : {Case{"whole", 0, 150000, -1, false, JobStatus::Done},
+                          Case{"cancelled at once", 0, 150000, 0, false, JobStatus::Cancelled},
+                          Case{"cancelled between blocks", 0, 150000, 2, false, JobStatus::Cancelled},
+                          Case{"empty range", 1000, 1000, -1, false, JobStatus::Failed},
+                          Case{"empty range, then a cancel", 1000, 1000, -1, true, JobStatus::Failed}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(destination);
+        WavRecordReader reader;
+        ExtractJob job(reader, source, destination, c.start, c.end);
+        EXPECT_EQ(job.outcome(), JobStatus::Running);
+        for (int steps = 0; !job.finished(); ++steps) {
+            if (steps == c.cancelAfter)
+                job.cancel();
+            job.step();
+        }
+        if (c.cancelAtTheEnd) {
+            job.cancel();
+            job.step();
+        }
+        EXPECT_EQ(job.outcome(), c.outcome);
+        EXPECT_EQ(job.succeeded(), c.outcome == JobStatus::Done);
+    }
 }
 
 TEST_F(ExtractTest, AJobDroppedHalfWayRemovesItsFile)

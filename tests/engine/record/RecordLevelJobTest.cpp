@@ -70,7 +70,7 @@ TEST_F(RecordLevelJobTest, AStepFrom94To74DecibelsReadsTheStandardsLevelsOverThe
         EXPECT_EQ(levels->label, "dB(A)");
         EXPECT_EQ(levels->peakLabel, "dB(C)");
     }
-    EXPECT_DOUBLE_EQ(job.progress, 1.0);
+    EXPECT_DOUBLE_EQ(job.progress(), 1.0);
 }
 
 // A record that opens on its 94 dB tone, switched on at its first sample: the details' peak is the crest, as of

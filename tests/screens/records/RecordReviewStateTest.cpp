@@ -499,7 +499,7 @@ protected:
     void compute(std::optional<int> cancelAfter = std::nullopt)
     {
         RecordSpectrogramJob job(4, rows);
-        job.start(state->recordFilePath(), *record, settings, getPreferences());
+        state->startSpectrogram(job, settings, getPreferences());
         for (int steps = 0; !job.finished(); ++steps) {
             if (cancelAfter && steps == *cancelAfter)
                 job.cancel();
@@ -518,6 +518,62 @@ protected:
     int computations = 0;
     const AppLocalizations& en = AppLocalizations::english();
 };
+
+TEST_F(RecordReviewSpectrogramTest, PlanGivesAColumnPerPixelAndSharesTheChartsHeightAmongTheLanes)
+{
+    PreferencesStore preferences;
+    preferences.fftAxisX = AxisSettings(1.0, 1000.0, AxisMode::linear, true);
+    // A lane's caption takes 24 pixels; at most eight lanes share the height; a lane keeps 8 rows at least.
+    struct Case {
+        int inputs;
+        int pixelRows;
+        int rows;
+    };
+    for (const Case c : {Case{1, 424, 400}, Case{2, 424, 188}, Case{8, 424, 29}, Case{12, 424, 29}, Case{1, 20, 8},
+                         Case{3, 0, 8}}) {
+        record->chs = c.inputs;
+        const auto plan = state->planSpectrogram(300, c.pixelRows, settings, preferences, en);
+        ASSERT_TRUE(plan) << c.inputs << " inputs, " << c.pixelRows << " px";
+        EXPECT_EQ(plan->columns, 300);
+        EXPECT_EQ(plan->rows.count, c.rows) << c.inputs << " inputs, " << c.pixelRows << " px";
+        EXPECT_EQ(plan->rows.mode, AxisMode::linear);
+        EXPECT_EQ(plan->rows.min, 0.0);
+    }
+}
+
+TEST_F(RecordReviewSpectrogramTest, PlanOfLinesZeroTakesOneSecondOfTheRecordsRateAFrame)
+{
+    PreferencesStore preferences;
+    preferences.fftAxisX = AxisSettings(1.0, 1000.0, AxisMode::log, true);
+    // On a log axis the rows start at the first line, the rate over the frame length: a one-second frame
+    // resolves 1 Hz, a frame of 1024 samples at 4096 Hz 4 Hz.
+    struct Case {
+        int lines;
+        double firstLine;
+    };
+    for (const Case c : {Case{0, 1.0}, Case{1024, 4.0}, Case{4096, 1.0}}) {
+        settings.lines = c.lines;
+        const auto plan = state->planSpectrogram(100, 200, settings, preferences, en);
+        ASSERT_TRUE(plan) << c.lines;
+        EXPECT_DOUBLE_EQ(plan->rows.min, c.firstLine) << c.lines;
+        EXPECT_EQ(plan->rows.mode, AxisMode::log);
+    }
+}
+
+TEST_F(RecordReviewSpectrogramTest, PlanOfLinesThatLeaveNoFrequencyGoesBackToTheWaveformAndSaysWhy)
+{
+    settings.lines = 1; // a one-sample frame has no line above 0 Hz
+    for (const auto& [l, told] :
+         {std::pair{&AppLocalizations::english(),
+                    "Cannot show the spectrogram: the spectrum's lines at the record's rate leave no frequency to "
+                    "show."},
+          std::pair{&AppLocalizations::chinese(), "无法显示时频图：在记录的采样率下，频谱的线数没有可显示的频率。"}}) {
+        ASSERT_TRUE(state->chooseView(ReviewView::spectrogram));
+        EXPECT_FALSE(state->planSpectrogram(100, 200, settings, getPreferences(), *l));
+        EXPECT_EQ(state->view, ReviewView::waveform);
+        EXPECT_EQ(state->spectrogramFailure, told);
+    }
+}
 
 TEST_F(RecordReviewSpectrogramTest, IsComputedWhenFirstChosenAndKeptWhileThePageIsOpen)
 {
