@@ -141,6 +141,7 @@ bool LiveAnalysis::startAcquisition()
     resampledUnits.assign(chains.size(), std::string());
     resampledCalculus = settings.calcu;
     resampledHighPass = settings.fftCalHp;
+    std::vector<JointFeed::Route> jointRoutes;
     try {
         for (std::size_t j = 0; j < chains.size(); ++j) {
             const InputSensitivity& sensitivity = sensor->inputs[j].sensitivity;
@@ -150,6 +151,7 @@ bool LiveAnalysis::startAcquisition()
             SignalRoute route = makeSignalRoute(unit, rate, analysisRate, settings.calcu, settings.fftCalHp, prefs);
             if (route.resampler && route.resampler->hasContext())
                 resampledUnits[j] = unit;
+            jointRoutes.push_back({route.signal, 0.0, !route.resampler || route.resampler->hasContext()});
             resamplers[j] = std::move(route.resampler);
             converters.push_back(std::move(route.converter));
             chains[j]->configure(route.signal, settings, prefs);
@@ -168,6 +170,18 @@ bool LiveAnalysis::startAcquisition()
         sensor->deviceType == DeviceType::Sensor || sensor->deviceType == DeviceType::Conditioner;
     decoding.rate = rate;
     decoding.format = format;
+    if (!joint.empty()) {
+        try {
+            measureLatencies();
+            for (std::size_t j = 0; j < jointRoutes.size() && j < timing.latency.size(); ++j)
+                jointRoutes[j].latency = timing.latency[j];
+            joint.configure(jointRoutes, rate, 0, settings, prefs);
+        } catch (...) {
+            blockStream.reset();
+            releaseResamplers();
+            throw;
+        }
+    }
     const std::weak_ptr<LiveAnalysis*> target = self;
     const bool started = DevicePlugin::startSample(device, spec, [target](RawSampleBlock block) {
         if (const auto analysis = target.lock(); analysis && *analysis)
@@ -195,7 +209,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
 {
     const LocalDateTime time = LocalDateTime::now();
     std::vector<std::vector<double>> lists;
-    const bool keepLists = recorder != nullptr;
+    const bool keepLists = recorder != nullptr || !joint.empty();
     // The sensor is shared with the pages: an input list edited meanwhile must not be read past its end.
     if (chs < 0 || static_cast<std::size_t>(chs) > std::min(chains.size(), sensor->inputs.size()))
         return;
@@ -206,6 +220,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         const auto input = static_cast<std::size_t>(j);
         if (!sensor->inputs[input].enabled) {
             lists.emplace_back();
+            joint.skip(input, frames);
             continue;
         }
         const UnitConverter* toTransducer = transducerConverters[input] ? &*transducerConverters[input] : nullptr;
@@ -222,6 +237,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
             produced[input] = frames;
             auto shared = std::make_shared<const std::vector<double>>(std::move(samples));
             lists.push_back(keepLists ? *shared : std::vector<double>{});
+            joint.take(input, *shared);
             chains[input]->push(shared, frames, time);
             continue;
         }
@@ -230,9 +246,11 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         std::vector<double> output;
         const std::int64_t delivered =
             pushResampled(*resampler, shown, samples, *chains[input], time, keepLists ? &output : nullptr);
+        joint.take(input, output);
         lists.push_back(std::move(output));
         produced[input] = delivered;
     }
+    joint.release(time);
 
     if (recorder)
         recorder->writeTimedBlock(raw, chs, frames, lists, analysisRate, timing);
@@ -246,21 +264,13 @@ void LiveAnalysis::measureLatencies()
     if (latencyMeasured)
         return;
     latencyMeasured = true;
-    for (std::size_t j = 0; j < resamplers.size() && j < timing.latency.size(); ++j) {
-        if (!resamplers[j] || !resamplers[j]->hasContext())
-            continue;
-        // The inputs of one sensor mostly share their unit, and all share the settings.
-        bool shared = false;
-        for (std::size_t k = 0; k < j && !shared; ++k) {
-            if (resamplers[k] && resamplers[k]->hasContext() && resampledUnits[k] == resampledUnits[j]) {
-                timing.latency[j] = timing.latency[k];
-                shared = true;
-            }
-        }
-        if (!shared)
-            timing.latency[j] =
-                resamplerLatency(resampledUnits[j], resampledCalculus, resampledHighPass, decoding.rate, analysisRate);
-    }
+    std::vector<std::optional<std::string>> units(std::min(resamplers.size(), timing.latency.size()));
+    for (std::size_t j = 0; j < units.size(); ++j)
+        if (resamplers[j] && resamplers[j]->hasContext())
+            units[j] = resampledUnits[j];
+    const std::vector<double> measured =
+        resamplerLatencies(units, resampledCalculus, resampledHighPass, decoding.rate, analysisRate);
+    std::copy(measured.begin(), measured.end(), timing.latency.begin());
 }
 
 void LiveAnalysis::stopRecording()
@@ -292,6 +302,7 @@ void LiveAnalysis::stopAcquisition()
     }
     for (auto& chain : chains)
         chain->reset();
+    joint.reset();
     running = false;
     releaseResamplers();
     if (recorderError)

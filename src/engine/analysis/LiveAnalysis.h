@@ -13,6 +13,7 @@
 
 #include "engine/Scheduler.h"
 #include "engine/analysis/BlockQueue.h"
+#include "engine/analysis/JointFeed.h"
 #include "engine/analysis/LiveAnalysisRecorder.h"
 #include "engine/analysis/ProcessingChain.h"
 #include "engine/analysis/SampleDecoder.h"
@@ -57,6 +58,9 @@ public:
     void measureLatencies();
 
     std::vector<std::unique_ptr<ProcessingChain>> chains;
+    // The analysers that read several inputs at once: after the chains, every block of every enabled input at
+    // the same positions, the routes' latencies evened out (measured at the start when it has any).
+    JointFeed joint;
     std::shared_ptr<LiveAnalysisRecorder> recorder;
     SensorPtr sensor;
     std::shared_ptr<RecordStore> recordStore;

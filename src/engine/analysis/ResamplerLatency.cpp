@@ -74,4 +74,24 @@ double resamplerLatency(std::string_view unit, CalculusType calculus, HighPassFi
     return seconds * outputRate;
 }
 
+std::vector<double> resamplerLatencies(const std::vector<std::optional<std::string>>& units, CalculusType calculus,
+                                       HighPassFilter highPass, int inputRate, int outputRate)
+{
+    std::vector<double> latencies(units.size(), 0.0);
+    for (std::size_t j = 0; j < units.size(); ++j) {
+        if (!units[j])
+            continue;
+        bool shared = false;
+        for (std::size_t k = 0; k < j && !shared; ++k) {
+            if (units[k] && *units[k] == *units[j]) {
+                latencies[j] = latencies[k];
+                shared = true;
+            }
+        }
+        if (!shared)
+            latencies[j] = resamplerLatency(*units[j], calculus, highPass, inputRate, outputRate);
+    }
+    return latencies;
+}
+
 } // namespace sonvarex

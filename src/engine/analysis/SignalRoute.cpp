@@ -54,15 +54,17 @@ std::int64_t pushResampled(ResamplerContext& resampler, const UnitConverter* sho
 }
 
 void pushRouted(ResamplerContext* resampler, const UnitConverter* shown, std::span<const double> values,
-                ProcessingChain& chain, const LocalDateTime& time)
+                ProcessingChain& chain, const LocalDateTime& time, std::vector<double>* kept)
 {
     if (resampler) {
-        pushResampled(*resampler, shown, values, chain, time);
+        pushResampled(*resampler, shown, values, chain, time, kept);
         return;
     }
     auto converted = std::make_shared<std::vector<double>>(values.begin(), values.end());
     if (shown)
         FastUnitConverter(*shown).applyInPlace(*converted);
+    if (kept)
+        kept->insert(kept->end(), converted->begin(), converted->end());
     chain.push(std::move(converted), static_cast<std::int64_t>(values.size()), time);
 }
 

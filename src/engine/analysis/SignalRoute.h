@@ -40,8 +40,8 @@ std::int64_t pushResampled(ResamplerContext& resampler, const UnitConverter* sho
                            ProcessingChain& chain, const LocalDateTime& time, std::vector<double>* kept = nullptr);
 
 // A replayed block through its route: resampled when the route has a resampler, else only converted into the
-// shown unit; then pushed to the chain.
+// shown unit; then pushed to the chain and, when kept is given, appended to it.
 void pushRouted(ResamplerContext* resampler, const UnitConverter* shown, std::span<const double> values,
-                ProcessingChain& chain, const LocalDateTime& time);
+                ProcessingChain& chain, const LocalDateTime& time, std::vector<double>* kept = nullptr);
 
 } // namespace sonvarex

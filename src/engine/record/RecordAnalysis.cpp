@@ -8,6 +8,7 @@
 
 #include "engine/analysis/AnalysisCaptions.h"
 #include "engine/analysis/Chains.h"
+#include "engine/analysis/ResamplerLatency.h"
 #include "engine/analysis/SampleDecoder.h"
 #include "engine/analysis/SignalRoute.h"
 #include "engine/record/RecordPaths.h"
@@ -58,6 +59,8 @@ void RecordAnalysis::configureChains()
     converters.clear();
     resamplers.clear();
     bool applied = false;
+    std::vector<JointFeed::Route> jointRoutes;
+    std::vector<std::optional<std::string>> resampledUnits;
     for (std::size_t j = 0; j < chains.size(); ++j) {
         // As live: the vibration pages integrate or differentiate, the others never; a record keeps its rate.
         const CalculusType asked =
@@ -65,11 +68,22 @@ void RecordAnalysis::configureChains()
         SignalRoute route =
             makeSignalRoute(channelUnitText(j), record->freq, record->freq, asked, settings->fftCalHp, prefs);
         applied = applied || route.calculusApplied;
+        const bool resampled = route.resampler && route.resampler->hasContext();
+        resampledUnits.push_back(resampled ? std::optional<std::string>(channelUnitText(j)) : std::nullopt);
+        jointRoutes.push_back({route.signal, 0.0, !route.resampler || resampled});
         resamplers.push_back(std::move(route.resampler));
         converters.push_back(std::move(route.converter));
         chains[j]->configure(route.signal, *settings, prefs);
     }
     calculus = applied ? settings->calcu : CalculusType::none;
+    if (joint.empty())
+        return;
+    // Only a vibration chain's route has a resampler here, and it was made for the settings' calculus.
+    const std::vector<double> latencies =
+        resamplerLatencies(resampledUnits, settings->calcu, settings->fftCalHp, record->freq, record->freq);
+    for (std::size_t j = 0; j < jointRoutes.size(); ++j)
+        jointRoutes[j].latency = latencies[j];
+    joint.configure(jointRoutes, record->freq, currentFrame, *settings, prefs);
 }
 
 void RecordAnalysis::configureRecordAnalysis()
@@ -178,12 +192,17 @@ void RecordAnalysis::pushPlaybackBlock(const std::vector<std::vector<double>>& b
 {
     if (buffers.size() != chains.size())
         return;
+    std::vector<double> routed;
     for (std::size_t j = 0; j < chains.size(); ++j) {
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::int64_t(buffers[j].size())));
         const std::span<const double> values(buffers[j].data(), n);
+        routed.clear();
         pushRouted(j < resamplers.size() ? resamplers[j].get() : nullptr,
-                   j < converters.size() && converters[j] ? &*converters[j] : nullptr, values, *chains[j], time);
+                   j < converters.size() && converters[j] ? &*converters[j] : nullptr, values, *chains[j], time,
+                   joint.empty() ? nullptr : &routed);
+        joint.take(j, routed);
     }
+    joint.release(time);
 }
 
 LocalDateTime RecordAnalysis::blockTime() const
@@ -203,9 +222,11 @@ void RecordAnalysis::stopPlayback()
         reader->closeWav();
         reader.reset();
     }
-    if (running)
+    if (running) {
         for (auto& chain : chains)
             chain->reset();
+        joint.reset();
+    }
     // Rebuilt by the next start; what they still hold belongs to the slices before the stop.
     resamplers.clear();
     if (currentFrame >= endFrame)

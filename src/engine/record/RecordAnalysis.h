@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Scheduler.h"
+#include "engine/analysis/JointFeed.h"
 #include "engine/analysis/ProcessingChain.h"
 #include "engine/native/ResamplerContext.h"
 #include "engine/record/RecordChannels.h"
@@ -61,6 +62,9 @@ public:
     std::string channelUnitText(std::size_t channel) const;
 
     std::vector<std::unique_ptr<ProcessingChain>> chains;
+    // The analysers that read several channels at once: after the chains, every slice of every channel at the
+    // same positions (the record's frames from where the start was), the routes' latencies evened out.
+    JointFeed joint;
     RecordInfoPtr record;
     std::int64_t startFrame = 0;
     std::int64_t endFrame = -1;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <span>
 
+#include "engine/analysis/JointFeed.h"
 #include "engine/analysis/SignalRoute.h"
 
 namespace sonvarex {
@@ -59,14 +60,22 @@ double RecordBlockWalk::step()
             end(RecordJobStatus::Failed, "The record's file ended before its frames did.");
             return progress_;
         }
+        JointFeed* const meeting = joint();
+        const bool joins = meeting && !meeting->empty();
+        std::vector<double> routed;
         for (std::size_t j = 0; j < block.size(); ++j) {
             const RoutedInput to = input(j);
             if (!to.chain)
                 continue;
             const std::span<const double> values(block[j].data(), static_cast<std::size_t>(count));
+            routed.clear();
             pushRouted(to.route->resampler.get(), to.route->converter ? &*to.route->converter : nullptr, values,
-                       *to.chain, {});
+                       *to.chain, {}, joins ? &routed : nullptr);
+            if (joins)
+                meeting->take(j, routed);
         }
+        if (joins)
+            meeting->release({});
         done += count;
     } catch (const std::exception& e) {
         end(RecordJobStatus::Failed, e.what());

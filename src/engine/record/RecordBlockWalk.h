@@ -18,6 +18,7 @@
 
 namespace sonvarex {
 
+class JointFeed;
 class ProcessingChain;
 struct SignalRoute;
 
@@ -68,6 +69,9 @@ protected:
 
 private:
     virtual RoutedInput input(std::size_t channel) = 0;
+    // The job's analysers that read several channels at once, fed after the channels' chains with what every
+    // read channel's route gave; the job configures and resets it as it does its chains. None by default.
+    virtual JointFeed* joint() { return nullptr; }
     // After the walk ended; the job keeps its result when done and lets go of its inputs.
     virtual void ended(RecordJobStatus outcome) = 0;
 
