@@ -39,6 +39,8 @@ public:
         });
     }
 
+    std::string failureCause(const AppLocalizations&) const override { return message; }
+
     JointFeed feed;
     testing::JointTap& tap = feed.add<testing::JointTap>();
     std::vector<std::shared_ptr<std::vector<double>>> streams;
