@@ -55,7 +55,7 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
 
 AnalysisPageState::~AnalysisPageState()
 {
-    *self = nullptr;
+    spectrogramFeeds.clear();
     try {
         close();
     } catch (const std::exception& e) {
@@ -379,12 +379,12 @@ void AnalysisPageState::setSelectedTab(int tab)
     notify();
 }
 
-const Spectrogram* AnalysisPageState::spectrogram() const
+std::shared_ptr<const Spectrogram> AnalysisPageState::spectrogram() const
 {
     const auto input = spectrogramInput();
     if (!input || *input < 0 || static_cast<std::size_t>(*input) >= spectrograms.size())
         return nullptr;
-    return spectrograms[static_cast<std::size_t>(*input)].get();
+    return spectrograms[static_cast<std::size_t>(*input)];
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const
@@ -452,11 +452,8 @@ void AnalysisPageState::listenForSpectrogram()
             continue;
         // Each frame's own spectrum: the spectrum view's listener (the main peak) keeps the averaged one.
         FftAnalyzer& fft = chain->fft;
-        fft.frameListener = [target = std::weak_ptr(self), j, &fft](const SpectrumResult& frame) {
-            const auto state = target.lock();
-            if (state && *state)
-                (*state)->spectrogramFrame(j, fft, frame);
-        };
+        spectrogramFeeds.push_back(
+            fft.frames.subscribe([this, j, &fft](const SpectrumResult& frame) { spectrogramFrame(j, fft, frame); }));
     }
 }
 
@@ -492,7 +489,7 @@ void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& f
     if (made) {
         try {
             const PreferencesStore& shown = getPreferences();
-            spectrogram = std::make_unique<Spectrogram>(
+            spectrogram = std::make_shared<Spectrogram>(
                 spectrumViewRows(shown.fftAxisX, rate, fft.frameLength(), spectrogramRows()),
                 getAnalysisSettings().spectrogramSpan, spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
         } catch (const std::exception& e) {

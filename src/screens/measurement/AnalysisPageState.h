@@ -156,7 +156,8 @@ public:
     // are collected while the page measures, whichever view shows, so the view shows an input's frames from
     // before it was chosen; a new span, or other rows, rates or units after the Options, start them over. A
     // column's time is the frame's start: on a replay in the record's time, a pause leaving no gap.
-    const Spectrogram* spectrogram() const;
+    // Shared, so that a chart showing it keeps it while the state starts another.
+    std::shared_ptr<const Spectrogram> spectrogram() const;
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
     // The frequency rows the view has room for (at least 2). Spectrograms of more rows than that, or of fewer
@@ -199,7 +200,7 @@ private:
     std::shared_ptr<PlaybackAnalysis> playback_;
     UiContext* context = nullptr;
     bool closed = false;
-    std::vector<std::unique_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
+    std::vector<std::shared_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
     int spectrogramRowCount = 0; // none told yet
     // Per chain, where the FFT's run began: its history position and, on a replay, the record frame there.
     struct RunOrigin {
@@ -209,8 +210,9 @@ private:
     std::vector<RunOrigin> runOrigins;
     // On a replay: the record frame the next run starts from, taken before the start.
     std::int64_t replayFrom = 0;
-    // What the FFT listeners reach; cleared when the state goes, as the chains of a replay may outlive it.
-    std::shared_ptr<AnalysisPageState*> self = std::make_shared<AnalysisPageState*>(this);
+    // Each vibration chain's frames into spectrogramFrame; ended first when the state goes, as the chains of a
+    // replay may outlive it.
+    std::vector<Subscription> spectrogramFeeds;
 };
 
 } // namespace sonvarex::ui

@@ -107,7 +107,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
         SCOPED_TRACE(tab);
         page->state().setSelectedTab(tab);
         run(1000ms);
-        const Spectrogram* spectrogram = page->state().spectrogram();
+        const auto spectrogram = page->state().spectrogram();
         ASSERT_TRUE(spectrogram);
         ASSERT_GT(spectrogram->columns().size(), 30u);
         const auto& levels = spectrogram->columns().back().levels;

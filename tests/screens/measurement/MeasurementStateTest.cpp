@@ -1107,7 +1107,7 @@ TEST_F(SpectrogramStateTest, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFra
     state->setView(AnalysisPageState::spectrogramView);
     play(0, 500.0, 0.5, 1.024);
     play(0, 1500.0, 0.5, 1.024);
-    const Spectrogram* spectrogram = state->spectrogram();
+    const auto spectrogram = state->spectrogram();
     ASSERT_NE(spectrogram, nullptr);
     EXPECT_EQ(spectrogram->rows().count, 250);
     EXPECT_EQ(spectrogram->rows().max, 3125.0) << "the spectrum's last line, not half the rate";
