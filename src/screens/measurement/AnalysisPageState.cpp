@@ -24,7 +24,75 @@ std::string settingsNotSavedText(const AppLocalizations& l, const std::exception
                        failureCauseText(l, failure));
 }
 
+ValueList valueListOf(AnalysisKind kind, const ValueListSource& source, const ChainList& chains)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return buildFftValueList(source, chains);
+    case AnalysisKind::acoustic:
+        return buildCpbValueList(source);
+    }
+    throw std::logic_error("no value list for this analysis kind");
+}
+
+std::vector<ChartCursor>& cursorsOf(AnalysisKind kind, AnalysisSettings& settings)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return settings.fftCursors;
+    case AnalysisKind::acoustic:
+        return settings.cpbCursors;
+    }
+    throw std::logic_error("no cursors for this analysis kind");
+}
+
+// The live analysis's line of rate, format and settings, as the page kind writes it.
+std::string formatCaption(AnalysisKind kind, const AppLocalizations& l, const LiveAnalysis& live)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return fftCaption(l, live);
+    case AnalysisKind::acoustic:
+        return cpbCaption(l, live);
+    }
+    return {};
+}
+
+// After the Options the acoustic playback page plays again; the vibration playback page stays stopped.
+bool replaysAfterOptions(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return true;
+    case AnalysisKind::vibration:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
+
+ChainKind chainKindOf(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return ChainKind::Acoustic;
+    case AnalysisKind::vibration:
+        return ChainKind::Vibration;
+    }
+    throw std::invalid_argument("no chain for this analysis kind");
+}
+
+RecordAppMode recordModeOf(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return RecordAppMode::Acoustic;
+    case AnalysisKind::vibration:
+        return RecordAppMode::Vibration;
+    }
+    throw std::invalid_argument("no record mode for this analysis kind");
+}
 
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
                                      DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
@@ -32,14 +100,16 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
 {
     if (!sensor_)
         throw std::invalid_argument("an analysis page needs a sensor");
-    if (kind == AnalysisKind::acoustic) {
-        recorder_ = std::make_shared<Recorder>(RecordAppMode::Acoustic);
-        live_ = std::make_unique<AcousticLiveAnalysis>(sensor_, recorder_, ChainKind::Acoustic, std::move(records),
+    recorder_ = std::make_shared<Recorder>(recordModeOf(kind));
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        live_ = std::make_unique<AcousticLiveAnalysis>(sensor_, recorder_, chainKindOf(kind), std::move(records),
                                                        environment.scheduler);
-    } else {
-        recorder_ = std::make_shared<Recorder>(RecordAppMode::Vibration);
-        live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, ChainKind::Vibration, std::move(records),
+        break;
+    case AnalysisKind::vibration:
+        live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, chainKindOf(kind), std::move(records),
                                                environment.scheduler);
+        break;
     }
     listenForSpectrogram();
 }
@@ -84,17 +154,20 @@ void AnalysisPageState::notify()
 
 RecordPlayback::RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
                                AnalysisKind kind, Scheduler& scheduler)
-    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame,
-                                                 kind == AnalysisKind::acoustic ? ChainKind::Acoustic
-                                                                                : ChainKind::Vibration,
+    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame, chainKindOf(kind),
                                                  scheduler))
 {
 }
 
 std::string RecordPlayback::caption(AnalysisKind kind, const AppLocalizations& texts) const
 {
-    return kind == AnalysisKind::acoustic ? sonvarex::cpbCaption(texts, *analysis_)
-                                          : sonvarex::fftCaption(texts, *analysis_);
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return sonvarex::cpbCaption(texts, *analysis_);
+    case AnalysisKind::vibration:
+        return sonvarex::fftCaption(texts, *analysis_);
+    }
+    return {};
 }
 
 std::string AnalysisPageState::caption() const
@@ -256,7 +329,7 @@ void AnalysisPageState::startAnalysis()
             playback_->startPlayback();
         buildValueList();
         if (live_ && live_->formatChanged)
-            infoText = kind_ == AnalysisKind::vibration ? fftCaption(texts(), *live_) : cpbCaption(texts(), *live_);
+            infoText = formatCaption(kind_, texts(), *live_);
         else
             infoText.clear();
     } catch (const std::exception& e) {
@@ -292,8 +365,7 @@ void AnalysisPageState::afterOptions(PreferencesEdit& preferences, AnalysisSetti
     for (const WriteOutcome& written : {preferences.commit(), settings.commit()})
         if (!written)
             report(settingsNotSavedText(texts(), written.failure()));
-    // The acoustic playback page plays again; the vibration playback page stays stopped.
-    if (live_ || kind_ == AnalysisKind::acoustic)
+    if (live_ || replaysAfterOptions(kind_))
         startAnalysis();
     else
         buildValueList();
@@ -332,7 +404,7 @@ void AnalysisPageState::buildValueList()
                                        report(settingsNotSavedText(texts(), written.failure()));
                                    buildValueList();
                                }};
-        valueList = kind_ == AnalysisKind::vibration ? buildFftValueList(source, chains()) : buildCpbValueList(source);
+        valueList = valueListOf(kind_, source, chains());
     } catch (const std::exception& e) {
         report(e.what());
     }
@@ -350,7 +422,7 @@ void AnalysisPageState::addCursor(const std::string& text)
         AnalysisSettings& settings = getAnalysisSettings();
         ChartCursor cursor;
         cursor.x = *x;
-        (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
+        cursorsOf(kind_, settings).push_back(cursor);
         if (const WriteOutcome written = saveAnalysisSettings(settings); !written)
             report(settingsNotSavedText(texts(), written.failure()));
         buildValueList();
@@ -367,9 +439,26 @@ void AnalysisPageState::restartSoundLevelMeters()
     notify();
 }
 
-void AnalysisPageState::setView(int next)
+std::vector<AnalysisView> AnalysisPageState::views() const
 {
-    view = next >= 0 && next < viewCount() ? next : 0;
+    switch (kind_) {
+    case AnalysisKind::acoustic:
+        return {AnalysisView::time, AnalysisView::spectrum};
+    case AnalysisKind::vibration:
+        return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::spectrogram};
+    }
+    return {AnalysisView::time};
+}
+
+bool AnalysisPageState::hasView(AnalysisView shown) const
+{
+    const std::vector<AnalysisView> all = views();
+    return std::find(all.begin(), all.end(), shown) != all.end();
+}
+
+void AnalysisPageState::setView(AnalysisView next)
+{
+    view = hasView(next) ? next : AnalysisView::time;
     notify();
 }
 

@@ -26,7 +26,17 @@
 
 namespace sonvarex::ui {
 
+// Every decision over these is a switch without a default, so that a new kind or view is a warning at each
+// place that has to decide it.
 enum class AnalysisKind { acoustic, vibration };
+
+// The views of an analysis page, in the order of its tabs: the time chart, the spectrum or band chart, the
+// spectrogram.
+enum class AnalysisView { time, spectrum, spectrogram };
+
+// The chains a page of the kind analyses with, and the recorder's mode.
+ChainKind chainKindOf(AnalysisKind kind);
+RecordAppMode recordModeOf(AnalysisKind kind);
 
 // What a playback page replays: the record analysis of the record review. The playback pages work only
 // through this.
@@ -145,12 +155,13 @@ public:
     // its peak and its elapsed time again.
     void restartSoundLevelMeters();
 
-    void setView(int view);
+    // A view the page does not have shows the time chart.
+    void setView(AnalysisView view);
     void setSelectedTab(int tab);
 
-    // The views: the time chart, the spectrum or band chart, and on the vibration pages the spectrogram.
-    static constexpr int spectrogramView = 2;
-    int viewCount() const { return kind_ == AnalysisKind::vibration ? 3 : 2; }
+    // The views, in the order of the tabs: the spectrogram on the vibration pages only.
+    std::vector<AnalysisView> views() const;
+    bool hasView(AnalysisView view) const;
     // The spectrogram view's FFT frames of spectrogramInput over the last spectrogramSpan seconds of the shared
     // settings: each frame's own spectrum, before the spectrum view's averaging. Every vibration input's frames
     // are collected while the page measures, whichever view shows, so the view shows an input's frames from
@@ -173,7 +184,7 @@ public:
     // known unit (spectrogramLevelUnit of the charts).
     std::string spectrogramLevelUnit() const;
 
-    int view = 0;
+    AnalysisView view = AnalysisView::time;
     int selectedTab = 0;
     ValueList valueList;
     const PreferencesStore* preferences = nullptr;
