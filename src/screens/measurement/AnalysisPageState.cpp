@@ -259,13 +259,15 @@ ChartAnalyzers AnalysisPageState::chartAnalyzers() const
     if (all.empty() || !selected)
         return analyzers;
     auto append = [&](const ProcessingChain* chain) {
-        if (const auto* v = dynamic_cast<const VibrationChain*>(chain)) {
-            analyzers.scopes.push_back(&v->scope);
-            analyzers.ffts.push_back(&v->fft);
-        } else if (const auto* a = dynamic_cast<const AcousticChain*>(chain)) {
-            analyzers.scopes.push_back(&a->scope);
-            analyzers.cpbs.push_back(&a->cpb);
-        }
+        visitChain(*chain, Overloaded{[&](const VibrationChain& v) {
+                                          analyzers.scopes.push_back(&v.scope);
+                                          analyzers.ffts.push_back(&v.fft);
+                                      },
+                                      [&](const AcousticChain& a) {
+                                          analyzers.scopes.push_back(&a.scope);
+                                          analyzers.cpbs.push_back(&a.cpb);
+                                      },
+                                      [](const CalibrationChain&) {}, [](OtherChain) {}});
     };
     const int i = *selected;
     if (i >= 0 && static_cast<std::size_t>(i) < all.size()) {
@@ -434,7 +436,7 @@ void AnalysisPageState::addCursor(const std::string& text)
 void AnalysisPageState::restartSoundLevelMeters()
 {
     for (const auto& chain : chains())
-        if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
+        if (auto* acoustic = chainAs<AcousticChain>(*chain))
             acoustic->levelMeter.restart();
     notify();
 }
@@ -520,7 +522,7 @@ std::string AnalysisPageState::spectrogramLevelUnit() const
     const ChainList& all = chains();
     if (!input || static_cast<std::size_t>(*input) >= all.size())
         return "dB";
-    const auto* chain = dynamic_cast<const VibrationChain*>(all[static_cast<std::size_t>(*input)].get());
+    const auto* chain = chainAs<VibrationChain>(*all[static_cast<std::size_t>(*input)]);
     if (!chain)
         return "dB";
     try {
@@ -536,7 +538,7 @@ void AnalysisPageState::listenForSpectrogram()
 {
     const ChainList& all = chains();
     for (std::size_t j = 0; j < all.size(); ++j) {
-        auto* chain = dynamic_cast<VibrationChain*>(all[j].get());
+        auto* chain = chainAs<VibrationChain>(*all[j]);
         if (!chain)
             continue;
         // Each frame's own spectrum: the spectrum view's listener (the main peak) keeps the averaged one.

@@ -277,8 +277,8 @@ QWidget* AnalysisPage::buildRecordControl(QWidget* parent)
 {
     recordPanel_ = nullptr;
     if (LiveAnalysis* live = state_->liveAnalysis()) {
-        recordPanel_ = new RecordControlPanel(*this, *live, recordModeOf(state_->kind()), landscape_, services.scheduler,
-                                              services.permissions, parent);
+        recordPanel_ = new RecordControlPanel(*this, *live, recordModeOf(state_->kind()), landscape_,
+                                              services.scheduler, services.permissions, parent);
         return recordPanel_;
     }
     playbackBar_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
 #include <typeindex>
 
 #include "engine/analysis/Spectrogram.h"
@@ -58,6 +59,42 @@ TEST(ChainsLayout, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
     EXPECT_EQ(acoustic.analyzers()[1].get(), &acoustic.cpb);
     EXPECT_EQ(acoustic.analyzers()[2].get(), &acoustic.soundLevel);
     EXPECT_EQ(acoustic.analyzers()[3].get(), &acoustic.levelMeter);
+}
+
+// A chain that analyses as a vibration chain without being one, as a record job's own chain does.
+class FftOnlyChain : public ProcessingChain {
+public:
+    FftOnlyChain() : ProcessingChain(ChainKind::Vibration) { add<FftAnalyzer>(); }
+};
+
+// Each chain is visited as its own class, never by its kind: the FFT-only chain, of the vibration kind, is
+// neither handed to the vibration case nor taken for a VibrationChain.
+TEST(ChainsLayout, AVisitAndChainAsGoByTheChainsClassNotItsKind)
+{
+    struct Case {
+        std::unique_ptr<ProcessingChain> chain;
+        std::string visited;
+    };
+    Case cases[4];
+    cases[0] = {makeProcessingChain(ChainKind::Vibration), "vibration"};
+    cases[1] = {makeProcessingChain(ChainKind::Acoustic), "acoustic"};
+    cases[2] = {makeProcessingChain(ChainKind::Calibration), "calibration"};
+    cases[3] = {std::make_unique<FftOnlyChain>(), "other"};
+    for (const Case& c : cases) {
+        const ProcessingChain& readOnly = *c.chain;
+        const std::string visited =
+            visitChain(readOnly, Overloaded{[](const VibrationChain&) { return std::string("vibration"); },
+                                            [](const AcousticChain&) { return std::string("acoustic"); },
+                                            [](const CalibrationChain&) { return std::string("calibration"); },
+                                            [](OtherChain) { return std::string("other"); }});
+        EXPECT_EQ(visited, c.visited);
+        ProcessingChain& writable = *c.chain;
+        const VibrationChain* asVibration = chainAs<VibrationChain>(writable);
+        EXPECT_EQ(asVibration, c.visited == "vibration" ? dynamic_cast<VibrationChain*>(&writable) : nullptr)
+            << c.visited;
+        EXPECT_EQ(chainAs<AcousticChain>(readOnly) != nullptr, c.visited == "acoustic") << c.visited;
+        EXPECT_EQ(chainAs<CalibrationChain>(readOnly) != nullptr, c.visited == "calibration") << c.visited;
+    }
 }
 
 using ChainsOnTheFake = testing::FakeLibraryTest;
