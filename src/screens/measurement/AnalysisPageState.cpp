@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "charts/SpectrogramLevelUnit.h"
 #include "engine/analysis/AcousticLiveAnalysis.h"
