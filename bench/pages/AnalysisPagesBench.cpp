@@ -75,7 +75,7 @@ double processSeconds()
 // Opens the page in the first window of a 1920 x 1080 screen, showing the view, lets it settle for 2 s, then
 // measures 30 s of signal.
 template <class P>
-void measurePage(benchmark::State& state, int view, const char* devices = accelerometerSet)
+void measurePage(benchmark::State& state, AnalysisView view, const char* devices = accelerometerSet)
 {
     QtScheduler scheduler;
     auto plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);
@@ -133,12 +133,12 @@ void measurePage(benchmark::State& state, int view, const char* devices = accele
 // Default settings: 2 inputs, 48 kHz, FFT of 32768 samples; the spectrum view.
 void BM_VibrationLivePageSpectrum(benchmark::State& state)
 {
-    measurePage<VibrationLivePage>(state, 1);
+    measurePage<VibrationLivePage>(state, AnalysisView::spectrum);
 }
 // The same analysis shown as a spectrogram: a new frame colours its column alone.
 void BM_VibrationLivePageSpectrogram(benchmark::State& state)
 {
-    measurePage<VibrationLivePage>(state, AnalysisPageState::spectrogramView);
+    measurePage<VibrationLivePage>(state, AnalysisView::spectrogram);
 }
 // Frames of 2048 samples, 23 a second: a column per frame at every refresh, more than a pixel's worth.
 void BM_VibrationLivePageSpectrogramShortFrames(benchmark::State& state)
@@ -146,26 +146,26 @@ void BM_VibrationLivePageSpectrogramShortFrames(benchmark::State& state)
     AnalysisSettings& settings = getAnalysisSettings();
     const int lines = settings.lines;
     settings.lines = 2048;
-    measurePage<VibrationLivePage>(state, AnalysisPageState::spectrogramView);
+    measurePage<VibrationLivePage>(state, AnalysisView::spectrogram);
     settings.lines = lines;
 }
 // 1/3 octave from 20 Hz to 20 kHz, Fast; the band view.
 void BM_AcousticLivePageBands(benchmark::State& state)
 {
-    measurePage<AcousticLivePage>(state, 1);
+    measurePage<AcousticLivePage>(state, AnalysisView::spectrum);
 }
 void BM_VibrationLivePageTime(benchmark::State& state)
 {
-    measurePage<VibrationLivePage>(state, 0);
+    measurePage<VibrationLivePage>(state, AnalysisView::time);
 }
 void BM_AcousticLivePageTime(benchmark::State& state)
 {
-    measurePage<AcousticLivePage>(state, 0);
+    measurePage<AcousticLivePage>(state, AnalysisView::time);
 }
 // The costliest of the live pages on a laptop: a tone that fills the time chart's columns.
 void BM_MicrophoneAcousticLivePageTime(benchmark::State& state)
 {
-    measurePage<AcousticLivePage>(state, 0, microphoneSet);
+    measurePage<AcousticLivePage>(state, AnalysisView::time, microphoneSet);
 }
 
 BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -241,7 +241,7 @@ void BM_VibrationPlaybackReplay(benchmark::State& state)
     auto* page = new VibrationPlaybackPage(services, AnalysisPageLinks{}, playback);
     navigator.push(page);
     bench::runFor(100);
-    page->showView(1);
+    page->showView(AnalysisView::spectrum);
     bench::runFor(100);
     page->playbackBar()->togglePlayback();
     bench::runFor(3000);

@@ -354,14 +354,15 @@ void SpectrogramChart::placeAxes()
     lanesTickered = lanes.size();
 }
 
-void SpectrogramChart::setLive(const Spectrogram* spectrogram, const std::string& title, const std::string& unit)
+void SpectrogramChart::setLive(std::shared_ptr<const Spectrogram> spectrogram, const std::string& title,
+                               const std::string& unit)
 {
     setTitleText(toQString(title));
     levelUnit = toQString(unit);
     scale->axis()->setLabel(levelUnit);
     if (spectrogram == live && !lanes.empty())
         return;
-    live = spectrogram;
+    live = std::move(spectrogram);
     recordSeconds.reset();
     clearLanes();
     rows.reset();

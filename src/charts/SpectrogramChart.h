@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,11 +47,12 @@ public:
     SpectrogramChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent = nullptr);
     ~SpectrogramChart() override;
 
-    // A live spectrogram (it must outlive the chart or the next call; null shows none): each refresh colours the
+    // A live spectrogram, held until the next call or setRecord (null shows none): each refresh colours the
     // columns it added since, over the window of its seconds that ends with its newest column. title heads the
     // chart, levelUnit ("dB re 1 um/s^2, peak", spectrogramLevelUnit) labels the scale and the cursor. Its rows should number more than
     // leastCells, as the chart's columns do, or each refresh recolours the whole grid.
-    void setLive(const Spectrogram* spectrogram, const std::string& title, const std::string& levelUnit);
+    void setLive(std::shared_ptr<const Spectrogram> spectrogram, const std::string& title,
+                 const std::string& levelUnit);
     // A whole record at once: one lane per entry of inputs (an index into record.levels), top to bottom, over
     // the record's time from 0; names label the lanes (may be empty). Every cell is coloured once here.
     void setRecord(const RecordSpectrogram& record, const SpectrogramRows& rows, const std::vector<int>& inputs,
@@ -128,7 +130,7 @@ private:
     std::optional<double> recordSeconds; // a whole record's length, where its time axis ends
 
     // Live: the source, how many of its columns are drawn, the newest column as a count of columnSeconds.
-    const Spectrogram* live = nullptr;
+    std::shared_ptr<const Spectrogram> live;
     std::optional<QPointF> hovered; // where the cursor rests: it reads the columns that move under it
     std::int64_t drawn = 0;
     std::optional<std::int64_t> newest;

@@ -39,19 +39,21 @@ double decibels(double x)
 
 // Ten seconds of 0.05 s frames on 100 rows of 10 Hz: one column per frame.
 struct LiveChart {
-    LiveChart() : spectrogram(SpectrogramRows(0.0, 1010.0, AxisMode::linear, 101), 10.0, decibels)
+    LiveChart()
+        : spectrogram(std::make_shared<Spectrogram>(SpectrogramRows(0.0, 1010.0, AxisMode::linear, 101), 10.0,
+                                                    decibels))
     {
         chart = std::make_unique<SpectrogramChart>(scheduler, AppLocalizations::english());
         chart->resize(800, 500);
         chart->show();
         chart->setViewSettings({10.0, 0.0, 80.0});
-        chart->setLive(&spectrogram, "Spectrogram", "dB");
+        chart->setLive(spectrogram, "Spectrogram", "dB");
     }
     // Frames from..to (excluded) at 0.05 s each with the tone.
     void add(int from, int to, double toneHz)
     {
         for (int k = from; k < to; ++k)
-            spectrogram.addFrame(frameWithTone(toneHz), 0.05 * k);
+            spectrogram->addFrame(frameWithTone(toneHz), 0.05 * k);
         chart->refresh();
         chart->plot()->replot();
     }
@@ -60,7 +62,7 @@ struct LiveChart {
         return {chart->plot()->xAxis->coordToPixel(seconds), chart->plot()->yAxis->coordToPixel(hz)};
     }
     ManualScheduler scheduler;
-    Spectrogram spectrogram;
+    std::shared_ptr<Spectrogram> spectrogram;
     std::unique_ptr<SpectrogramChart> chart;
 };
 
@@ -156,7 +158,7 @@ TEST(SpectrogramChart, AnAutomaticTopFollowsTheHighestLevelInStepsAndAManualOneS
 
     SpectrumResult louder = frameWithTone(300.0);
     louder.y[15] = std::pow(10.0, 13.0 / 20.0); // 13 dB
-    live.spectrogram.addFrame(louder, 0.5);
+    live.spectrogram->addFrame(louder, 0.5);
     live.chart->refresh();
     EXPECT_DOUBLE_EQ(live.chart->levelRange().upper, 20.0) << "13 dB rounded up to the next 10";
 
@@ -172,12 +174,13 @@ TEST(SpectrogramChart, FewFramesFillEveryColumnTheyLast)
 {
     // Frames of 1 s over a 10 s span: fewer than a grid's least columns, so each takes the columns of its time.
     ManualScheduler scheduler;
-    Spectrogram spectrogram(SpectrogramRows(1.0, 1000.0, AxisMode::log, 120), 10.0, decibels);
+    const auto spectrogram = std::make_shared<Spectrogram>(SpectrogramRows(1.0, 1000.0, AxisMode::log, 120), 10.0,
+                                                           decibels);
     SpectrogramChart chart(scheduler, AppLocalizations::english());
     chart.resize(800, 500);
     chart.show();
     chart.setViewSettings({10.0, 0.0, 80.0});
-    chart.setLive(&spectrogram, "Spectrogram", "dB");
+    chart.setLive(spectrogram, "Spectrogram", "dB");
     SpectrumResult frame;
     frame.xUnit = "Hz";
     for (int j = 0; j <= 1000; ++j) {
@@ -185,7 +188,7 @@ TEST(SpectrogramChart, FewFramesFillEveryColumnTheyLast)
         frame.y.push_back(j == 100 ? 1.0 : 1e-3);
     }
     for (int k = 0; k < 3; ++k)
-        spectrogram.addFrame(frame, k);
+        spectrogram->addFrame(frame, k);
     chart.refresh();
     chart.plot()->replot();
     const auto* map = chart.colorMap();

@@ -133,7 +133,7 @@ void playbackShots(ShotContext& context)
         page->playbackBar()->togglePlayback();
         settle(1500);
         context.grab(name + "-time");
-        page->showView(1);
+        page->showView(AnalysisView::spectrum);
         settle(1500);
         context.grab(name + "-spectrum");
         if (!kind.dialogs) {

@@ -209,7 +209,7 @@ int main(int argc, char** argv)
                         navigator.push(page);
                         settle(2500);
                         failures += !grab(window, size, name(qPrintable(kind + "-time")));
-                        page->showView(1);
+                        page->showView(AnalysisView::spectrum);
                         settle(2500);
                         failures += !grab(window, size, name(qPrintable(kind + "-spectrum")));
                         if (std::string_view(orientation) == "landscape")
@@ -222,14 +222,14 @@ int main(int argc, char** argv)
                             const AxisSettings y = preferences.fftAxisY;
                             preferences.fftAxisX = {110.0, 230.0, AxisMode::log, false};
                             preferences.fftAxisY = {1e-4, 3.0, AxisMode::log, false};
-                            page->showView(0);
-                            page->showView(1);
+                            page->showView(AnalysisView::time);
+                            page->showView(AnalysisView::spectrum);
                             settle(1500);
                             failures += !grab(window, size, name(qPrintable(kind + "-spectrum-zoomed")));
                             preferences.fftAxisX = x;
                             preferences.fftAxisY = y;
-                            page->showView(0);
-                            page->showView(1);
+                            page->showView(AnalysisView::time);
+                            page->showView(AnalysisView::spectrum);
                             settle(300);
                         }
                         if (std::string_view(orientation) == "landscape") {
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
                             auto* spectrogramPage = dynamic_cast<AnalysisPage*>(analysis.make());
                             navigator.push(spectrogramPage);
                             settle(300);
-                            spectrogramPage->showView(AnalysisPageState::spectrogramView);
+                            spectrogramPage->showView(AnalysisView::spectrogram);
                             settle(5500);
                             if (SpectrogramChart* chart = spectrogramPage->spectrogramChart()) {
                                 QCustomPlot* plot = chart->plot();

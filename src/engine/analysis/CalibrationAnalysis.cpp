@@ -67,7 +67,7 @@ CalibrationAnalysis::CalibrationAnalysis(SensorPtr sensor, const CalibrationSche
                    RateRule::Fixed)
 {
     for (std::size_t j = 0; j < chains.size(); ++j) {
-        auto* chain = dynamic_cast<CalibrationChain*>(chains[j].get());
+        auto* chain = chainAs<CalibrationChain>(*chains[j]);
         if (!chain)
             throw std::invalid_argument("CalibrationAnalysis needs a calibration chain per input");
         chain->spectrumUnit = schedule.specU;

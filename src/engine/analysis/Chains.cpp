@@ -1,21 +1,11 @@
 #include "engine/analysis/Chains.h"
 
 namespace sonvarex {
-namespace {
-
-// The main peak meter follows every spectrum of its FFT analyser.
-MainPeakMeter& listenTo(FftAnalyzer& fft, MainPeakMeter& meter)
-{
-    fft.spectrumListener = [&meter](const SpectrumResultPtr& result) { meter.onSpectrum(result); };
-    return meter;
-}
-
-} // namespace
 
 VibrationChain::VibrationChain()
     : ProcessingChain(ChainKind::Vibration), scope(add<ScopeAnalyzer>()), rms(add<RmsMeter>()),
       level(add<VibrationLevelMeter>(rms)), peak(add<PeakMeter>()), average(add<AverageMeter>()),
-      fft(add<FftAnalyzer>()), mainPeak(listenTo(fft, add<MainPeakMeter>(fft)))
+      fft(add<FftAnalyzer>()), mainPeak(add<MainPeakMeter>(fft))
 {}
 
 AcousticChain::AcousticChain()
@@ -25,7 +15,7 @@ AcousticChain::AcousticChain()
 
 CalibrationChain::CalibrationChain()
     : ProcessingChain(ChainKind::Calibration), scope(add<ScopeAnalyzer>()), fft(add<FftAnalyzer>()),
-      mainPeak(listenTo(fft, add<MainPeakMeter>(fft)))
+      mainPeak(add<MainPeakMeter>(fft))
 {}
 
 void CalibrationChain::configure(const SignalInfo& signal, const AnalysisSettings& settings,

@@ -144,12 +144,11 @@ void FftAnalyzer::computeSpectrum(const std::vector<double>& frame)
         next->lines = m;
     }
     result = std::move(next);
-    if (spectrumListener)
-        spectrumListener(result);
-    if (!frameListener)
+    spectra.notify(result);
+    if (frames.empty())
         return;
     if (!context.hasContext() || averagesOneFrame()) {
-        frameListener(*result);
+        frames.notify(*result);
         return;
     }
     if (!frameContextMade) {
@@ -162,7 +161,7 @@ void FftAnalyzer::computeSpectrum(const std::vector<double>& frame)
     frameContext.spectrumMagnitudes(ownFrame.y);
     ownFrame.mainFrequency = frameContext.mainFrequency();
     ownFrame.mainAmplitude = frameContext.mainAmplitude();
-    frameListener(ownFrame);
+    frames.notify(ownFrame);
 }
 
 void FftAnalyzer::reset()

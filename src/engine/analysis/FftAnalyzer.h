@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/analysis/Analyzer.h"
+#include "engine/analysis/Listeners.h"
 #include "engine/analysis/SpectrumResult.h"
 #include "engine/native/FftContext.h"
 
@@ -36,10 +37,11 @@ public:
     AnalysisSettings settings; // own copy, overwritten by every configure
     SampleHistory history;
     std::deque<std::int64_t> pending; // frame starts not yet processed, in order
-    std::function<void(const SpectrumResultPtr&)> spectrumListener;
+    // Every new result, as result holds it: what the main peak meter follows.
+    Listeners<const SpectrumResultPtr&> spectra;
     // Each frame's own spectrum, before the averaging that result holds: what a spectrogram shows. Valid for
-    // the call only.
-    std::function<void(const SpectrumResult&)> frameListener;
+    // the call only; computed only while one listens.
+    Listeners<const SpectrumResult&> frames;
     SpectrumResultPtr result;
     // The first sample of result's frame, counted as history.total counts: a listener's frame time.
     std::int64_t resultStart = 0;

@@ -13,7 +13,13 @@ public:
     // frequency, frequency unit, amplitude, amplitude unit
     using PeakListener = std::function<void(double, const std::string&, double, const std::string&)>;
 
-    explicit MainPeakMeter(const FftAnalyzer& source) : source(source) {}
+    // Follows every spectrum of source from here on, until the meter goes.
+    explicit MainPeakMeter(FftAnalyzer& source)
+        : source(source), feed(source.spectra.subscribe([this](const SpectrumResultPtr& s) { onSpectrum(s); }))
+    {}
+    // The subscription calls back into this meter.
+    MainPeakMeter(const MainPeakMeter&) = delete;
+    MainPeakMeter& operator=(const MainPeakMeter&) = delete;
 
     // The amplitude is read from the spectrum, so it is in the spectrum's unit (g^2/Hz under a PSD); the chain
     // configures its FFT analyser before this meter.
@@ -38,6 +44,9 @@ public:
     double amplitude = 0.0;
     std::string amplitudeUnit;
     PeakListener peakListener;
+
+private:
+    Subscription feed;
 };
 
 } // namespace sonvarex

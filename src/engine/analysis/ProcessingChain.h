@@ -12,6 +12,10 @@ namespace sonvarex {
 // Which chain an analysis builds for each input.
 enum class ChainKind { Vibration, Acoustic, Calibration };
 
+// Which class a chain is, for visitChain and chainAs. Not its kind: a record job's own chain, or a test's,
+// analyses as a vibration chain without being a VibrationChain.
+enum class ChainType { vibration, acoustic, calibration, other };
+
 class ProcessingChain {
 public:
     virtual ~ProcessingChain() = default;
@@ -22,6 +26,7 @@ public:
     void reset();
 
     ChainKind kind() const { return kind_; }
+    virtual ChainType type() const { return ChainType::other; }
     const std::vector<std::unique_ptr<Analyzer>>& analyzers() const { return list; }
 
 protected:

@@ -115,10 +115,9 @@ bool RecordAnalysis::startPlayback()
     // from the start frame they start again.
     const auto markResuming = [this](bool resuming) {
         for (auto& chain : chains)
-            if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
-                acoustic->levelMeter.resuming = resuming;
-            else if (auto* vibration = dynamic_cast<VibrationChain*>(chain.get()))
-                vibration->fft.resuming = resuming;
+            visitChain(*chain, Overloaded{[=](AcousticChain& acoustic) { acoustic.levelMeter.resuming = resuming; },
+                                          [=](VibrationChain& vibration) { vibration.fft.resuming = resuming; },
+                                          [](CalibrationChain&) {}, [](OtherChain) {}});
     };
     markResuming(currentFrame != startFrame);
     try {

@@ -19,6 +19,7 @@ struct RecordSpectrogramJob::Input {
     };
     SignalRoute route;
     Chain chain;
+    Subscription feed; // the FFT frames into the job's columns
 };
 
 RecordSpectrogramJob::~RecordSpectrogramJob() = default;
@@ -59,7 +60,8 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
             input->route = makeSignalRoute(channels().unitText(j), file().sampleRate, file().sampleRate, own.calcu,
                                            own.fftCalHp, preferences);
             input->chain.configure(input->route.signal, own, preferences);
-            input->chain.fft.frameListener = [this, j](const SpectrumResult& frame) { addFrame(j, frame); };
+            input->feed =
+                input->chain.fft.frames.subscribe([this, j](const SpectrumResult& frame) { addFrame(j, frame); });
             levels.push_back(spectrumLevel(input->route.signal.unit, input->chain.fft.settings.fftSpecUnit, preferences));
             building.units.push_back(input->route.signal.unit);
             building.spectrumUnit = input->chain.fft.settings.fftSpecUnit;

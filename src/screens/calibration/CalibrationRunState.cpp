@@ -144,7 +144,7 @@ void CalibrationRunState::buildValues()
         const PreferencesStore* p = preferences;
         const AppLocalizations& l = texts();
         auto meterOf = [](const ProcessingChain& chain) -> const MainPeakMeter* {
-            const auto* c = dynamic_cast<const CalibrationChain*>(&chain);
+            const auto* c = chainAs<CalibrationChain>(chain);
             return c ? &c->mainPeak : nullptr;
         };
         values.clear();

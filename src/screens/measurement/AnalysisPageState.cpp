@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "charts/SpectrogramLevelUnit.h"
 #include "engine/analysis/AcousticLiveAnalysis.h"
@@ -16,20 +17,94 @@
 
 namespace sonvarex::ui {
 
+namespace {
+
+ValueList valueListOf(AnalysisKind kind, const ValueListSource& source, const ChainList& chains)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return buildFftValueList(source, chains);
+    case AnalysisKind::acoustic:
+        return buildCpbValueList(source);
+    }
+    throw std::logic_error("no value list for this analysis kind");
+}
+
+std::vector<ChartCursor>& cursorsOf(AnalysisKind kind, AnalysisSettings& settings)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return settings.fftCursors;
+    case AnalysisKind::acoustic:
+        return settings.cpbCursors;
+    }
+    throw std::logic_error("no cursors for this analysis kind");
+}
+
+// The live analysis's line of rate, format and settings, as the page kind writes it.
+std::string formatCaption(AnalysisKind kind, const AppLocalizations& l, const LiveAnalysis& live)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return fftCaption(l, live);
+    case AnalysisKind::acoustic:
+        return cpbCaption(l, live);
+    }
+    return {};
+}
+
+// After the Options the acoustic playback page plays again; the vibration playback page stays stopped.
+bool replaysAfterOptions(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return true;
+    case AnalysisKind::vibration:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+ChainKind chainKindOf(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return ChainKind::Acoustic;
+    case AnalysisKind::vibration:
+        return ChainKind::Vibration;
+    }
+    throw std::invalid_argument("no chain for this analysis kind");
+}
+
+RecordAppMode recordModeOf(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return RecordAppMode::Acoustic;
+    case AnalysisKind::vibration:
+        return RecordAppMode::Vibration;
+    }
+    throw std::invalid_argument("no record mode for this analysis kind");
+}
+
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
                                      DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
     : kind_(kind), environment(environment), sensor_(std::move(sensor)), monitor(&monitor)
 {
     if (!sensor_)
         throw std::invalid_argument("an analysis page needs a sensor");
-    if (kind == AnalysisKind::acoustic) {
-        recorder_ = std::make_shared<Recorder>(RecordAppMode::Acoustic);
-        live_ = std::make_unique<AcousticLiveAnalysis>(sensor_, recorder_, ChainKind::Acoustic, std::move(records),
+    recorder_ = std::make_shared<Recorder>(recordModeOf(kind));
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        live_ = std::make_unique<AcousticLiveAnalysis>(sensor_, recorder_, chainKindOf(kind), std::move(records),
                                                        environment.scheduler);
-    } else {
-        recorder_ = std::make_shared<Recorder>(RecordAppMode::Vibration);
-        live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, ChainKind::Vibration, std::move(records),
+        break;
+    case AnalysisKind::vibration:
+        live_ = std::make_unique<LiveAnalysis>(sensor_, recorder_, chainKindOf(kind), std::move(records),
                                                environment.scheduler);
+        break;
     }
     listenForSpectrogram();
 }
@@ -45,7 +120,7 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
 
 AnalysisPageState::~AnalysisPageState()
 {
-    *self = nullptr;
+    spectrogramFeeds.clear();
     try {
         close();
     } catch (const std::exception& e) {
@@ -74,17 +149,20 @@ void AnalysisPageState::notify()
 
 RecordPlayback::RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
                                AnalysisKind kind, Scheduler& scheduler)
-    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame,
-                                                 kind == AnalysisKind::acoustic ? ChainKind::Acoustic
-                                                                                : ChainKind::Vibration,
+    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame, chainKindOf(kind),
                                                  scheduler))
 {
 }
 
 std::string RecordPlayback::caption(AnalysisKind kind, const AppLocalizations& texts) const
 {
-    return kind == AnalysisKind::acoustic ? sonvarex::cpbCaption(texts, *analysis_)
-                                          : sonvarex::fftCaption(texts, *analysis_);
+    switch (kind) {
+    case AnalysisKind::acoustic:
+        return sonvarex::cpbCaption(texts, *analysis_);
+    case AnalysisKind::vibration:
+        return sonvarex::fftCaption(texts, *analysis_);
+    }
+    return {};
 }
 
 std::string AnalysisPageState::caption() const
@@ -176,13 +254,15 @@ ChartAnalyzers AnalysisPageState::chartAnalyzers() const
     if (all.empty() || !selected)
         return analyzers;
     auto append = [&](const ProcessingChain* chain) {
-        if (const auto* v = dynamic_cast<const VibrationChain*>(chain)) {
-            analyzers.scopes.push_back(&v->scope);
-            analyzers.ffts.push_back(&v->fft);
-        } else if (const auto* a = dynamic_cast<const AcousticChain*>(chain)) {
-            analyzers.scopes.push_back(&a->scope);
-            analyzers.cpbs.push_back(&a->cpb);
-        }
+        visitChain(*chain, Overloaded{[&](const VibrationChain& v) {
+                                          analyzers.scopes.push_back(&v.scope);
+                                          analyzers.ffts.push_back(&v.fft);
+                                      },
+                                      [&](const AcousticChain& a) {
+                                          analyzers.scopes.push_back(&a.scope);
+                                          analyzers.cpbs.push_back(&a.cpb);
+                                      },
+                                      [](const CalibrationChain&) {}, [](OtherChain) {}});
     };
     const int i = *selected;
     if (i >= 0 && static_cast<std::size_t>(i) < all.size()) {
@@ -246,7 +326,7 @@ void AnalysisPageState::startAnalysis()
             playback_->startPlayback();
         buildValueList();
         if (live_ && live_->formatChanged)
-            infoText = kind_ == AnalysisKind::vibration ? fftCaption(texts(), *live_) : cpbCaption(texts(), *live_);
+            infoText = formatCaption(kind_, texts(), *live_);
         else
             infoText.clear();
     } catch (const std::exception& e) {
@@ -297,8 +377,7 @@ void AnalysisPageState::afterOptions(PreferencesEdit& preferences, AnalysisSetti
     for (const WriteOutcome& written : {preferences.commit(), settings.commit()})
         if (!written)
             report(settingsNotSavedText(texts(), written.failure()));
-    // The acoustic playback page plays again; the vibration playback page stays stopped.
-    if (live_ || kind_ == AnalysisKind::acoustic)
+    if (live_ || replaysAfterOptions(kind_))
         startAnalysis();
     else
         buildValueList();
@@ -335,7 +414,7 @@ void AnalysisPageState::buildValueList()
                                    editSettings(change);
                                    buildValueList();
                                }};
-        valueList = kind_ == AnalysisKind::vibration ? buildFftValueList(source, chains()) : buildCpbValueList(source);
+        valueList = valueListOf(kind_, source, chains());
     } catch (const std::exception& e) {
         report(e.what());
     }
@@ -352,9 +431,7 @@ void AnalysisPageState::addCursor(const std::string& text)
     try {
         ChartCursor cursor;
         cursor.x = *x;
-        editSettings([&](AnalysisSettings& settings) {
-            (kind_ == AnalysisKind::vibration ? settings.fftCursors : settings.cpbCursors).push_back(cursor);
-        });
+        editSettings([&](AnalysisSettings& settings) { cursorsOf(kind_, settings).push_back(cursor); });
         buildValueList();
     } catch (const std::exception& e) {
         consoleLine(e.what());
@@ -364,14 +441,31 @@ void AnalysisPageState::addCursor(const std::string& text)
 void AnalysisPageState::restartSoundLevelMeters()
 {
     for (const auto& chain : chains())
-        if (auto* acoustic = dynamic_cast<AcousticChain*>(chain.get()))
+        if (auto* acoustic = chainAs<AcousticChain>(*chain))
             acoustic->levelMeter.restart();
     notify();
 }
 
-void AnalysisPageState::setView(int next)
+std::vector<AnalysisView> AnalysisPageState::views() const
 {
-    view = next >= 0 && next < viewCount() ? next : 0;
+    switch (kind_) {
+    case AnalysisKind::acoustic:
+        return {AnalysisView::time, AnalysisView::spectrum};
+    case AnalysisKind::vibration:
+        return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::spectrogram};
+    }
+    return {AnalysisView::time};
+}
+
+bool AnalysisPageState::hasView(AnalysisView shown) const
+{
+    const std::vector<AnalysisView> all = views();
+    return std::find(all.begin(), all.end(), shown) != all.end();
+}
+
+void AnalysisPageState::setView(AnalysisView next)
+{
+    view = hasView(next) ? next : AnalysisView::time;
     notify();
 }
 
@@ -381,12 +475,12 @@ void AnalysisPageState::setSelectedTab(int tab)
     notify();
 }
 
-const Spectrogram* AnalysisPageState::spectrogram() const
+std::shared_ptr<const Spectrogram> AnalysisPageState::spectrogram() const
 {
     const auto input = spectrogramInput();
     if (!input || *input < 0 || static_cast<std::size_t>(*input) >= spectrograms.size())
         return nullptr;
-    return spectrograms[static_cast<std::size_t>(*input)].get();
+    return spectrograms[static_cast<std::size_t>(*input)];
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const
@@ -434,7 +528,7 @@ std::string AnalysisPageState::spectrogramLevelUnit() const
     const ChainList& all = chains();
     if (!input || static_cast<std::size_t>(*input) >= all.size())
         return "dB";
-    const auto* chain = dynamic_cast<const VibrationChain*>(all[static_cast<std::size_t>(*input)].get());
+    const auto* chain = chainAs<VibrationChain>(*all[static_cast<std::size_t>(*input)]);
     if (!chain)
         return "dB";
     try {
@@ -450,16 +544,13 @@ void AnalysisPageState::listenForSpectrogram()
 {
     const ChainList& all = chains();
     for (std::size_t j = 0; j < all.size(); ++j) {
-        auto* chain = dynamic_cast<VibrationChain*>(all[j].get());
+        auto* chain = chainAs<VibrationChain>(*all[j]);
         if (!chain)
             continue;
         // Each frame's own spectrum: the spectrum view's listener (the main peak) keeps the averaged one.
         FftAnalyzer& fft = chain->fft;
-        fft.frameListener = [target = std::weak_ptr(self), j, &fft](const SpectrumResult& frame) {
-            const auto state = target.lock();
-            if (state && *state)
-                (*state)->spectrogramFrame(j, fft, frame);
-        };
+        spectrogramFeeds.push_back(
+            fft.frames.subscribe([this, j, &fft](const SpectrumResult& frame) { spectrogramFrame(j, fft, frame); }));
     }
 }
 
@@ -495,7 +586,7 @@ void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& f
     if (made) {
         try {
             const PreferencesStore& shown = getPreferences();
-            spectrogram = std::make_unique<Spectrogram>(
+            spectrogram = std::make_shared<Spectrogram>(
                 spectrumViewRows(shown.fftAxisX, rate, fft.frameLength(), spectrogramRows()),
                 getAnalysisSettings().spectrogramSpan, spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
         } catch (const std::exception& e) {

@@ -26,7 +26,17 @@
 
 namespace sonvarex::ui {
 
+// Every decision over these is a switch without a default, so that a new kind or view is a warning at each
+// place that has to decide it.
 enum class AnalysisKind { acoustic, vibration };
+
+// The views of an analysis page, in the order of its tabs: the time chart, the spectrum or band chart, the
+// spectrogram.
+enum class AnalysisView { time, spectrum, spectrogram };
+
+// The chains a page of the kind analyses with, and the recorder's mode.
+ChainKind chainKindOf(AnalysisKind kind);
+RecordAppMode recordModeOf(AnalysisKind kind);
 
 // What a playback page replays: the record analysis of the record review. The playback pages work only
 // through this.
@@ -147,18 +157,20 @@ public:
     // its peak and its elapsed time again.
     void restartSoundLevelMeters();
 
-    void setView(int view);
+    // A view the page does not have shows the time chart.
+    void setView(AnalysisView view);
     void setSelectedTab(int tab);
 
-    // The views: the time chart, the spectrum or band chart, and on the vibration pages the spectrogram.
-    static constexpr int spectrogramView = 2;
-    int viewCount() const { return kind_ == AnalysisKind::vibration ? 3 : 2; }
+    // The views, in the order of the tabs: the spectrogram on the vibration pages only.
+    std::vector<AnalysisView> views() const;
+    bool hasView(AnalysisView view) const;
     // The spectrogram view's FFT frames of spectrogramInput over the last spectrogramSpan seconds of the shared
     // settings: each frame's own spectrum, before the spectrum view's averaging. Every vibration input's frames
     // are collected while the page measures, whichever view shows, so the view shows an input's frames from
     // before it was chosen; a new span, or other rows, rates or units after the Options, start them over. A
     // column's time is the frame's start: on a replay in the record's time, a pause leaving no gap.
-    const Spectrogram* spectrogram() const;
+    // Shared, so that a chart showing it keeps it while the state starts another.
+    std::shared_ptr<const Spectrogram> spectrogram() const;
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
     // The frequency rows the view has room for (at least 2). Spectrograms of more rows than that, or of fewer
@@ -174,7 +186,7 @@ public:
     // known unit (spectrogramLevelUnit of the charts).
     std::string spectrogramLevelUnit() const;
 
-    int view = 0;
+    AnalysisView view = AnalysisView::time;
     int selectedTab = 0;
     ValueList valueList;
     const PreferencesStore* preferences = nullptr;
@@ -204,7 +216,7 @@ private:
     std::shared_ptr<PlaybackAnalysis> playback_;
     UiContext* context = nullptr;
     bool closed = false;
-    std::vector<std::unique_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
+    std::vector<std::shared_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
     int spectrogramRowCount = 0; // none told yet
     // Per chain, where the FFT's run began: its history position and, on a replay, the record frame there.
     struct RunOrigin {
@@ -214,8 +226,9 @@ private:
     std::vector<RunOrigin> runOrigins;
     // On a replay: the record frame the next run starts from, taken before the start.
     std::int64_t replayFrom = 0;
-    // What the FFT listeners reach; cleared when the state goes, as the chains of a replay may outlive it.
-    std::shared_ptr<AnalysisPageState*> self = std::make_shared<AnalysisPageState*>(this);
+    // Each vibration chain's frames into spectrogramFrame; ended first when the state goes, as the chains of a
+    // replay may outlive it.
+    std::vector<Subscription> spectrogramFeeds;
 };
 
 } // namespace sonvarex::ui

@@ -48,6 +48,32 @@ PageEnvironment environmentOf(AppServices& services)
     return {services.scheduler, services.wakeLock, services.permissions};
 }
 
+// The tab or button of a view; the spectrum view's is the page kind's spectrum name.
+QString viewTitle(const AppLocalizations& l, AnalysisView view, const QString& spectrumView)
+{
+    switch (view) {
+    case AnalysisView::time:
+        return localizedText(l, "Time", "时域");
+    case AnalysisView::spectrum:
+        return spectrumView;
+    case AnalysisView::spectrogram:
+        return localizedText(l, "Spectrogram", "时频图");
+    }
+    return {};
+}
+
+// Only the vibration pages place their frames by a trigger.
+bool hasTriggers(AnalysisKind kind)
+{
+    switch (kind) {
+    case AnalysisKind::vibration:
+        return true;
+    case AnalysisKind::acoustic:
+        return false;
+    }
+    return false;
+}
+
 QString colouredText(const QString& text, int input)
 {
     return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(inputColour(input).name(), text.toHtmlEscaped());
@@ -64,15 +90,18 @@ AnalysisPage::AnalysisPage(AppServices& services, AnalysisPageLinks links, std::
     optionsAction = new QAction(this);
     optionsAction->setIcon(tintedIcon(icons::settings, Qt::white));
     connect(optionsAction, &QAction::triggered, this, [this] { openAnalysisOptions(); });
-    if (state_->kind() == AnalysisKind::vibration) {
+    switch (state_->kind()) {
+    case AnalysisKind::vibration:
         triggersAction = new QAction(this);
         triggersAction->setIcon(QIcon(svgPixmap(QStringLiteral(":/images/trigger.svg"), QSize(24, 24), Qt::white)));
         connect(triggersAction, &QAction::triggered, this, [this] { openTriggers(); });
-    } else {
+        break;
+    case AnalysisKind::acoustic:
         resetAction = new QAction(this);
         resetAction->setObjectName(QStringLiteral("resetSoundLevelMeters"));
         connect(resetAction, &QAction::triggered, this,
                 [this] { guard([&] { state_->restartSoundLevelMeters(); }); });
+        break;
     }
 }
 
@@ -86,8 +115,13 @@ AnalysisPage::~AnalysisPage()
 QString AnalysisPage::title() const
 {
     const AppLocalizations& l = navigator() ? localizations() : AppLocalizations::english();
-    return state_->kind() == AnalysisKind::acoustic ? localizedText(l, "Acoustic", "声学分析")
-                                                    : localizedText(l, "Vibration", "振动分析");
+    switch (state_->kind()) {
+    case AnalysisKind::acoustic:
+        return localizedText(l, "Acoustic", "声学分析");
+    case AnalysisKind::vibration:
+        return localizedText(l, "Vibration", "振动分析");
+    }
+    return {};
 }
 
 QList<QAction*> AnalysisPage::titleActions()
@@ -178,7 +212,8 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     spectrogramChart_ = nullptr;
     // Only the chart of the current view runs: a hidden chart would refresh for nothing.
     QWidget* chart = nullptr;
-    if (state_->view == AnalysisPageState::spectrogramView) {
+    switch (state_->view) {
+    case AnalysisView::spectrogram:
         spectrogramChart_ = new SpectrogramChart(services.scheduler, l, area);
         // Without the stores the view keeps its defaults: no failure crosses the event loop.
         try {
@@ -202,27 +237,43 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
         spectrogramChart_->setOnPixelRows(
             [this](int rows) { state_->setSpectrogramRows(std::max(SpectrogramChart::leastCells, rows)); });
         chart = spectrogramChart_;
-    } else if (state_->view == 1 && state_->kind() == AnalysisKind::vibration) {
-        spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
-        spectrumChart_->setShowCursors(true);
-        spectrumChart_->setOnAddCursor([this] { addCursor(); });
-        spectrumChart_->setOnAxesNotSaved(
-            [this](const std::exception& failure) { guard([&] { state_->tellSettingsNotSaved(failure); }); });
-        chart = spectrumChart_;
-    } else if (state_->view == 1) {
-        bandChart_ = new BandChart(services.scheduler, l, area);
-        bandChart_->setOnAddCursor([this] { addCursor(); });
-        chart = bandChart_;
-    } else {
+        break;
+    case AnalysisView::spectrum:
+        switch (state_->kind()) {
+        case AnalysisKind::vibration:
+            spectrumChart_ = new SpectrumChart(services.scheduler, l, area);
+            spectrumChart_->setShowCursors(true);
+            spectrumChart_->setOnAddCursor([this] { addCursor(); });
+            spectrumChart_->setOnAxesNotSaved(
+                [this](const std::exception& failure) { guard([&] { state_->tellSettingsNotSaved(failure); }); });
+            chart = spectrumChart_;
+            break;
+        case AnalysisKind::acoustic:
+            bandChart_ = new BandChart(services.scheduler, l, area);
+            bandChart_->setOnAddCursor([this] { addCursor(); });
+            chart = bandChart_;
+            break;
+        }
+        break;
+    case AnalysisView::time:
         timeChart_ = new TimeChart(services.scheduler, l, area);
         chart = timeChart_;
+        break;
     }
     chart->setObjectName(QStringLiteral("chart"));
     grid->addWidget(chart, 0, 0);
     clock_ = nullptr;
     if (landscape_ && state_->liveAnalysis()) {
         clock_ = new RecordingClock(l, *state_->liveAnalysis(), services.scheduler, area);
-        const int right = state_->kind() == AnalysisKind::acoustic ? 8 : 16;
+        int right = 16;
+        switch (state_->kind()) {
+        case AnalysisKind::acoustic:
+            right = 8;
+            break;
+        case AnalysisKind::vibration:
+            right = 16;
+            break;
+        }
         // 8 into the plot, below the chart's title row and its tool buttons (about 40 high).
         clock_->setContentsMargins(0, 48, right, 0);
         grid->addWidget(clock_, 0, 0, Qt::AlignTop | Qt::AlignRight);
@@ -235,10 +286,8 @@ QWidget* AnalysisPage::buildRecordControl(QWidget* parent)
 {
     recordPanel_ = nullptr;
     if (LiveAnalysis* live = state_->liveAnalysis()) {
-        const RecordAppMode mode =
-            state_->kind() == AnalysisKind::acoustic ? RecordAppMode::Acoustic : RecordAppMode::Vibration;
-        recordPanel_ = new RecordControlPanel(*this, *live, mode, landscape_, services.scheduler,
-                                              services.permissions, parent);
+        recordPanel_ = new RecordControlPanel(*this, *live, recordModeOf(state_->kind()), landscape_,
+                                              services.scheduler, services.permissions, parent);
         return recordPanel_;
     }
     playbackBar_ = nullptr;
@@ -325,8 +374,15 @@ void AnalysisPage::layOut()
     state_->fullScreen = landscape_;
 
     const AppLocalizations& l = localizations();
-    const QString secondView =
-        state_->kind() == AnalysisKind::acoustic ? QStringLiteral("CPB") : QStringLiteral("FFT");
+    QString secondView;
+    switch (state_->kind()) {
+    case AnalysisKind::acoustic:
+        secondView = QStringLiteral("CPB");
+        break;
+    case AnalysisKind::vibration:
+        secondView = QStringLiteral("FFT");
+        break;
+    }
     body = new QWidget(this);
     layout()->addWidget(body);
     panel_ = new MeasurementPanel(services.scheduler, l, body);
@@ -369,14 +425,15 @@ void AnalysisPage::layOutPortrait(const QString& secondView)
     viewTabs = new QTabBar(body);
     viewTabs->setObjectName(QStringLiteral("viewTabs"));
     viewTabs->setExpanding(true);
-    viewTabs->addTab(localizedText(localizations(), "Time", "时域"));
-    viewTabs->addTab(secondView);
-    if (state_->viewCount() > AnalysisPageState::spectrogramView)
-        viewTabs->addTab(localizedText(localizations(), "Spectrogram", "时频图"));
-    viewTabs->setCurrentIndex(state_->view);
-    connect(viewTabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-        if (tab >= 0)
-            showView(tab);
+    const std::vector<AnalysisView> views = state_->views();
+    for (const AnalysisView view : views) {
+        viewTabs->addTab(viewTitle(localizations(), view, secondView));
+        if (view == state_->view)
+            viewTabs->setCurrentIndex(viewTabs->count() - 1);
+    }
+    connect(viewTabs, &QTabBar::tabBarClicked, this, [this, views](int tab) {
+        if (tab >= 0 && static_cast<std::size_t>(tab) < views.size())
+            showView(views[static_cast<std::size_t>(tab)]);
     });
     column->addWidget(viewTabs);
     column->addWidget(buildRecordControl(body));
@@ -391,7 +448,7 @@ void AnalysisPage::layOutLandscape(const QString& secondView)
     rail->setContentsMargins(0, 0, 0, 0);
     rail->addWidget(buildRecordControl(body));
     rail->addStretch(1);
-    auto viewButton = [&](const QString& text, int view) {
+    auto viewButton = [&](const QString& text, AnalysisView view) {
         auto* button = new QPushButton(text, body);
         button->setFlat(true);
         // At least 80, as wide as the rail where the record controls widen it.
@@ -405,11 +462,20 @@ void AnalysisPage::layOutLandscape(const QString& secondView)
         rail->addWidget(button);
         return button;
     };
-    timeButton = viewButton(localizedText(localizations(), "Time", "时域"), 0);
-    spectrumButton = viewButton(secondView, 1);
-    if (state_->viewCount() > AnalysisPageState::spectrogramView)
-        spectrogramButton = viewButton(localizedText(localizations(), "Spectrogram", "时频图"),
-                                       AnalysisPageState::spectrogramView);
+    for (const AnalysisView view : state_->views()) {
+        QPushButton* button = viewButton(viewTitle(localizations(), view, secondView), view);
+        switch (view) {
+        case AnalysisView::time:
+            timeButton = button;
+            break;
+        case AnalysisView::spectrum:
+            spectrumButton = button;
+            break;
+        case AnalysisView::spectrogram:
+            spectrogramButton = button;
+            break;
+        }
+    }
     row->addLayout(rail);
     row->addLayout(buildMainColumn(), 1);
 }
@@ -500,9 +566,9 @@ void AnalysisPage::refreshView()
     }
 }
 
-void AnalysisPage::showView(int view)
+void AnalysisPage::showView(AnalysisView view)
 {
-    if (view == state_->view || view < 0 || view >= state_->viewCount())
+    if (view == state_->view || !state_->hasView(view))
         return;
     state_->setView(view);
     // Only the shown chart exists, so a new view is a new layout.
@@ -524,7 +590,7 @@ void AnalysisPage::openAnalysisOptions()
 
 void AnalysisPage::openTriggers()
 {
-    if (!links.triggersPage || state_->kind() != AnalysisKind::vibration)
+    if (!links.triggersPage || !hasTriggers(state_->kind()))
         return;
     visitSettingsPage([this]() -> SettingsVisit {
         auto settings = std::make_shared<AnalysisSettingsEdit>();

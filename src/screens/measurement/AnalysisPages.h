@@ -48,8 +48,8 @@ public:
     // The app bar actions.
     void openAnalysisOptions();
     void openTriggers();
-    // The view tabs and buttons: 0 the time chart, 1 the spectrum or band chart, 2 the spectrogram (vibration).
-    void showView(int view);
+    // The view tabs and buttons; a view the page kind lacks changes nothing.
+    void showView(AnalysisView view);
     // The "Add Cursor" dialog of the spectrum and band charts.
     void addCursor();
     // "Notification" with the page's leave question; true for OK.

@@ -73,7 +73,7 @@ void removeCursor(std::vector<ChartCursor>& cursors, std::size_t position, doubl
 template <class Chain>
 const Chain* as(const ProcessingChain& chain)
 {
-    return dynamic_cast<const Chain*>(&chain);
+    return chainAs<Chain>(chain);
 }
 
 ValueItem valueRow(std::string label, std::function<ValueLabel(const ProcessingChain&)> value)

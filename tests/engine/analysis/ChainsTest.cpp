@@ -1,10 +1,13 @@
 #include "engine/analysis/Chains.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
 #include <typeindex>
 
+#include "engine/analysis/Spectrogram.h"
 #include "engine/native/FakeLibrary.h"
 
 namespace sonvarex {
@@ -50,12 +53,48 @@ TEST(ChainsLayout, RolesAreTheListsAnalysersAndSourcesAreTheChainsOwn)
     EXPECT_EQ(list[1].get(), &vibration.rms);
     EXPECT_EQ(list[5].get(), &vibration.fft);
     EXPECT_EQ(&vibration.mainPeak.source, &vibration.fft);
-    EXPECT_TRUE(vibration.fft.spectrumListener);
+    EXPECT_EQ(vibration.fft.spectra.size(), 1u) << "the main peak meter, once";
 
     AcousticChain acoustic;
     EXPECT_EQ(acoustic.analyzers()[1].get(), &acoustic.cpb);
     EXPECT_EQ(acoustic.analyzers()[2].get(), &acoustic.soundLevel);
     EXPECT_EQ(acoustic.analyzers()[3].get(), &acoustic.levelMeter);
+}
+
+// A chain that analyses as a vibration chain without being one, as a record job's own chain does.
+class FftOnlyChain : public ProcessingChain {
+public:
+    FftOnlyChain() : ProcessingChain(ChainKind::Vibration) { add<FftAnalyzer>(); }
+};
+
+// Each chain is visited as its own class, never by its kind: the FFT-only chain, of the vibration kind, is
+// neither handed to the vibration case nor taken for a VibrationChain.
+TEST(ChainsLayout, AVisitAndChainAsGoByTheChainsClassNotItsKind)
+{
+    struct Case {
+        std::unique_ptr<ProcessingChain> chain;
+        std::string visited;
+    };
+    Case cases[4];
+    cases[0] = {makeProcessingChain(ChainKind::Vibration), "vibration"};
+    cases[1] = {makeProcessingChain(ChainKind::Acoustic), "acoustic"};
+    cases[2] = {makeProcessingChain(ChainKind::Calibration), "calibration"};
+    cases[3] = {std::make_unique<FftOnlyChain>(), "other"};
+    for (const Case& c : cases) {
+        const ProcessingChain& readOnly = *c.chain;
+        const std::string visited =
+            visitChain(readOnly, Overloaded{[](const VibrationChain&) { return std::string("vibration"); },
+                                            [](const AcousticChain&) { return std::string("acoustic"); },
+                                            [](const CalibrationChain&) { return std::string("calibration"); },
+                                            [](OtherChain) { return std::string("other"); }});
+        EXPECT_EQ(visited, c.visited);
+        ProcessingChain& writable = *c.chain;
+        const VibrationChain* asVibration = chainAs<VibrationChain>(writable);
+        EXPECT_EQ(asVibration, c.visited == "vibration" ? dynamic_cast<VibrationChain*>(&writable) : nullptr)
+            << c.visited;
+        EXPECT_EQ(chainAs<AcousticChain>(readOnly) != nullptr, c.visited == "acoustic") << c.visited;
+        EXPECT_EQ(chainAs<CalibrationChain>(readOnly) != nullptr, c.visited == "calibration") << c.visited;
+    }
 }
 
 using ChainsOnTheFake = testing::FakeLibraryTest;
@@ -203,6 +242,51 @@ TEST_F(ChainsOnTheFake, AMissingLibraryStopsTheChainsConfigure)
     AcousticChain chain;
     EXPECT_THROW(chain.configure({48000, "Pa"}, settings, preferences), NativeLibraryError);
     EXPECT_EQ(chain.soundLevel.label, "") << "configure stopped at the band analyser";
+}
+
+// The main peak meter and a spectrogram listen to one FFT analyser, each through its own subscription: each
+// hears every frame once, the meter the averaged spectrum and the spectrogram each frame's own.
+TEST(ChainsOnTheLibrary, TheMainPeakAndASpectrogramEachHearEveryFrameOnce)
+{
+    constexpr int rate = 8192;
+    constexpr int lines = 1024; // 8 Hz a line
+    AnalysisSettings settings;
+    settings.lines = lines;
+    settings.avgMode = AverageMode::Exp;
+    settings.avgNum = 10;
+    settings.fftSpecUnit = SpectrumUnit::amplitude;
+    PreferencesStore preferences;
+    VibrationChain chain;
+    chain.configure({rate, "m/s^2"}, settings, preferences);
+    ASSERT_TRUE(chain.fft.context.hasContext());
+
+    int peaks = 0;
+    chain.mainPeak.peakListener = [&](double, const std::string&, double, const std::string&) { ++peaks; };
+    Spectrogram spectrogram(SpectrogramRows(0.0, 4096.0, AxisMode::linear, 128), 10.0,
+                            [](double v) { return 20.0 * std::log10(v); });
+    std::int64_t frame = 0;
+    const Subscription feed = chain.fft.frames.subscribe([&](const SpectrumResult& own) {
+        spectrogram.addFrame(own, static_cast<double>(frame++ * lines) / rate);
+    });
+    // Four frames of 1000 Hz, then four of 3000 Hz.
+    std::vector<double> tone(8 * lines);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::sin(2.0 * std::numbers::pi * (i < 4 * lines ? 1000.0 : 3000.0) * static_cast<double>(i) / rate);
+    chain.push(std::make_shared<const std::vector<double>>(tone), static_cast<std::int64_t>(tone.size()), {});
+
+    EXPECT_EQ(peaks, 8);
+    ASSERT_EQ(spectrogram.columns().size(), 8u);
+    EXPECT_EQ(chain.mainPeak.frequency, chain.fft.result->mainFrequency) << "the averaged spectrum's";
+    const auto loudest = [](const std::vector<float>& levels) {
+        return static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+    };
+    EXPECT_EQ(loudest(spectrogram.columns().front().levels), spectrogram.rows().rowOf(1000.0));
+    EXPECT_EQ(loudest(spectrogram.columns().back().levels), spectrogram.rows().rowOf(3000.0));
+    // The last frame's own spectrum holds no 1000 Hz, where the average of ten still does.
+    const std::size_t line1000 = 1000 / 8;
+    EXPECT_LT(spectrogram.columns().back().levels[static_cast<std::size_t>(spectrogram.rows().rowOf(1000.0))],
+              spectrogram.columns().back().levels[static_cast<std::size_t>(spectrogram.rows().rowOf(3000.0))] - 60.0);
+    EXPECT_GT(chain.fft.result->y[line1000], 0.1 * chain.fft.result->y[3 * line1000]);
 }
 
 } // namespace

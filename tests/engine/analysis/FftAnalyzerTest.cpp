@@ -29,7 +29,7 @@ struct FftAnalyzerTest : testing::FakeLibraryTest {
     {
         settings.lines = lines;
         fft.configure({rate, "g"}, settings, preferences);
-        fft.spectrumListener = [this](const SpectrumResultPtr& r) { spectra.push_back(r); };
+        feed = fft.spectra.subscribe([this](const SpectrumResultPtr& r) { spectra.push_back(r); });
     }
     void push(const Samples& samples) { fft.push(samples, static_cast<std::int64_t>(samples->size()), {}); }
     std::vector<float> frameStarts() const
@@ -44,6 +44,7 @@ struct FftAnalyzerTest : testing::FakeLibraryTest {
     PreferencesStore preferences;
     FftAnalyzer fft;
     std::vector<SpectrumResultPtr> spectra;
+    Subscription feed;
 };
 
 TEST_F(FftAnalyzerTest, FreeRunFramesAreBackToBackAcrossBlocks)
@@ -225,7 +226,6 @@ TEST(FftAnalyzerOnTheLibrary, ReadsTheMainAmplitudeOfATone)
     PreferencesStore preferences;
     FftAnalyzer fft;
     MainPeakMeter peak(fft);
-    fft.spectrumListener = [&peak](const SpectrumResultPtr& r) { peak.onSpectrum(r); };
     fft.configure({rate, "g"}, settings, preferences);
     peak.configure({rate, "g"}, settings, preferences);
     ASSERT_TRUE(fft.context.hasContext());

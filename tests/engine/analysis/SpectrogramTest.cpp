@@ -178,10 +178,10 @@ protected:
         fft.configure({rate, "m/s^2"}, settings, preferences);
         ASSERT_TRUE(fft.context.hasContext());
         std::int64_t frame = 0;
-        fft.spectrumListener = [&](const SpectrumResultPtr& result) {
+        const Subscription feed = fft.spectra.subscribe([&](const SpectrumResultPtr& result) {
             frames.emplace_back(*result, static_cast<double>(frame * lines) / rate);
             ++frame;
-        };
+        });
         std::vector<double> samples(2 * rate);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const double frequency = i < static_cast<std::size_t>(rate) ? 200.0 : 800.0;

@@ -67,7 +67,7 @@ TEST_F(AnalysisPagesTest, AVibrationPageStartsOnOpenAndShowsItsValues)
     EXPECT_TRUE(page->panel()->cardTexts()[3].startsWith("Main Frequency (Hz): 8")) << page->panel()->cardTexts()[3].toStdString();
     // The second view is the spectrum.
     ASSERT_TRUE(page->timeChart());
-    page->state().view = 1;
+    page->state().view = AnalysisView::spectrum;
     page->resize(720, 1281); // any rebuild; a view change lays the page out anew
     closeTop();
     EXPECT_FALSE(plugin->sampling());
@@ -87,7 +87,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
     EXPECT_EQ(tabs->tabText(2), "Spectrogram");
     // A second measured in the time view: the spectrogram view shows it at once, its levels named.
     run(1000ms);
-    page->showView(AnalysisPageState::spectrogramView);
+    page->showView(AnalysisView::spectrogram);
     processEventsFor(10);
     ASSERT_TRUE(page->spectrogramChart());
     EXPECT_FALSE(page->spectrumChart());
@@ -107,7 +107,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
         SCOPED_TRACE(tab);
         page->state().setSelectedTab(tab);
         run(1000ms);
-        const Spectrogram* spectrogram = page->state().spectrogram();
+        const auto spectrogram = page->state().spectrogram();
         ASSERT_TRUE(spectrogram);
         ASSERT_GT(spectrogram->columns().size(), 30u);
         const auto& levels = spectrogram->columns().back().levels;
@@ -120,7 +120,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
         EXPECT_GT(map->data()->keySize(), SpectrogramChart::leastCells - 1);
         EXPECT_LT(map->lastColouredColumns(), map->data()->keySize()) << "a refresh colours its new columns";
     }
-    page->showView(0);
+    page->showView(AnalysisView::time);
     processEventsFor(10);
     EXPECT_FALSE(page->spectrogramChart());
     EXPECT_TRUE(page->state().spectrogram()) << "collected on in another view";
@@ -128,8 +128,8 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
 
     auto* acoustic = open<AcousticLivePage>();
     EXPECT_EQ(acoustic->findChild<QTabBar*>(QStringLiteral("viewTabs"))->count(), 2);
-    acoustic->showView(2);
-    EXPECT_EQ(acoustic->state().view, 0);
+    acoustic->showView(AnalysisView::spectrogram);
+    EXPECT_EQ(acoustic->state().view, AnalysisView::time);
 }
 
 TEST_F(AnalysisPagesTest, TheHeaderCutsALongNameAfterTwentyCharactersNotUtf16Units)

@@ -1107,10 +1107,10 @@ TEST_F(SpectrogramStateTest, AToneThatStepsShowsItsStepInTheColumnAndRowOfItsFra
     ASSERT_EQ(getAnalysisSettings().avgNum, 10);
     play(0, 500.0, 0.5, 1.024);
     ASSERT_NE(state->spectrogram(), nullptr) << "collected while another view shows";
-    state->setView(AnalysisPageState::spectrogramView);
+    state->setView(AnalysisView::spectrogram);
     play(0, 500.0, 0.5, 1.024);
     play(0, 1500.0, 0.5, 1.024);
-    const Spectrogram* spectrogram = state->spectrogram();
+    const auto spectrogram = state->spectrogram();
     ASSERT_NE(spectrogram, nullptr);
     EXPECT_EQ(spectrogram->rows().count, 250);
     EXPECT_EQ(spectrogram->rows().max, 3125.0) << "the spectrum's last line, not half the rate";
@@ -1149,7 +1149,7 @@ TEST_F(SpectrogramStateTest, EveryInputIsCollectedWhicheverViewShowsAndANewSpanS
     state->setSelectedTab(1);
     ASSERT_NE(state->spectrogram(), nullptr) << "the other input's frames, collected all along";
     EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(4, 120));
-    state->setView(AnalysisPageState::spectrogramView);
+    state->setView(AnalysisView::spectrogram);
     play(0, 500.0, 0.5, 0.512);
     play(1, 1500.0, 0.5, 0.512);
     EXPECT_EQ(loudestRows(*state->spectrogram()), std::vector<int>(8, 120));
@@ -1178,7 +1178,7 @@ TEST_F(SpectrogramStateTest, EveryInputIsCollectedWhicheverViewShowsAndANewSpanS
     state->setSpectrogramView(20.0, std::nullopt, 60.0);
     EXPECT_NE(state->spectrogram(), nullptr) << "the same span keeps the columns";
 
-    state->setView(1);
+    state->setView(AnalysisView::spectrum);
     play(1, 1500.0, 0.5, 0.128);
     ASSERT_NE(state->spectrogram(), nullptr);
     EXPECT_EQ(state->spectrogram()->columns().size(), 2u);

@@ -259,7 +259,7 @@ TEST_F(RecordPlaybackTest, EveryBarOfARebuiltPageFollowsTheReplayToItsEnd)
     run(500ms);
 
     // Another view, then another orientation: each lays the page out anew with a new bar.
-    const std::function<void()> rebuilds[] = {[&] { page->showView(1); },
+    const std::function<void()> rebuilds[] = {[&] { page->showView(AnalysisView::spectrum); },
                                               [&] { navigator.resize(1280, 720); }};
     for (const auto& rebuild : rebuilds) {
         const int layouts = page->layoutCount();
