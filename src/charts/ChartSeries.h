@@ -52,8 +52,7 @@ struct ChartBounds {
     double maxY = 0.0;
 };
 
-// The chains of an analysis (live, record playback or calibration), one per input in input order.
-using AnalysisChains = std::vector<std::unique_ptr<ProcessingChain>>;
+using AnalysisChains = ChainList;
 
 using PositionToX = std::function<double(std::int64_t position)>;
 using PositionToColumn = std::function<std::int64_t(std::int64_t position)>;

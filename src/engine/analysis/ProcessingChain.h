@@ -46,6 +46,9 @@ private:
     std::vector<std::unique_ptr<Analyzer>> list;
 };
 
+// The chains of an analysis (live, record playback or calibration), one per input in input order.
+using ChainList = std::vector<std::unique_ptr<ProcessingChain>>;
+
 // Vibration -> VibrationChain, Calibration -> CalibrationChain, any other kind -> AcousticChain.
 std::unique_ptr<ProcessingChain> makeProcessingChain(ChainKind kind);
 

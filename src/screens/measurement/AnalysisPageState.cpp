@@ -67,28 +67,6 @@ bool replaysAfterOptions(AnalysisKind kind)
 
 } // namespace
 
-ChainKind chainKindOf(AnalysisKind kind)
-{
-    switch (kind) {
-    case AnalysisKind::acoustic:
-        return ChainKind::Acoustic;
-    case AnalysisKind::vibration:
-        return ChainKind::Vibration;
-    }
-    throw std::invalid_argument("no chain for this analysis kind");
-}
-
-RecordAppMode recordModeOf(AnalysisKind kind)
-{
-    switch (kind) {
-    case AnalysisKind::acoustic:
-        return RecordAppMode::Acoustic;
-    case AnalysisKind::vibration:
-        return RecordAppMode::Vibration;
-    }
-    throw std::invalid_argument("no record mode for this analysis kind");
-}
-
 AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environment, SensorPtr sensor,
                                      DeviceMonitor& monitor, std::shared_ptr<RecordStore> records)
     : kind_(kind), environment(environment), sensor_(std::move(sensor)), monitor(&monitor)
@@ -120,7 +98,7 @@ AnalysisPageState::AnalysisPageState(AnalysisKind kind, PageEnvironment environm
 
 AnalysisPageState::~AnalysisPageState()
 {
-    spectrogramFeeds.clear();
+    spectrogramFeed.end();
     try {
         close();
     } catch (const std::exception& e) {
@@ -145,24 +123,6 @@ void AnalysisPageState::notify()
 {
     if (changed && !closed)
         changed();
-}
-
-RecordPlayback::RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame,
-                               AnalysisKind kind, Scheduler& scheduler)
-    : analysis_(std::make_unique<RecordAnalysis>(std::move(record), startFrame, endFrame, chainKindOf(kind),
-                                                 scheduler))
-{
-}
-
-std::string RecordPlayback::caption(AnalysisKind kind, const AppLocalizations& texts) const
-{
-    switch (kind) {
-    case AnalysisKind::acoustic:
-        return sonvarex::cpbCaption(texts, *analysis_);
-    case AnalysisKind::vibration:
-        return sonvarex::fftCaption(texts, *analysis_);
-    }
-    return {};
 }
 
 std::string AnalysisPageState::caption() const
@@ -372,7 +332,7 @@ void AnalysisPageState::handleSensorLost()
 void AnalysisPageState::afterOptions(PreferencesEdit& preferences, AnalysisSettingsEdit& settings)
 {
     // Another rate, frame or unit makes other rows and levels.
-    dropSpectrogram();
+    spectrogramFeed.drop();
     // Each file on its own: a failed first save must not keep the second from being written.
     for (const WriteOutcome& written : {preferences.commit(), settings.commit()})
         if (!written)
@@ -396,6 +356,7 @@ void AnalysisPageState::close()
     if (closed)
         return;
     closed = true;
+    spectrogramFeed.end();
     if (deviceListener && monitor) {
         monitor->removeListener(deviceListener);
         deviceListener.reset();
@@ -478,9 +439,9 @@ void AnalysisPageState::setSelectedTab(int tab)
 std::shared_ptr<const Spectrogram> AnalysisPageState::spectrogram() const
 {
     const auto input = spectrogramInput();
-    if (!input || *input < 0 || static_cast<std::size_t>(*input) >= spectrograms.size())
+    if (!input || *input < 0)
         return nullptr;
-    return spectrograms[static_cast<std::size_t>(*input)];
+    return spectrogramFeed.of(static_cast<std::size_t>(*input));
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const
@@ -494,13 +455,7 @@ std::optional<int> AnalysisPageState::spectrogramInput() const
 
 void AnalysisPageState::setSpectrogramRows(int rows)
 {
-    rows = std::max(rows, 2);
-    if (rows >= spectrogramRowCount && rows < 2 * spectrogramRowCount)
-        return;
-    spectrogramRowCount = rows;
-    for (const auto& spectrogram : spectrograms)
-        if (spectrogram)
-            spectrogram->setRowCount(rows);
+    spectrogramFeed.setRows(rows);
 }
 
 bool AnalysisPageState::setSpectrogramView(double span, std::optional<double> top, double range)
@@ -514,7 +469,7 @@ bool AnalysisPageState::setSpectrogramView(double span, std::optional<double> to
             settings.spectrogramRange = range;
         });
         if (getAnalysisSettings().spectrogramSpan != spanBefore)
-            dropSpectrogram();
+            spectrogramFeed.drop();
     } catch (const std::exception& e) {
         consoleLine(e.what());
     }
@@ -542,61 +497,10 @@ std::string AnalysisPageState::spectrogramLevelUnit() const
 
 void AnalysisPageState::listenForSpectrogram()
 {
-    const ChainList& all = chains();
-    for (std::size_t j = 0; j < all.size(); ++j) {
-        auto* chain = chainAs<VibrationChain>(*all[j]);
-        if (!chain)
-            continue;
-        // Each frame's own spectrum: the spectrum view's listener (the main peak) keeps the averaged one.
-        FftAnalyzer& fft = chain->fft;
-        spectrogramFeeds.push_back(
-            fft.frames.subscribe([this, j, &fft](const SpectrumResult& frame) { spectrogramFrame(j, fft, frame); }));
-    }
-}
-
-void AnalysisPageState::dropSpectrogram()
-{
-    spectrograms.clear();
-}
-
-void AnalysisPageState::spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame)
-{
-    const int rate = fft.signal.sampleRate;
-    if (closed || frame.xUnit != "Hz" || frame.x.size() < 2 || rate <= 0)
-        return;
-    if (spectrograms.size() <= chain)
-        spectrograms.resize(chain + 1);
-    if (runOrigins.size() <= chain)
-        runOrigins.resize(chain + 1);
-    RunOrigin& origin = runOrigins[chain];
-    if (origin.runStart != fft.runStart) {
-        origin.runStart = fft.runStart;
-        origin.recordFrame = 0;
-        // The block that completes a run's first frame is the one the replay reads at its current frame: the
-        // run began as many frames before that as the chain took since.
-        const RecordAnalysis* replay = playback_ ? playback_->recordAnalysis() : nullptr;
-        if (replay && !fft.history.blocks.empty())
-            origin.recordFrame = replay->currentFrame - (fft.history.blocks.back().start - fft.runStart);
-    }
-    // Live, the time since the page's first sample; a replay's, the record's own.
-    const double time = playback_ ? static_cast<double>(origin.recordFrame + fft.resultStart - fft.runStart) / rate
-                                  : static_cast<double>(fft.resultStart) / rate;
-    auto& spectrogram = spectrograms[chain];
-    const bool made = !spectrogram;
-    if (made) {
-        try {
-            const PreferencesStore& shown = getPreferences();
-            spectrogram = std::make_shared<Spectrogram>(
-                spectrumViewRows(shown.fftAxisX, rate, fft.frameLength(), spectrogramRows()),
-                getAnalysisSettings().spectrogramSpan, spectrumLevel(fft.signal.unit, fft.settings.fftSpecUnit, shown));
-        } catch (const std::exception& e) {
-            consoleLine(std::string("Spectrogram not made: ") + e.what());
-            return;
-        }
-    }
-    spectrogram->addFrame(frame, time);
-    if (made && spectrogramInput() == static_cast<int>(chain))
-        notify();
+    spectrogramFeed.listen(chains(), playback_.get(), [this](std::size_t chain) {
+        if (spectrogramInput() == static_cast<int>(chain))
+            notify();
+    });
 }
 
 } // namespace sonvarex::ui

@@ -19,64 +19,15 @@
 #include "engine/record/RecordAnalysis.h"
 #include "engine/record/Recorder.h"
 #include "model/UiContext.h"
+#include "screens/measurement/AnalysisKinds.h"
+#include "screens/measurement/LiveSpectrogramFeed.h"
+#include "screens/measurement/PlaybackAnalysis.h"
 #include "screens/measurement/ValueLists.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex::ui {
-
-// Every decision over these is a switch without a default, so that a new kind or view is a warning at each
-// place that has to decide it.
-enum class AnalysisKind { acoustic, vibration };
-
-// The views of an analysis page, in the order of its tabs: the time chart, the spectrum or band chart, the
-// spectrogram.
-enum class AnalysisView { time, spectrum, spectrogram };
-
-// The chains a page of the kind analyses with, and the recorder's mode.
-ChainKind chainKindOf(AnalysisKind kind);
-RecordAppMode recordModeOf(AnalysisKind kind);
-
-// What a playback page replays: the record analysis of the record review. The playback pages work only
-// through this.
-class PlaybackAnalysis {
-public:
-    virtual ~PlaybackAnalysis() = default;
-    virtual const ChainList& chains() const = 0;
-    virtual std::string recordName() const = 0;
-    virtual int channelCount() const = 0;
-    // True while it plays.
-    virtual bool running() const = 0;
-    virtual bool startPlayback() = 0;
-    virtual void stopPlayback() = 0;
-    // Configures the analysers for the record unless it plays.
-    virtual void configure() = 0;
-    // The record analysis that the playback bar drives; none for an analysis that is not a record's.
-    virtual RecordAnalysis* recordAnalysis() { return nullptr; }
-    // The line of the record's settings (rate, format and the analysis settings of the page kind).
-    virtual std::string caption(AnalysisKind, const AppLocalizations&) const { return {}; }
-};
-
-// A record replayed from startFrame to endFrame (-1: the end of its data) into the chains of the page kind,
-// one slice per 125 ms tick.
-class RecordPlayback : public PlaybackAnalysis {
-public:
-    RecordPlayback(RecordInfoPtr record, std::int64_t startFrame, std::int64_t endFrame, AnalysisKind kind,
-                   Scheduler& scheduler);
-    const ChainList& chains() const override { return analysis_->chains; }
-    std::string recordName() const override { return analysis_->record->name; }
-    int channelCount() const override { return static_cast<int>(analysis_->chains.size()); }
-    bool running() const override { return analysis_->running; }
-    bool startPlayback() override { return analysis_->startPlayback(); }
-    void stopPlayback() override { analysis_->stopPlayback(); }
-    void configure() override { analysis_->configureRecordAnalysis(); }
-    RecordAnalysis* recordAnalysis() override { return analysis_.get(); }
-    std::string caption(AnalysisKind kind, const AppLocalizations& texts) const override;
-
-private:
-    std::unique_ptr<RecordAnalysis> analysis_;
-};
 
 // The analysers the charts show, one per shown input.
 struct ChartAnalyzers {
@@ -178,7 +129,7 @@ public:
     // is notified); one in between is kept, so that a chart a few pixels higher, or turned to portrait, keeps
     // its rows.
     void setSpectrogramRows(int rows);
-    int spectrogramRows() const { return spectrogramRowCount > 0 ? spectrogramRowCount : 256; }
+    int spectrogramRows() const { return spectrogramFeed.rows(); }
     // The view's span, colour top and range into "analysis.json" and then the shared settings; a failed write is
     // said on the page and changes nothing. A new span starts the spectrogram over. Whether they were written.
     bool setSpectrogramView(double span, std::optional<double> top, double range);
@@ -204,8 +155,6 @@ private:
     bool editSettings(const std::function<void(AnalysisSettings&)>& change);
     // Each vibration chain's FFT frames also reach the spectrogram, once per chain.
     void listenForSpectrogram();
-    void spectrogramFrame(std::size_t chain, const FftAnalyzer& fft, const SpectrumResult& frame);
-    void dropSpectrogram();
 
     AnalysisKind kind_;
     PageEnvironment environment;
@@ -216,19 +165,7 @@ private:
     std::shared_ptr<PlaybackAnalysis> playback_;
     UiContext* context = nullptr;
     bool closed = false;
-    std::vector<std::shared_ptr<Spectrogram>> spectrograms; // per chain, made at its first frame
-    int spectrogramRowCount = 0; // none told yet
-    // Per chain, where the FFT's run began: its history position and, on a replay, the record frame there.
-    struct RunOrigin {
-        std::int64_t runStart = -1;
-        std::int64_t recordFrame = 0;
-    };
-    std::vector<RunOrigin> runOrigins;
-    // On a replay: the record frame the next run starts from, taken before the start.
-    std::int64_t replayFrom = 0;
-    // Each vibration chain's frames into spectrogramFrame; ended first when the state goes, as the chains of a
-    // replay may outlive it.
-    std::vector<Subscription> spectrogramFeeds;
+    LiveSpectrogramFeed spectrogramFeed;
 };
 
 } // namespace sonvarex::ui

@@ -16,8 +16,6 @@
 
 namespace sonvarex::ui {
 
-using ChainList = std::vector<std::unique_ptr<ProcessingChain>>;
-
 // The value of one row for one input, as the panel shows it.
 struct ValueCell {
     std::string text;
