@@ -8,8 +8,8 @@
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/FftLineSpacing.h"
 #include "model/BandTables.h"
+#include "model/ElapsedTime.h"
 #include "model/EnumerationLabels.h"
-#include "screens/measurement/RecordControlState.h"
 
 namespace sonvarex::ui {
 

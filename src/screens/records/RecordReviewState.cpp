@@ -11,11 +11,11 @@
 #include "engine/record/RecordPaths.h"
 #include "engine/record/WavRecordReader.h"
 #include "engine/analysis/LevelMeters.h"
+#include "model/ElapsedTime.h"
 #include "model/EnumerationLabels.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "model/TextUtilities.h"
-#include "screens/measurement/RecordControlState.h"
 #include "screens/measurement/ValueLists.h"
 #include "storage/RecordStore.h"
 
