@@ -89,7 +89,7 @@ extern "C" {
 
 // Values are the time-weighted band levels at the end of the last chunk, in the asked unit: power is the mean
 // square, psd divides it by the band's nominal width (upper minus lower edge), esd multiplies psd by the
-// averaging time constant (0.125 s Fast, 1 s Slow). The overall level is the time-weighted RMS of the whole
+// averaging time constant (Fast or Slow). The overall level is the time-weighted RMS of the whole
 // weighted signal, not of the chosen bands only.
 QUORVIX_EXPORT QvCpbContext* CreateCPBContext(double rate, const char* unit, std::int32_t average,
                                               std::int32_t firstBand, std::int32_t lastBand,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BandFilter.h"
+#include "TimeWeighting.h"
 
 namespace quorvix {
 
@@ -25,8 +26,6 @@ int levelOf(double upperEdge, double rate, double fraction)
         ++shift;
     return shift;
 }
-
-double averagingStep(double timeConstant, double rate) { return -std::expm1(-1.0 / (timeConstant * rate)); }
 
 // ms += alpha (x^2 - ms) per sample, four samples per step so the recursion does not bound the speed.
 double decayMeanSquare(double ms, const double* x, int count, double alpha)
@@ -50,7 +49,8 @@ double decayMeanSquare(double ms, const double* x, int count, double alpha)
 
 CpbProcessor::CpbProcessor(double rate, BandMode mode, BandRange range, Weighting weightingMode,
                            BandAveraging averaging, int maxInput)
-    : weighting(weightingMode, rate, maxInput), timeConstant(averaging == BandAveraging::slow ? 1.0 : 0.125)
+    : weighting(weightingMode, rate, maxInput),
+      timeConstant(averaging == BandAveraging::slow ? slowTimeConstant : fastTimeConstant)
 {
     const double fraction = levelEdgeFraction(mode);
     std::vector<int> shifts;
@@ -67,7 +67,7 @@ CpbProcessor::CpbProcessor(double rate, BandMode mode, BandRange range, Weightin
     const int input = std::max(maxInput, 1);
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const int shift = static_cast<int>(l) - highest;
-        levels[l].alpha = averagingStep(timeConstant, std::ldexp(rate, -shift));
+        levels[l].alpha = timeWeightingStep(timeConstant, std::ldexp(rate, -shift));
     }
     // Doubled levels: each interpolator stays flat up to the highest band edge of every level above it.
     for (int l = highest - 1; l >= 0; --l) {

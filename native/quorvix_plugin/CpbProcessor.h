@@ -51,7 +51,7 @@ private:
     std::vector<Band> bands;
     std::vector<Level> levels;
     std::size_t inputLevel = 0;
-    double timeConstant = 0.125;
+    double timeConstant; // Fast's or Slow's
     double overall = 0.0;
 };
 

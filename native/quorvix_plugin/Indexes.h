@@ -1,6 +1,7 @@
 #pragma once
 // The enumeration indexes callers pass to the entries, in their declaration order.
 
+#include "Weighting.h"
 #include "quorvix_plugin.h"
 
 namespace quorvix {
@@ -20,7 +21,6 @@ enum class SpectrumType { fourier, autoSpectrum };
 enum class SpectrumUnit { power, rms, amplitude, psd, rmssd, esd };
 enum class Averaging { linear, exponential, peakHold };
 enum class BandAveraging { fast, slow };
-enum class Weighting { none, a, b, c, d };
 enum class BandMode { octave, thirdOctave };
 
 // The value of index i of an enumeration with `count` values, or false when i is outside them.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "UnitQuantities.h"
+
 namespace quorvix {
 
 namespace {
@@ -26,24 +28,21 @@ struct Ordinate {
 Ordinate ordinateOf(std::string_view unit)
 {
     struct Row {
-        std::string_view unit;
+        std::string_view quantity;
         Ordinate ordinate;
     };
-    static constexpr Ordinate acceleration{12, 1, 0, "Acceleration"};
-    static constexpr Ordinate velocity{11, 1, 0, "Velocity"};
-    static constexpr Ordinate displacement{8, 1, 0, "Displacement"};
-    static constexpr Ordinate pressure{15, -2, 1, "Pressure"};
     static constexpr Row rows[] = {
-        {"g", acceleration},      {"m/s^2", acceleration}, {"m/s", velocity},    {"mm/s", velocity},
-        {"km/h", velocity},       {"g*s", velocity},       {"km", displacement}, {"m", displacement},
-        {"mm", displacement},     {"um", displacement},    {"g*s^2", displacement},
-        {"MPa", pressure},        {"Pa", pressure},        {"uPa", pressure},
-        {"kV", {0, 0, 0, "Voltage"}}, {"V", {0, 0, 0, "Voltage"}}, {"mV", {0, 0, 0, "Voltage"}},
-        {"N", {0, 0, 0, "Force"}},    {"Lbf", {0, 0, 0, "Force"}}, {"kgf", {0, 0, 0, "Force"}},
+        {"acceleration", {12, 1, 0, "Acceleration"}},
+        {"velocity", {11, 1, 0, "Velocity"}},
+        {"displacement", {8, 1, 0, "Displacement"}},
+        {"pressure", {15, -2, 1, "Pressure"}},
+        {"voltage", {0, 0, 0, "Voltage"}},
+        {"force", {0, 0, 0, "Force"}},
     };
-    for (const Row& row : rows)
-        if (row.unit == unit)
-            return row.ordinate;
+    if (const UnitQuantity* known = unitQuantityOf(unit))
+        for (const Row& row : rows)
+            if (row.quantity == known->quantity)
+                return row.ordinate;
     // Levels in dB and unknown units are no linear physical quantity.
     return {0, 0, 0, "NONE"};
 }

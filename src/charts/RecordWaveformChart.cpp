@@ -14,6 +14,7 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartToolButton.h"
 #include "charts/LabelTicker.h"
+#include "charts/RecordMarkColours.h"
 #include "model/Console.h"
 #include "model/DateTime.h"
 #include "model/NumberText.h"

@@ -25,10 +25,6 @@ namespace sonvarex::ui {
 
 class ChartInput;
 
-// The colours of a record's A-B range and its marks, wherever a chart of the record shows them.
-inline constexpr ChartColor selectionYellow{255, 235, 59};
-inline constexpr ChartColor markBlue{33, 150, 243};
-
 // How an owner makes a chart.
 struct RecordWaveformSetup {
     int channel = 0;

@@ -2,7 +2,6 @@
 
 #include <qcustomplot.h>
 
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -11,12 +10,10 @@
 #include "charts/ChartInput.h"
 #include "charts/ChartSeries.h"
 #include "charts/LabelTicker.h"
-#include "charts/RecordWaveformChart.h"
+#include "charts/RecordMarkColours.h"
 #include "charts/SpectrogramColorMap.h"
+#include "charts/SpectrogramSettingsDialog.h"
 #include "engine/record/RecordSpectrogramJob.h"
-#include "forms/ChoiceRow.h"
-#include "forms/FormDialog.h"
-#include "forms/FormRows.h"
 #include "model/AnalysisSettings.h"
 #include "model/Console.h"
 #include "model/NumberText.h"
@@ -31,88 +28,6 @@ constexpr float noLevel = -std::numeric_limits<float>::infinity();
 // A frame that ends within this share of a column of its edge does not reach into the next column: frames back
 // to back one column long each fill one column.
 constexpr double edgeTolerance = 1e-6;
-
-std::int64_t ringSlot(std::int64_t column, int columns)
-{
-    return ((column % columns) + columns) % columns;
-}
-
-// The rows of the dialog: the span (live only), the automatic or a typed top, the range. Rebuilt on a choice.
-class SpectrogramSettingsEditor : public QWidget {
-public:
-    SpectrogramSettingsEditor(const AppLocalizations& localizations, SpectrogramViewSettings& edited, bool showSpan,
-                              double shownTop, QWidget* parent)
-        : QWidget(parent), localizations(localizations), edited(edited), showSpan(showSpan), shownTop(shownTop)
-    {
-        rows = new QVBoxLayout(this);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        rebuild();
-    }
-
-private:
-    void rebuild()
-    {
-        clearRowsForRebuild(rows, this);
-        const auto text = [this](std::string_view english, std::string_view chinese) {
-            return localizedText(localizations, english, chinese);
-        };
-        const auto decimal = [](double min, double max) {
-            NumberInputSpec spec;
-            spec.isDecimal = true;
-            spec.min = min;
-            spec.max = max;
-            return spec;
-        };
-        const auto number = [this](double SpectrogramViewSettings::*field) {
-            return [this, field](const NumberInputValue& value) {
-                if (const auto* real = std::get_if<double>(&value)) {
-                    edited.*field = *real;
-                    rebuild();
-                }
-            };
-        };
-        if (showSpan)
-            rows->addWidget(new TextValueRow(localizations, text("Span (s)", "时间跨度 (s)"),
-                                             toQString(formatNumber(edited.span)),
-                                             number(&SpectrogramViewSettings::span), decimal(0.5, maxSpectrogramSpan),
-                                             this));
-        rows->addWidget(makeChoiceRow<bool>(
-            text("Top", "顶端"), edited.top.has_value(), {false, true}, {text("Auto", "自动"), text("Manual", "手动")},
-            [](bool manual) { return manual ? QStringLiteral("manual") : QStringLiteral("auto"); },
-            [this](const bool& manual) {
-                if (manual && !edited.top)
-                    edited.top = shownTop;
-                if (!manual)
-                    edited.top.reset();
-                rebuild();
-            },
-            {}, this));
-        if (edited.top) {
-            NumberInputSpec any;
-            any.isDecimal = true;
-            rows->addWidget(new TextValueRow(
-                localizations, text("Top (dB)", "顶端 (dB)"), toQString(levelText(*edited.top, axisDigits)),
-                [this](const NumberInputValue& value) {
-                    if (const auto* real = std::get_if<double>(&value)) {
-                        edited.top = *real;
-                        rebuild();
-                    }
-                },
-                any, this));
-        }
-        rows->addWidget(new TextValueRow(localizations, text("Range (dB)", "色标范围 (dB)"),
-                                         toQString(levelText(edited.range, axisDigits)),
-                                         number(&SpectrogramViewSettings::range), decimal(1.0, maxSpectrogramRange),
-                                         this));
-    }
-
-    const AppLocalizations& localizations;
-    SpectrogramViewSettings& edited;
-    bool showSpan;
-    double shownTop; // where a switch to a manual top starts
-    QVBoxLayout* rows = nullptr;
-};
 
 } // namespace
 
@@ -197,17 +112,11 @@ void SpectrogramChart::setOnEdited(std::function<void(const SpectrogramViewSetti
 
 void SpectrogramChart::editViewSettings()
 {
-    FormDialog dialog(this, localizedText(localizations, "Colour Scale", "色标设置"));
-    SpectrogramViewSettings edited = settings;
-    auto* editor = new SpectrogramSettingsEditor(localizations, edited, live != nullptr || lanes.empty(),
-                                                 scale->dataRange().upper, dialog.widget());
-    dialog.body()->addWidget(editor);
-    dialog.body()->addSpacing(16);
-    dialog.addButton(localizedText(localizations, "Cancel", "取消"), [&dialog] { dialog.widget()->reject(); });
-    dialog.addButton(okText(localizations), {}, true);
-    if (!dialog.exec())
+    const auto edited = editSpectrogramViewSettings(this, localizations, settings, live != nullptr || lanes.empty(),
+                                                    scale->dataRange().upper);
+    if (!edited)
         return;
-    settings = edited;
+    settings = *edited;
     applyScale();
     plot()->replot(QCustomPlot::rpQueuedReplot);
     if (onEdited)
@@ -367,7 +276,7 @@ void SpectrogramChart::setLive(std::shared_ptr<const Spectrogram> spectrogram, c
     clearLanes();
     rows.reset();
     columns = 0;
-    newest.reset();
+    ring.clear();
     drawn = 0;
     refresh();
 }
@@ -485,11 +394,11 @@ void SpectrogramChart::refresh()
     }
     const auto& held = live->columns();
     if (held.empty()) {
-        if (newest) {
+        if (ring.newest()) {
             for (Lane& lane : lanes)
                 for (int c = 0; c < columns; ++c)
                     clearColumn(lane, c);
-            newest.reset();
+            ring.clear();
             drawn = 0;
             plot()->replot(QCustomPlot::rpQueuedReplot);
         }
@@ -509,7 +418,7 @@ void SpectrogramChart::refresh()
         layOutGrid(wanted, source);
         liveSpan = live->seconds();
         columnSeconds = liveSpan / columns;
-        newest.reset();
+        ring = SpectrogramColumnRing(columns);
         drawn = live->added() - static_cast<std::int64_t>(held.size());
     }
     Lane& lane = lanes.front();
@@ -521,21 +430,18 @@ void SpectrogramChart::refresh()
         const auto first = static_cast<std::int64_t>(std::floor(frame.time / columnSeconds + edgeTolerance));
         const auto last = std::max(
             first, static_cast<std::int64_t>(std::ceil((frame.time + frame.duration) / columnSeconds - edgeTolerance)) - 1);
-        if (!newest || last > *newest) {
-            // The slots the window moves onto held its oldest columns: they start empty.
-            const std::int64_t from = newest ? std::max(*newest + 1, last - columns + 1) : last - columns + 1;
-            for (std::int64_t a = from; a <= last; ++a)
-                clearColumn(lane, static_cast<int>(ringSlot(a, columns)));
-            newest = last;
-        }
-        for (std::int64_t a = std::max(first, *newest - columns + 1); a <= last; ++a)
-            setCells(lane, static_cast<int>(ringSlot(a, columns)), frame.levels.data(), true);
+        // The slots the window moves onto held its oldest columns: they start empty.
+        if (const auto entered = ring.advanceTo(last))
+            for (std::int64_t a = entered->first; a <= entered->last; ++a)
+                clearColumn(lane, ring.slotOf(a));
+        for (std::int64_t a = std::max(first, ring.oldest()); a <= last; ++a)
+            setCells(lane, ring.slotOf(a), frame.levels.data(), true);
     }
     drawn = live->added();
-    if (!newest)
+    if (!ring.newest())
         return;
-    startTime = static_cast<double>(*newest - columns + 1) * columnSeconds;
-    lane.map->setFirstColumn(static_cast<int>(ringSlot(*newest + 1, columns)));
+    startTime = static_cast<double>(ring.oldest()) * columnSeconds;
+    lane.map->setFirstColumn(ring.slotAt(0));
     placeAxes();
     applyScale();
     if (fresh > 0) {
@@ -565,7 +471,7 @@ QStringList SpectrogramChart::cursorLines(QPointF position) const
         if (live)
             if (const auto frame = live->columnAt(pointed); frame && frame->duration > columnSeconds)
                 time = frame->time + frame->duration / 2.0;
-        const std::int64_t slot = live && newest ? ringSlot(*newest - columns + 1 + column, columns) : column;
+        const std::int64_t slot = live ? ring.slotAt(column) : column;
         const float level = lane.cells[static_cast<std::size_t>(slot) * static_cast<std::size_t>(rows->count) +
                                        static_cast<std::size_t>(row)];
         const PreferencesStore* preferences = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "charts/ChartFrame.h"
+#include "charts/SpectrogramColumnRing.h"
 #include "engine/analysis/Spectrogram.h"
 
 namespace sonvarex {
@@ -129,11 +130,12 @@ private:
     double startTime = 0.0; // of the grid's first column (the ring's, live)
     std::optional<double> recordSeconds; // a whole record's length, where its time axis ends
 
-    // Live: the source, how many of its columns are drawn, the newest column as a count of columnSeconds.
+    // Live: the source, how many of its columns are drawn, the grid's columns as a ring in counts of
+    // columnSeconds.
     std::shared_ptr<const Spectrogram> live;
     std::optional<QPointF> hovered; // where the cursor rests: it reads the columns that move under it
     std::int64_t drawn = 0;
-    std::optional<std::int64_t> newest;
+    SpectrogramColumnRing ring;
     double liveSpan = 0.0;
 };
 

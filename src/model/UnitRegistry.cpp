@@ -3,54 +3,27 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "UnitQuantities.h"
+
 namespace sonvarex {
 
 namespace {
 
 constexpr double referencePressure = 2e-5;
 
-struct FactorRow {
-    const char* quantity;
-    const char* name;
-    double factor;
-};
-
-// Table order is the order of the lists and the maps.
-constexpr FactorRow factorTable[] = {
-    {"acceleration", "g", 9.81},
-    {"acceleration", "m/s^2", 1.0},
-    {"voltage", "kV", 1000.0},
-    {"voltage", "V", 1.0},
-    {"voltage", "mV", 0.001},
-    {"displacement", "km", 1000.0},
-    {"displacement", "m", 1.0},
-    {"displacement", "mm", 0.001},
-    {"displacement", "um", 1e-6},
-    {"displacement", "g*s^2", 9.81},
-    {"velocity", "m/s", 1.0},
-    {"velocity", "mm/s", 0.001},
-    {"velocity", "km/h", 0.2777777777777778},
-    {"velocity", "g*s", 9.81},
-    {"force", "N", 1.0},
-    {"force", "Lbf", 4.44822162},
-    {"force", "kgf", 9.80665},
-    {"pressure", "MPa", 1000000.0},
-    {"pressure", "Pa", 1.0},
-    {"pressure", "uPa", 1e-6},
-};
-
 UnitRegistry buildRegistry()
 {
     UnitRegistry registry;
-    for (const auto& row : factorTable) {
+    // Table order is the order of the lists and the maps.
+    for (const quorvix::UnitQuantity& row : quorvix::unitQuantities) {
         auto it = registry.unitsByQuantity.begin();
         while (it != registry.unitsByQuantity.end() && it->first != row.quantity)
             ++it;
         if (it == registry.unitsByQuantity.end()) {
-            registry.unitsByQuantity.emplace_back(row.quantity, std::vector<UnitDef>{});
+            registry.unitsByQuantity.emplace_back(std::string(row.quantity), std::vector<UnitDef>{});
             it = registry.unitsByQuantity.end() - 1;
         }
-        it->second.push_back(initUnitDef(row.name, row.quantity, row.factor));
+        it->second.push_back(initUnitDef(std::string(row.name), std::string(row.quantity), row.factor));
     }
     for (const auto& [quantity, units] : registry.unitsByQuantity)
         for (const auto& unit : units)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Indexes.h"
 #include "WeightingFilter.h"
 
 namespace sonvarex {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TimeWeighting.h"
 #include "model/EnumerationLabels.h"
 
 namespace sonvarex {
@@ -21,9 +22,8 @@ void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const Analy
     peakWeighting.reset();
     if (mode != AcousticWeightingMode::C)
         peakWeighting.emplace(AcousticWeightingMode::C, rate);
-    // Exact for the exponential: the discrete decay per sample equals exp(-1 / (tau rate)) of the analog one.
-    fastFactor = -std::expm1(-1.0 / (fastTimeConstant * rate));
-    slowFactor = -std::expm1(-1.0 / (slowTimeConstant * rate));
+    fastFactor = quorvix::timeWeightingStep(quorvix::fastTimeConstant, rate);
+    slowFactor = quorvix::timeWeightingStep(quorvix::slowTimeConstant, rate);
     fastSquare = slowSquare = 0.0;
     settled = false;
     held.clear();

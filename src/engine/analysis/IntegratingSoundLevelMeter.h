@@ -15,9 +15,6 @@ namespace sonvarex {
 
 class IntegratingSoundLevelMeter : public Analyzer {
 public:
-    static constexpr double fastTimeConstant = 0.125; // seconds
-    static constexpr double slowTimeConstant = 1.0;
-
     // The weighting is the page's (settings.cpbWeight); raises std::invalid_argument for a rate that is not
     // positive. Starts a new run unless resuming is set and the rate, unit, weighting and level reference are
     // the run's: then the readings and the filters go on where they stopped.

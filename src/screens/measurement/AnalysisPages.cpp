@@ -29,6 +29,7 @@
 #include "screens/measurement/RecordPlaybackBar.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "ui/Icons.h"
+#include "ui/LentRecordStore.h"
 #include "ui/PageNavigator.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
@@ -36,12 +37,6 @@
 namespace sonvarex::ui {
 
 namespace {
-
-std::shared_ptr<RecordStore> lent(RecordStore& records)
-{
-    // The session owns the store and outlives every page.
-    return std::shared_ptr<RecordStore>(std::shared_ptr<RecordStore>(), &records);
-}
 
 PageEnvironment environmentOf(AppServices& services)
 {
@@ -687,7 +682,7 @@ VibrationLivePage::VibrationLivePage(AppServices& services, AnalysisPageLinks li
                                      DeviceMonitor& monitor, SensorPtr sensor, QWidget* parent)
     : AnalysisPage(services, std::move(links),
                    std::make_unique<AnalysisPageState>(AnalysisKind::vibration, environmentOf(services),
-                                                       std::move(sensor), monitor, lent(records)),
+                                                       std::move(sensor), monitor, lentRecordStore(records)),
                    parent)
 {
 }
@@ -696,7 +691,7 @@ AcousticLivePage::AcousticLivePage(AppServices& services, AnalysisPageLinks link
                                    DeviceMonitor& monitor, SensorPtr sensor, QWidget* parent)
     : AnalysisPage(services, std::move(links),
                    std::make_unique<AnalysisPageState>(AnalysisKind::acoustic, environmentOf(services),
-                                                       std::move(sensor), monitor, lent(records)),
+                                                       std::move(sensor), monitor, lentRecordStore(records)),
                    parent)
 {
 }

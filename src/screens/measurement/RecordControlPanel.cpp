@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "model/ElapsedTime.h"
 #include "model/FailureCause.h"
 #include "screens/measurement/ConditionDialogs.h"
 #include "storage/AnalysisSettingsStore.h"

@@ -1,8 +1,8 @@
 #include "screens/measurement/RecordControlState.h"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "model/ElapsedTime.h"
 #include "model/EnumerationLabels.h"
 
 namespace sonvarex::ui {
@@ -35,16 +35,6 @@ std::string summary(std::string label, const std::string& detail)
 }
 
 } // namespace
-
-std::string formatElapsedTime(std::chrono::milliseconds duration)
-{
-    const std::int64_t ms = duration.count() < 0 ? 0 : duration.count();
-    const std::int64_t s = ms / 1000;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>((s % 3600) / 60), static_cast<long long>(s % 60));
-    return text;
-}
 
 std::string recordStatusText(const AppLocalizations& localizations, const Recorder* recorder)
 {

@@ -18,9 +18,6 @@
 
 namespace sonvarex::ui {
 
-// "%02d:%02d:%02d" of whole hours, minutes and seconds; the hours are not limited to two digits.
-std::string formatElapsedTime(std::chrono::milliseconds duration);
-
 // "Ready", "Waiting for trigger", "Recording", "Stopped"; "Unknown Error" without a recorder.
 std::string recordStatusText(const AppLocalizations& localizations, const Recorder* recorder);
 

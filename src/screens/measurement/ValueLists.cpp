@@ -6,9 +6,10 @@
 
 #include "charts/ChartSeries.h"
 #include "engine/analysis/Chains.h"
+#include "engine/analysis/FftLineSpacing.h"
 #include "model/BandTables.h"
+#include "model/ElapsedTime.h"
 #include "model/EnumerationLabels.h"
-#include "screens/measurement/RecordControlState.h"
 
 namespace sonvarex::ui {
 
@@ -48,9 +49,7 @@ std::optional<std::int64_t> lineOf(double x, double w)
 
 double lineWidth(const FftAnalyzer& fft)
 {
-    if (fft.settings.lines <= 0)
-        return 1.0;
-    const double w = static_cast<double>(fft.signal.sampleRate) / fft.settings.lines;
+    const double w = fftLineSpacing(fft);
     return w == 0.0 ? 1.0 : w;
 }
 
@@ -160,9 +159,7 @@ double fftBinWidth(const ChainList& chains)
     const auto* chain = as<VibrationChain>(*chains.front());
     if (!chain)
         return 1.0;
-    return chain->fft.settings.lines <= 0
-               ? 1.0
-               : static_cast<double>(chain->fft.signal.sampleRate) / chain->fft.settings.lines;
+    return fftLineSpacing(chain->fft);
 }
 
 std::string meterValueText(bool valid, double value, const PreferencesStore* preferences)

@@ -13,10 +13,11 @@
 #include "engine/record/WavRecordReader.h"
 #include "engine/analysis/LevelMeters.h"
 #include "model/Console.h"
+#include "model/ElapsedTime.h"
+#include "model/EnumerationLabels.h"
 #include "model/FailureCause.h"
 #include "model/NumberText.h"
 #include "model/TextUtilities.h"
-#include "screens/measurement/RecordControlState.h"
 #include "screens/measurement/ValueLists.h"
 #include "storage/PreferencesStore.h"
 #include "storage/RecordStore.h"
@@ -387,12 +388,13 @@ std::vector<std::pair<std::string, std::string>> RecordReviewState::detailRows(c
         }
         rows.push_back({std::string(symbol) + ":", lines});
     };
-    // The standard's symbols, in every language: the weighting's letter, then the time weighting.
-    const std::string& letter = (*first)->letter;
-    readout("L" + letter + "eq", &RecordSoundLevels::equivalentLevel, &RecordSoundLevels::label);
-    readout("L" + letter + "Fmax", &RecordSoundLevels::fastMax, &RecordSoundLevels::label);
-    readout("L" + letter + "Smax", &RecordSoundLevels::slowMax, &RecordSoundLevels::label);
-    readout("LCpeak", &RecordSoundLevels::peakLevel, &RecordSoundLevels::peakLabel);
+    const auto symbol = [&](SoundLevelReadout value) {
+        return soundLevelReadoutLabel(l, value, RecordLevelJob::weighting);
+    };
+    readout(symbol(SoundLevelReadout::Leq), &RecordSoundLevels::equivalentLevel, &RecordSoundLevels::label);
+    readout(symbol(SoundLevelReadout::LFmax), &RecordSoundLevels::fastMax, &RecordSoundLevels::label);
+    readout(symbol(SoundLevelReadout::LSmax), &RecordSoundLevels::slowMax, &RecordSoundLevels::label);
+    readout(symbol(SoundLevelReadout::LCpeak), &RecordSoundLevels::peakLevel, &RecordSoundLevels::peakLabel);
     return rows;
 }
 

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <system_error>
 
+#include "model/ElapsedTime.h"
 #include "model/EnumerationLabels.h"
 #include "model/Enumerations.h"
 #include "model/TextUtilities.h"
-#include "screens/measurement/RecordControlState.h"
 #include "storage/RecordStore.h"
 
 namespace sonvarex::ui {

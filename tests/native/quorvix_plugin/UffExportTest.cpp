@@ -1,5 +1,6 @@
 // The UFF entries write dataset 58 files that a fixed-width reader gets back field by field.
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "model/UnitRegistry.h"
 #include "quorvix_plugin.h"
 
 namespace {
@@ -336,6 +338,35 @@ TEST_F(UffExport, TheOrdinateTypeFollowsTheUnitsQuantity)
         ASSERT_EQ(datasets.size(), 1u);
         EXPECT_EQ(datasets[0].ordinate.dataType, c.dataType);
         EXPECT_EQ(trimmed(datasets[0].ordinate.unitLabel), c.unitLabel);
+    }
+}
+
+// The application offers its units from the unit registry and the export is handed their names: every linear
+// unit it offers is written as its quantity, never as "NONE"; only the decibel level is no linear quantity.
+TEST_F(UffExport, EveryUnitOfTheRegistryIsWrittenAsItsQuantity)
+{
+    const auto& registry = sonvarex::unitRegistry();
+    ASSERT_FALSE(registry.unitsByName.empty());
+    for (const auto& [name, unit] : registry.unitsByName) {
+        SCOPED_TRACE(name);
+        const fs::path path = file("unit.uff");
+        void* uff = CreateUffExportContext(path.c_str(), true);
+        ASSERT_NE(uff, nullptr);
+        const float value = 1.5f;
+        ASSERT_TRUE(begin(uff, 1000.0, 1, name.c_str(), "Ch1"));
+        ASSERT_EQ(UffExportSignalData(uff, &value, 1), 1);
+        ASSERT_TRUE(UffExportSignalEnd(uff));
+        ReleaseUffExportContext(uff);
+        const std::vector<Dataset> datasets = readUff(path);
+        ASSERT_EQ(datasets.size(), 1u);
+        std::string label = trimmed(datasets[0].ordinate.label);
+        if (!unit.linear) {
+            EXPECT_EQ(label, "NONE");
+            continue;
+        }
+        for (char& c : label)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(label, unit.quantity);
     }
 }
 

@@ -549,14 +549,8 @@ TEST(PanelValues, CardsPerRowTheWidthHolds)
         EXPECT_EQ(columnsForWidth(c.columns, c.width, 8), c.shown) << c.columns << " in " << c.width;
 }
 
-TEST(RecordTexts, ElapsedTimeAndConditionSummaries)
+TEST(RecordTexts, ConditionSummaries)
 {
-    using std::chrono::milliseconds;
-    EXPECT_EQ(formatElapsedTime(milliseconds(3723000)), "01:02:03");
-    EXPECT_EQ(formatElapsedTime(milliseconds(0)), "00:00:00");
-    EXPECT_EQ(formatElapsedTime(milliseconds(360000000)), "100:00:00");
-    EXPECT_EQ(formatElapsedTime(milliseconds(59999)), "00:00:59");
-
     auto slope = std::make_shared<SlopeTrigger>(4);
     auto named = std::make_shared<SlopeTrigger>(2);
     named->name = "Knock";

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Biquad.h"
-#include "Indexes.h"
+#include "Weighting.h"
 
 namespace quorvix {
 
