@@ -32,6 +32,19 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::processEventsFor;
 
+// Types text into the number dialog a row of the condition dialog opens, and confirms it.
+void enterNumber(QWidget* dialog, const char* row, const char* text)
+{
+    auto* caption = testing::findByText(dialog, QString::fromUtf8(row));
+    ASSERT_TRUE(caption) << row;
+    testing::onNextModal([text](QWidget* number) {
+        number->findChild<QLineEdit*>()->setText(QString::fromUtf8(text));
+        EXPECT_TRUE(testing::clickButton(number, QStringLiteral("OK")));
+    });
+    qobject_cast<TappableRow*>(caption->parentWidget())->activate();
+    QApplication::processEvents();
+}
+
 class RecordControlPanelTest : public LivePageFixture {
 protected:
     VibrationLivePage* openPage() { return open<VibrationLivePage>(); }
@@ -159,15 +172,8 @@ TEST_F(RecordControlPanelTest, EitherConditionDialogStoresTheEditOnOkAndTheRecor
         testing::onNextModal([&](QWidget* dialog) {
             asked = true;
             EXPECT_EQ(dialog->windowTitle(), c.title);
-            auto* caption = testing::findByText(dialog, c.numberRow);
-            ASSERT_TRUE(caption);
             // The number changed to 7 in its own dialog, then the condition's dialog answered.
-            testing::onNextModal([](QWidget* number) {
-                number->findChild<QLineEdit*>()->setText(QStringLiteral("7"));
-                EXPECT_TRUE(testing::clickButton(number, QStringLiteral("OK")));
-            });
-            qobject_cast<TappableRow*>(caption->parentWidget())->activate();
-            QApplication::processEvents();
+            enterNumber(dialog, c.numberRow, "7");
             EXPECT_TRUE(testing::clickButton(dialog, c.answer));
         });
         if (start)
@@ -204,14 +210,7 @@ TEST_F(RecordControlPanelTest, AConditionThatCannotBeSavedLeavesTheStoredOneInUs
     ASSERT_TRUE(panel);
     testing::makeStoreWritesFail(folder);
     testing::onNextModal([](QWidget* dialog) {
-        auto* caption = testing::findByText(dialog, QStringLiteral("Delay (s)"));
-        ASSERT_TRUE(caption);
-        testing::onNextModal([](QWidget* number) {
-            number->findChild<QLineEdit*>()->setText(QStringLiteral("7"));
-            EXPECT_TRUE(testing::clickButton(number, QStringLiteral("OK")));
-        });
-        qobject_cast<TappableRow*>(caption->parentWidget())->activate();
-        QApplication::processEvents();
+        enterNumber(dialog, "Delay (s)", "7");
         EXPECT_TRUE(testing::clickButton(dialog, QStringLiteral("OK")));
     });
     panel->editStartCondition();
