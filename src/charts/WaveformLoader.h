@@ -2,8 +2,8 @@
 // The loads of a record's waveform: a time range of every channel read from the WAV file block by block and
 // reduced to a few points per pixel column as it is read, in steps on the scheduler so that the page stays
 // responsive. Only the newest load reports what it read, and a load whose owner is gone stops at its next step.
-// Memory: one block buffer per channel and the reduced points. No widgets: the waveform chart and the
-// benchmarks drive it.
+// Memory: the reduced points, and one block buffer per channel only for a file whose blocks are read as values.
+// No widgets: the waveform chart and the benchmarks drive it.
 
 #include <chrono>
 #include <cstdint>
