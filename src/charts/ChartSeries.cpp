@@ -97,6 +97,31 @@ std::int64_t runEnd(const PositionToColumn& columnOf, std::int64_t start, std::i
 
 } // namespace
 
+bool reducesToColumns(std::int64_t total, double width)
+{
+    return static_cast<double>(total) > 4.0 * width;
+}
+
+std::int64_t minMaxGroupEnd(const PositionToColumn& columnOf, std::int64_t start, std::int64_t k, std::int64_t count)
+{
+    if (k + 1 >= count)
+        return k + 1;
+    // The group runs on through the column of the point after the first: a point alone in its column leads the
+    // next column's group.
+    return runEnd(columnOf, start, k + 1, count, columnOf(start + k + 1));
+}
+
+void keepGroupPoints(const ChartPoint& first, const ChartPoint& minimum, const ChartPoint& maximum,
+                     const ChartPoint& last, std::vector<ChartPoint>& retained)
+{
+    if (!(minimum == first) && !holds(retained, minimum))
+        insertByX(retained, minimum);
+    if (!(maximum == first) && !holds(retained, maximum))
+        insertByX(retained, maximum);
+    if (!holds(retained, last))
+        insertByX(retained, last);
+}
+
 void decimateMinMax(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
                     std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
                     const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
@@ -105,7 +130,7 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(values.size()));
     const auto valueAt = [&](std::int64_t k) { return values[static_cast<std::size_t>(k)]; };
 
-    if (!(static_cast<double>(total) > 4.0 * width)) {
+    if (!reducesToColumns(total, width)) {
         const std::size_t base = points.size();
         for (std::int64_t k = 0; k < count; ++k)
             points.push_back({xOf(start + k), valueAt(k)});
@@ -138,12 +163,10 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
         const ChartPoint first = pointAt(k);
         points.push_back(first);
         report(k, first);
+        const std::int64_t end = minMaxGroupEnd(columnOf, start, k, count);
         ++k;
         if (k >= count)
             break;
-        // The group runs on through the column of the point after the first: a point alone in its column leads
-        // the next column's group.
-        const std::int64_t end = runEnd(columnOf, start, k, count, columnOf(start + k));
         marked.clear();
         while (cursor < markers.size() && markers[cursor] < end) {
             const std::int64_t m = markers[cursor];
@@ -157,12 +180,7 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
         const ChartPoint last = pointAt(end - 1);
         k = end;
         retained = marked;
-        if (!(minimum == first) && !holds(retained, minimum))
-            insertByX(retained, minimum);
-        if (!(maximum == first) && !holds(retained, maximum))
-            insertByX(retained, maximum);
-        if (!holds(retained, last))
-            insertByX(retained, last);
+        keepGroupPoints(first, minimum, maximum, last, retained);
         points.insert(points.end(), retained.begin(), retained.end());
     }
 }

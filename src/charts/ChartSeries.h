@@ -70,6 +70,17 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
                     const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
                     std::vector<ChartPoint>& markerOut);
 
+// Whether decimateMinMax reduces a series of total points over width columns (total > 4 x width).
+bool reducesToColumns(std::int64_t total, double width);
+// The end (exclusive) of decimateMinMax's group whose first point is k among positions start .. start + count - 1:
+// it runs on through the column of the point after k; k + 1 for the last position.
+std::int64_t minMaxGroupEnd(const PositionToColumn& columnOf, std::int64_t start, std::int64_t k, std::int64_t count);
+// Adds to retained (a group's marked points, in x order) what decimateMinMax keeps of a group of at least two
+// points after its first: its first minimum and maximum unless either is the first point, and its last, in x
+// order, none twice.
+void keepGroupPoints(const ChartPoint& first, const ChartPoint& minimum, const ChartPoint& maximum,
+                     const ChartPoint& last, std::vector<ChartPoint>& retained);
+
 // trunc(i / (total - 1) x width); 0 for a series of fewer than two points.
 std::int64_t linearPixelColumn(std::int64_t i, std::int64_t total, double width);
 // trunc(ln(max(i, 1)) / ln(total - 1) x 720); 0 for a series of fewer than three points.

@@ -71,8 +71,9 @@ bool WaveformRangeReader::open()
     frames = u;
     done_ = 0;
     finished = frames == 0;
-    const auto block = static_cast<std::size_t>(std::min(frames, blockFrames));
-    buffers.assign(static_cast<std::size_t>(reader->channels), std::vector<double>(block));
+    byExtremes = reducesToColumns(frames, columns) && values.readsRunExtremes(*reader);
+    buffers.clear();
+    extremes.assign(static_cast<std::size_t>(reader->channels), {});
     channelPoints.clear();
     for (int c = 0; c < channels; ++c)
         channelPoints[c];
@@ -86,25 +87,80 @@ bool WaveformRangeReader::step()
     if (finished || !reader)
         return false;
     const std::int64_t count = std::min(blockFrames, frames - done_);
-    const std::int64_t n = values.read(*reader, buffers, first + done_, count);
+    std::int64_t n = byExtremes ? stepExtremes(count) : 0;
+    // A block the one pass did not read whole is read again as values: what it gives then is what counts.
+    if (n < count)
+        n = stepValues(count);
     if (n <= 0) {
         // A read that gives nothing ends every channel with what it has.
         finished = true;
         close();
         return false;
     }
-    const int r = rate > 0 ? rate : 1;
-    const PositionToX xOf = [r](std::int64_t i) { return static_cast<double>(i) / r; };
-    for (int c = 0; c < channels && c < static_cast<int>(buffers.size()); ++c)
-        reduceWaveformBlock(
-            std::span<const double>(buffers[static_cast<std::size_t>(c)]).first(static_cast<std::size_t>(n)), done_,
-            frames, columns, xOf, channelPoints[c]);
     done_ += n;
     if (done_ >= frames) {
         finished = true;
         close();
     }
     return !finished;
+}
+
+std::int64_t WaveformRangeReader::stepValues(std::int64_t count)
+{
+    if (buffers.empty())
+        buffers.assign(static_cast<std::size_t>(reader->channels),
+                       std::vector<double>(static_cast<std::size_t>(std::min(frames, blockFrames))));
+    const std::int64_t n = values.read(*reader, buffers, first + done_, count);
+    if (n <= 0)
+        return n;
+    const int r = rate > 0 ? rate : 1;
+    const PositionToX xOf = [r](std::int64_t i) { return static_cast<double>(i) / r; };
+    for (int c = 0; c < channels && c < static_cast<int>(buffers.size()); ++c)
+        reduceWaveformBlock(
+            std::span<const double>(buffers[static_cast<std::size_t>(c)]).first(static_cast<std::size_t>(n)), done_,
+            frames, columns, xOf, channelPoints[c]);
+    return n;
+}
+
+std::int64_t WaveformRangeReader::stepExtremes(std::int64_t count)
+{
+    // The groups of reduceWaveformBlock over this block: positions are the series', from done_.
+    const std::int64_t total = frames;
+    const double width = columns;
+    const PositionToColumn columnOf = [total, width](std::int64_t i) { return linearPixelColumn(i, total, width); };
+    groupEnds.clear();
+    for (std::int64_t k = 0; k < count;) {
+        k = minMaxGroupEnd(columnOf, done_, k, count);
+        groupEnds.push_back(first + done_ + k);
+    }
+    const std::int64_t n = values.readRunExtremes(*reader, groupEnds, first + done_, extremes);
+    if (n < count)
+        return n;
+    for (const auto& groups : extremes)
+        if (groups.size() != groupEnds.size())
+            return 0;
+    const double r = rate > 0 ? rate : 1;
+    const auto xOf = [this, r](std::int64_t frame) { return static_cast<double>(frame - first) / r; };
+    std::vector<ChartPoint> retained;
+    for (int c = 0; c < channels && c < static_cast<int>(extremes.size()); ++c) {
+        const auto& groups = extremes[static_cast<std::size_t>(c)];
+        std::vector<ChartPoint>& points = channelPoints[c];
+        std::int64_t groupStart = first + done_;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const WavRecordReader::RunExtremes& e = groups[g];
+            const ChartPoint firstPoint{xOf(groupStart), e.first};
+            points.push_back(firstPoint);
+            const std::int64_t end = groupEnds[g];
+            if (end - groupStart > 1) {
+                retained.clear();
+                keepGroupPoints(firstPoint, {xOf(e.lowest), e.minimum}, {xOf(e.highest), e.maximum},
+                                {xOf(end - 1), e.last}, retained);
+                points.insert(points.end(), retained.begin(), retained.end());
+            }
+            groupStart = end;
+        }
+    }
+    return n;
 }
 
 void WaveformRangeReader::close()
@@ -115,6 +171,8 @@ void WaveformRangeReader::close()
     }
     buffers.clear();
     buffers.shrink_to_fit();
+    extremes.clear();
+    extremes.shrink_to_fit();
 }
 
 struct WaveformLoader::Load {

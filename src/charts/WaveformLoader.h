@@ -2,8 +2,8 @@
 // The loads of a record's waveform: a time range of every channel read from the WAV file block by block and
 // reduced to a few points per pixel column as it is read, in steps on the scheduler so that the page stays
 // responsive. Only the newest load reports what it read, and a load whose owner is gone stops at its next step.
-// Memory: one block buffer per channel and the reduced points. No widgets: the waveform chart and the
-// benchmarks drive it.
+// Memory: the reduced points, and one block buffer per channel only for a file whose blocks are read as values.
+// No widgets: the waveform chart and the benchmarks drive it.
 
 #include <chrono>
 #include <cstdint>
@@ -43,8 +43,10 @@ public:
 };
 
 // Reads frames [first, first + count) of every channel of a record file and reduces them for a chart of the
-// given pixel columns, one block of at most blockFrames per step. No widgets: the chart and the benchmarks
-// drive it.
+// given pixel columns, one block of at most blockFrames per step, each block as reduceWaveformBlock reduces it.
+// Where the file's values allow it exactly, the samples go straight into each group's extremes as they are
+// decoded (RecordChannels::readRunExtremes), without a block of values. No widgets: the chart and the
+// benchmarks drive it.
 class WaveformRangeReader {
 public:
     static constexpr std::int64_t blockFrames = 65536;
@@ -74,6 +76,11 @@ public:
     ChannelPoints takePoints() { return std::move(channelPoints); }
 
 private:
+    // One block read into values and reduced by reduceWaveformBlock; the frames read.
+    std::int64_t stepValues(std::int64_t count);
+    // One block reduced from its groups' extremes; the frames read, short of count when the read fell short.
+    std::int64_t stepExtremes(std::int64_t count);
+
     std::filesystem::path path;
     int channels;
     RecordChannels values;
@@ -83,6 +90,10 @@ private:
     std::unique_ptr<WavRecordReader> reader;
     WavRefusal refusal_;
     std::vector<std::vector<double>> buffers;
+    // The one-pass reduction: whether it applies, the block's group ends in frames, the groups' extremes.
+    bool byExtremes = false;
+    std::vector<std::int64_t> groupEnds;
+    std::vector<std::vector<WavRecordReader::RunExtremes>> extremes;
     ChannelPoints channelPoints;
     std::int64_t first = 0;
     std::int64_t frames = 0;

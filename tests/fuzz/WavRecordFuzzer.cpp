@@ -69,6 +69,24 @@ void checkReads(WavRecordReader& reader, const std::vector<TransducerLink>& link
         fuzz::check(n == std::min(slice, frames - position), "a playback slice of another length", std::to_string(n));
         position += slice;
     }
+
+    // The extremes of runs of frames: only runs the data holds whole, each extreme inside its run.
+    const std::vector<std::int64_t> ends = {std::max<std::int64_t>(1, frames / 3), frames / 2 + 1, frames + 5};
+    std::vector<std::vector<WavRecordReader::RunExtremes>> runs(channels);
+    const std::int64_t read = reader.readRunExtremes(ends, 0, links, runs);
+    fuzz::check(read >= 0 && read <= frames, "run extremes past the end of the data", std::to_string(read));
+    for (const auto& list : runs) {
+        fuzz::check(list.size() <= ends.size(), "more run extremes than runs", std::to_string(list.size()));
+        std::int64_t from = 0;
+        for (std::size_t r = 0; r < list.size() && r < ends.size(); ++r) {
+            const WavRecordReader::RunExtremes& e = list[r];
+            fuzz::check(ends[r] <= frames, "the extremes of a run past the data", std::to_string(ends[r]));
+            fuzz::check(e.lowest >= from && e.lowest < ends[r] && e.highest >= from && e.highest < ends[r],
+                        "an extreme outside its run", std::to_string(r));
+            fuzz::check(!(e.maximum < e.minimum), "a run whose maximum is below its minimum", std::to_string(r));
+            from = ends[r];
+        }
+    }
 }
 
 // An import never throws on what a file holds; a record file becomes a record with its facts.

@@ -88,6 +88,20 @@ std::int64_t RecordChannels::read(WavRecordReader& file, std::span<std::vector<d
     return n;
 }
 
+bool RecordChannels::readsRunExtremes(const WavRecordReader& file) const
+{
+    return (!taken || calibrated) && file.runExtremesExact(links);
+}
+
+std::int64_t RecordChannels::readRunExtremes(WavRecordReader& file, std::span<const std::int64_t> ends,
+                                             std::int64_t startFrame,
+                                             std::span<std::vector<WavRecordReader::RunExtremes>> out) const
+{
+    if (!readsRunExtremes(file))
+        return 0;
+    return file.readRunExtremes(ends, startFrame, links, out);
+}
+
 std::int64_t RecordChannels::readChannel(WavRecordReader& file, int channel, std::span<double> out,
                                          std::int64_t startFrame, std::int64_t count) const
 {

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/record/WavRecordReader.h"
 #include "model/Enumerations.h"
 #include "model/Sensor.h"
 
 namespace sonvarex {
-
-class WavRecordReader;
 
 // The record list's links, and for the channels it holds none for (an entry of an older list) the file's own
 // calibration chunk's; as they are when the file has no calibration.
@@ -46,6 +45,13 @@ public:
     // channel the file does not hold.
     std::int64_t readChannel(WavRecordReader& file, int channel, std::span<double> out, std::int64_t startFrame,
                              std::int64_t count) const;
+
+    // Whether readRunExtremes gives exactly the extremes of the values read gives, for this open file.
+    bool readsRunExtremes(const WavRecordReader& file) const;
+    // read's values of every channel reduced to the extremes of runs, as WavRecordReader::readRunExtremes; 0
+    // where readsRunExtremes does not hold.
+    std::int64_t readRunExtremes(WavRecordReader& file, std::span<const std::int64_t> ends, std::int64_t startFrame,
+                                 std::span<std::vector<WavRecordReader::RunExtremes>> out) const;
 
 private:
     // A channel of interleaved raw frames of a file without calibration, decoded into out.

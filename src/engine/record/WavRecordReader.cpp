@@ -1,8 +1,11 @@
 #include "engine/record/WavRecordReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "engine/device/SampleRateGain.h"
 #include "engine/record/WavChunks.h"
@@ -28,6 +31,74 @@ std::int32_t sampleAt(const unsigned char* p)
     } else {
         return static_cast<std::int32_t>(littleEndian32(p));
     }
+}
+
+// sampleAt for a buffer that holds at least four bytes from p on: one load where the host is little-endian.
+template <int Bits>
+std::int32_t paddedSampleAt(const unsigned char* p)
+{
+    if constexpr (Bits == 24 && std::endian::native == std::endian::little) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, p, 4);
+        return static_cast<std::int32_t>(u << 8) >> 8;
+    } else {
+        return sampleAt<Bits>(p);
+    }
+}
+
+// The first minimum and first maximum of n >= 1 samples from p, stride bytes apart, with their indices: four
+// lanes that do not wait on each other, then the lanes' first index among equal extremes.
+struct RawExtremes {
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    std::int64_t lowestAt = 0;
+    std::int64_t highestAt = 0;
+};
+
+template <int Bits>
+RawExtremes rawExtremes(const unsigned char* p, std::size_t stride, std::int64_t n)
+{
+    const std::int32_t first = paddedSampleAt<Bits>(p);
+    std::int32_t low[4] = {first, first, first, first};
+    std::int32_t high[4] = {first, first, first, first};
+    std::int64_t lowAt[4] = {0, 0, 0, 0};
+    std::int64_t highAt[4] = {0, 0, 0, 0};
+    std::int64_t i = 1;
+    for (; i + 4 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::int32_t y = paddedSampleAt<Bits>(p + static_cast<std::size_t>(i + lane) * stride);
+            if (y < low[lane]) {
+                low[lane] = y;
+                lowAt[lane] = i + lane;
+            }
+            if (y > high[lane]) {
+                high[lane] = y;
+                highAt[lane] = i + lane;
+            }
+        }
+    for (; i < n; ++i) {
+        const std::int32_t y = paddedSampleAt<Bits>(p + static_cast<std::size_t>(i) * stride);
+        if (y < low[0]) {
+            low[0] = y;
+            lowAt[0] = i;
+        }
+        if (y > high[0]) {
+            high[0] = y;
+            highAt[0] = i;
+        }
+    }
+    RawExtremes e{low[0], high[0], lowAt[0], highAt[0]};
+    for (int lane = 1; lane < 4; ++lane) {
+        if (low[lane] < e.lowest || (low[lane] == e.lowest && lowAt[lane] < e.lowestAt)) {
+            e.lowest = low[lane];
+            e.lowestAt = lowAt[lane];
+        }
+        if (high[lane] > e.highest || (high[lane] == e.highest && highAt[lane] < e.highestAt)) {
+            e.highest = high[lane];
+            e.highestAt = highAt[lane];
+        }
+    }
+    return e;
 }
 
 // Calls body.template operator()<Bits>() for the reader's width.
@@ -275,6 +346,118 @@ std::int64_t WavRecordReader::readAllChannels(std::span<std::vector<double>> buf
         done += got;
         if (got == 0)
             break;
+    }
+    return done;
+}
+
+} // namespace sonvarex
+
+namespace sonvarex {
+
+bool WavRecordReader::runExtremesExact(const std::vector<TransducerLink>& links) const
+{
+    if (bitsPerSample < 8 || bitsPerSample > 32)
+        return false;
+    for (int c = 0; c < channels; ++c) {
+        const ChannelScale scale = channelScale(c, links);
+        const double d = std::fabs(scale.divisor);
+        if (!std::isfinite(d) || d == 0.0)
+            return false;
+        // Distinct raw values at least a step apart that is a normal number, the largest far from overflow: their
+        // quotients, rounded, stay distinct and in order.
+        if (!(scale.fullScale / d >= DBL_MIN) || !(std::ldexp(scale.fullScale, bitsPerSample - 1) / d < DBL_MAX / 2))
+            return false;
+    }
+    return true;
+}
+
+std::int64_t WavRecordReader::readRunExtremes(std::span<const std::int64_t> ends, std::int64_t startFrame,
+                                              const std::vector<TransducerLink>& links,
+                                              std::span<std::vector<RunExtremes>> out)
+{
+    if (file_ == nullptr || out.size() != static_cast<std::size_t>(channels))
+        return 0;
+    for (auto& runs : out)
+        runs.clear();
+    // Only runs that end after the one before them.
+    std::size_t runCount = 0;
+    for (std::int64_t previous = startFrame; runCount < ends.size() && ends[runCount] > previous; ++runCount)
+        previous = ends[runCount];
+    if (runCount == 0)
+        return 0;
+    const std::int64_t wanted = framesAvailable(startFrame, ends[runCount - 1] - startFrame);
+    const auto chs = static_cast<std::size_t>(channels);
+    std::vector<ChannelScale> scales(chs);
+    for (std::size_t c = 0; c < chs; ++c)
+        scales[c] = channelScale(static_cast<int>(c), links);
+    // The run under way in each channel, as raw samples.
+    struct Partial {
+        std::int32_t first = 0;
+        RawExtremes extremes;
+    };
+    std::vector<Partial> partial(chs);
+    const std::int64_t perRead = std::max<std::int64_t>(1, readChunkBytes / blockAlign);
+    const int step = bitsPerSample / 8;
+    const auto frameBytes = static_cast<std::size_t>(blockAlign);
+    // The one-load samples read up to three bytes past the last frame.
+    const std::size_t room = static_cast<std::size_t>(std::min(perRead, wanted)) * frameBytes + 4;
+    if (bytes_.size() < room)
+        bytes_.resize(room);
+    std::size_t run = 0;
+    std::int64_t done = 0;
+    while (done < wanted && run < runCount) {
+        const std::int64_t got = readFrameBytes(startFrame + done, std::min(perRead, wanted - done));
+        if (got == 0)
+            break;
+        const std::int64_t chunkStart = startFrame + done;
+        const std::int64_t chunkEnd = chunkStart + got;
+        std::size_t nextRun = run;
+        withWidth(bitsPerSample, [&]<int Bits>() {
+            for (std::size_t c = 0; c < chs; ++c) {
+                const unsigned char* samples = bytes_.data() + c * static_cast<std::size_t>(step);
+                Partial& under = partial[c];
+                const ChannelScale scale = scales[c];
+                std::size_t r = run;
+                std::int64_t from = chunkStart;
+                while (r < runCount && from < chunkEnd) {
+                    const std::int64_t runStart = r == 0 ? startFrame : ends[r - 1];
+                    const std::int64_t to = std::min(ends[r], chunkEnd);
+                    const unsigned char* p = samples + static_cast<std::size_t>(from - chunkStart) * frameBytes;
+                    RawExtremes part = rawExtremes<Bits>(p, frameBytes, to - from);
+                    part.lowestAt += from;
+                    part.highestAt += from;
+                    if (from == runStart) {
+                        under.first = paddedSampleAt<Bits>(p);
+                        under.extremes = part;
+                    } else {
+                        // The earlier part wins ties.
+                        if (part.lowest < under.extremes.lowest) {
+                            under.extremes.lowest = part.lowest;
+                            under.extremes.lowestAt = part.lowestAt;
+                        }
+                        if (part.highest > under.extremes.highest) {
+                            under.extremes.highest = part.highest;
+                            under.extremes.highestAt = part.highestAt;
+                        }
+                    }
+                    if (to < ends[r])
+                        break;
+                    const std::int32_t last =
+                        paddedSampleAt<Bits>(samples + static_cast<std::size_t>(to - 1 - chunkStart) * frameBytes);
+                    const RawExtremes& e = under.extremes;
+                    // A negative scale turns the order of the raw samples round.
+                    const bool turned = scale.divisor < 0.0;
+                    out[c].push_back({scale(under.first), scale(last), scale(turned ? e.highest : e.lowest),
+                                      scale(turned ? e.lowest : e.highest), turned ? e.highestAt : e.lowestAt,
+                                      turned ? e.lowestAt : e.highestAt});
+                    from = to;
+                    ++r;
+                }
+                nextRun = r;
+            }
+        });
+        run = nextRun;
+        done += got;
     }
     return done;
 }

@@ -83,6 +83,25 @@ public:
     std::int64_t readAllChannels(std::span<std::vector<double>> buffers, std::int64_t startFrame, std::int64_t count,
                                  const std::vector<TransducerLink>& links);
 
+    // Whether readRunExtremes gives for these links what readAllChannels' values would: every channel's scale
+    // keeps the order of the raw samples and tells any two apart (no value rounds onto another, none overflows).
+    bool runExtremesExact(const std::vector<TransducerLink>& links) const;
+    // Frames [startFrame, ends.back()) of every channel, scaled as readAllChannels does, cut into runs that end
+    // (exclusive, ascending frames) at ends: per channel one entry per run in out[channel], without a buffer of
+    // the values. Only runs read whole are given; the frames read are returned (0 when out is not one list
+    // per channel). Exact only where runExtremesExact holds.
+    struct RunExtremes {
+        double first = 0.0;
+        double last = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        // The frames of the first minimum and the first maximum.
+        std::int64_t lowest = 0;
+        std::int64_t highest = 0;
+    };
+    std::int64_t readRunExtremes(std::span<const std::int64_t> ends, std::int64_t startFrame,
+                                 const std::vector<TransducerLink>& links, std::span<std::vector<RunExtremes>> out);
+
     void closeWav();
 
 private:

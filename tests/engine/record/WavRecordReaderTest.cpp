@@ -649,3 +649,65 @@ TEST_F(WavRecordReaderTest, ReadAllChannelsWantsOneBufferPerChannel)
 
 } // namespace
 } // namespace sonvarex
+
+namespace sonvarex {
+namespace {
+
+// The extremes of runs read in one pass against a plain scan of readAllChannels' values: the first minimum and
+// maximum with their frames whichever way the scale turns, runs across the internal 1 MiB reads, and no run
+// that the data does not hold whole.
+TEST_F(WavRecordReaderTest, RunExtremesAreThoseOfTheValuesReadAllChannelsGives)
+{
+    const std::int64_t frames = 200'003; // 24-bit stereo: 1.2 MB, more than one internal read
+    std::vector<std::int32_t> samples(static_cast<std::size_t>(frames * 2));
+    std::uint32_t seed = 5;
+    for (auto& s : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<std::int32_t>((seed >> 8) % 9) * 1000 - 4000; // few levels: ties everywhere
+    }
+    const std::string cals = calsPayload({{"1.000000", "", "m/s^2"}, {"1.000000", "", "m/s^2"}});
+    const fs::path path =
+        write(wavFile({{"fmt ", fmtPayload(2, 48000, 24)}, {"CALS", cals}, {"data", sampleBytes(samples, 24)}}));
+    const std::vector<std::int64_t> ends = {5, 6, 180'000, 180'001, 200'003, 200'004};
+    const std::int64_t start = 3;
+    for (const double sens : {419430.4, -2.5}) {
+        SCOPED_TRACE(sens);
+        const std::vector<TransducerLink> links(2, {sens, "", "m/s^2", nullptr});
+        WavRecordReader reader;
+        ASSERT_TRUE(reader.openWav(path));
+        ASSERT_TRUE(reader.runExtremesExact(links));
+        std::vector<std::vector<WavRecordReader::RunExtremes>> runs(2);
+        EXPECT_EQ(reader.readRunExtremes(ends, start, links, runs), frames - start);
+        std::vector<std::vector<double>> values(2, std::vector<double>(static_cast<std::size_t>(frames)));
+        ASSERT_EQ(reader.readAllChannels(values, 0, frames, links), frames);
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_EQ(runs[c].size(), ends.size() - 1); // the last run ends past the data
+            std::int64_t from = start;
+            for (std::size_t r = 0; r + 1 < ends.size(); ++r) {
+                const auto& v = values[c];
+                std::int64_t lowest = from;
+                std::int64_t highest = from;
+                for (std::int64_t i = from; i < ends[r]; ++i) {
+                    lowest = v[static_cast<std::size_t>(i)] < v[static_cast<std::size_t>(lowest)] ? i : lowest;
+                    highest = v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(highest)] ? i : highest;
+                }
+                const auto& e = runs[c][r];
+                EXPECT_EQ(e.first, v[static_cast<std::size_t>(from)]);
+                EXPECT_EQ(e.last, v[static_cast<std::size_t>(ends[r] - 1)]);
+                EXPECT_EQ(e.lowest, lowest);
+                EXPECT_EQ(e.highest, highest);
+                EXPECT_EQ(e.minimum, v[static_cast<std::size_t>(lowest)]);
+                EXPECT_EQ(e.maximum, v[static_cast<std::size_t>(highest)]);
+                from = ends[r];
+            }
+        }
+    }
+    // A scale under which samples would round together or overflow is not exact.
+    WavRecordReader reader;
+    ASSERT_TRUE(reader.openWav(path));
+    EXPECT_FALSE(reader.runExtremesExact(std::vector<TransducerLink>(2, {1e-303, "", "m/s^2", nullptr})));
+    EXPECT_FALSE(reader.runExtremesExact(std::vector<TransducerLink>(2, {1e308, "", "m/s^2", nullptr})));
+}
+
+} // namespace
+} // namespace sonvarex
