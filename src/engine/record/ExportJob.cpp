@@ -53,6 +53,8 @@ ExportJob::ExportJob(bool isUff) : isUff(isUff)
 
 ExportJob::~ExportJob()
 {
+    if (pool)
+        pool->stop();
     if (exporter && !finished_)
         finish(ExportStatus::Cancelled);
 }
@@ -144,9 +146,14 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         return false;
     }
     exporter = &target;
+    input = wavPath;
     frames = reader->frameCount();
     channels = std::max(0, record.chs);
     done = 0;
+    blocks = (frames + blockFrames - 1) / blockFrames;
+    pool.reset();
+    readers.clear();
+    texts.clear();
     channel = 0;
     channelOpen = false;
     if (!isUff) {
@@ -162,6 +169,12 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
 
 void ExportJob::finish(ExportStatus status, std::string message, int errorNumber)
 {
+    // No worker is left reading or writing: what the export wrote may be closed, or removed.
+    if (pool)
+        pool->stop();
+    pool.reset();
+    readers.clear();
+    texts.clear();
     std::string closing;
     try {
         if (exporter)
@@ -194,19 +207,56 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
         result_.path = output;
 }
 
-void ExportJob::writeCsvBlock()
+void ExportJob::readCsvBlock(CsvBlock& block, std::int64_t index, std::size_t worker)
 {
-    const std::int64_t block = std::min(blockFrames, frames - done);
-    blockLists.resize(static_cast<std::size_t>(channels));
-    for (int j = 0; j < channels; ++j) {
-        auto& list = blockLists[static_cast<std::size_t>(j)];
-        list.assign(static_cast<std::size_t>(block), 0.0);
-        source.readChannel(*reader, j, list, done, block);
+    auto& own = readers[worker];
+    if (!own) {
+        auto opened = std::make_unique<WavRecordReader>();
+        if (!opened->openWav(input))
+            throw ExportError("Cannot read the record \"" + jobPathText(input) + "\".");
+        own = std::move(opened);
     }
-    exporter->write(blockLists, done);
-    done += block;
+    const std::int64_t first = index * blockFrames;
+    const std::int64_t count = std::min(blockFrames, frames - first);
+    block.lists.resize(static_cast<std::size_t>(channels));
+    for (int j = 0; j < channels; ++j) {
+        auto& list = block.lists[static_cast<std::size_t>(j)];
+        list.assign(static_cast<std::size_t>(count), 0.0);
+        source.readChannel(*own, j, list, first, count);
+    }
+    if (texts[worker])
+        texts[worker]->format(block.lists, first, block.text);
+}
+
+void ExportJob::stepCsv()
+{
+    if (!pool) {
+        // Started by the first step, not by start: a caller may still cancel before anything is read.
+        const std::size_t workers = blockWorkerCount();
+        readers.resize(workers);
+        for (std::size_t w = 0; w < workers; ++w)
+            texts.push_back(exporter->blockText());
+        RecordExporter* const target = exporter;
+        pool = std::make_unique<OrderedBlocks<CsvBlock>>(
+            blocks, workers, std::vector<CsvBlock>(workers * 2),
+            [this](CsvBlock& block, std::int64_t index, std::size_t worker) { readCsvBlock(block, index, worker); },
+            [this, target](CsvBlock& block, std::int64_t index) {
+                if (texts.front())
+                    target->appendText(block.text);
+                else
+                    target->write(block.lists, index * blockFrames);
+            });
+    }
+    const std::int64_t stepped = done / blockFrames;
+    if (pool->waitTaken(stepped) <= stepped) {
+        if (const std::exception_ptr failure = pool->failure())
+            std::rethrow_exception(failure);
+        return;
+    }
+    done = std::min(frames, done + blockFrames);
     progress_ = static_cast<double>(done) / static_cast<double>(frames);
     if (done >= frames) {
+        pool->stop();
         exporter->end(-1);
         finish(ExportStatus::Done);
     }
@@ -245,6 +295,9 @@ double ExportJob::step()
         return progress_;
     try {
         if (!running) {
+            // The writing thread done with its block before the file is ended.
+            if (pool)
+                pool->stop();
             if (isUff && channelOpen)
                 exporter->end(channel);
             else if (!isUff)
@@ -261,7 +314,7 @@ double ExportJob::step()
             exporter->end(-1);
             finish(ExportStatus::Done);
         } else {
-            writeCsvBlock();
+            stepCsv();
         }
     } catch (const std::exception& e) {
         finish(ExportStatus::Failed, e.what(), errorNumberOf(e));

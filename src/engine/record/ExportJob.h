@@ -1,6 +1,8 @@
 #pragma once
 // Exports a stored record: reads its WAV file block by block into an exporter, a step at a time so that a
-// progress dialog can drive it, or all at once.
+// progress dialog can drive it, or all at once. A CSV export reads its blocks (and, for an exporter that makes
+// its text apart, formats them) on worker threads and writes them in order on a thread of its own; a step only
+// waits for the next block written. A UFF export writes channel after channel in its steps.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/OrderedBlocks.h"
 #include "engine/SteppedJob.h"
 #include "engine/record/RecordChannels.h"
 #include "engine/record/RecordExport.h"
@@ -55,6 +58,7 @@ public:
     double step() override;
     void cancel() override { running = false; }
     double progress() const override { return progress_; }
+    bool worksApart() const override { return !isUff; }
     // Running until start and while its blocks go on; then the result's status.
     JobStatus outcome() const override;
     // As exportFailureCause tells the result.
@@ -67,12 +71,24 @@ public:
     static constexpr std::int64_t blockFrames = 16384;
 
 private:
+    struct CsvBlock {
+        std::vector<std::vector<double>> lists; // per channel
+        std::string text;                       // the rows, when the exporter makes them apart
+    };
+
     void finish(ExportStatus status, std::string message = {}, int errorNumber = 0);
-    void writeCsvBlock();
+    void stepCsv();
+    void readCsvBlock(CsvBlock& block, std::int64_t index, std::size_t worker);
     void writeUffBlock();
 
     std::unique_ptr<WavRecordReader> reader;
+    std::filesystem::path input;
     RecordExporter* exporter = nullptr;
+    // CSV: per worker its own handle on the file and, for an exporter that has one, its own rows' text.
+    std::vector<std::unique_ptr<WavRecordReader>> readers;
+    std::vector<std::unique_ptr<RecordExporter::BlockText>> texts;
+    std::unique_ptr<OrderedBlocks<CsvBlock>> pool; // from the first step on
+    std::int64_t blocks = 0;
     std::filesystem::path output;
     RecordChannels source;
     // Kept from block to block: a fresh pair of block-sized vectors each time made glibc grow and trim its heap

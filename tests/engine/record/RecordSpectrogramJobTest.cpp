@@ -288,9 +288,12 @@ TEST_F(RecordSpectrogramJobTest, WhatItHoldsDependsOnColumnsRowsAndInputsNotOnTh
         held.push_back(most);
     }
     EXPECT_EQ(held[0], held[1]);
-    // The cells, a block of every input and an FFT history of about a frame (or a block) per input.
+    // The cells, a block of every input for each block in flight on the workers and an FFT history of about a
+    // frame (or a block) per input.
     const std::int64_t cells = std::int64_t{columns} * rows.count * 2;
-    EXPECT_LE(held[1], cells + 2 * RecordSpectrogramJob::blockFrames + 2 * (2 * lines + RecordSpectrogramJob::blockFrames));
+    const auto inFlight = static_cast<std::int64_t>(RecordSpectrogramJob::blocksInFlight());
+    EXPECT_LE(held[1], cells + inFlight * 2 * RecordSpectrogramJob::blockFrames +
+                           2 * (2 * lines + RecordSpectrogramJob::blockFrames));
 }
 
 TEST_F(RecordSpectrogramJobTest, ARecordThatDoesNotOpenFailsWithItsReason)
