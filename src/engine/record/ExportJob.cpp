@@ -93,6 +93,9 @@ std::string refusalMessage(const std::filesystem::path& wavPath, const WavRefusa
 bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
                       const RecordInfo& record, RecordExporter& target)
 {
+    if (pool)
+        pool->stop();
+    pool.reset();
     running = true;
     progress_ = 0.0;
     finished_ = false;
@@ -117,6 +120,20 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         reader.reset();
         return false;
     }
+    // Each CSV worker's own handle, opened now as the job's own was: the file as it was when the export started.
+    readers.clear();
+    for (std::size_t w = 0; !isUff && w < blockWorkerCount(); ++w) {
+        auto own = std::make_unique<WavRecordReader>();
+        if (!own->openWav(wavPath)) {
+            finished_ = true;
+            result_ = failedResult(refusalMessage(wavPath, own->refusal()), own->refusal());
+            readers.clear();
+            reader->closeWav();
+            reader.reset();
+            return false;
+        }
+        readers.push_back(std::move(own));
+    }
     target.record = record;
     // An entry of an older list holds no links: the file's calibration gives its values and units.
     target.record->transducers = recordLinksWithFile(record.transducers, *reader);
@@ -138,6 +155,7 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     }
     if (!opened) {
         target.record.reset();
+        readers.clear();
         reader->closeWav();
         reader.reset();
         finished_ = true;
@@ -146,13 +164,11 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         return false;
     }
     exporter = &target;
-    input = wavPath;
     frames = reader->frameCount();
     channels = std::max(0, record.chs);
     done = 0;
     blocks = (frames + blockFrames - 1) / blockFrames;
     pool.reset();
-    readers.clear();
     texts.clear();
     channel = 0;
     channelOpen = false;
@@ -209,20 +225,14 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
 
 void ExportJob::readCsvBlock(CsvBlock& block, std::int64_t index, std::size_t worker)
 {
-    auto& own = readers[worker];
-    if (!own) {
-        auto opened = std::make_unique<WavRecordReader>();
-        if (!opened->openWav(input))
-            throw ExportError("Cannot read the record \"" + jobPathText(input) + "\".");
-        own = std::move(opened);
-    }
+    WavRecordReader& own = *readers[worker];
     const std::int64_t first = index * blockFrames;
     const std::int64_t count = std::min(blockFrames, frames - first);
     block.lists.resize(static_cast<std::size_t>(channels));
     for (int j = 0; j < channels; ++j) {
         auto& list = block.lists[static_cast<std::size_t>(j)];
         list.assign(static_cast<std::size_t>(count), 0.0);
-        source.readChannel(*own, j, list, first, count);
+        source.readChannel(own, j, list, first, count);
     }
     if (texts[worker])
         texts[worker]->format(block.lists, first, block.text);
@@ -232,8 +242,7 @@ void ExportJob::stepCsv()
 {
     if (!pool) {
         // Started by the first step, not by start: a caller may still cancel before anything is read.
-        const std::size_t workers = blockWorkerCount();
-        readers.resize(workers);
+        const std::size_t workers = readers.size();
         for (std::size_t w = 0; w < workers; ++w)
             texts.push_back(exporter->blockText());
         RecordExporter* const target = exporter;

@@ -82,7 +82,6 @@ private:
     void writeUffBlock();
 
     std::unique_ptr<WavRecordReader> reader;
-    std::filesystem::path input;
     RecordExporter* exporter = nullptr;
     // CSV: per worker its own handle on the file and, for an exporter that has one, its own rows' text.
     std::vector<std::unique_ptr<WavRecordReader>> readers;

@@ -47,7 +47,6 @@ bool RecordBlockWalk::open(const std::filesystem::path& wavPath, const RecordInf
     refusal = {};
     message.clear();
     status = RecordJobStatus::Running;
-    path = wavPath;
     reader = std::make_unique<WavRecordReader>();
     if (!reader->openWav(wavPath)) {
         refusal = reader->refusal();
@@ -73,8 +72,17 @@ bool RecordBlockWalk::open(const std::filesystem::path& wavPath, const RecordInf
     for (Block& slot : ring)
         slot.values.assign(static_cast<std::size_t>(reader->channels),
                            std::vector<double>(static_cast<std::size_t>(std::min(length, frames_))));
+    // Each worker's own handle, opened now as the walk's own was: the file as it was when the job started.
     readers.clear();
-    readers.resize(workers());
+    for (std::size_t w = 0; w < workers(); ++w) {
+        auto own = std::make_unique<WavRecordReader>();
+        if (!own->openWav(wavPath)) {
+            refusal = own->refusal();
+            end(RecordJobStatus::Failed, "Cannot read the record \"" + walkPathText(wavPath) + "\".");
+            return false;
+        }
+        readers.push_back(std::move(own));
+    }
     running = true;
     if (frames_ == 0 || !reads)
         end(RecordJobStatus::Done);
@@ -83,18 +91,12 @@ bool RecordBlockWalk::open(const std::filesystem::path& wavPath, const RecordInf
 
 void RecordBlockWalk::readBlock(Block& block, std::int64_t index, std::size_t worker)
 {
-    auto& own = readers[worker];
-    if (!own) {
-        auto opened = std::make_unique<WavRecordReader>();
-        if (!opened->openWav(path))
-            throw std::runtime_error("Cannot read the record \"" + walkPathText(path) + "\".");
-        own = std::move(opened);
-    }
+    WavRecordReader& own = *readers[worker];
     block.first = index * length;
     block.count = std::min(length, frames_ - block.first);
     for (auto& values : block.values)
         values.resize(static_cast<std::size_t>(block.count));
-    if (channels_.read(*own, block.values, block.first, block.count) < block.count)
+    if (channels_.read(own, block.values, block.first, block.count) < block.count)
         throw RecordEndedEarly();
     analyse(block, worker);
 }

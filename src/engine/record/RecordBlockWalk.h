@@ -111,9 +111,8 @@ private:
     virtual void ended(RecordJobStatus outcome) = 0;
 
     std::unique_ptr<WavRecordReader> reader;
-    std::filesystem::path path;
     RecordChannels channels_;
-    // Per worker its own handle on the file, opened by the worker.
+    // Per worker its own handle on the file.
     std::vector<std::unique_ptr<WavRecordReader>> readers;
     std::vector<Block> ring;                    // the slots until the first step hands them to the pool
     std::unique_ptr<OrderedBlocks<Block>> pool; // from the first step on

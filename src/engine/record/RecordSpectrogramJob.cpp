@@ -104,7 +104,7 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
         columnPeaks.assign(count, {});
         plan.reset();
         frameLength = n;
-        apart = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const auto& input) {
+        apart = framesApart && !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const auto& input) {
             return !input->route.resampler && input->chain.fft.context.hasContext();
         });
         workerSpectra.clear();

@@ -64,6 +64,10 @@ public:
     // As spectrogramFailureCause tells it.
     std::string failureCause(const AppLocalizations& localizations) const override;
 
+    // Cleared before start: every frame goes through its input's chain in order on one thread, as the job
+    // did before its frames were worked apart; the check of the other way.
+    bool framesApart = true;
+
     // Empty unless done.
     const RecordSpectrogram& result() const { return result_; }
     // The values the job holds while it runs: the cells, the blocks in flight, the inputs' FFT histories and
