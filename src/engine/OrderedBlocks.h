@@ -14,12 +14,24 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace sonvarex {
 
-// Workers for a job's blocks: the machine's cores, at most 8.
+// Workers for a job's blocks: the cores the process may run on (the machine's, or fewer where its affinity
+// says so) less one for the thread that takes the blocks in order, at least 1 and at most 8.
 inline std::size_t blockWorkerCount()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::size_t cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = std::min<std::size_t>(cores == 0 ? 1024 : cores, static_cast<std::size_t>(CPU_COUNT(&allowed)));
+#endif
+    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
 }
 
 template <class Block>
