@@ -38,7 +38,8 @@ template <class Block>
 class OrderedBlocks {
 public:
     // make(block, index, worker) fills a block on worker thread `worker` (0 .. workers - 1); take(block, index)
-    // then gets the blocks in index order on the taking thread. The slots are the ring in flight, reused.
+    // then gets the blocks in index order on the taking thread, or, without a take, the caller takes them with
+    // waitMade and release. The slots are the ring in flight, reused.
     using Make = std::function<void(Block&, std::int64_t, std::size_t)>;
     using Take = std::function<void(Block&, std::int64_t)>;
 
@@ -49,7 +50,10 @@ public:
         try {
             for (std::size_t w = 0; w < std::max<std::size_t>(workers, 1); ++w)
                 threads.emplace_back([this, w] { work(w); });
-            threads.emplace_back([this] { takeInOrder(); });
+            if (this->take)
+                threads.emplace_back([this] { takeInOrder(); });
+            else if (count == 0)
+                over = true;
         } catch (...) {
             stop();
             throw;
@@ -70,6 +74,37 @@ public:
         for (auto& thread : threads)
             if (thread.joinable())
                 thread.join();
+        std::lock_guard lock(mutex);
+        over = true;
+    }
+
+    // Without a take: waits until block index, the next in order, is made; null when the run ended first (a
+    // failure, or a stop). The block is the caller's until release.
+    Block* waitMade(std::int64_t index)
+    {
+        std::unique_lock lock(mutex);
+        const auto slot = static_cast<std::size_t>(index % static_cast<std::int64_t>(ring.size()));
+        changed.wait(lock, [&] { return stopping || (index == taken && made[slot]); });
+        if (stopping)
+            return nullptr;
+        if (failures[slot]) {
+            failed = failures[slot];
+            stopping = true;
+            over = true;
+            changed.notify_all();
+            return nullptr;
+        }
+        return &ring[slot];
+    }
+    // The block waitMade gave back to the workers.
+    void release(std::int64_t index)
+    {
+        std::lock_guard lock(mutex);
+        made[static_cast<std::size_t>(index % static_cast<std::int64_t>(ring.size()))] = false;
+        ++taken;
+        if (taken >= count)
+            over = true;
+        changed.notify_all();
     }
 
     // Blocks until more than seen blocks were taken, or the run ended; the blocks taken.

@@ -51,6 +51,30 @@ TEST(OrderedBlocks, TakesEveryBlockOnceInItsOrderWhateverTheWorkersFinishFirst)
     EXPECT_FALSE(pool.failure());
 }
 
+// Without a take the caller takes each block in turn and gives it back, and a make's failure ends its wait.
+TEST(OrderedBlocks, ACallerTakesTheBlocksInOrderAndIsToldOfAFailure)
+{
+    OrderedBlocks<Numbered> pool(
+        50, 4, std::vector<Numbered>(3),
+        [](Numbered& block, std::int64_t index, std::size_t) {
+            if (index == 40)
+                throw std::runtime_error("block 40 unreadable");
+            block.index = index;
+            block.value = work(index);
+        },
+        OrderedBlocks<Numbered>::Take());
+    for (std::int64_t i = 0; i < 40; ++i) {
+        Numbered* block = pool.waitMade(i);
+        ASSERT_NE(block, nullptr) << i;
+        EXPECT_EQ(block->index, i);
+        EXPECT_EQ(block->value, i * i);
+        pool.release(i);
+    }
+    EXPECT_EQ(pool.waitMade(40), nullptr);
+    EXPECT_TRUE(pool.ended());
+    EXPECT_TRUE(pool.failure());
+}
+
 // A make or a take that throws: the blocks before it are taken, none after, and the run ends with the failure.
 TEST(OrderedBlocks, AFailureOfAMakeOrATakeEndsTheRunWithItAfterTheBlocksBefore)
 {

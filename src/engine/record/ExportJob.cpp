@@ -120,9 +120,9 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         reader.reset();
         return false;
     }
-    // Each CSV worker's own handle, opened now as the job's own was: the file as it was when the export started.
+    // Each worker's own handle, opened now as the job's own was: the file as it was when the export started.
     readers.clear();
-    for (std::size_t w = 0; !isUff && w < blockWorkerCount(); ++w) {
+    for (std::size_t w = 0; w < (isUff ? 1 : blockWorkerCount()); ++w) {
         auto own = std::make_unique<WavRecordReader>();
         if (!own->openWav(wavPath)) {
             finished_ = true;
@@ -223,7 +223,7 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
         result_.path = output;
 }
 
-void ExportJob::readCsvBlock(CsvBlock& block, std::int64_t index, std::size_t worker)
+void ExportJob::readExportBlock(ExportBlock& block, std::int64_t index, std::size_t worker)
 {
     WavRecordReader& own = *readers[worker];
     const std::int64_t first = index * blockFrames;
@@ -246,10 +246,10 @@ void ExportJob::stepCsv()
         for (std::size_t w = 0; w < workers; ++w)
             texts.push_back(exporter->blockText());
         RecordExporter* const target = exporter;
-        pool = std::make_unique<OrderedBlocks<CsvBlock>>(
-            blocks, workers, std::vector<CsvBlock>(workers * 2),
-            [this](CsvBlock& block, std::int64_t index, std::size_t worker) { readCsvBlock(block, index, worker); },
-            [this, target](CsvBlock& block, std::int64_t index) {
+        pool = std::make_unique<OrderedBlocks<ExportBlock>>(
+            blocks, workers, std::vector<ExportBlock>(workers * 2),
+            [this](ExportBlock& block, std::int64_t index, std::size_t worker) { readExportBlock(block, index, worker); },
+            [this, target](ExportBlock& block, std::int64_t index) {
                 if (texts.front())
                     target->appendText(block.text);
                 else
@@ -271,12 +271,47 @@ void ExportJob::stepCsv()
     }
 }
 
+void ExportJob::readUffBlock(ExportBlock& block, std::int64_t index)
+{
+    // Channel after channel, each in blocks from its first frame.
+    const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
+    const std::int64_t first = (index % perChannel) * blockFrames;
+    const std::int64_t count = std::min(blockFrames, frames - first);
+    block.lists.resize(1);
+    block.lists.front().assign(static_cast<std::size_t>(count), 0.0);
+    source.readChannel(*readers[0], static_cast<int>(index / perChannel), block.lists.front(), first, count);
+}
+
+const std::vector<std::vector<double>>& ExportJob::uffBlock(std::int64_t index)
+{
+    if (!pool) {
+        // One worker reads ahead while the steps write: the native writer takes its channels in turn.
+        const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
+        pool = std::make_unique<OrderedBlocks<ExportBlock>>(
+            perChannel * channels, 1, std::vector<ExportBlock>(4),
+            [this](ExportBlock& block, std::int64_t at, std::size_t) { readUffBlock(block, at); },
+            OrderedBlocks<ExportBlock>::Take());
+    }
+    const ExportBlock* block = pool->waitMade(index);
+    if (!block) {
+        if (const std::exception_ptr failure = pool->failure())
+            std::rethrow_exception(failure);
+        throw ExportError("The record's blocks were not read");
+    }
+    return block->lists;
+}
+
 void ExportJob::writeUffBlock()
 {
+    const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
     if (!channelOpen) {
         done = 0;
         if (!exporter->begin(channel, frames)) {
             // A channel that does not begin is left out; the others are still exported.
+            for (std::int64_t k = 0; k < perChannel; ++k) {
+                uffBlock(channel * perChannel + k);
+                pool->release(channel * perChannel + k);
+            }
             ++channel;
             return;
         }
@@ -284,10 +319,9 @@ void ExportJob::writeUffBlock()
     }
     if (done < frames) {
         const std::int64_t block = std::min(blockFrames, frames - done);
-        blockLists.resize(1);
-        blockLists.front().assign(static_cast<std::size_t>(block), 0.0);
-        source.readChannel(*reader, channel, blockLists.front(), done, block);
-        exporter->write(blockLists, done);
+        const std::int64_t index = channel * perChannel + done / blockFrames;
+        exporter->write(uffBlock(index), done);
+        pool->release(index);
         progress_ = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
         done += block;
     }
