@@ -1,6 +1,7 @@
 // What the user waits for after pressing "Spectrogram" on a record's review page, as a whole process offscreen:
-// the job over the whole record (stepped as the progress dialog's driver steps it) and the chart coloured and
-// painted, timed from the job's start to the painted chart and printed; and what the process holds at most.
+// the job over the whole record under the progress dialog, driven by the one job driver as the page drives it,
+// and the chart coloured and painted, timed from the press to the painted chart and printed; and what the
+// process holds at most.
 //   sonvarex_spectrogram_draw_run run IN.wav [LINES]   (a record made by "sonvarex_spectrogram_run make")
 //   sonvarex_spectrogram_draw_run idle                 the chart laid out, nothing computed
 #include <QApplication>
@@ -15,12 +16,27 @@
 #include "engine/ManualScheduler.h"
 #include "engine/analysis/FftAnalyzer.h"
 #include "engine/record/RecordSpectrogramJob.h"
+#include "forms/SteppedJobRun.h"
 #include "storage/PreferencesStore.h"
 #include "support/ExportBenchRecord.h"
 #include "ui/Theme.h"
 
 using namespace sonvarex;
 using namespace sonvarex::ui;
+
+namespace {
+
+// The page the dialog works for: English, its messages to the console.
+class QuietPage : public QWidget, public UiContext {
+public:
+    const AppLocalizations& localizations() const override { return AppLocalizations::english(); }
+    void showSnackBar(std::string_view text, std::chrono::milliseconds) override
+    {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,7 +52,10 @@ int main(int argc, char** argv)
     applyTheme(app);
     ManualScheduler scheduler;
     // The review page's spectrogram box on a 1280-pixel-wide window: two lanes.
-    SpectrogramChart chart(scheduler, AppLocalizations::english());
+    QuietPage page;
+    page.resize(1280, 1040);
+    page.show();
+    SpectrogramChart chart(scheduler, AppLocalizations::english(), &page);
     chart.resize(1240, 1000);
     chart.show();
     QApplication::processEvents();
@@ -55,13 +74,12 @@ int main(int argc, char** argv)
     const SpectrogramRows rows =
         spectrumViewRows(preferences.fftAxisX, record.freq, fftFrameLength(settings.lines, record.freq), rowsPerLane);
     RecordSpectrogramJob job(chart.pixelColumns(), rows);
-    if (!job.start(argv[2], record, settings, preferences)) {
-        std::fprintf(stderr, "the spectrogram did not start: %s\n", job.message.c_str());
-        return 1;
-    }
-    while (!job.finished())
-        job.step();
-    if (job.status != SpectrogramJobStatus::Done) {
+    bool started = false;
+    runSteppedJob(&page, page, "Spectrogram", "Computing the spectrogram...", job, [&] {
+        started = job.start(argv[2], record, settings, preferences);
+        return true;
+    });
+    if (!started || job.status != SpectrogramJobStatus::Done) {
         std::fprintf(stderr, "the spectrogram failed: %s\n", job.message.c_str());
         return 1;
     }
