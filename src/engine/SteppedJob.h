@@ -25,6 +25,9 @@ public:
     bool finished() const { return outcome() != JobStatus::Running; }
     // Why it failed, in the page's language; only read once the outcome is Failed.
     virtual std::string failureCause(const AppLocalizations& localizations) const = 0;
+    // Whether the job's work runs on threads of its own and a step only waits for the next piece of it: then a
+    // driver may take several steps in one turn of its event loop.
+    virtual bool worksApart() const { return false; }
     // How far it has come in words ("Loading... 2/5"); empty where the dialog's own message says enough.
     virtual std::string statusText(const AppLocalizations& localizations) const;
 };

@@ -1,5 +1,6 @@
 #include "forms/SteppedJobRun.h"
 
+#include <chrono>
 #include <exception>
 
 #include "forms/ProgressDialog.h"
@@ -34,6 +35,13 @@ SteppedJobRun runSteppedJob(QWidget* parent, UiContext& context, const QString& 
         if (run.cancelRequested)
             job.cancel();
         job.step();
+        // A job that works on threads of its own steps only to take what they made: as many as are ready
+        // within a few milliseconds, so that the event loop still turns often.
+        if (job.worksApart()) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+            while (!job.finished() && !run.cancelRequested && std::chrono::steady_clock::now() < until)
+                job.step();
+        }
         return !job.finished();
     };
     work.progress = [&] { return run.started ? job.progress() : 0.0; };

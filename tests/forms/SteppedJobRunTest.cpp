@@ -1,8 +1,15 @@
 #include "forms/SteppedJobRun.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <stdexcept>
+
+#include "engine/record/ExportJob.h"
+#include "engine/record/WavRecordWriter.h"
 
 #include "forms/FormsFixtures.h"
 #include "forms/ProgressDialog.h"
@@ -156,6 +163,60 @@ TEST_F(SteppedJobRunTest, AThrowingStepIsToldAndTheJobIsWoundDownWithoutTheExcep
         EXPECT_EQ(job.cancels > 0, c.interrupted);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A job that works on threads of its own, a CSV export of 5 blocks of 2 channels, under the dialog: its steps
+// take its blocks to its end, and the file is the one the export writes alone.
+TEST_F(SteppedJobRunTest, AJobWorkingOnThreadsOfItsOwnRunsToItsEndWithTheFileItWritesAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path wav = std::filesystem::path(folder.path().toStdString()) / "rec.wav";
+    const std::vector<TransducerLink> links(2, TransducerLink{512.0, "", "g", nullptr});
+    WavRecordWriter writer;
+    writer.channels = 2;
+    writer.sampleRate = 48000;
+    writer.bitsPerSample = 16;
+    writer.calibrations = links;
+    ASSERT_TRUE(writer.createWav(wav));
+    std::vector<std::int32_t> samples;
+    for (std::int64_t i = 0; i < 5 * ExportJob::blockFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+            samples.push_back(static_cast<std::int32_t>((i * 7 + c * 1000) % 30000 - 15000));
+    writer.writeWavSamples(samples, static_cast<std::int64_t>(samples.size()));
+    ASSERT_TRUE(writer.finishWav());
+    RecordInfo record;
+    record.freq = 48000;
+    record.chs = 2;
+    record.format = SampleFormat::PCM16;
+    record.transducers = links;
+
+    const std::filesystem::path alone = wav.parent_path() / "alone.csv";
+    CsvExporter direct;
+    ExportJob reference(false);
+    ASSERT_EQ(runExport(reference, wav, alone, record, direct).status, ExportStatus::Done);
+
+    const std::filesystem::path out = wav.parent_path() / "run.csv";
+    CsvExporter exporter;
+    ExportJob job(false);
+    ASSERT_TRUE(job.start(wav, out, record, exporter));
+    ASSERT_TRUE(job.worksApart());
+    const SteppedJobRun ran = runSteppedJob(&page, page, "Export", "Exporting...", job);
+    EXPECT_TRUE(ran.started);
+    EXPECT_FALSE(ran.interrupted);
+    EXPECT_EQ(ran.outcome, JobStatus::Done);
+    EXPECT_TRUE(page.shown.empty());
+    EXPECT_EQ(job.progress(), 1.0);
+    EXPECT_EQ(fileText(out), fileText(alone));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -53,6 +53,8 @@ ExportJob::ExportJob(bool isUff) : isUff(isUff)
 
 ExportJob::~ExportJob()
 {
+    if (pool)
+        pool->stop();
     if (exporter && !finished_)
         finish(ExportStatus::Cancelled);
 }
@@ -91,6 +93,9 @@ std::string refusalMessage(const std::filesystem::path& wavPath, const WavRefusa
 bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesystem::path& outPath,
                       const RecordInfo& record, RecordExporter& target)
 {
+    if (pool)
+        pool->stop();
+    pool.reset();
     running = true;
     progress_ = 0.0;
     finished_ = false;
@@ -115,6 +120,20 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
         reader.reset();
         return false;
     }
+    // Each worker's own handle, opened now as the job's own was: the file as it was when the export started.
+    readers.clear();
+    for (std::size_t w = 0; w < (isUff ? 1 : blockWorkerCount()); ++w) {
+        auto own = std::make_unique<WavRecordReader>();
+        if (!own->openWav(wavPath)) {
+            finished_ = true;
+            result_ = failedResult(refusalMessage(wavPath, own->refusal()), own->refusal());
+            readers.clear();
+            reader->closeWav();
+            reader.reset();
+            return false;
+        }
+        readers.push_back(std::move(own));
+    }
     target.record = record;
     // An entry of an older list holds no links: the file's calibration gives its values and units.
     target.record->transducers = recordLinksWithFile(record.transducers, *reader);
@@ -136,6 +155,7 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     }
     if (!opened) {
         target.record.reset();
+        readers.clear();
         reader->closeWav();
         reader.reset();
         finished_ = true;
@@ -147,6 +167,9 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
     frames = reader->frameCount();
     channels = std::max(0, record.chs);
     done = 0;
+    blocks = (frames + blockFrames - 1) / blockFrames;
+    pool.reset();
+    texts.clear();
     channel = 0;
     channelOpen = false;
     if (!isUff) {
@@ -162,6 +185,12 @@ bool ExportJob::start(const std::filesystem::path& wavPath, const std::filesyste
 
 void ExportJob::finish(ExportStatus status, std::string message, int errorNumber)
 {
+    // No worker is left reading or writing: what the export wrote may be closed, or removed.
+    if (pool)
+        pool->stop();
+    pool.reset();
+    readers.clear();
+    texts.clear();
     std::string closing;
     try {
         if (exporter)
@@ -194,30 +223,95 @@ void ExportJob::finish(ExportStatus status, std::string message, int errorNumber
         result_.path = output;
 }
 
-void ExportJob::writeCsvBlock()
+void ExportJob::readExportBlock(ExportBlock& block, std::int64_t index, std::size_t worker)
 {
-    const std::int64_t block = std::min(blockFrames, frames - done);
-    blockLists.resize(static_cast<std::size_t>(channels));
+    WavRecordReader& own = *readers[worker];
+    const std::int64_t first = index * blockFrames;
+    const std::int64_t count = std::min(blockFrames, frames - first);
+    block.lists.resize(static_cast<std::size_t>(channels));
     for (int j = 0; j < channels; ++j) {
-        auto& list = blockLists[static_cast<std::size_t>(j)];
-        list.assign(static_cast<std::size_t>(block), 0.0);
-        source.readChannel(*reader, j, list, done, block);
+        auto& list = block.lists[static_cast<std::size_t>(j)];
+        list.assign(static_cast<std::size_t>(count), 0.0);
+        source.readChannel(own, j, list, first, count);
     }
-    exporter->write(blockLists, done);
-    done += block;
+    if (texts[worker])
+        texts[worker]->format(block.lists, first, block.text);
+}
+
+void ExportJob::stepCsv()
+{
+    if (!pool) {
+        // Started by the first step, not by start: a caller may still cancel before anything is read.
+        const std::size_t workers = readers.size();
+        for (std::size_t w = 0; w < workers; ++w)
+            texts.push_back(exporter->blockText());
+        RecordExporter* const target = exporter;
+        pool = std::make_unique<OrderedBlocks<ExportBlock>>(
+            blocks, workers, std::vector<ExportBlock>(workers * 2),
+            [this](ExportBlock& block, std::int64_t index, std::size_t worker) { readExportBlock(block, index, worker); },
+            [this, target](ExportBlock& block, std::int64_t index) {
+                if (texts.front())
+                    target->appendText(block.text);
+                else
+                    target->write(block.lists, index * blockFrames);
+            });
+    }
+    const std::int64_t stepped = done / blockFrames;
+    if (pool->waitTaken(stepped) <= stepped) {
+        if (const std::exception_ptr failure = pool->failure())
+            std::rethrow_exception(failure);
+        return;
+    }
+    done = std::min(frames, done + blockFrames);
     progress_ = static_cast<double>(done) / static_cast<double>(frames);
     if (done >= frames) {
+        pool->stop();
         exporter->end(-1);
         finish(ExportStatus::Done);
     }
 }
 
+void ExportJob::readUffBlock(ExportBlock& block, std::int64_t index)
+{
+    // Channel after channel, each in blocks from its first frame.
+    const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
+    const std::int64_t first = (index % perChannel) * blockFrames;
+    const std::int64_t count = std::min(blockFrames, frames - first);
+    block.lists.resize(1);
+    block.lists.front().assign(static_cast<std::size_t>(count), 0.0);
+    source.readChannel(*readers[0], static_cast<int>(index / perChannel), block.lists.front(), first, count);
+}
+
+const std::vector<std::vector<double>>& ExportJob::uffBlock(std::int64_t index)
+{
+    if (!pool) {
+        // One worker reads ahead while the steps write: the native writer takes its channels in turn.
+        const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
+        pool = std::make_unique<OrderedBlocks<ExportBlock>>(
+            perChannel * channels, 1, std::vector<ExportBlock>(4),
+            [this](ExportBlock& block, std::int64_t at, std::size_t) { readUffBlock(block, at); },
+            OrderedBlocks<ExportBlock>::Take());
+    }
+    const ExportBlock* block = pool->waitMade(index);
+    if (!block) {
+        if (const std::exception_ptr failure = pool->failure())
+            std::rethrow_exception(failure);
+        throw ExportError("The record's blocks were not read");
+    }
+    return block->lists;
+}
+
 void ExportJob::writeUffBlock()
 {
+    const std::int64_t perChannel = (frames + blockFrames - 1) / blockFrames;
     if (!channelOpen) {
         done = 0;
         if (!exporter->begin(channel, frames)) {
             // A channel that does not begin is left out; the others are still exported.
+            for (std::int64_t k = 0; k < perChannel; ++k) {
+                uffBlock(channel * perChannel + k);
+                pool->release(channel * perChannel + k);
+            }
             ++channel;
             return;
         }
@@ -225,10 +319,9 @@ void ExportJob::writeUffBlock()
     }
     if (done < frames) {
         const std::int64_t block = std::min(blockFrames, frames - done);
-        blockLists.resize(1);
-        blockLists.front().assign(static_cast<std::size_t>(block), 0.0);
-        source.readChannel(*reader, channel, blockLists.front(), done, block);
-        exporter->write(blockLists, done);
+        const std::int64_t index = channel * perChannel + done / blockFrames;
+        exporter->write(uffBlock(index), done);
+        pool->release(index);
         progress_ = static_cast<double>(done + frames * channel + block) / static_cast<double>(frames * channels);
         done += block;
     }
@@ -245,6 +338,9 @@ double ExportJob::step()
         return progress_;
     try {
         if (!running) {
+            // The writing thread done with its block before the file is ended.
+            if (pool)
+                pool->stop();
             if (isUff && channelOpen)
                 exporter->end(channel);
             else if (!isUff)
@@ -261,7 +357,7 @@ double ExportJob::step()
             exporter->end(-1);
             finish(ExportStatus::Done);
         } else {
-            writeCsvBlock();
+            stepCsv();
         }
     } catch (const std::exception& e) {
         finish(ExportStatus::Failed, e.what(), errorNumberOf(e));

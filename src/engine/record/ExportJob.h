@@ -1,6 +1,9 @@
 #pragma once
 // Exports a stored record: reads its WAV file block by block into an exporter, a step at a time so that a
-// progress dialog can drive it, or all at once.
+// progress dialog can drive it, or all at once. A CSV export reads its blocks (and, for an exporter that makes
+// its text apart, formats them) on worker threads and writes them in order on a thread of its own; a step only
+// waits for the next block written. A UFF export reads ahead on a worker and writes channel after channel in
+// its steps, as the native writer takes them.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/OrderedBlocks.h"
 #include "engine/SteppedJob.h"
 #include "engine/record/RecordChannels.h"
 #include "engine/record/RecordExport.h"
@@ -55,6 +59,7 @@ public:
     double step() override;
     void cancel() override { running = false; }
     double progress() const override { return progress_; }
+    bool worksApart() const override { return !isUff; }
     // Running until start and while its blocks go on; then the result's status.
     JobStatus outcome() const override;
     // As exportFailureCause tells the result.
@@ -67,17 +72,28 @@ public:
     static constexpr std::int64_t blockFrames = 16384;
 
 private:
+    struct ExportBlock {
+        std::vector<std::vector<double>> lists; // per channel
+        std::string text;                       // the rows, when the exporter makes them apart
+    };
+
     void finish(ExportStatus status, std::string message = {}, int errorNumber = 0);
-    void writeCsvBlock();
+    void stepCsv();
+    void readExportBlock(ExportBlock& block, std::int64_t index, std::size_t worker);
     void writeUffBlock();
+    void readUffBlock(ExportBlock& block, std::int64_t index);
+    // The read block of a UFF export's channel-major index, the step's until it releases it.
+    const std::vector<std::vector<double>>& uffBlock(std::int64_t index);
 
     std::unique_ptr<WavRecordReader> reader;
     RecordExporter* exporter = nullptr;
+    // Per worker its own handle on the file (UFF: one) and, for a CSV exporter that has one, its own rows' text.
+    std::vector<std::unique_ptr<WavRecordReader>> readers;
+    std::vector<std::unique_ptr<RecordExporter::BlockText>> texts;
+    std::unique_ptr<OrderedBlocks<ExportBlock>> pool; // from the first step on
+    std::int64_t blocks = 0;
     std::filesystem::path output;
     RecordChannels source;
-    // Kept from block to block: a fresh pair of block-sized vectors each time made glibc grow and trim its heap
-    // once per block.
-    std::vector<std::vector<double>> blockLists;
     std::int64_t frames = 0;
     std::int64_t done = 0;
     int channels = 0;

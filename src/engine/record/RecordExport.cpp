@@ -39,6 +39,11 @@ constexpr std::size_t csvRowsPerWrite = 2048;
 
 } // namespace
 
+void RecordExporter::appendText(std::string_view)
+{
+    throw ExportError("The exporter takes no text of its own");
+}
+
 std::string RecordExporter::unitOf(int channel) const
 {
     return channel >= 0 && static_cast<std::size_t>(channel) < units.size() ? units[static_cast<std::size_t>(channel)]
@@ -184,33 +189,66 @@ bool CsvExporter::begin(int channel, std::int64_t)
     return true;
 }
 
+std::size_t CsvRows::rowCapacity(std::size_t channels)
+{
+    // A number takes at most realTextCapacity characters and its separator one more.
+    return (channels + 1) * (realTextCapacity + 1) + 2;
+}
+
+char* CsvRows::formatRows(const std::vector<std::vector<double>>& blocks, std::int64_t offset, std::size_t first,
+                          std::size_t last, char* out)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        out = times.write(out, offset + static_cast<std::int64_t>(i));
+        for (const std::vector<double>& block : blocks) {
+            *out++ = ',';
+            // A shorter block leaves its column empty rather than reading past its end.
+            if (i < block.size())
+                out = writeRealText(out, block[i]);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return out;
+}
+
+void CsvRows::format(const std::vector<std::vector<double>>& blocks, std::int64_t offset, std::string& out)
+{
+    const std::size_t count = blocks.empty() ? 0 : blocks.front().size();
+    out.resize(count * rowCapacity(blocks.size()));
+    char* end = formatRows(blocks, offset, 0, count, out.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 void CsvExporter::write(const std::vector<std::vector<double>>& blocks, std::int64_t offset)
 {
     if (blocks.empty() || !writer)
         return;
-    const std::size_t rows = blocks.front().size();
-    if (!times)
-        times.emplace(record ? record->freq : 0);
-    // A number takes at most realTextCapacity characters and its separator one more.
-    const std::size_t rowCapacity = (blocks.size() + 1) * (realTextCapacity + 1) + 2;
+    const std::size_t count = blocks.front().size();
+    if (!rows)
+        rows.emplace(record ? record->freq : 0);
+    const std::size_t rowCapacity = CsvRows::rowCapacity(blocks.size());
     auto file = writer->append();
-    for (std::size_t first = 0; first < rows; first += csvRowsPerWrite) {
-        const std::size_t last = std::min(rows, first + csvRowsPerWrite);
+    for (std::size_t first = 0; first < count; first += csvRowsPerWrite) {
+        const std::size_t last = std::min(count, first + csvRowsPerWrite);
         text.resize((last - first) * rowCapacity);
-        char* out = text.data();
-        for (std::size_t i = first; i < last; ++i) {
-            out = times->write(out, offset + static_cast<std::int64_t>(i));
-            for (const std::vector<double>& block : blocks) {
-                *out++ = ',';
-                // A shorter block leaves its column empty rather than reading past its end.
-                if (i < block.size())
-                    out = writeRealText(out, block[i]);
-            }
-            *out++ = '\r';
-            *out++ = '\n';
-        }
+        char* out = rows->formatRows(blocks, offset, first, last, text.data());
         file.write(std::string_view(text.data(), static_cast<std::size_t>(out - text.data())));
     }
+    file.close();
+}
+
+std::unique_ptr<RecordExporter::BlockText> CsvExporter::blockText() const
+{
+    return std::make_unique<CsvRows>(record ? record->freq : 0);
+}
+
+void CsvExporter::appendText(std::string_view rowsText)
+{
+    if (!writer)
+        return;
+    auto file = writer->append();
+    file.write(rowsText);
     file.close();
 }
 
@@ -224,7 +262,7 @@ void CsvExporter::close()
 {
     writer.reset();
     record.reset();
-    times.reset();
+    rows.reset();
 }
 
 // UFF --------------------------------------------------------------------------------------------------------------

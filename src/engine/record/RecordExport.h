@@ -35,6 +35,20 @@ public:
     virtual void end(int channel) = 0;
     virtual void close() = 0;
 
+    // The text of a block's rows made apart from the other blocks, on any one thread at a time, for an
+    // exporter whose write appends exactly that text: one per worker, then appendText in the blocks' order.
+    class BlockText {
+    public:
+        virtual ~BlockText() = default;
+        // The text write would append for the blocks from frame offset on, into out (its storage reused).
+        virtual void format(const std::vector<std::vector<double>>& blocks, std::int64_t offset,
+                            std::string& out) = 0;
+    };
+    // None by default: write takes every block itself.
+    virtual std::unique_ptr<BlockText> blockText() const { return nullptr; }
+    // Appends what a BlockText made, as write would have.
+    virtual void appendText(std::string_view text);
+
     // Set by the job before the first begin.
     std::optional<RecordInfo> record;
     // Set by the job before the first begin: per channel, the unit of its values as the pages name it ("FS" for
@@ -101,6 +115,20 @@ private:
     std::vector<std::uint8_t> fractionLengths;
 };
 
+// The CSV rows of a block: one row per frame, the time in s, then each channel's value, in the real text.
+class CsvRows : public RecordExporter::BlockText {
+public:
+    explicit CsvRows(int rate) : times(rate) {}
+    void format(const std::vector<std::vector<double>>& blocks, std::int64_t offset, std::string& out) override;
+    // Rows [first, last) of the blocks into out, which must hold rowCapacity characters per row; the end.
+    char* formatRows(const std::vector<std::vector<double>>& blocks, std::int64_t offset, std::size_t first,
+                     std::size_t last, char* out);
+    static std::size_t rowCapacity(std::size_t channels);
+
+private:
+    CsvTimeTexts times;
+};
+
 class CsvExporter : public RecordExporter {
 public:
     bool open(const std::filesystem::path& path) override;
@@ -110,12 +138,14 @@ public:
     void write(const std::vector<std::vector<double>>& blocks, std::int64_t offset) override;
     void end(int channel) override;
     void close() override;
+    std::unique_ptr<BlockText> blockText() const override;
+    void appendText(std::string_view text) override;
 
     std::optional<CsvFileWriter> writer;
 
 private:
     std::string text; // the rows of a write, reused
-    std::optional<CsvTimeTexts> times;
+    std::optional<CsvRows> rows;
 };
 
 // The native UFF writer: its binding, context and reused float buffer.

@@ -34,7 +34,10 @@ std::string recordLevelFailureCause(const AppLocalizations& l, const RecordLevel
 }
 
 RecordLevelJob::RecordLevelJob() = default;
-RecordLevelJob::~RecordLevelJob() = default;
+RecordLevelJob::~RecordLevelJob()
+{
+    stopWorkers();
+}
 
 bool RecordLevelJob::start(const std::filesystem::path& wavPath, const RecordInfo& record,
                            const PreferencesStore& preferences)

@@ -22,7 +22,26 @@ struct RecordSpectrogramJob::Input {
     Subscription feed; // the FFT frames into the job's columns
 };
 
-RecordSpectrogramJob::~RecordSpectrogramJob() = default;
+namespace {
+
+// A block's frames of one column: the largest value of each line.
+struct ColumnPeaks {
+    std::int64_t column = 0;
+    std::vector<double> peaks;
+};
+
+struct BlockSpectra : RecordBlockWalk::BlockAnalysis {
+    std::vector<std::vector<ColumnPeaks>> inputs; // reused: used[j] of inputs[j] hold the block's columns
+    std::vector<std::size_t> used;
+    std::vector<double> magnitudes;
+};
+
+} // namespace
+
+RecordSpectrogramJob::~RecordSpectrogramJob()
+{
+    stopWorkers();
+}
 
 std::string spectrogramFailureCause(const AppLocalizations& l, const RecordSpectrogramJob& job)
 {
@@ -84,6 +103,28 @@ bool RecordSpectrogramJob::start(const std::filesystem::path& wavPath, const Rec
         openColumn.assign(count, -1);
         columnPeaks.assign(count, {});
         plan.reset();
+        frameLength = n;
+        apart = framesApart && !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const auto& input) {
+            return !input->route.resampler && input->chain.fft.context.hasContext();
+        });
+        workerSpectra.clear();
+        apartFrequencies.clear();
+        if (apart) {
+            for (std::size_t w = 0; w < workers(); ++w) {
+                for (const auto& input : inputs) {
+                    const FftAnalyzer& fft = input->chain.fft;
+                    const AnalysisSettings& made = fft.settings;
+                    workerSpectra.emplace_back().createFftContext(made.lines, fft.signal.sampleRate, fft.signal.unit,
+                                                                  made.fftwin, made.fftSpec, made.fftSpecUnit,
+                                                                  made.avgMode, made.avgNum);
+                }
+            }
+            // As the analyser's spectra give them.
+            const double rate = inputs.front()->chain.fft.signal.sampleRate;
+            apartFrequencies.resize(static_cast<std::size_t>(n / 2 + 1));
+            for (std::size_t j = 0; j < apartFrequencies.size(); ++j)
+                apartFrequencies[j] = rate / static_cast<double>(n) * static_cast<double>(j);
+        }
         return spectra > 0;
     });
 }
@@ -94,18 +135,87 @@ void RecordSpectrogramJob::addFrame(std::size_t input, const SpectrumResult& fra
     if (k >= spectra || frame.xUnit != "Hz")
         return;
     // Frame k of F goes to column floor(k C / F): the columns share the frames as evenly as whole frames allow.
-    const std::int64_t column = k * building.columns / spectra;
+    addPeaks(input, k * building.columns / spectra, frame.y, frame.x);
+}
+
+void RecordSpectrogramJob::addPeaks(std::size_t input, std::int64_t column, const std::vector<double>& values,
+                                    const std::vector<double>& frequencies)
+{
     auto& peaks = columnPeaks[input];
-    if (column != openColumn[input] || peaks.size() != frame.y.size()) {
+    if (column != openColumn[input] || peaks.size() != values.size()) {
         closeColumn(input);
         openColumn[input] = column;
         // Below any value: a line no frame has a value of stays without a level.
-        peaks.assign(frame.y.size(), -1.0);
-        if (lineFrequencies != frame.x)
-            lineFrequencies = frame.x;
+        peaks.assign(values.size(), -1.0);
+        if (lineFrequencies != frequencies)
+            lineFrequencies = frequencies;
     }
+    // The largest value is the same whichever frames were joined first: a block's peaks join as its frames do.
     for (std::size_t j = 0; j < peaks.size(); ++j)
-        peaks[j] = std::max(peaks[j], frame.y[j]);
+        peaks[j] = std::max(peaks[j], values[j]);
+}
+
+std::int64_t RecordSpectrogramJob::framesPerBlock() const
+{
+    // Whole frames, so that no frame is split between workers.
+    if (apart && frameLength > 0)
+        return frameLength * std::max<std::int64_t>(1, blockFrames / frameLength);
+    return blockFrames;
+}
+
+void RecordSpectrogramJob::analyse(Block& block, std::size_t worker)
+{
+    if (!apart)
+        return;
+    auto* own = dynamic_cast<BlockSpectra*>(block.analysis.get());
+    if (!own) {
+        block.analysis = std::make_unique<BlockSpectra>();
+        own = static_cast<BlockSpectra*>(block.analysis.get());
+        own->inputs.resize(inputs.size());
+    }
+    own->used.assign(inputs.size(), 0);
+    const std::int64_t n = frameLength;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+        std::vector<double>& values = block.values[j];
+        // As the route converts a replayed block before its chain sees it.
+        if (const auto& converter = inputs[j]->route.converter)
+            FastUnitConverter(*converter).applyInPlace(values);
+        FftContext& context = workerSpectra[worker * inputs.size() + j];
+        std::vector<ColumnPeaks>& columns = own->inputs[j];
+        std::size_t& used = own->used[j];
+        for (std::int64_t at = 0; at < block.count; at += n) {
+            const std::int64_t k = (block.first + at) / n;
+            // The last frame is the record's last samples and zeros after them.
+            context.calculateFrame(std::span<const double>(values.data() + at,
+                                                           static_cast<std::size_t>(std::min(n, block.count - at))));
+            context.spectrumMagnitudes(own->magnitudes);
+            const std::int64_t column = k * building.columns / spectra;
+            if (used == 0 || columns[used - 1].column != column) {
+                if (used == columns.size())
+                    columns.emplace_back();
+                columns[used].column = column;
+                columns[used].peaks.assign(own->magnitudes.size(), -1.0);
+                ++used;
+            }
+            auto& peaks = columns[used - 1].peaks;
+            for (std::size_t line = 0; line < peaks.size(); ++line)
+                peaks[line] = std::max(peaks[line], own->magnitudes[line]);
+        }
+    }
+}
+
+void RecordSpectrogramJob::take(Block& block)
+{
+    if (!apart) {
+        RecordBlockWalk::take(block);
+        return;
+    }
+    const auto& own = static_cast<const BlockSpectra&>(*block.analysis);
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+        for (std::size_t c = 0; c < own.used[j]; ++c)
+            addPeaks(j, own.inputs[j][c].column, own.inputs[j][c].peaks, apartFrequencies);
+        framesDone[j] += (block.count + frameLength - 1) / frameLength;
+    }
 }
 
 void RecordSpectrogramJob::closeColumn(std::size_t input)
@@ -151,6 +261,7 @@ void RecordSpectrogramJob::ended(RecordJobStatus outcome)
     }
     inputs.clear();
     columnPeaks.clear();
+    workerSpectra.clear();
     if (outcome == RecordJobStatus::Done)
         result_ = std::move(building);
     building = {};

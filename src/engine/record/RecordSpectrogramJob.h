@@ -1,8 +1,11 @@
 #pragma once
 // The spectrogram of a whole record: every input's FFT frames, back to back to its last sample (the last frame
 // zero-padded), each frame's own spectrum, reduced as they are read to at most a given number of columns and
-// rows (the largest level per cell), a block at a time so that a progress dialog can drive and cancel it. What
-// it holds is sized by the columns, rows, inputs and frame length, never by the record's length.
+// rows (the largest level per cell), a block at a time so that a progress dialog can drive and cancel it. Where
+// no input's route carries state from block to block (no resampler), each frame's spectrum is its own: blocks of
+// whole frames are then transformed on the walk's workers and only their columns' peaks joined in order. What
+// it holds is sized by the columns, rows, inputs, frame length and blocks in flight, never by the record's
+// length.
 
 #include <cstdint>
 #include <filesystem>
@@ -61,16 +64,27 @@ public:
     // As spectrogramFailureCause tells it.
     std::string failureCause(const AppLocalizations& localizations) const override;
 
+    // Cleared before start: every frame goes through its input's chain in order on one thread, as the job
+    // did before its frames were worked apart; the check of the other way.
+    bool framesApart = true;
+
     // Empty unless done.
     const RecordSpectrogram& result() const { return result_; }
-    // The values the job holds while it runs: the cells, the block read, the inputs' FFT histories and the
-    // spectra of the columns being filled.
+    // The values the job holds while it runs: the cells, the blocks in flight, the inputs' FFT histories and
+    // the spectra of the columns being filled (not the columns' peaks a block in flight holds: a line per
+    // frame at most, half of its values).
     std::int64_t heldValues() const;
 
 private:
     RoutedInput input(std::size_t channel) override;
     void ended(RecordJobStatus outcome) override;
+    std::int64_t framesPerBlock() const override;
+    void analyse(Block& block, std::size_t worker) override;
+    void take(Block& block) override;
     void addFrame(std::size_t input, const SpectrumResult& frame);
+    // A frame's or a block's peaks of one column into the input's open column.
+    void addPeaks(std::size_t input, std::int64_t column, const std::vector<double>& values,
+                  const std::vector<double>& frequencies);
     // The levels of the column an input's frames were filling, into its cells.
     void closeColumn(std::size_t input);
 
@@ -87,6 +101,12 @@ private:
     std::vector<double> lineFrequencies; // of the spectra
     std::optional<SpectrumRowPlan> plan;
     std::int64_t spectra = 0; // frames per input, the last one maybe partial
+    // The spectra computed on the workers: per worker and input its own context (a context serves one thread),
+    // made on the starting thread; the frequencies of their lines.
+    bool apart = false;
+    std::int64_t frameLength = 0;
+    std::vector<FftContext> workerSpectra;
+    std::vector<double> apartFrequencies;
 
     RecordSpectrogram result_;
     RecordSpectrogram building;

@@ -461,6 +461,91 @@ TEST_F(RecordExportTest, AFailedWriteRemovesThePartialFileAndReportsTheError)
     EXPECT_EQ(exporter.calls.back(), "close");
 }
 
+// The CSV exporter writing every block itself, in order on one thread, as it did before its rows were made
+// apart; and one whose rows of one block cannot be made, as a worker's failure.
+class InOrderCsvExporter : public CsvExporter {
+public:
+    std::unique_ptr<BlockText> blockText() const override { return nullptr; }
+};
+class FailingRowsExporter : public CsvExporter {
+public:
+    std::unique_ptr<BlockText> blockText() const override
+    {
+        class Rows : public CsvRows {
+        public:
+            using CsvRows::CsvRows;
+            void format(const std::vector<std::vector<double>>& blocks, std::int64_t offset, std::string& out) override
+            {
+                if (offset == 3 * ExportJob::blockFrames)
+                    throw ExportError("The rows of a block could not be made");
+                CsvRows::format(blocks, offset, out);
+            }
+        };
+        return std::make_unique<Rows>(record ? record->freq : 0);
+    }
+};
+
+// Rows made on the workers and written in order are the file that one thread writing block after block makes,
+// byte for byte: 3 channels over 7 blocks, which cross the seconds whose time texts each worker keeps.
+TEST_F(RecordExportTest, CsvRowsMadeApartAreTheFileOfTheBlocksWrittenInOrder)
+{
+    const RecordFile record = makeRecord("apart.wav", 3, 100000);
+    CsvExporter apart;
+    InOrderCsvExporter inOrder;
+    ExportJob first(false);
+    ExportJob second(false);
+    const fs::path apartOut = folder.data() / "apart.csv";
+    const fs::path inOrderOut = folder.data() / "in-order.csv";
+    ASSERT_EQ(runExport(first, record.path, apartOut, record.info, apart).status, ExportStatus::Done);
+    ASSERT_EQ(runExport(second, record.path, inOrderOut, record.info, inOrder).status, ExportStatus::Done);
+    const std::string text = exportedText(apartOut);
+    EXPECT_EQ(text, exportedText(inOrderOut));
+    const auto lines = exportedCsvLines(apartOut);
+    ASSERT_EQ(lines.size(), 100001u);
+    for (const std::int64_t frame : {std::int64_t{16383}, std::int64_t{16384}, std::int64_t{48000}, std::int64_t{99999}})
+        EXPECT_EQ(lines[static_cast<std::size_t>(frame) + 1],
+                  realText(static_cast<double>(frame) / 48000.0) + "," + realText(value(frame, 0)) + "," +
+                      realText(value(frame, 1)) + "," + realText(value(frame, 2)))
+            << frame;
+}
+
+// A cancel while blocks are in flight, and a block whose rows fail on a worker: the workers stop, the job ends
+// with its outcome and cause, and no file is left, then or later.
+TEST_F(RecordExportTest, ACancelOrAWorkersFailureMidWayStopsTheWorkersAndLeavesNoFile)
+{
+    const RecordFile record = makeRecord("mid.wav", 2, 10 * ExportJob::blockFrames);
+    struct Case {
+        const char* what;
+        bool failing;
+        ExportStatus status;
+        const char* message;
+    };
+    for (const Case& c : {Case{"cancelled", false, ExportStatus::Cancelled, ""},
+                          Case{"failed", true, ExportStatus::Failed, "The rows of a block could not be made"}}) {
+        SCOPED_TRACE(c.what);
+        CsvExporter plain;
+        FailingRowsExporter failing;
+        CsvExporter& exporter = c.failing ? failing : plain;
+        ExportJob job(false);
+        const fs::path out = folder.data() / "mid.csv";
+        ASSERT_TRUE(job.start(record.path, out, record.info, exporter));
+        for (int steps = 0; steps < 2 && !job.finished(); ++steps)
+            job.step();
+        EXPECT_EQ(job.outcome(), JobStatus::Running);
+        if (!c.failing)
+            job.cancel();
+        while (!job.finished())
+            job.step();
+        EXPECT_EQ(job.result().status, c.status);
+        EXPECT_EQ(job.result().message, c.message);
+        EXPECT_EQ(job.failureCause(AppLocalizations::english()), c.message);
+        EXPECT_LT(job.progress(), 1.0);
+        EXPECT_FALSE(fs::exists(out));
+        job.step();
+        EXPECT_FALSE(fs::exists(out)) << "no worker wrote after the end";
+    }
+}
+
 TEST_F(RecordExportTest, UffJobWritesEachChannelInTurnAndLeavesOutOneThatDoesNotBegin)
 {
     const RecordFile record = makeRecord("u.wav", 3, 20000);

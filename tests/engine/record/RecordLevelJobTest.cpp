@@ -168,7 +168,8 @@ TEST_F(RecordLevelJobTest, WhatItHoldsIsABlockOfEveryChannelWhateverTheRecordsLe
         held.push_back(most);
     }
     EXPECT_EQ(held[0], held[1]);
-    EXPECT_LE(held[1], 2 * RecordLevelJob::blockFrames);
+    // A block of every channel for each block in flight on the workers.
+    EXPECT_LE(held[1], 2 * RecordLevelJob::blockFrames * static_cast<std::int64_t>(RecordLevelJob::blocksInFlight()));
 }
 
 TEST_F(RecordLevelJobTest, AMissingFileFailsWithItsCauseInBothLanguages)

@@ -288,9 +288,65 @@ TEST_F(RecordSpectrogramJobTest, WhatItHoldsDependsOnColumnsRowsAndInputsNotOnTh
         held.push_back(most);
     }
     EXPECT_EQ(held[0], held[1]);
-    // The cells, a block of every input and an FFT history of about a frame (or a block) per input.
+    // The cells, a block of every input for each block in flight on the workers and an FFT history of about a
+    // frame (or a block) per input.
     const std::int64_t cells = std::int64_t{columns} * rows.count * 2;
-    EXPECT_LE(held[1], cells + 2 * RecordSpectrogramJob::blockFrames + 2 * (2 * lines + RecordSpectrogramJob::blockFrames));
+    const auto inFlight = static_cast<std::int64_t>(RecordSpectrogramJob::blocksInFlight());
+    EXPECT_LE(held[1], cells + inFlight * 2 * RecordSpectrogramJob::blockFrames +
+                           2 * (2 * lines + RecordSpectrogramJob::blockFrames));
+}
+
+// Frames worked on the workers and joined in order give the cells the chain gives frame after frame, bit for
+// bit: 30 s in 8 blocks of 16 frames, 7 columns of 17 or 18 frames that straddle the blocks, two inputs.
+TEST_F(RecordSpectrogramJobTest, FramesWorkedApartGiveTheCellsOfTheFramesInOrder)
+{
+    const RecordInfo record = makeRecord("apart.wav", 30.0, 11.3);
+    struct Run {
+        bool apart;
+        RecordSpectrogram result;
+    };
+    std::vector<Run> runs{{true, {}}, {false, {}}};
+    for (Run& run : runs) {
+        RecordSpectrogramJob job(7, rows);
+        job.framesApart = run.apart;
+        ASSERT_TRUE(runToEnd(job, record));
+        run.result = job.result();
+    }
+    const RecordSpectrogram& apart = runs[0].result;
+    const RecordSpectrogram& inOrder = runs[1].result;
+    ASSERT_EQ(apart.columns, 7);
+    ASSERT_EQ(apart.levels.size(), 2u);
+    EXPECT_EQ(apart.columns, inOrder.columns);
+    EXPECT_EQ(apart.framesPerColumn, inOrder.framesPerColumn);
+    EXPECT_EQ(apart.units, inOrder.units);
+    for (std::size_t j = 0; j < 2; ++j) {
+        ASSERT_EQ(apart.levels[j].size(), inOrder.levels[j].size());
+        for (std::size_t cell = 0; cell < apart.levels[j].size(); ++cell)
+            ASSERT_EQ(apart.levels[j][cell], inOrder.levels[j][cell]) << "input " << j << ", cell " << cell;
+    }
+    // The step lies in column 2 (frames 35 to 52 of 120): the tones changed places there, not elsewhere.
+    EXPECT_NE(loudestRow(apart, 0, 0), loudestRow(apart, 0, 6));
+    EXPECT_EQ(loudestRow(apart, 0, 0), loudestRow(apart, 1, 6));
+}
+
+// A file cut short once the job has started: a worker's read fails, and the job ends failed with the file's
+// reason, with no result, whichever way its frames are worked.
+TEST_F(RecordSpectrogramJobTest, AFileThatEndsBeforeItsFramesFailsAsTruncated)
+{
+    for (const bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "apart" : "in order");
+        const RecordInfo record = makeRecord(apart ? "cut-apart.wav" : "cut.wav", 30.0, 15.0);
+        RecordSpectrogramJob job(20, rows);
+        job.framesApart = apart;
+        ASSERT_TRUE(job.start(path, record, settings, preferences));
+        fs::resize_file(path, fs::file_size(path) / 3);
+        while (!job.finished())
+            job.step();
+        EXPECT_EQ(job.status, SpectrogramJobStatus::Failed);
+        EXPECT_EQ(job.refusal.problem, WavProblem::truncated);
+        EXPECT_FALSE(job.failureCause(AppLocalizations::english()).empty());
+        EXPECT_TRUE(job.result().levels.empty());
+    }
 }
 
 TEST_F(RecordSpectrogramJobTest, ARecordThatDoesNotOpenFailsWithItsReason)
