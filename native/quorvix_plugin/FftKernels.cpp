@@ -1,6 +1,8 @@
 #include "FftKernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUORVIX_AVX2 1
@@ -22,7 +24,7 @@ struct Plain {
     }
 
     template <LineAveraging averaging, bool root, bool track>
-    static float sweep(const LineSweep& s, std::size_t i, std::size_t to, float top = -1.0f)
+    static LinePeak sweep(const LineSweep& s, std::size_t i, std::size_t to, LinePeak peak = {})
     {
         for (; i < to; ++i) {
             const float re = s.pairs[2 * i];
@@ -41,13 +43,15 @@ struct Plain {
                 e = p > x ? p : x; // a line that was not a number takes the next frame's value
             }
             s.energy[i] = e;
-            if constexpr (track)
-                top = e > top ? e : top;
+            if constexpr (track) {
+                if (e > peak.top)
+                    peak = {e, i};
+            }
             const float v = e * s.scale;
             s.pairs[2 * i] = root ? std::sqrt(v) : v;
             s.pairs[2 * i + 1] = 0.0f;
         }
-        return top;
+        return peak;
     }
 };
 
@@ -68,9 +72,10 @@ struct Avx2 {
         return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
     }
 
-    // Eight lines per step.
+    // Eight lines per step. The peak is kept per lane, each lane's first line with its largest value, as the plain
+    // loop keeps it over the whole range; max(e, tops) keeps tops where e is not a number.
     template <LineAveraging averaging, bool root, bool track>
-    __attribute__((target("avx2,fma"))) static float sweep(const LineSweep& s, std::size_t i, std::size_t to)
+    __attribute__((target("avx2,fma"))) static LinePeak sweep(const LineSweep& s, std::size_t i, std::size_t to)
     {
         float* const pairs = s.pairs;
         float* const energy = s.energy;
@@ -79,6 +84,9 @@ struct Avx2 {
         const __m256 weight = _mm256_set1_ps(s.weight);
         const __m256 zero = _mm256_setzero_ps();
         __m256 tops = _mm256_set1_ps(-1.0f);
+        [[maybe_unused]] __m256i topsAt = _mm256_setzero_si256();
+        [[maybe_unused]] __m256i lineNumbers =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         for (; i + 8 <= to; i += 8) {
             float* at = pairs + 2 * i;
             const __m256 c0 = _mm256_loadu_ps(at);
@@ -99,8 +107,13 @@ struct Avx2 {
                 e = _mm256_max_ps(_mm256_loadu_ps(energy + i), x);
             }
             _mm256_storeu_ps(energy + i, e);
-            if constexpr (track)
-                tops = _mm256_max_ps(tops, e);
+            if constexpr (track) {
+                const __m256 higher = _mm256_cmp_ps(e, tops, _CMP_GT_OQ);
+                tops = _mm256_max_ps(e, tops);
+                topsAt = _mm256_castps_si256(
+                    _mm256_blendv_ps(_mm256_castsi256_ps(topsAt), _mm256_castsi256_ps(lineNumbers), higher));
+                lineNumbers = _mm256_add_epi32(lineNumbers, _mm256_set1_epi32(8));
+            }
             __m256 v = _mm256_mul_ps(e, scale);
             if constexpr (root)
                 v = _mm256_sqrt_ps(v);
@@ -108,36 +121,43 @@ struct Avx2 {
             _mm256_storeu_ps(at, _mm256_unpacklo_ps(v, zero));
             _mm256_storeu_ps(at + 8, _mm256_unpackhi_ps(v, zero));
         }
-        float top = -1.0f;
+        LinePeak peak;
         if constexpr (track) {
             alignas(32) float lanes[8];
+            alignas(32) std::int32_t lanesAt[8];
             _mm256_store_ps(lanes, tops);
-            for (const float lane : lanes)
-                top = lane > top ? lane : top;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanesAt), topsAt);
+            for (int lane = 0; lane < 8; ++lane) {
+                const auto line = static_cast<std::size_t>(lanesAt[lane]);
+                if (lanes[lane] > peak.top || (lanes[lane] == peak.top && line < peak.line))
+                    peak = {lanes[lane], line};
+            }
         }
-        return Plain::sweep<averaging, root, track>(s, i, to, top);
+        return Plain::sweep<averaging, root, track>(s, i, to, peak);
     }
 };
 #endif
 
-// Line 0, then the peak range with its maximum, then the rest.
+// The lines below the peak range, the range with its peak, then the rest.
 template <class Isa, LineAveraging averaging, bool root>
-float sweepRanges(const LineSweep& s)
+LinePeak sweepRanges(const LineSweep& s)
 {
-    Isa::template sweep<averaging, root, false>(s, 0, 1);
-    const float top = Isa::template sweep<averaging, root, true>(s, 1, s.peakLast + 1);
-    Isa::template sweep<averaging, root, false>(s, s.peakLast + 1, s.lines);
-    return top;
+    const std::size_t first = std::min(s.peakFirst, s.lines);
+    const std::size_t end = std::max(first, std::min(s.peakLast + 1, s.lines));
+    Isa::template sweep<averaging, root, false>(s, 0, first);
+    const LinePeak peak = Isa::template sweep<averaging, root, true>(s, first, end);
+    Isa::template sweep<averaging, root, false>(s, end, s.lines);
+    return peak;
 }
 
 template <class Isa, LineAveraging averaging>
-float sweepRooted(const LineSweep& s)
+LinePeak sweepRooted(const LineSweep& s)
 {
     return s.root ? sweepRanges<Isa, averaging, true>(s) : sweepRanges<Isa, averaging, false>(s);
 }
 
 template <class Isa>
-float sweepLines(const LineSweep& s)
+LinePeak sweepLines(const LineSweep& s)
 {
     switch (s.averaging) {
     case LineAveraging::replace:
@@ -163,14 +183,6 @@ const FftKernels& fftKernels()
         return FftKernels{Plain::window, sweepLines<Plain>};
     }();
     return kernels;
-}
-
-std::size_t firstEqual(const float* values, std::size_t first, std::size_t last, float value)
-{
-    for (std::size_t i = first; i <= last; ++i)
-        if (values[i] == value)
-            return i;
-    return last + 1;
 }
 
 } // namespace quorvix

@@ -125,7 +125,7 @@ void FftSpectrum::calculate()
 {
     kernels.window(input.get(), window.data(), windowed.get(), n);
     fftwf_execute(plan);
-    const float top = accumulate();
+    const LinePeak found = accumulate();
     auto edge = [&](std::size_t line) {
         const auto v = static_cast<float>(energy[line] * edgeScale);
         spectrum[2 * line] = root ? std::sqrt(v) : v;
@@ -133,12 +133,12 @@ void FftSpectrum::calculate()
     edge(0);
     if (n % 2 == 0 && lines > 1)
         edge(lines - 1);
-    findMainPeak(top);
+    findMainPeak(found);
 }
 
 // Averaging is on power per line, never on complex values: a steady tone whose phase moves from frame to frame
 // keeps its level. The mode and count are read at every frame; a new mode starts a new average.
-float FftSpectrum::accumulate()
+LinePeak FftSpectrum::accumulate()
 {
     Averaging mode = Averaging::linear;
     int count = std::max(1, static_cast<int>(context.averageCount));
@@ -149,8 +149,8 @@ float FftSpectrum::accumulate()
         frames = 0;
     }
 
-    LineSweep sweep{spectrum.get(), energy.data(), carry.data(), lines, peakLast, static_cast<float>(interiorScale),
-                    root, LineAveraging::replace, 1.0f};
+    LineSweep sweep{spectrum.get(), energy.data(), carry.data(), lines, peakFirst, peakLast,
+                    static_cast<float>(interiorScale), root, LineAveraging::replace, 1.0f};
     if (mode == Averaging::peakHold) {
         if (frames > 0)
             sweep.averaging = LineAveraging::hold;
@@ -170,22 +170,17 @@ float FftSpectrum::accumulate()
     return kernels.sweep(sweep);
 }
 
-// The largest line between the first above the main lobe and n / 2.56 and its larger neighbour give the tone's offset from the line and the
-// window's response there; the amplitude is what the spectrum would show with the tone centred on a line.
-void FftSpectrum::findMainPeak(float top)
+// The largest line between the first above the main lobe and n / 2.56 and its larger neighbour give the tone's
+// offset from the line and the window's response there; the amplitude is what the spectrum would show with the tone
+// centred on a line.
+void FftSpectrum::findMainPeak(LinePeak found)
 {
     context.mainFrequency = 0.0;
     context.mainAmplitude = 0.0;
-    if (peakFirst > 1) {
-        top = 0.0f;
-        for (std::size_t line = peakFirst; line <= peakLast; ++line)
-            top = std::max(top, energy[line]);
-    }
-    if (peakLast < peakFirst || !(top > 0.0) || !std::isfinite(top))
+    const float top = found.top;
+    if (!(top > 0.0) || !std::isfinite(top))
         return;
-    const std::size_t k = firstEqual(energy.data(), peakFirst, peakLast, top);
-    if (k > peakLast)
-        return;
+    const std::size_t k = found.line;
     const double below = energy[k - 1];
     const double above = k + 1 < lines ? energy[k + 1] : 0.0;
     const double side = above >= below ? 1.0 : -1.0;

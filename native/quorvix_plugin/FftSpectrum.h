@@ -37,9 +37,10 @@ private:
         void operator()(void* p) const { fftwf_free(p); }
     };
 
-    // Folds the frame into the average and writes the output; answers the largest average in the peak range.
-    float accumulate();
-    void findMainPeak(float top);
+    // Folds the frame into the average and writes the output; answers the largest average in the peak range and
+    // its line.
+    LinePeak accumulate();
+    void findMainPeak(LinePeak found);
 
     QvFftContext& context;
     std::size_t n;
