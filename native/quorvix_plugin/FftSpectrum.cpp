@@ -55,24 +55,27 @@ FftSpectrum::FftSpectrum(QvFftContext& context, int n, double rate, const std::s
       lines(static_cast<std::size_t>(n / 2 + 1)),
       lineSpacing(rate / n),
       unitText(spectrumUnitLabel(inputUnit, unit)),
-      window(windowSamples(windowType, n)),
+      window(allocateFloats(this->n)),
       input(allocateFloats(this->n)),
       windowed(allocateFloats(this->n)),
       spectrum(allocateFloats(2 * lines)),
       peak(windowType, n),
-      peakFirst(firstLineAboveMainLobe(window, std::min(static_cast<std::size_t>(n / 2.56), lines - 1))),
       peakLast(std::min(static_cast<std::size_t>(n / 2.56), lines - 1)),
-      energy(lines, 0.0f),
-      carry(lines, 0.0f),
+      energy(allocateFloats(lines)),
+      carry(allocateFloats(lines)),
       kernels(fftKernels())
 {
+    const std::vector<float> samples = windowSamples(windowType, n);
+    std::copy(samples.begin(), samples.end(), window.get());
+    peakFirst = firstLineAboveMainLobe(samples, peakLast);
+
     plan = fftwf_plan_dft_r2c_1d(n, windowed.get(), reinterpret_cast<fftwf_complex*>(spectrum.get()), fftPlanFlags);
     if (plan == nullptr)
         throw std::runtime_error("no transform plan");
 
     double sum = 0.0;
     double squares = 0.0;
-    for (const float w : window) {
+    for (const float w : samples) {
         sum += w;
         squares += static_cast<double>(w) * w;
     }
@@ -123,7 +126,7 @@ FftSpectrum::~FftSpectrum()
 
 void FftSpectrum::calculate()
 {
-    kernels.window(input.get(), window.data(), windowed.get(), n);
+    kernels.window(input.get(), window.get(), windowed.get(), n);
     fftwf_execute(plan);
     const LinePeak found = accumulate();
     auto edge = [&](std::size_t line) {
@@ -149,7 +152,7 @@ LinePeak FftSpectrum::accumulate()
         frames = 0;
     }
 
-    LineSweep sweep{spectrum.get(), energy.data(), carry.data(), lines, peakFirst, peakLast,
+    LineSweep sweep{spectrum.get(), energy.get(), carry.get(), lines, peakFirst, peakLast,
                     static_cast<float>(interiorScale), root, LineAveraging::replace, 1.0f};
     if (mode == Averaging::peakHold) {
         if (frames > 0)
