@@ -89,11 +89,21 @@ struct Avx2 {
         __m256i topsAt;  // ... and the first line that held it
     };
 
+    // The sweep's pointers and factors held in registers: a vector store may alias anything, so read through the
+    // LineSweep they would be loaded again after every store.
+    struct Arrays {
+        float* pairs;
+        float* energy;
+        float* carry;
+        __m256 scale;
+        __m256 weight;
+    };
+
     // Lines i ... i + 7. The peak is kept per lane as the plain loop keeps it over the whole range; max(e, tops)
     // keeps tops where e is not a number. `bounded` leaves out the lines outside [first, end).
     template <LineAveraging averaging, bool root, bool track, bool bounded>
     [[gnu::always_inline]] __attribute__((target("avx2,fma"))) static inline void
-    step(const LineSweep& s, std::size_t i, Peaks& peaks, std::size_t first, std::size_t end)
+    step(const Arrays& s, std::size_t i, Peaks& peaks, std::size_t first, std::size_t end)
     {
         float* const at = s.pairs + 2 * i;
         const __m256 zero = _mm256_setzero_ps();
@@ -109,7 +119,7 @@ struct Avx2 {
         } else if constexpr (averaging == LineAveraging::blend) {
             const __m256 p = _mm256_loadu_ps(s.energy + i);
             const __m256 y =
-                _mm256_fmsub_ps(_mm256_sub_ps(x, p), _mm256_set1_ps(s.weight), _mm256_loadu_ps(s.carry + i));
+                _mm256_fmsub_ps(_mm256_sub_ps(x, p), s.weight, _mm256_loadu_ps(s.carry + i));
             e = _mm256_add_ps(p, y);
             _mm256_storeu_ps(s.carry + i, _mm256_sub_ps(_mm256_sub_ps(e, p), y));
         } else {
@@ -131,7 +141,7 @@ struct Avx2 {
             peaks.topsAt = _mm256_castps_si256(
                 _mm256_blendv_ps(_mm256_castsi256_ps(peaks.topsAt), _mm256_castsi256_ps(lines), higher));
         }
-        __m256 v = _mm256_mul_ps(e, _mm256_set1_ps(s.scale));
+        __m256 v = _mm256_mul_ps(e, s.scale);
         if constexpr (root)
             v = _mm256_sqrt_ps(v);
         v = swapMiddle(v);
@@ -149,18 +159,19 @@ struct Avx2 {
         const std::size_t blocks = s.lines / 8 * 8;
         const std::size_t trackFrom = std::min(first / 8 * 8, blocks);
         const std::size_t trackTo = std::max(trackFrom, std::min((end + 7) / 8 * 8, blocks));
+        const Arrays a{s.pairs, s.energy, s.carry, _mm256_set1_ps(s.scale), _mm256_set1_ps(s.weight)};
         Peaks peaks{_mm256_set1_ps(-1.0f), _mm256_setzero_si256()};
         std::size_t i = 0;
         for (; i < trackFrom; i += 8)
-            step<averaging, root, false, false>(s, i, peaks, first, end);
+            step<averaging, root, false, false>(a, i, peaks, first, end);
         for (; i < trackTo; i += 8) {
             if (i < first || i + 8 > end)
-                step<averaging, root, true, true>(s, i, peaks, first, end);
+                step<averaging, root, true, true>(a, i, peaks, first, end);
             else
-                step<averaging, root, true, false>(s, i, peaks, first, end);
+                step<averaging, root, true, false>(a, i, peaks, first, end);
         }
         for (; i < blocks; i += 8)
-            step<averaging, root, false, false>(s, i, peaks, first, end);
+            step<averaging, root, false, false>(a, i, peaks, first, end);
 
         LinePeak peak;
         alignas(32) float lanes[8];
