@@ -274,7 +274,7 @@ TEST(FftContext, MainPeakIsTheToneAboveALargeOffset)
 // first line, a strong tone below the range gives way to a weak one above it or to the lobe's edge line, a tone past
 // n / 2.56 reads at the range's last line. Values from the frame-by-frame search these were first computed with; a
 // search that starts or stops one line off, or takes a later line of equal level, moves a frequency by half a line
-// or more.
+// or more, far beyond the rounding that separates a processor with FMA from one without.
 TEST(FftContext, MainPeakStaysInsideTheRangeAboveTheMainLobe)
 {
     constexpr int n = 1024;
@@ -323,7 +323,7 @@ TEST(FftContext, MainPeakStaysInsideTheRangeAboveTheMainLobe)
             frame = tone(n, c.line, 0.3, 0.7);
         Fft fft(n, n, c.window, amplitude);
         fft.run(frame);
-        EXPECT_NEAR(fft->mainFrequency, c.frequency, 1e-6) << windowNames[c.window] << " " << c.signal << " " << c.line;
+        EXPECT_NEAR(fft->mainFrequency, c.frequency, 1e-5) << windowNames[c.window] << " " << c.signal << " " << c.line;
         EXPECT_NEAR(fft->mainAmplitude, c.amplitude, 1e-6 * c.amplitude)
             << windowNames[c.window] << " " << c.signal << " " << c.line;
     }
