@@ -124,7 +124,9 @@ void BM_CalculateFFTOverBare(benchmark::State& state)
         calculate += Clock::now() - between;
     }
     const double frames = static_cast<double>(state.iterations()) * batch;
-    const auto micros = [&](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / frames; };
+    const auto micros = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / frames;
+    };
     state.counters["bare_us"] = micros(bare);
     state.counters["calculate_us"] = micros(calculate);
     state.counters["ratio"] = micros(calculate) / micros(bare);

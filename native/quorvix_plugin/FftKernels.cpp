@@ -85,8 +85,8 @@ struct Avx2 {
     }
 
     struct Peaks {
-        __m256 tops;     // per lane, the largest average so far
-        __m256i topsAt;  // ... and the first line that held it
+        __m256 tops;    // per lane, the largest average so far
+        __m256i topsAt; // ... and the first line that held it
     };
 
     // The sweep's pointers and factors held in registers: a vector store may alias anything, so read through the
@@ -118,8 +118,7 @@ struct Avx2 {
             _mm256_storeu_ps(s.carry + i, zero);
         } else if constexpr (averaging == LineAveraging::blend) {
             const __m256 p = _mm256_loadu_ps(s.energy + i);
-            const __m256 y =
-                _mm256_fmsub_ps(_mm256_sub_ps(x, p), s.weight, _mm256_loadu_ps(s.carry + i));
+            const __m256 y = _mm256_fmsub_ps(_mm256_sub_ps(x, p), s.weight, _mm256_loadu_ps(s.carry + i));
             e = _mm256_add_ps(p, y);
             _mm256_storeu_ps(s.carry + i, _mm256_sub_ps(_mm256_sub_ps(e, p), y));
         } else {

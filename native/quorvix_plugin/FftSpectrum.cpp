@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "UnitLabels.h"
 #include "Windows.h"

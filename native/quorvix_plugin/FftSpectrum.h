@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FftKernels.h"
 #include "FftPeakInterpolator.h"
@@ -47,7 +46,8 @@ private:
     std::size_t lines;
     double lineSpacing;
     std::string unitText;
-    std::unique_ptr<float[], FftwFree> window; // FFTW's allocations keep the vector loops on whole lines of cache
+    // Every array a frame passes through comes from fftwf_malloc: aligned, the vector loops never split a cache line.
+    std::unique_ptr<float[], FftwFree> window;
     std::unique_ptr<float[], FftwFree> input;
     std::unique_ptr<float[], FftwFree> windowed; // the transform's input, so the caller's frame stays as written
     std::unique_ptr<float[], FftwFree> spectrum; // FFTW's complex output, then the (value, 0) pairs in place
@@ -64,7 +64,7 @@ private:
 
     std::unique_ptr<float[], FftwFree> energy; // averaged |X|^2 per line
     std::unique_ptr<float[], FftwFree> carry;  // compensation of each average
-    int frames = 0;             // frames in the current average
+    int frames = 0;                            // frames in the current average
     int modeSeen = -1;
     const FftKernels& kernels;
 };
