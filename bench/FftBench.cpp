@@ -63,19 +63,28 @@ void BM_FftBare(benchmark::State& state)
     fftwf_free(in);
 }
 
-// Hann, amplitude, exponential averaging over 10 frames: the analyser's defaults.
-void BM_CalculateFFT(benchmark::State& state)
+// Hann, amplitude, exponential averaging over 10 frames: the analyser's defaults. Null, with the run marked, when
+// the library refuses.
+QvFftContext* analyserContext(benchmark::State& state, int n, double rate)
 {
-    const int n = static_cast<int>(state.range(0));
-    const double rate = rateOf(n);
     QvFftContext* context = CreateFFTContext(n, rate, "g", 1, 0, 2, 0, 1);
     if (context == nullptr) {
         state.SkipWithError("no context");
-        return;
+        return nullptr;
     }
     context->averageMode = 1;
     context->averageCount = 10;
     fillTone(context->input, n, rate);
+    return context;
+}
+
+void BM_CalculateFFT(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const double rate = rateOf(n);
+    QvFftContext* context = analyserContext(state, n, rate);
+    if (context == nullptr)
+        return;
     for (auto _ : state) {
         CalculateFFT(context);
         benchmark::DoNotOptimize(context->mainAmplitude);
@@ -90,14 +99,9 @@ void BM_CalculateFFTOverBare(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const double rate = rateOf(n);
-    QvFftContext* context = CreateFFTContext(n, rate, "g", 1, 0, 2, 0, 1);
-    if (context == nullptr) {
-        state.SkipWithError("no context");
+    QvFftContext* context = analyserContext(state, n, rate);
+    if (context == nullptr)
         return;
-    }
-    context->averageMode = 1;
-    context->averageCount = 10;
-    fillTone(context->input, n, rate);
     float* in = fftwf_alloc_real(static_cast<std::size_t>(n));
     fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, quorvix::fftPlanFlags);
