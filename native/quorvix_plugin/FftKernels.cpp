@@ -1,6 +1,8 @@
 #include "FftKernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUORVIX_AVX2 1
@@ -22,7 +24,7 @@ struct Plain {
     }
 
     template <LineAveraging averaging, bool root, bool track>
-    static float sweep(const LineSweep& s, std::size_t i, std::size_t to, float top = -1.0f)
+    static LinePeak sweep(const LineSweep& s, std::size_t i, std::size_t to, LinePeak peak = {})
     {
         for (; i < to; ++i) {
             const float re = s.pairs[2 * i];
@@ -41,13 +43,27 @@ struct Plain {
                 e = p > x ? p : x; // a line that was not a number takes the next frame's value
             }
             s.energy[i] = e;
-            if constexpr (track)
-                top = e > top ? e : top;
+            if constexpr (track) {
+                if (e > peak.top)
+                    peak = {e, i};
+            }
             const float v = e * s.scale;
             s.pairs[2 * i] = root ? std::sqrt(v) : v;
             s.pairs[2 * i + 1] = 0.0f;
         }
-        return top;
+        return peak;
+    }
+
+    // The lines below the peak range, the range with its peak, then the rest.
+    template <LineAveraging averaging, bool root>
+    static LinePeak sweepLines(const LineSweep& s)
+    {
+        const std::size_t first = std::min(s.peakFirst, s.lines);
+        const std::size_t end = std::max(first, std::min(s.peakLast + 1, s.lines));
+        sweep<averaging, root, false>(s, 0, first);
+        const LinePeak peak = sweep<averaging, root, true>(s, first, end);
+        sweep<averaging, root, false>(s, end, s.lines);
+        return peak;
     }
 };
 
@@ -68,76 +84,123 @@ struct Avx2 {
         return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
     }
 
-    // Eight lines per step.
-    template <LineAveraging averaging, bool root, bool track>
-    __attribute__((target("avx2,fma"))) static float sweep(const LineSweep& s, std::size_t i, std::size_t to)
+    struct Peaks {
+        __m256 tops;    // per lane, the largest average so far
+        __m256i topsAt; // ... and the first line that held it
+    };
+
+    // The sweep's pointers and factors held in registers: a vector store may alias anything, so read through the
+    // LineSweep they would be loaded again after every store.
+    struct Arrays {
+        float* pairs;
+        float* energy;
+        float* carry;
+        __m256 scale;
+        __m256 weight;
+    };
+
+    // Lines i ... i + 7. The peak is kept per lane as the plain loop keeps it over the whole range; max(e, tops)
+    // keeps tops where e is not a number. `bounded` leaves out the lines outside [first, end).
+    template <LineAveraging averaging, bool root, bool track, bool bounded>
+    [[gnu::always_inline]] __attribute__((target("avx2,fma"))) static inline void
+    step(const Arrays& s, std::size_t i, Peaks& peaks, std::size_t first, std::size_t end)
     {
-        float* const pairs = s.pairs;
-        float* const energy = s.energy;
-        float* const carry = s.carry;
-        const __m256 scale = _mm256_set1_ps(s.scale);
-        const __m256 weight = _mm256_set1_ps(s.weight);
+        float* const at = s.pairs + 2 * i;
         const __m256 zero = _mm256_setzero_ps();
-        __m256 tops = _mm256_set1_ps(-1.0f);
-        for (; i + 8 <= to; i += 8) {
-            float* at = pairs + 2 * i;
-            const __m256 c0 = _mm256_loadu_ps(at);
-            const __m256 c1 = _mm256_loadu_ps(at + 8);
-            const __m256 re = _mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 im = _mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 1, 3, 1));
-            // the shuffles within halves leave lines in the order 0 1 4 5 | 2 3 6 7
-            const __m256 x = swapMiddle(_mm256_fmadd_ps(re, re, _mm256_mul_ps(im, im)));
-            __m256 e = x;
-            if constexpr (averaging == LineAveraging::replace) {
-                _mm256_storeu_ps(carry + i, zero);
-            } else if constexpr (averaging == LineAveraging::blend) {
-                const __m256 p = _mm256_loadu_ps(energy + i);
-                const __m256 y = _mm256_fmsub_ps(_mm256_sub_ps(x, p), weight, _mm256_loadu_ps(carry + i));
-                e = _mm256_add_ps(p, y);
-                _mm256_storeu_ps(carry + i, _mm256_sub_ps(_mm256_sub_ps(e, p), y));
-            } else {
-                e = _mm256_max_ps(_mm256_loadu_ps(energy + i), x);
-            }
-            _mm256_storeu_ps(energy + i, e);
-            if constexpr (track)
-                tops = _mm256_max_ps(tops, e);
-            __m256 v = _mm256_mul_ps(e, scale);
-            if constexpr (root)
-                v = _mm256_sqrt_ps(v);
-            v = swapMiddle(v);
-            _mm256_storeu_ps(at, _mm256_unpacklo_ps(v, zero));
-            _mm256_storeu_ps(at + 8, _mm256_unpackhi_ps(v, zero));
+        const __m256 c0 = _mm256_loadu_ps(at);
+        const __m256 c1 = _mm256_loadu_ps(at + 8);
+        const __m256 re = _mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 im = _mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 1, 3, 1));
+        // the shuffles within halves leave lines in the order 0 1 4 5 | 2 3 6 7
+        const __m256 x = swapMiddle(_mm256_fmadd_ps(re, re, _mm256_mul_ps(im, im)));
+        __m256 e = x;
+        if constexpr (averaging == LineAveraging::replace) {
+            _mm256_storeu_ps(s.carry + i, zero);
+        } else if constexpr (averaging == LineAveraging::blend) {
+            const __m256 p = _mm256_loadu_ps(s.energy + i);
+            const __m256 y = _mm256_fmsub_ps(_mm256_sub_ps(x, p), s.weight, _mm256_loadu_ps(s.carry + i));
+            e = _mm256_add_ps(p, y);
+            _mm256_storeu_ps(s.carry + i, _mm256_sub_ps(_mm256_sub_ps(e, p), y));
+        } else {
+            e = _mm256_max_ps(_mm256_loadu_ps(s.energy + i), x);
         }
-        float top = -1.0f;
+        _mm256_storeu_ps(s.energy + i, e);
         if constexpr (track) {
-            alignas(32) float lanes[8];
-            _mm256_store_ps(lanes, tops);
-            for (const float lane : lanes)
-                top = lane > top ? lane : top;
+            const __m256i lines =
+                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            __m256 candidate = e;
+            if constexpr (bounded) {
+                const __m256i inside =
+                    _mm256_and_si256(_mm256_cmpgt_epi32(lines, _mm256_set1_epi32(static_cast<int>(first) - 1)),
+                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(end)), lines));
+                candidate = _mm256_blendv_ps(_mm256_set1_ps(-1.0f), e, _mm256_castsi256_ps(inside));
+            }
+            const __m256 higher = _mm256_cmp_ps(candidate, peaks.tops, _CMP_GT_OQ);
+            peaks.tops = _mm256_max_ps(candidate, peaks.tops);
+            peaks.topsAt = _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(peaks.topsAt), _mm256_castsi256_ps(lines), higher));
         }
-        return Plain::sweep<averaging, root, track>(s, i, to, top);
+        __m256 v = _mm256_mul_ps(e, s.scale);
+        if constexpr (root)
+            v = _mm256_sqrt_ps(v);
+        v = swapMiddle(v);
+        _mm256_storeu_ps(at, _mm256_unpacklo_ps(v, zero));
+        _mm256_storeu_ps(at + 8, _mm256_unpackhi_ps(v, zero));
+    }
+
+    // Whole blocks of eight lines from line 0, so that the loads and stores keep the arrays' alignment wherever the
+    // peak range starts; the blocks at the range's ends leave out the lines beyond it.
+    template <LineAveraging averaging, bool root>
+    __attribute__((target("avx2,fma"))) static LinePeak sweepLines(const LineSweep& s)
+    {
+        const std::size_t first = std::min(s.peakFirst, s.lines);
+        const std::size_t end = std::max(first, std::min(s.peakLast + 1, s.lines));
+        const std::size_t blocks = s.lines / 8 * 8;
+        const std::size_t trackFrom = std::min(first / 8 * 8, blocks);
+        const std::size_t trackTo = std::max(trackFrom, std::min((end + 7) / 8 * 8, blocks));
+        const Arrays a{s.pairs, s.energy, s.carry, _mm256_set1_ps(s.scale), _mm256_set1_ps(s.weight)};
+        Peaks peaks{_mm256_set1_ps(-1.0f), _mm256_setzero_si256()};
+        std::size_t i = 0;
+        for (; i < trackFrom; i += 8)
+            step<averaging, root, false, false>(a, i, peaks, first, end);
+        for (; i < trackTo; i += 8) {
+            if (i < first || i + 8 > end)
+                step<averaging, root, true, true>(a, i, peaks, first, end);
+            else
+                step<averaging, root, true, false>(a, i, peaks, first, end);
+        }
+        for (; i < blocks; i += 8)
+            step<averaging, root, false, false>(a, i, peaks, first, end);
+
+        LinePeak peak;
+        alignas(32) float lanes[8];
+        alignas(32) std::int32_t lanesAt[8];
+        _mm256_store_ps(lanes, peaks.tops);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanesAt), peaks.topsAt);
+        for (int lane = 0; lane < 8; ++lane) {
+            const auto line = static_cast<std::size_t>(lanesAt[lane]);
+            if (lanes[lane] > peak.top || (lanes[lane] == peak.top && line < peak.line))
+                peak = {lanes[lane], line};
+        }
+        // the last few lines one by one
+        const std::size_t tailFirst = std::clamp(first, blocks, s.lines);
+        const std::size_t tailEnd = std::clamp(end, tailFirst, s.lines);
+        Plain::sweep<averaging, root, false>(s, blocks, tailFirst);
+        peak = Plain::sweep<averaging, root, true>(s, tailFirst, tailEnd, peak);
+        Plain::sweep<averaging, root, false>(s, tailEnd, s.lines);
+        return peak;
     }
 };
 #endif
 
-// Line 0, then the peak range with its maximum, then the rest.
-template <class Isa, LineAveraging averaging, bool root>
-float sweepRanges(const LineSweep& s)
-{
-    Isa::template sweep<averaging, root, false>(s, 0, 1);
-    const float top = Isa::template sweep<averaging, root, true>(s, 1, s.peakLast + 1);
-    Isa::template sweep<averaging, root, false>(s, s.peakLast + 1, s.lines);
-    return top;
-}
-
 template <class Isa, LineAveraging averaging>
-float sweepRooted(const LineSweep& s)
+LinePeak sweepRooted(const LineSweep& s)
 {
-    return s.root ? sweepRanges<Isa, averaging, true>(s) : sweepRanges<Isa, averaging, false>(s);
+    return s.root ? Isa::template sweepLines<averaging, true>(s) : Isa::template sweepLines<averaging, false>(s);
 }
 
 template <class Isa>
-float sweepLines(const LineSweep& s)
+LinePeak sweepFrame(const LineSweep& s)
 {
     switch (s.averaging) {
     case LineAveraging::replace:
@@ -158,19 +221,11 @@ const FftKernels& fftKernels()
 #if QUORVIX_AVX2
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return FftKernels{Avx2::window, sweepLines<Avx2>};
+            return FftKernels{Avx2::window, sweepFrame<Avx2>};
 #endif
-        return FftKernels{Plain::window, sweepLines<Plain>};
+        return FftKernels{Plain::window, sweepFrame<Plain>};
     }();
     return kernels;
-}
-
-std::size_t firstEqual(const float* values, std::size_t first, std::size_t last, float value)
-{
-    for (std::size_t i = first; i <= last; ++i)
-        if (values[i] == value)
-            return i;
-    return last + 1;
 }
 
 } // namespace quorvix

@@ -16,24 +16,29 @@ struct LineSweep {
     float* energy;         // averaged |X|^2 per line
     float* carry;          // per line, what rounding took from the average, given back at the next frame
     std::size_t lines;
-    std::size_t peakLast;  // the peak range is lines 1 ... peakLast
+    std::size_t peakFirst; // the peak range is lines peakFirst ... peakLast
+    std::size_t peakLast;
     float scale;           // value = energy x scale, then the root when `root`
     bool root;
     LineAveraging averaging;
     float weight;          // of the new frame when blending
 };
 
+// The largest average in the peak range and the first line that holds it; lines that are not a number are passed
+// over, and an empty range answers -1.
+struct LinePeak {
+    float top = -1.0f;
+    std::size_t line = 0;
+};
+
 struct FftKernels {
     void (*window)(const float* in, const float* window, float* out, std::size_t n);
-    // Folds the frame into the averages, writes every line's value and answers the largest average in the peak
-    // range (-1 when the range is empty).
-    float (*sweep)(const LineSweep& sweep);
+    // Folds the frame into the averages and writes every line's value, finding the peak in the same pass: a second
+    // scan of the averages would cost more than the sweep.
+    LinePeak (*sweep)(const LineSweep& sweep);
 };
 
 // Chosen once for the processor the library runs on.
 const FftKernels& fftKernels();
-
-// The first index in [first, last] whose value is `value`, or last + 1.
-std::size_t firstEqual(const float* values, std::size_t first, std::size_t last, float value);
 
 } // namespace quorvix

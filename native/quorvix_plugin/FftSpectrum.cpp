@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "UnitLabels.h"
 #include "Windows.h"
@@ -55,24 +56,27 @@ FftSpectrum::FftSpectrum(QvFftContext& context, int n, double rate, const std::s
       lines(static_cast<std::size_t>(n / 2 + 1)),
       lineSpacing(rate / n),
       unitText(spectrumUnitLabel(inputUnit, unit)),
-      window(windowSamples(windowType, n)),
+      window(allocateFloats(this->n)),
       input(allocateFloats(this->n)),
       windowed(allocateFloats(this->n)),
       spectrum(allocateFloats(2 * lines)),
       peak(windowType, n),
-      peakFirst(firstLineAboveMainLobe(window, std::min(static_cast<std::size_t>(n / 2.56), lines - 1))),
       peakLast(std::min(static_cast<std::size_t>(n / 2.56), lines - 1)),
-      energy(lines, 0.0f),
-      carry(lines, 0.0f),
+      energy(allocateFloats(lines)),
+      carry(allocateFloats(lines)),
       kernels(fftKernels())
 {
+    const std::vector<float> samples = windowSamples(windowType, n);
+    std::copy(samples.begin(), samples.end(), window.get());
+    peakFirst = firstLineAboveMainLobe(samples, peakLast);
+
     plan = fftwf_plan_dft_r2c_1d(n, windowed.get(), reinterpret_cast<fftwf_complex*>(spectrum.get()), fftPlanFlags);
     if (plan == nullptr)
         throw std::runtime_error("no transform plan");
 
     double sum = 0.0;
     double squares = 0.0;
-    for (const float w : window) {
+    for (const float w : samples) {
         sum += w;
         squares += static_cast<double>(w) * w;
     }
@@ -123,9 +127,9 @@ FftSpectrum::~FftSpectrum()
 
 void FftSpectrum::calculate()
 {
-    kernels.window(input.get(), window.data(), windowed.get(), n);
+    kernels.window(input.get(), window.get(), windowed.get(), n);
     fftwf_execute(plan);
-    const float top = accumulate();
+    const LinePeak found = accumulate();
     auto edge = [&](std::size_t line) {
         const auto v = static_cast<float>(energy[line] * edgeScale);
         spectrum[2 * line] = root ? std::sqrt(v) : v;
@@ -133,12 +137,12 @@ void FftSpectrum::calculate()
     edge(0);
     if (n % 2 == 0 && lines > 1)
         edge(lines - 1);
-    findMainPeak(top);
+    findMainPeak(found);
 }
 
 // Averaging is on power per line, never on complex values: a steady tone whose phase moves from frame to frame
 // keeps its level. The mode and count are read at every frame; a new mode starts a new average.
-float FftSpectrum::accumulate()
+LinePeak FftSpectrum::accumulate()
 {
     Averaging mode = Averaging::linear;
     int count = std::max(1, static_cast<int>(context.averageCount));
@@ -149,8 +153,8 @@ float FftSpectrum::accumulate()
         frames = 0;
     }
 
-    LineSweep sweep{spectrum.get(), energy.data(), carry.data(), lines, peakLast, static_cast<float>(interiorScale),
-                    root, LineAveraging::replace, 1.0f};
+    LineSweep sweep{spectrum.get(), energy.get(), carry.get(), lines, peakFirst, peakLast,
+                    static_cast<float>(interiorScale), root, LineAveraging::replace, 1.0f};
     if (mode == Averaging::peakHold) {
         if (frames > 0)
             sweep.averaging = LineAveraging::hold;
@@ -170,22 +174,17 @@ float FftSpectrum::accumulate()
     return kernels.sweep(sweep);
 }
 
-// The largest line between the first above the main lobe and n / 2.56 and its larger neighbour give the tone's offset from the line and the
-// window's response there; the amplitude is what the spectrum would show with the tone centred on a line.
-void FftSpectrum::findMainPeak(float top)
+// The largest line between the first above the main lobe and n / 2.56 and its larger neighbour give the tone's
+// offset from the line and the window's response there; the amplitude is what the spectrum would show with the tone
+// centred on a line.
+void FftSpectrum::findMainPeak(LinePeak found)
 {
     context.mainFrequency = 0.0;
     context.mainAmplitude = 0.0;
-    if (peakFirst > 1) {
-        top = 0.0f;
-        for (std::size_t line = peakFirst; line <= peakLast; ++line)
-            top = std::max(top, energy[line]);
-    }
-    if (peakLast < peakFirst || !(top > 0.0) || !std::isfinite(top))
+    const float top = found.top;
+    if (!(top > 0.0) || !std::isfinite(top))
         return;
-    const std::size_t k = firstEqual(energy.data(), peakFirst, peakLast, top);
-    if (k > peakLast)
-        return;
+    const std::size_t k = found.line;
     const double below = energy[k - 1];
     const double above = k + 1 < lines ? energy[k + 1] : 0.0;
     const double side = above >= below ? 1.0 : -1.0;

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FftKernels.h"
 #include "FftPeakInterpolator.h"
@@ -37,23 +36,25 @@ private:
         void operator()(void* p) const { fftwf_free(p); }
     };
 
-    // Folds the frame into the average and writes the output; answers the largest average in the peak range.
-    float accumulate();
-    void findMainPeak(float top);
+    // Folds the frame into the average and writes the output; answers the largest average in the peak range and
+    // its line.
+    LinePeak accumulate();
+    void findMainPeak(LinePeak found);
 
     QvFftContext& context;
     std::size_t n;
     std::size_t lines;
     double lineSpacing;
     std::string unitText;
-    std::vector<float> window;
+    // Every array a frame passes through comes from fftwf_malloc: aligned, the vector loops never split a cache line.
+    std::unique_ptr<float[], FftwFree> window;
     std::unique_ptr<float[], FftwFree> input;
     std::unique_ptr<float[], FftwFree> windowed; // the transform's input, so the caller's frame stays as written
     std::unique_ptr<float[], FftwFree> spectrum; // FFTW's complex output, then the (value, 0) pairs in place
     fftwf_plan plan = nullptr;
     FftPeakInterpolator peak;
-    std::size_t peakFirst; // above the lines into which the window's main lobe spreads a DC offset
-    std::size_t peakLast;  // ... up to n / 2.56
+    std::size_t peakFirst = 1; // above the lines into which the window's main lobe spreads a DC offset
+    std::size_t peakLast;      // ... up to n / 2.56
 
     // |X|^2 per line times these gives the unit's value (before the root for amplitude-like units); DC and the
     // Nyquist line have no mirror image to fold in.
@@ -61,9 +62,9 @@ private:
     double edgeScale = 0.0;
     bool root = false;
 
-    std::vector<float> energy; // averaged |X|^2 per line
-    std::vector<float> carry;  // compensation of each average
-    int frames = 0;             // frames in the current average
+    std::unique_ptr<float[], FftwFree> energy; // averaged |X|^2 per line
+    std::unique_ptr<float[], FftwFree> carry;  // compensation of each average
+    int frames = 0;                            // frames in the current average
     int modeSeen = -1;
     const FftKernels& kernels;
 };

@@ -269,6 +269,66 @@ TEST(FftContext, MainPeakIsTheToneAboveALargeOffset)
         }
 }
 
+// Lines below the first above the window's main lobe never hold the main peak, however large; the range's own
+// first line may, and its last: a flat spectrum (an impulse at the frame's centre) reads its peak on the range's
+// first line, a strong tone below the range gives way to a weak one above it or to the lobe's edge line, a tone past
+// n / 2.56 reads at the range's last line. Values from the frame-by-frame search these were first computed with; a
+// search that starts or stops one line off, or takes a later line of equal level, moves a frequency by half a line
+// or more, far beyond the rounding that separates a processor with FMA from one without.
+TEST(FftContext, MainPeakStaysInsideTheRangeAboveTheMainLobe)
+{
+    constexpr int n = 1024;
+    enum Signal { impulse, lowToneAndWeakTone, lastLinesTone };
+    struct Case {
+        int window;
+        Signal signal;
+        double line;
+        double frequency;
+        double amplitude;
+    };
+    const Case cases[] = {
+        {rectangle, impulse, 0.0, 1.5, 0.003067960372569531},
+        {rectangle, lowToneAndWeakTone, 1.0, 1.0001799925016193, 0.9998370484455229},
+        {rectangle, lowToneAndWeakTone, 2.6, 2.6155206146694159, 1.0043046281114476},
+        {rectangle, lastLinesTone, 399.7, 399.70099095626045, 0.30011370786439101},
+        {rectangle, lastLinesTone, 400.6, 400.5, 0.23713572104706082},
+        {hann, impulse, 0.0, 2.5, 0.004601942355498748},
+        {hann, lowToneAndWeakTone, 1.0, 1.5, 0.58904842839862204},
+        {hann, lowToneAndWeakTone, 2.6, 2.5984625606351783, 1.0001497108821427},
+        {hann, lastLinesTone, 399.7, 399.7000000701974, 0.30000003445371193},
+        {hann, lastLinesTone, 400.6, 400.5, 0.27862979563389306},
+        {kaiser, impulse, 0.0, 4.5, 0.0054581381321223794},
+        {kaiser, lowToneAndWeakTone, 1.0, 37.299855465619466, 0.050001171827323027},
+        {kaiser, lowToneAndWeakTone, 2.6, 3.5, 0.42800402703155332},
+        {kaiser, lastLinesTone, 399.7, 399.70000428385117, 0.30000020845221909},
+        {kaiser, lastLinesTone, 400.6, 400.5, 0.28472049472931643},
+        {blackmanHarris, impulse, 0.0, 4.5, 0.0059871031518823779},
+        {blackmanHarris, lowToneAndWeakTone, 1.0, 37.300001236934044, 0.049999989705960153},
+        {blackmanHarris, lowToneAndWeakTone, 2.6, 3.5, 0.51084175919657993},
+        {blackmanHarris, lastLinesTone, 399.7, 399.7000006185462, 0.30000002433982892},
+        {blackmanHarris, lastLinesTone, 400.6, 400.5, 0.28764285602051137},
+        {flatTop, impulse, 0.0, 5.5, 0.009070110721105187},
+        {flatTop, lowToneAndWeakTone, 1.0, 37.299767095054015, 0.050000274859796627},
+        {flatTop, lowToneAndWeakTone, 2.6, 4.5, 0.44724300333538941},
+        {flatTop, lastLinesTone, 399.7, 399.69990245110051, 0.29999925543189521},
+        {flatTop, lastLinesTone, 400.6, 400.5, 0.29933093219151075},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> frame(n, 0.0);
+        if (c.signal == impulse)
+            frame[n / 2] = 1.0;
+        else if (c.signal == lowToneAndWeakTone)
+            frame = tone(n, c.line, 1.0) + tone(n, 37.3, 0.05, 1.0);
+        else
+            frame = tone(n, c.line, 0.3, 0.7);
+        Fft fft(n, n, c.window, amplitude);
+        fft.run(frame);
+        EXPECT_NEAR(fft->mainFrequency, c.frequency, 1e-5) << windowNames[c.window] << " " << c.signal << " " << c.line;
+        EXPECT_NEAR(fft->mainAmplitude, c.amplitude, 1e-6 * c.amplitude)
+            << windowNames[c.window] << " " << c.signal << " " << c.line;
+    }
+}
+
 TEST(FftContext, SilenceHasNoMainPeak)
 {
     Fft fft(1024, 2048.0, hann, amplitude);
