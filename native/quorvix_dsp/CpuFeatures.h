@@ -1,0 +1,24 @@
+#pragma once
+// The processor's vector units, asked once at run time: the library is built for any x86-64, and its filter
+// kernels take four lanes and fused multiply-adds where the processor has them.
+
+namespace quorvix {
+
+#if defined(__x86_64__)
+// Compiles a kernel for AVX2 with FMA; call it only where hasAvx2Fma() holds.
+#define QUORVIX_AVX2_FMA __attribute__((target("avx2,fma")))
+#else
+#define QUORVIX_AVX2_FMA
+#endif
+
+inline bool hasAvx2Fma()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace quorvix
