@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "BandFir.h"
+#include "CpuFeatures.h"
 
 namespace quorvix {
 
@@ -242,6 +243,50 @@ double analyticGain(Weighting weighting, double f)
     return 1.0;
 }
 
+// The sections in direct form I: a section's recursion is one multiply-add long (a fused one where the processor
+// has it), so the sections of consecutive samples overlap in the pipeline. past[s] holds the last two inputs of
+// section s, which are the last two outputs of the section before; past[count] those of the last section.
+template <int count>
+[[gnu::always_inline]] inline void runSections(const BiquadCoefficients* coefficients, double (*past)[2],
+                                               const float* input, int n, double* output)
+{
+    // Local copies: the compiler keeps them in registers, as no store to the output can change them.
+    BiquadCoefficients c[count];
+    double h[count + 1][2];
+    for (int s = 0; s < count; ++s)
+        c[s] = coefficients[s];
+    for (int s = 0; s <= count; ++s)
+        h[s][0] = past[s][0], h[s][1] = past[s][1];
+    for (int i = 0; i < n; ++i) {
+        double x = input[i];
+        for (int s = 0; s < count; ++s) {
+            const double y = ((c[s].b0 * x + c[s].b1 * h[s][0] + c[s].b2 * h[s][1]) - c[s].a2 * h[s + 1][1]) -
+                             c[s].a1 * h[s + 1][0];
+            h[s][1] = h[s][0];
+            h[s][0] = x;
+            x = y;
+        }
+        h[count][1] = h[count][0];
+        h[count][0] = x;
+        output[i] = x;
+    }
+    for (int s = 0; s <= count; ++s)
+        past[s][0] = h[s][0], past[s][1] = h[s][1];
+}
+
+template <int count>
+QUORVIX_AVX2_FMA void runFused(const BiquadCoefficients* c, double (*past)[2], const float* input, int n,
+                               double* output)
+{
+    runSections<count>(c, past, input, n, output);
+}
+
+template <int count>
+void runPlain(const BiquadCoefficients* c, double (*past)[2], const float* input, int n, double* output)
+{
+    runSections<count>(c, past, input, n, output);
+}
+
 } // namespace
 
 WeightingFilter::WeightingFilter(Weighting weighting, double rate, int maxInput) : weighting(weighting)
@@ -250,6 +295,7 @@ WeightingFilter::WeightingFilter(Weighting weighting, double rate, int maxInput)
         return;
     const auto coefficients = designSections(weighting, rate);
     std::copy(coefficients.begin(), coefficients.end(), sections);
+    sectionCount = static_cast<int>(coefficients.size());
     const double fitTop = std::min(0.45 * rate, 25000.0);
     fir = fitCorrection(
         [&](double f) { return analyticGain(weighting, f) / cascadeGain(coefficients, f, rate); }, rate, fitTop);
@@ -271,25 +317,18 @@ void WeightingFilter::process(const float* input, int count, double* output)
     }
     const int history = 2 * firReach;
     double* fresh = buffer.data() + history;
-    const BiquadCoefficients c0 = sections[0], c1 = sections[1], c2 = sections[2];
-    double u0 = z1[0], u1 = z1[1], u2 = z1[2];
-    double v0 = z2[0], v1 = z2[1], v2 = z2[2];
-    for (int n = 0; n < count; ++n) {
-        const double x = input[n];
-        const double y0 = c0.b0 * x + u0;
-        u0 = c0.b1 * x - c0.a1 * y0 + v0;
-        v0 = c0.b2 * x - c0.a2 * y0;
-        const double y1 = c1.b0 * y0 + u1;
-        u1 = c1.b1 * y0 - c1.a1 * y1 + v1;
-        v1 = c1.b2 * y0 - c1.a2 * y1;
-        const double y2 = c2.b0 * y1 + u2;
-        u2 = c2.b1 * y1 - c2.a1 * y2 + v2;
-        v2 = c2.b2 * y1 - c2.a2 * y2;
-        fresh[n] = y2;
+    const bool fused = hasAvx2Fma();
+    switch (sectionCount) {
+    case 1:
+        (fused ? runFused<1> : runPlain<1>)(sections, past, input, count, fresh);
+        break;
+    case 2:
+        (fused ? runFused<2> : runPlain<2>)(sections, past, input, count, fresh);
+        break;
+    default:
+        (fused ? runFused<3> : runPlain<3>)(sections, past, input, count, fresh);
+        break;
     }
-    z1[0] = u0, z1[1] = u1, z1[2] = u2;
-    z2[0] = v0, z2[1] = v1, z2[2] = v2;
-
     const double* centre = fresh - firReach;
     symmetricFir(output, count, centre, fir[0], centre, 1, 1, fir.data() + 1, firReach);
     std::copy(buffer.begin() + count, buffer.begin() + count + history, buffer.begin());
