@@ -11,6 +11,14 @@ namespace quorvix {
 #define QUORVIX_AVX2_FMA
 #endif
 
+// Hides how a value was made from the optimiser, at no cost: in a * b + v the multiply-add then fuses a * b even
+// where v is a product too, so a recursion through b waits on one multiply-add alone.
+#if defined(__x86_64__)
+#define QUORVIX_OPAQUE(v) asm("" : "+x"(v))
+#else
+#define QUORVIX_OPAQUE(v) static_cast<void>(v)
+#endif
+
 inline bool hasAvx2Fma()
 {
 #if defined(__x86_64__)

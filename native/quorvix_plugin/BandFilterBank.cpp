@@ -37,7 +37,9 @@ template <class Vector, class Group>
                 w2[s] = w1[s];
                 w1[s] = w;
             }
-            sum = decay * sum + w1[2] * w1[2];
+            Vector square = w1[2] * w1[2];
+            QUORVIX_OPAQUE(square);
+            sum = decay * sum + square;
         };
         for (int i = 0; i < n && i < 2; ++i)
             step(x[i] - previous[1 - i]);
