@@ -8,13 +8,8 @@ namespace quorvix {
 
 namespace {
 
-// GCC/Clang vector types: a Pair fills an SSE2 register, a Quad an AVX one.
-using Pair = double __attribute__((vector_size(16)));
-using Quad = double __attribute__((vector_size(32)));
-
 // Outputs go in blocks of four vectors whose sums are independent, each tap meeting the whole block at once: no
-// sum waits on the one before. Every sum adds its terms in tap order. Vectors are copied in and out with memcpy: a
-// Quad may not cross a function boundary outside AVX code.
+// sum waits on the one before. Every sum adds its terms in tap order.
 template <class Vector>
 [[gnu::always_inline]] inline void firBlocks(double* out, int count, const double* centre, double centreTap,
                                              const double* base, int leftStart, int rightStart, const double* taps,

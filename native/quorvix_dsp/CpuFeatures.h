@@ -4,6 +4,11 @@
 
 namespace quorvix {
 
+// GCC/Clang vector types: a Pair fills an SSE2 register, a Quad an AVX one. Kernels copy them in and out with
+// memcpy and keep them off function boundaries: a Quad may not cross one outside AVX code.
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+
 #if defined(__x86_64__)
 // Compiles a kernel for AVX2 with FMA; call it only where hasAvx2Fma() holds.
 #define QUORVIX_AVX2_FMA __attribute__((target("avx2,fma")))

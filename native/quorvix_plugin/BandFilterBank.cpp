@@ -8,12 +8,7 @@ namespace quorvix {
 
 namespace {
 
-// GCC/Clang vector types: a Pair fills an SSE2 register, a Quad an AVX one.
-using Pair = double __attribute__((vector_size(16)));
-using Quad = double __attribute__((vector_size(32)));
-
 // The four lanes of a group, as one Quad or as two Pairs one after the other; `previous` holds x[-1] and x[-2].
-// Rows are copied in and out with memcpy: a Quad may not cross a function boundary outside AVX code.
 template <class Vector, class Group>
 [[gnu::always_inline]] inline void runGroup(Group& g, const double* x, int n, const double (&previous)[2],
                                             double decay)
