@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -243,48 +244,91 @@ double analyticGain(Weighting weighting, double f)
     return 1.0;
 }
 
+// The sections and state of one filter, and where its section outputs go.
+struct Chain {
+    const BiquadCoefficients* sections;
+    double (*past)[2];
+    double* output;
+};
+
 // The sections in direct form I: a section's recursion is one multiply-add long (a fused one where the processor
 // has it), so the sections of consecutive samples overlap in the pipeline. past[s] holds the last two inputs of
-// section s, which are the last two outputs of the section before; past[count] those of the last section.
-template <int count>
-[[gnu::always_inline]] inline void runSections(const BiquadCoefficients* coefficients, double (*past)[2],
-                                               const float* input, int n, double* output)
+// section s, which are the last two outputs of the section before; past[count] those of the last section. A Lane
+// is a double for one filter or a Pair for two filters on the same input, each in its own lane.
+template <class Lane, int count>
+[[gnu::always_inline]] inline void runSections(const Chain* chains, const float* input, int n)
 {
-    // Local copies: the compiler keeps them in registers, as no store to the output can change them.
-    BiquadCoefficients c[count];
-    double h[count + 1][2];
-    for (int s = 0; s < count; ++s)
-        c[s] = coefficients[s];
+    constexpr int lanes = static_cast<int>(sizeof(Lane) / sizeof(double));
+    // Local copies: the compiler keeps them in registers, as no store to the outputs can change them.
+    Lane b0[count], b1[count], b2[count], a1[count], a2[count], h[count + 1][2];
+    auto gather = [&](Lane& to, auto field) {
+        double values[lanes];
+        for (int k = 0; k < lanes; ++k)
+            values[k] = field(chains[k]);
+        std::memcpy(&to, values, sizeof to);
+    };
+    for (int s = 0; s < count; ++s) {
+        gather(b0[s], [s](const Chain& c) { return c.sections[s].b0; });
+        gather(b1[s], [s](const Chain& c) { return c.sections[s].b1; });
+        gather(b2[s], [s](const Chain& c) { return c.sections[s].b2; });
+        gather(a1[s], [s](const Chain& c) { return c.sections[s].a1; });
+        gather(a2[s], [s](const Chain& c) { return c.sections[s].a2; });
+    }
     for (int s = 0; s <= count; ++s)
-        h[s][0] = past[s][0], h[s][1] = past[s][1];
+        for (int j = 0; j < 2; ++j)
+            gather(h[s][j], [s, j](const Chain& c) { return c.past[s][j]; });
     for (int i = 0; i < n; ++i) {
-        double x = input[i];
+        // x - 0 is x itself in every lane: a broadcast, not an addition.
+        Lane x = static_cast<double>(input[i]) - Lane{};
         for (int s = 0; s < count; ++s) {
-            const double y = ((c[s].b0 * x + c[s].b1 * h[s][0] + c[s].b2 * h[s][1]) - c[s].a2 * h[s + 1][1]) -
-                             c[s].a1 * h[s + 1][0];
+            const Lane y = ((b0[s] * x + b1[s] * h[s][0] + b2[s] * h[s][1]) - a2[s] * h[s + 1][1]) - a1[s] * h[s + 1][0];
             h[s][1] = h[s][0];
             h[s][0] = x;
             x = y;
         }
         h[count][1] = h[count][0];
         h[count][0] = x;
-        output[i] = x;
+        double out[lanes];
+        std::memcpy(out, &x, sizeof out);
+        for (int k = 0; k < lanes; ++k)
+            chains[k].output[i] = out[k];
     }
     for (int s = 0; s <= count; ++s)
-        past[s][0] = h[s][0], past[s][1] = h[s][1];
+        for (int j = 0; j < 2; ++j) {
+            double values[lanes];
+            std::memcpy(values, &h[s][j], sizeof values);
+            for (int k = 0; k < lanes; ++k)
+                chains[k].past[s][j] = values[k];
+        }
 }
 
-template <int count>
-QUORVIX_AVX2_FMA void runFused(const BiquadCoefficients* c, double (*past)[2], const float* input, int n,
-                               double* output)
+template <class Lane, int count>
+QUORVIX_AVX2_FMA void runFused(const Chain* chains, const float* input, int n)
 {
-    runSections<count>(c, past, input, n, output);
+    runSections<Lane, count>(chains, input, n);
 }
 
-template <int count>
-void runPlain(const BiquadCoefficients* c, double (*past)[2], const float* input, int n, double* output)
+template <class Lane, int count>
+void runPlain(const Chain* chains, const float* input, int n)
 {
-    runSections<count>(c, past, input, n, output);
+    runSections<Lane, count>(chains, input, n);
+}
+
+template <class Lane>
+void runChains(int count, const Chain* chains, const float* input, int n)
+{
+    const bool fused = hasAvx2Fma();
+    switch (count) {
+    case 1:
+        (fused ? runFused<Lane, 1> : runPlain<Lane, 1>)(chains, input, n);
+        break;
+    case 2:
+        (fused ? runFused<Lane, 2> : runPlain<Lane, 2>)(chains, input, n);
+        break;
+    default:
+        (fused ? runFused<Lane, 3> : runPlain<Lane, 3>)(chains, input, n);
+        break;
+    }
 }
 
 } // namespace
@@ -315,21 +359,32 @@ void WeightingFilter::process(const float* input, int count, double* output)
         std::copy(input, input + count, output);
         return;
     }
-    const int history = 2 * firReach;
-    double* fresh = buffer.data() + history;
-    const bool fused = hasAvx2Fma();
-    switch (sectionCount) {
-    case 1:
-        (fused ? runFused<1> : runPlain<1>)(sections, past, input, count, fresh);
-        break;
-    case 2:
-        (fused ? runFused<2> : runPlain<2>)(sections, past, input, count, fresh);
-        break;
-    default:
-        (fused ? runFused<3> : runPlain<3>)(sections, past, input, count, fresh);
-        break;
+    const Chain chain{sections, past, buffer.data() + 2 * firReach};
+    runChains<double>(sectionCount, &chain, input, count);
+    correct(count, output);
+}
+
+void WeightingFilter::processPair(WeightingFilter& first, WeightingFilter& second, const float* input, int count,
+                                  double* firstOutput, double* secondOutput)
+{
+    if (first.weighting == Weighting::none || second.weighting == Weighting::none) {
+        first.process(input, count, firstOutput);
+        second.process(input, count, secondOutput);
+        return;
     }
-    const double* centre = fresh - firReach;
+    // The shorter cascade's missing sections are the identity sections it was made with, which pass their
+    // input through exactly.
+    const Chain chains[2] = {{first.sections, first.past, first.buffer.data() + 2 * firReach},
+                             {second.sections, second.past, second.buffer.data() + 2 * firReach}};
+    runChains<Pair>(std::max(first.sectionCount, second.sectionCount), chains, input, count);
+    first.correct(count, firstOutput);
+    second.correct(count, secondOutput);
+}
+
+void WeightingFilter::correct(int count, double* output)
+{
+    const int history = 2 * firReach;
+    const double* centre = buffer.data() + history - firReach;
     symmetricFir(output, count, centre, fir[0], centre, 1, 1, fir.data() + 1, firReach);
     std::copy(buffer.begin() + count, buffer.begin() + count + history, buffer.begin());
 }

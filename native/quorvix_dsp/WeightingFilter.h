@@ -16,8 +16,14 @@ public:
 
     // Weighted samples of `count` inputs, in order; `none` copies.
     void process(const float* input, int count, double* output);
+    // first.process and second.process on the same inputs, the two filters' sections side by side.
+    static void processPair(WeightingFilter& first, WeightingFilter& second, const float* input, int count,
+                            double* firstOutput, double* secondOutput);
 
 private:
+    // The FIR correction of the section outputs of the last `count` inputs, into output.
+    void correct(int count, double* output);
+
     static constexpr int maxSections = 3;
     Weighting weighting;
     BiquadCoefficients sections[maxSections];

@@ -128,10 +128,12 @@ void IntegratingSoundLevelMeter::settle(const std::vector<double>& start)
         return;
     const std::int64_t settling = std::max<std::int64_t>(rate / 4, loop);
     std::vector<double> unused;
+    std::vector<double> unusedPeak;
     for (std::int64_t done = 0; done < settling; done += loop) {
-        weighting->process(start.data(), loop, unused);
         if (peakWeighting)
-            peakWeighting->process(start.data(), loop, unused);
+            FrequencyWeightingFilter::processPair(*weighting, *peakWeighting, start.data(), loop, unused, unusedPeak);
+        else
+            weighting->process(start.data(), loop, unused);
     }
 }
 
@@ -192,11 +194,12 @@ double largestMagnitude(double from, const double* values, std::size_t count)
 
 void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count)
 {
-    weighting->process(input, count, weighted);
     const std::vector<double>* peakSource = &weighted;
     if (peakWeighting) {
-        peakWeighting->process(input, count, peakWeighted);
+        FrequencyWeightingFilter::processPair(*weighting, *peakWeighting, input, count, weighted, peakWeighted);
         peakSource = &peakWeighted;
+    } else {
+        weighting->process(input, count, weighted);
     }
 
     TimeWeighted averages{fastSquare, slowSquare, fastMaxSquare, slowMaxSquare, 0.0};
