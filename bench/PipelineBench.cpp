@@ -1,6 +1,7 @@
 // The whole measurement road on the simulated accelerometer: decoding, resampling, chains and the numerics
 // library, fed as fast as the pipeline takes it. Counters: seconds of signal per CPU second for the device
-// (both inputs at once) and per input, and the worst time one block took.
+// (both inputs at once) and per input, and the worst time one block took. Goals for realtime_per_input: the
+// acoustic pipeline (band spectrum and sound level meter) at least 400, the vibration pipeline above 1000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,7 +140,7 @@ void BM_VibrationSlopeTrigger65536(benchmark::State& state)
 }
 BENCHMARK(BM_VibrationSlopeTrigger65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 1/3 octave 20 Hz - 20 kHz, A-weighted, Fast.
+// 1/3 octave 20 Hz - 20 kHz, A-weighted, Fast, with the sound level meter beside the bands.
 void BM_AcousticThirdOctaveA(benchmark::State& state)
 {
     Bench bench;

@@ -1,6 +1,6 @@
 #pragma once
 // The inner loop of the symmetric FIR filters of the band analysis (half-band rate changes, weighting
-// correction), computed two outputs at a time in vector registers.
+// correction), computed a block of outputs at a time in vector registers.
 
 namespace quorvix {
 

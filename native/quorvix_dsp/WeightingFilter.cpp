@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
 #include "BandFir.h"
+#include "CpuFeatures.h"
 
 namespace quorvix {
 
@@ -242,6 +244,93 @@ double analyticGain(Weighting weighting, double f)
     return 1.0;
 }
 
+// The sections and state of one filter, and where its section outputs go.
+struct Chain {
+    const BiquadCoefficients* sections;
+    double (*past)[2];
+    double* output;
+};
+
+// The sections in direct form I: a section's recursion is one multiply-add long (a fused one where the processor
+// has it), so the sections of consecutive samples overlap in the pipeline. past[s] holds the last two inputs of
+// section s, which are the last two outputs of the section before; past[count] those of the last section. A Lane
+// is a double for one filter or a Pair for two filters on the same input, each in its own lane.
+template <class Lane, int count>
+[[gnu::always_inline]] inline void runSections(const Chain* chains, const float* input, int n)
+{
+    constexpr int lanes = static_cast<int>(sizeof(Lane) / sizeof(double));
+    // Local copies: the compiler keeps them in registers, as no store to the outputs can change them.
+    Lane b0[count], b1[count], b2[count], a1[count], a2[count], h[count + 1][2];
+    auto gather = [&](Lane& to, auto field) {
+        double values[lanes];
+        for (int k = 0; k < lanes; ++k)
+            values[k] = field(chains[k]);
+        std::memcpy(&to, values, sizeof to);
+    };
+    for (int s = 0; s < count; ++s) {
+        gather(b0[s], [s](const Chain& c) { return c.sections[s].b0; });
+        gather(b1[s], [s](const Chain& c) { return c.sections[s].b1; });
+        gather(b2[s], [s](const Chain& c) { return c.sections[s].b2; });
+        gather(a1[s], [s](const Chain& c) { return c.sections[s].a1; });
+        gather(a2[s], [s](const Chain& c) { return c.sections[s].a2; });
+    }
+    for (int s = 0; s <= count; ++s)
+        for (int j = 0; j < 2; ++j)
+            gather(h[s][j], [s, j](const Chain& c) { return c.past[s][j]; });
+    for (int i = 0; i < n; ++i) {
+        // x - 0 is x itself in every lane: a broadcast, not an addition.
+        Lane x = static_cast<double>(input[i]) - Lane{};
+        for (int s = 0; s < count; ++s) {
+            const Lane y = ((b0[s] * x + b1[s] * h[s][0] + b2[s] * h[s][1]) - a2[s] * h[s + 1][1]) - a1[s] * h[s + 1][0];
+            h[s][1] = h[s][0];
+            h[s][0] = x;
+            x = y;
+        }
+        h[count][1] = h[count][0];
+        h[count][0] = x;
+        double out[lanes];
+        std::memcpy(out, &x, sizeof out);
+        for (int k = 0; k < lanes; ++k)
+            chains[k].output[i] = out[k];
+    }
+    for (int s = 0; s <= count; ++s)
+        for (int j = 0; j < 2; ++j) {
+            double values[lanes];
+            std::memcpy(values, &h[s][j], sizeof values);
+            for (int k = 0; k < lanes; ++k)
+                chains[k].past[s][j] = values[k];
+        }
+}
+
+template <class Lane, int count>
+QUORVIX_AVX2_FMA void runFused(const Chain* chains, const float* input, int n)
+{
+    runSections<Lane, count>(chains, input, n);
+}
+
+template <class Lane, int count>
+void runPlain(const Chain* chains, const float* input, int n)
+{
+    runSections<Lane, count>(chains, input, n);
+}
+
+template <class Lane>
+void runChains(int count, const Chain* chains, const float* input, int n)
+{
+    const bool fused = hasAvx2Fma();
+    switch (count) {
+    case 1:
+        (fused ? runFused<Lane, 1> : runPlain<Lane, 1>)(chains, input, n);
+        break;
+    case 2:
+        (fused ? runFused<Lane, 2> : runPlain<Lane, 2>)(chains, input, n);
+        break;
+    default:
+        (fused ? runFused<Lane, 3> : runPlain<Lane, 3>)(chains, input, n);
+        break;
+    }
+}
+
 } // namespace
 
 WeightingFilter::WeightingFilter(Weighting weighting, double rate, int maxInput) : weighting(weighting)
@@ -250,6 +339,7 @@ WeightingFilter::WeightingFilter(Weighting weighting, double rate, int maxInput)
         return;
     const auto coefficients = designSections(weighting, rate);
     std::copy(coefficients.begin(), coefficients.end(), sections);
+    sectionCount = static_cast<int>(coefficients.size());
     const double fitTop = std::min(0.45 * rate, 25000.0);
     fir = fitCorrection(
         [&](double f) { return analyticGain(weighting, f) / cascadeGain(coefficients, f, rate); }, rate, fitTop);
@@ -269,28 +359,32 @@ void WeightingFilter::process(const float* input, int count, double* output)
         std::copy(input, input + count, output);
         return;
     }
-    const int history = 2 * firReach;
-    double* fresh = buffer.data() + history;
-    const BiquadCoefficients c0 = sections[0], c1 = sections[1], c2 = sections[2];
-    double u0 = z1[0], u1 = z1[1], u2 = z1[2];
-    double v0 = z2[0], v1 = z2[1], v2 = z2[2];
-    for (int n = 0; n < count; ++n) {
-        const double x = input[n];
-        const double y0 = c0.b0 * x + u0;
-        u0 = c0.b1 * x - c0.a1 * y0 + v0;
-        v0 = c0.b2 * x - c0.a2 * y0;
-        const double y1 = c1.b0 * y0 + u1;
-        u1 = c1.b1 * y0 - c1.a1 * y1 + v1;
-        v1 = c1.b2 * y0 - c1.a2 * y1;
-        const double y2 = c2.b0 * y1 + u2;
-        u2 = c2.b1 * y1 - c2.a1 * y2 + v2;
-        v2 = c2.b2 * y1 - c2.a2 * y2;
-        fresh[n] = y2;
-    }
-    z1[0] = u0, z1[1] = u1, z1[2] = u2;
-    z2[0] = v0, z2[1] = v1, z2[2] = v2;
+    const Chain chain{sections, past, buffer.data() + 2 * firReach};
+    runChains<double>(sectionCount, &chain, input, count);
+    correct(count, output);
+}
 
-    const double* centre = fresh - firReach;
+void WeightingFilter::processPair(WeightingFilter& first, WeightingFilter& second, const float* input, int count,
+                                  double* firstOutput, double* secondOutput)
+{
+    if (first.weighting == Weighting::none || second.weighting == Weighting::none) {
+        first.process(input, count, firstOutput);
+        second.process(input, count, secondOutput);
+        return;
+    }
+    // The shorter cascade's missing sections are the identity sections it was made with, which pass their
+    // input through exactly.
+    const Chain chains[2] = {{first.sections, first.past, first.buffer.data() + 2 * firReach},
+                             {second.sections, second.past, second.buffer.data() + 2 * firReach}};
+    runChains<Pair>(std::max(first.sectionCount, second.sectionCount), chains, input, count);
+    first.correct(count, firstOutput);
+    second.correct(count, secondOutput);
+}
+
+void WeightingFilter::correct(int count, double* output)
+{
+    const int history = 2 * firReach;
+    const double* centre = buffer.data() + history - firReach;
     symmetricFir(output, count, centre, fir[0], centre, 1, 1, fir.data() + 1, firReach);
     std::copy(buffer.begin() + count, buffer.begin() + count + history, buffer.begin());
 }

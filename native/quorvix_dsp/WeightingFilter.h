@@ -16,15 +16,20 @@ public:
 
     // Weighted samples of `count` inputs, in order; `none` copies.
     void process(const float* input, int count, double* output);
+    // first.process and second.process on the same inputs, the two filters' sections side by side.
+    static void processPair(WeightingFilter& first, WeightingFilter& second, const float* input, int count,
+                            double* firstOutput, double* secondOutput);
 
 private:
+    // The FIR correction of the section outputs of the last `count` inputs, into output.
+    void correct(int count, double* output);
+
     static constexpr int maxSections = 3;
     Weighting weighting;
-    // Unused sections pass their input through. The state lives here rather than in Biquad objects so the
-    // per-sample loop keeps it in registers.
     BiquadCoefficients sections[maxSections];
-    double z1[maxSections] = {};
-    double z2[maxSections] = {};
+    int sectionCount = 0;
+    // The last two inputs of each section and the last two outputs of the last one, newest first.
+    double past[maxSections + 1][2] = {};
     std::vector<double> fir;    // symmetric half: fir[0] is the centre tap
     std::vector<double> buffer; // the last 2 * (fir.size() - 1) section outputs, then the new ones
 };

@@ -11,26 +11,33 @@ namespace quorvix {
 
 class BandFilterBank {
 public:
+    // alpha: the exponential averaging step per sample.
+    explicit BandFilterBank(double alpha = 0.0) : alpha(alpha) {}
+
     // Three sections per band, each with b1 = 0 and b2 = -b0 (the band-pass form).
     void addBand(const std::array<BiquadCoefficients, 3>& sections);
     int bandCount() const { return count; }
 
-    // alpha: the exponential averaging step per sample.
-    void process(const double* samples, int n, double alpha);
+    void process(const double* samples, int n);
     double meanSquare(int band) const;
 
 private:
     static constexpr int lanes = 4;
+    // Each section runs as w = (x - x[-2]) - a1 w[-1] - a2 w[-2], its gain taken out: the cascade's output is the
+    // product of the three gains times the last w, and the average runs on w^2 / alpha, so that a sample costs
+    // one dependent multiply-add per section and per mean square.
     struct Group {
-        // [section][lane]; unused lanes have zero gain and stay silent.
-        double gain[3][lanes] = {};
+        // [section][lane]; unused lanes carry no band and are never read.
         double a1[3][lanes] = {};
         double a2[3][lanes] = {};
-        double z1[3][lanes] = {};
-        double z2[3][lanes] = {};
-        double ms[lanes] = {};
+        double w1[3][lanes] = {}; // w[-1]
+        double w2[3][lanes] = {}; // w[-2]
+        double sum[lanes] = {};   // the mean square over alpha * gain^2
+        double scale[lanes] = {}; // alpha * gain^2
     };
     std::vector<Group> groups;
+    double previous[2] = {}; // x[-1], x[-2] of the next call
+    double alpha;
     int count = 0;
 };
 

@@ -68,6 +68,7 @@ CpbProcessor::CpbProcessor(double rate, BandMode mode, BandRange range, Weightin
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const int shift = static_cast<int>(l) - highest;
         levels[l].alpha = timeWeightingStep(timeConstant, std::ldexp(rate, -shift));
+        levels[l].bank = BandFilterBank(levels[l].alpha);
     }
     // Doubled levels: each interpolator stays flat up to the highest band edge of every level above it.
     for (int l = highest - 1; l >= 0; --l) {
@@ -127,7 +128,7 @@ void CpbProcessor::process(const float* samples, int count)
     }
     for (Level& level : levels)
         if (level.bank.bandCount() > 0)
-            level.bank.process(level.samples.data(), level.count, level.alpha);
+            level.bank.process(level.samples.data(), level.count);
 }
 
 } // namespace quorvix

@@ -63,4 +63,24 @@ void FrequencyWeightingFilter::process(const double* input, std::int64_t count, 
     }
 }
 
+void FrequencyWeightingFilter::processPair(FrequencyWeightingFilter& first, FrequencyWeightingFilter& second,
+                                           const double* input, std::int64_t count, std::vector<double>& firstOutput,
+                                           std::vector<double>& secondOutput)
+{
+    if (!first.filter || !second.filter) {
+        first.process(input, count, firstOutput);
+        second.process(input, count, secondOutput);
+        return;
+    }
+    firstOutput.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    secondOutput.resize(firstOutput.size());
+    for (std::int64_t start = 0; start < count; start += chunkLength) {
+        const int length = static_cast<int>(std::min<std::int64_t>(chunkLength, count - start));
+        std::transform(input + start, input + start + length, first.chunk.begin(),
+                       [](double v) { return static_cast<float>(v); });
+        quorvix::WeightingFilter::processPair(*first.filter, *second.filter, first.chunk.data(), length,
+                                              firstOutput.data() + start, secondOutput.data() + start);
+    }
+}
+
 } // namespace sonvarex

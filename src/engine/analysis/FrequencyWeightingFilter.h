@@ -24,6 +24,9 @@ public:
 
     // The weighted values of count inputs, in order, into output (resized to count).
     void process(const double* input, std::int64_t count, std::vector<double>& output);
+    // first.process and second.process on the same inputs, in one pass where both weight.
+    static void processPair(FrequencyWeightingFilter& first, FrequencyWeightingFilter& second, const double* input,
+                            std::int64_t count, std::vector<double>& firstOutput, std::vector<double>& secondOutput);
 
     AcousticWeightingMode weighting() const { return weighting_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CpuFeatures.h"
 #include "TimeWeighting.h"
 #include "model/EnumerationLabels.h"
 
@@ -127,37 +128,89 @@ void IntegratingSoundLevelMeter::settle(const std::vector<double>& start)
         return;
     const std::int64_t settling = std::max<std::int64_t>(rate / 4, loop);
     std::vector<double> unused;
+    std::vector<double> unusedPeak;
     for (std::int64_t done = 0; done < settling; done += loop) {
-        weighting->process(start.data(), loop, unused);
         if (peakWeighting)
-            peakWeighting->process(start.data(), loop, unused);
+            FrequencyWeightingFilter::processPair(*weighting, *peakWeighting, start.data(), loop, unused, unusedPeak);
+        else
+            weighting->process(start.data(), loop, unused);
     }
 }
 
-void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count)
-{
-    weighting->process(input, count, weighted);
-    const std::vector<double>* peakSource = &weighted;
-    if (peakWeighting) {
-        peakWeighting->process(input, count, peakWeighted);
-        peakSource = &peakWeighted;
-    }
+namespace {
 
-    double fast = fastSquare, slow = slowSquare;
-    double fastTop = fastMaxSquare, slowTop = slowMaxSquare;
-    double blockSum = 0.0;
-    for (const double v : weighted) {
-        const double square = v * v;
-        blockSum += square;
-        fast += fastFactor * (square - fast);
-        slow += slowFactor * (square - slow);
+struct TimeWeighted {
+    double fast, slow;       // the time-weighted squares
+    double fastTop, slowTop; // their maxima
+    double sum;              // the sum of the squares
+};
+
+// The averages as ms = (1 - step) ms + step x^2, so that each recursion is one multiply-add (a fused one where the
+// processor has it) and Fast, Slow and the sum run side by side.
+[[gnu::always_inline]] inline void timeWeigh(TimeWeighted& a, const double* values, std::size_t count,
+                                             double fastStep, double slowStep)
+{
+    const double fastDecay = 1.0 - fastStep, slowDecay = 1.0 - slowStep;
+    double fast = a.fast, slow = a.slow, fastTop = a.fastTop, slowTop = a.slowTop, sum = a.sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double square = values[i] * values[i];
+        sum += square;
+        double fastFresh = fastStep * square, slowFresh = slowStep * square;
+        QUORVIX_OPAQUE(fastFresh);
+        QUORVIX_OPAQUE(slowFresh);
+        fast = fastDecay * fast + fastFresh;
+        slow = slowDecay * slow + slowFresh;
         fastTop = std::max(fastTop, fast);
         slowTop = std::max(slowTop, slow);
     }
-    fastSquare = fast, slowSquare = slow;
-    fastMaxSquare = fastTop, slowMaxSquare = slowTop;
-    for (const double v : *peakSource)
-        peak = std::max(peak, std::abs(v));
+    a = {fast, slow, fastTop, slowTop, sum};
+}
+
+QUORVIX_AVX2_FMA void timeWeighFused(TimeWeighted& a, const double* values, std::size_t count, double fastStep,
+                                     double slowStep)
+{
+    timeWeigh(a, values, count, fastStep, slowStep);
+}
+
+void timeWeighPlain(TimeWeighted& a, const double* values, std::size_t count, double fastStep, double slowStep)
+{
+    timeWeigh(a, values, count, fastStep, slowStep);
+}
+
+// The largest of `from` and the magnitudes, in four running maxima so that no comparison waits on the one before.
+double largestMagnitude(double from, const double* values, std::size_t count)
+{
+    double top[4] = {from, from, from, from};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            top[k] = std::max(top[k], std::abs(values[i + k]));
+    for (; i < count; ++i)
+        top[0] = std::max(top[0], std::abs(values[i]));
+    return std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+}
+
+} // namespace
+
+void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count)
+{
+    const std::vector<double>* peakSource = &weighted;
+    if (peakWeighting) {
+        FrequencyWeightingFilter::processPair(*weighting, *peakWeighting, input, count, weighted, peakWeighted);
+        peakSource = &peakWeighted;
+    } else {
+        weighting->process(input, count, weighted);
+    }
+
+    TimeWeighted averages{fastSquare, slowSquare, fastMaxSquare, slowMaxSquare, 0.0};
+    if (quorvix::hasAvx2Fma())
+        timeWeighFused(averages, weighted.data(), weighted.size(), fastFactor, slowFactor);
+    else
+        timeWeighPlain(averages, weighted.data(), weighted.size(), fastFactor, slowFactor);
+    fastSquare = averages.fast, slowSquare = averages.slow;
+    fastMaxSquare = averages.fastTop, slowMaxSquare = averages.slowTop;
+    const double blockSum = averages.sum;
+    peak = largestMagnitude(peak, peakSource->data(), peakSource->size());
 
     // Neumaier's compensated sum of the block sums.
     const double total = squareSum + blockSum;

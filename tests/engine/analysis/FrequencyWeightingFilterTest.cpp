@@ -1,9 +1,11 @@
 #include "engine/analysis/FrequencyWeightingFilter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "model/EnumerationLabels.h"
 #include "support/WeightingCurves.h"
@@ -104,6 +106,46 @@ TEST(FrequencyWeightingFilter, ZPassesTheSignalAndBlocksJoinSeamlessly)
     ASSERT_EQ(joined.size(), expected.size());
     for (std::size_t n = 0; n < expected.size(); ++n)
         ASSERT_DOUBLE_EQ(joined[n], expected[n]) << n;
+}
+
+// Two filters in one pass (a meter's weighting and its C-weighted peak) give what each gives alone, whichever
+// has the more sections, from block to block, alternating with single passes.
+TEST(FrequencyWeightingFilter, APairGivesWhatEachFilterGivesAlone)
+{
+    using Mode = AcousticWeightingMode;
+    const std::pair<Mode, Mode> pairs[] = {
+        {Mode::A, Mode::C}, {Mode::C, Mode::A}, {Mode::B, Mode::C}, {Mode::D, Mode::C}, {Mode::N, Mode::C}};
+    std::vector<double> noise(12000);
+    std::uint32_t seed = 3;
+    for (auto& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+    }
+    for (const auto& [firstMode, secondMode] : pairs) {
+        SCOPED_TRACE(weightingLabel(firstMode) + " with " + weightingLabel(secondMode));
+        FrequencyWeightingFilter first(firstMode, 48000.0), second(secondMode, 48000.0);
+        FrequencyWeightingFilter firstAlone(firstMode, 48000.0), secondAlone(secondMode, 48000.0);
+        std::vector<double> a, b, expectedA, expectedB;
+        std::size_t done = 0;
+        for (const std::int64_t length : {1000, 7, 5000, 3000, 2993}) {
+            const double* block = noise.data() + done;
+            if (length == 3000) {
+                first.process(block, length, a);
+                second.process(block, length, b);
+            } else {
+                FrequencyWeightingFilter::processPair(first, second, block, length, a, b);
+            }
+            firstAlone.process(block, length, expectedA);
+            secondAlone.process(block, length, expectedB);
+            ASSERT_EQ(a.size(), static_cast<std::size_t>(length));
+            ASSERT_EQ(b.size(), static_cast<std::size_t>(length));
+            for (std::size_t n = 0; n < a.size(); ++n) {
+                ASSERT_NEAR(a[n], expectedA[n], 1e-12) << done + n;
+                ASSERT_NEAR(b[n], expectedB[n], 1e-12) << done + n;
+            }
+            done += static_cast<std::size_t>(length);
+        }
+    }
 }
 
 TEST(FrequencyWeightingFilter, RefusesARateThatIsNotPositive)

@@ -1,6 +1,9 @@
 #include "engine/analysis/IntegratingSoundLevelMeter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
@@ -274,6 +277,69 @@ TEST_F(MeterFixture, EquivalentLevelHoldsOverAnHour)
     EXPECT_NEAR(meter.equivalentLevel, 94.0, 0.01);
     EXPECT_NEAR(meter.fastLevel, 94.0, 0.01);
     EXPECT_NEAR(meter.slowMax, 94.0, 0.01);
+}
+
+// The readouts the meter gave when its filters were last checked against the standards above, to 0.001 dB: the
+// arithmetic may be rearranged for speed, the filters may not change. 94 dB tones, white noise and a 1 Pa impulse
+// (in the first sample: no settling; later: after settled silence), in blocks that straddle the filter's pieces.
+TEST_F(MeterFixture, ReadoutsReadAsRecorded)
+{
+    enum class Probe { tone, noise, impulse };
+    struct Case {
+        AcousticWeightingMode weighting;
+        Probe probe;
+        double frequency; // Hz; for the impulse, its sample
+        std::size_t blockLength;
+        double readouts[6]; // LxF, LxS, LxFmax, LxSmax, Lxeq, LCpeak
+    };
+    const Case cases[] = {
+        {AcousticWeightingMode::A, Probe::tone, 1000.0, 4800, {94.0005, 92.0085, 94.0016, 92.0086, 94.0003, 96.9923}},
+        {AcousticWeightingMode::A, Probe::tone, 63.096, 1777, {67.7659, 65.8068, 67.8490, 65.8152, 67.8014, 96.1932}},
+        {AcousticWeightingMode::A, Probe::noise, 0.0, 4800, {80.4486, 78.4608, 80.5951, 78.4610, 80.4442, 87.8518}},
+        {AcousticWeightingMode::A, Probe::impulse, 0.0, 4800, {18.7433, 40.1075, 53.4585, 44.4454, 44.4496, 87.6635}},
+        {AcousticWeightingMode::A, Probe::impulse, 12345.0, 5000,
+         {27.6789, 41.2244, 53.4585, 44.4454, 44.4496, 87.6635}},
+        {AcousticWeightingMode::C, Probe::tone, 10000.0, 4800, {89.5926, 87.6018, 89.5927, 87.6018, 89.5938, 92.5977}},
+        {AcousticWeightingMode::C, Probe::noise, 0.0, 9000, {79.0535, 77.0492, 79.1961, 77.0494, 79.0300, 87.8518}},
+        {AcousticWeightingMode::B, Probe::tone, 125.0, 4800, {89.7552, 87.7804, 89.7953, 87.7826, 89.7747, 96.8394}},
+        {AcousticWeightingMode::D, Probe::tone, 3150.0, 1777,
+         {105.5354, 103.5452, 105.5367, 103.5453, 105.5372, 96.5095}},
+        {AcousticWeightingMode::D, Probe::noise, 0.0, 4800, {87.9809, 86.0771, 88.1677, 86.0773, 88.0778, 87.8518}},
+    };
+    double worst = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << weightingLabel(c.weighting) << " probe " << static_cast<int>(c.probe)
+                                          << " at " << c.frequency);
+        configure(c.weighting);
+        std::uint32_t seed = 12345;
+        std::vector<double> samples(meterRate);
+        for (std::size_t n = 0; n < samples.size(); ++n) {
+            switch (c.probe) {
+            case Probe::tone:
+                samples[n] = amplitudeAt(94.0) *
+                             std::sin(2.0 * std::numbers::pi * c.frequency * static_cast<double>(n) / meterRate);
+                break;
+            case Probe::noise:
+                seed = seed * 1664525u + 1013904223u;
+                samples[n] = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+                break;
+            case Probe::impulse:
+                samples[n] = static_cast<double>(n) == c.frequency ? 1.0 : 0.0;
+                break;
+            }
+        }
+        for (std::size_t start = 0; start < samples.size(); start += c.blockLength)
+            pushValues(std::vector<double>(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                           samples.begin() + static_cast<std::ptrdiff_t>(
+                                                                 std::min(samples.size(), start + c.blockLength))));
+        const double readouts[] = {meter.fastLevel, meter.slowLevel,       meter.fastMax,
+                                   meter.slowMax,   meter.equivalentLevel, meter.peakLevel};
+        for (std::size_t k = 0; k < std::size(readouts); ++k) {
+            EXPECT_NEAR(readouts[k], c.readouts[k], 0.001) << "readout " << k;
+            worst = std::max(worst, std::abs(readouts[k] - c.readouts[k]));
+        }
+    }
+    std::printf("[ recorded ] largest deviation %.5f dB\n", worst);
 }
 
 } // namespace

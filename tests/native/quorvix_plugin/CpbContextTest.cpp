@@ -96,6 +96,20 @@ public:
         }
     }
 
+    // Any samples, in chunks of `chunk` (at most the capacity).
+    void feedSamples(const std::vector<double>& samples, int chunk)
+    {
+        for (std::size_t done = 0; done < samples.size();) {
+            const int count = static_cast<int>(std::min<std::size_t>(
+                static_cast<std::size_t>(std::min(chunk, context->capacity)), samples.size() - done));
+            for (int i = 0; i < count; ++i)
+                context->input[i] = static_cast<float>(samples[done + static_cast<std::size_t>(i)]);
+            context->count = count;
+            CalculateCPB(context);
+            done += static_cast<std::size_t>(count);
+        }
+    }
+
     // Value of the band at this position of the label list.
     double value(int index) const { return context->values[index - context->firstBand]; }
     // Band power against a tone of amplitude 1, in dB.
@@ -573,6 +587,136 @@ TEST(CpbContextWeighting, FollowsTheStandardsAtEveryMidBandAt44And48Kilohertz)
             std::printf("[ weighting ] %.0f Hz %d: largest error to 12.5 kHz %+.4f dB, at 16 kHz %+.4f dB\n", rate,
                         static_cast<int>(row.weighting), worst, at16k);
         }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Recorded levels
+
+// The levels the analysis read when its filters were last checked against the standards above, to 0.001 dB: the
+// arithmetic may be rearranged for speed, the filters may not change. Tones of amplitude 1, white noise of
+// amplitude 0.5 and a unit impulse in the first sample, in chunks that leave the rate changes in either phase.
+enum class Probe { tone, twoTones, noise, impulse };
+
+std::vector<double> probeSamples(Probe probe, double frequency, double rate, double seconds)
+{
+    std::vector<double> samples(static_cast<std::size_t>(std::llround(seconds * rate)), 0.0);
+    std::uint32_t seed = 12345;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        switch (probe) {
+        case Probe::tone:
+            samples[n] = std::sin(2.0 * pi * frequency * t);
+            break;
+        case Probe::twoTones:
+            samples[n] = std::sin(2.0 * pi * frequency * t) + std::sin(2.0 * pi * 31.622776601683793 * t);
+            break;
+        case Probe::noise:
+            seed = seed * 1664525u + 1013904223u;
+            samples[n] = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+            break;
+        case Probe::impulse:
+            samples[n] = n == 0 ? 1.0 : 0.0;
+            break;
+        }
+    }
+    return samples;
+}
+
+TEST(CpbContextRecordedLevels, EveryBandAndTheOverallLevelReadAsRecorded)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        BandMode mode;
+        int first, last;
+        Weighting weighting;
+        BandAveraging averaging;
+        Probe probe;
+        double frequency;
+        double seconds;
+        int chunk;
+        std::vector<double> levels; // 10 log10 of the power, first to last band
+        double overall;             // 20 log10 of the overall level
+    };
+    const Case cases[] = {
+        {"1 kHz, third octaves, A, Fast", 48000, BandMode::thirdOctave, 25, 54, Weighting::a, BandAveraging::fast,
+         Probe::tone, 1000.0, 0.6, 6000,
+         {-119.2101, -113.8989, -108.7539, -104.9865, -100.2649, -95.7623, -92.0935, -88.0421, -84.2212, -80.9007,
+          -77.4555, -74.1258, -70.5332, -66.2902, -59.6937, -41.4135, -22.0446, -3.0469, -21.0809, -39.1314, -49.8266,
+          -59.5425, -66.2513, -71.7712, -77.8916, -82.3808, -86.6149, -91.2441, -95.4886, -99.6615},
+         -3.0443},
+        {"112 Hz band edge, third octaves, none, Slow", 48000, BandMode::thirdOctave, 21, 54, Weighting::none,
+         BandAveraging::slow, Probe::tone, 112.20184543019634, 1.5, 1001,
+         {-54.6786, -54.5802, -53.8291, -52.9944, -52.3749, -51.3472, -50.1828, -48.9304, -47.1486, -44.3200,
+          -33.2656, -7.1762, -7.1830, -32.4153, -44.7616, -51.9051, -57.3791, -61.2881, -64.7593, -68.1079, -71.2527,
+          -74.3330, -77.4013, -80.4206, -83.4190, -86.4150, -89.3760, -92.3059, -95.2054, -98.0258, -100.7372,
+          -103.2843, -105.5424, -107.3318},
+         -4.1044},
+        {"16 kHz, third octaves, C, Fast", 48000, BandMode::thirdOctave, 25, 55, Weighting::c, BandAveraging::fast,
+         Probe::tone, 15848.931924611135, 0.4, 999,
+         {-97.0277, -95.4498, -93.9595, -94.0232, -92.9712, -92.0030, -91.7011, -90.8034, -89.9133, -89.3233,
+          -88.4186, -87.5037, -86.7243, -85.7853, -84.8378, -83.9512, -82.9877, -82.0205, -81.0797, -80.1060,
+          -79.1333, -78.1709, -77.1953, -76.2095, -75.0056, -73.1297, -68.1001, -50.0891, -30.7154, -11.7263, -29.7662},
+         -11.7249},
+        {"14.1 kHz band edge, third octaves, D, Fast", 44100, BandMode::thirdOctave, 30, 54, Weighting::d,
+         BandAveraging::fast, Probe::tone, 14125.375446227543, 0.4, 5512,
+         {-100.5790, -98.7638, -96.2732, -93.8330, -91.8221, -89.6520, -87.7117, -86.1938, -84.8449, -83.8146,
+          -83.0902, -82.2122, -80.5232, -77.4757, -73.5302, -69.5225, -66.0630, -63.7507, -62.7882, -62.4134,
+          -60.8495, -53.4474, -32.9912, -5.8726, -5.8731},
+         -2.8617},
+        {"noise, third octaves, A, Fast", 48000, BandMode::thirdOctave, 21, 55, Weighting::a, BandAveraging::fast,
+         Probe::noise, 0.0, 0.5, 1001,
+         {-141.0657, -124.3059, -113.7317, -108.4497, -101.7754, -89.4161, -83.2366, -77.9699, -71.2532, -68.0489,
+          -64.6889, -60.7024, -56.4918, -50.8890, -48.5787, -47.5074, -43.8094, -39.9200, -35.4907, -34.6442,
+          -33.0264, -31.5457, -29.0706, -28.2090, -26.7727, -25.5920, -24.4174, -23.3599, -23.2813, -23.2522,
+          -23.0568, -23.3954, -24.4055, -25.4960, -26.9864},
+         -13.5840},
+        {"noise, third octaves at 96 kHz, B, Fast", 96000, BandMode::thirdOctave, 25, 55, Weighting::b,
+         BandAveraging::fast, Probe::noise, 0.0, 0.3, 12000,
+         {-75.5331, -73.3395, -62.6666, -63.6960, -58.3476, -54.6886, -52.4753, -48.9804, -47.4405, -45.6520,
+          -42.7752, -42.2983, -39.6913, -38.2376, -37.6591, -36.9328, -36.7421, -32.9393, -33.3096, -32.4833,
+          -31.9579, -30.2687, -30.1434, -29.1696, -28.3782, -28.0548, -27.8590, -28.4656, -29.4257, -30.5682, -32.3667},
+         -18.2241},
+        {"impulse, third octaves, none, Slow", 48000, BandMode::thirdOctave, 21, 55, Weighting::none,
+         BandAveraging::slow, Probe::impulse, 0.0, 0.3, 4321,
+         {-124.5220, -96.5762, -92.5632, -88.9554, -84.5188, -83.3477, -82.4295, -81.6025, -80.6732, -79.7313,
+          -78.8421, -77.8795, -76.9110, -75.9663, -74.9861, -74.0037, -73.0284, -72.0395, -71.0501, -70.0595,
+          -69.0661, -68.0732, -67.0750, -66.0795, -65.0849, -64.0829, -63.0862, -62.0907, -61.0867, -60.0896,
+          -59.0936, -58.0851, -57.0877, -56.0919, -55.1698},
+         -48.1153},
+        {"8 kHz and 31.6 Hz, octaves, B, Fast", 44100, BandMode::octave, 3, 14, Weighting::b, BandAveraging::fast,
+         Probe::twoTones, 7943.282347242815, 0.8, 777,
+         {-78.2281, -41.6587, -20.1032, -39.3218, -62.0012, -75.9197, -89.7940, -84.4610, -64.6139, -27.3222, -5.9254},
+         -5.7632},
+        {"noise, octaves, C, Slow", 48000, BandMode::octave, 0, -1, Weighting::c, BandAveraging::slow, Probe::noise,
+         0.0, 1.0, 6000,
+         {-177.7389, -107.2097, -81.8381, -65.7387, -53.3566, -45.6119, -40.0254, -36.9970, -34.1692, -30.6656,
+          -27.9218, -25.1960, -22.9506, -22.2524, -24.5633},
+         -16.9302},
+        {"impulse, octaves, A, Fast", 48000, BandMode::octave, 3, 14, Weighting::a, BandAveraging::fast,
+         Probe::impulse, 0.0, 0.2, 6000,
+         {-149.7792, -124.9515, -108.5958, -94.6918, -83.0132, -73.3662, -65.5406, -59.7109, -55.6855, -53.0509,
+          -52.2469, -54.5588},
+         -47.4413},
+    };
+    double worst = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bands bands(c.rate, c.mode, c.first, c.last, c.weighting, c.averaging);
+        ASSERT_TRUE(bands.valid());
+        bands.feedSamples(probeSamples(c.probe, c.frequency, c.rate, c.seconds), c.chunk);
+        const int count = bands->lastBand - bands->firstBand + 1;
+        ASSERT_EQ(static_cast<std::size_t>(count), c.levels.size());
+        for (int k = 0; k < count; ++k) {
+            const double level = 10.0 * std::log10(bands->values[k]);
+            EXPECT_NEAR(level, c.levels[static_cast<std::size_t>(k)], 0.001) << "band " << bands->firstBand + k;
+            worst = std::max(worst, std::abs(level - c.levels[static_cast<std::size_t>(k)]));
+        }
+        const double overall = 20.0 * std::log10(bands->overallLevel);
+        EXPECT_NEAR(overall, c.overall, 0.001);
+        worst = std::max(worst, std::abs(overall - c.overall));
+    }
+    std::printf("[ recorded ] largest deviation %.5f dB\n", worst);
 }
 
 } // namespace
