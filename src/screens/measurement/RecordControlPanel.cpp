@@ -98,8 +98,9 @@ BlinkingDot::BlinkingDot(QWidget* parent) : QWidget(parent)
         update();
     });
     // A running animation wakes the event loop sixty times a second: a hidden dot (every live page that does not
-    // record) holds it where it is until it shows.
+    // record) holds it until it shows, then takes it up where it would be had it run all along.
     blink->pause();
+    age.start();
 }
 
 bool BlinkingDot::blinking() const
@@ -110,8 +111,10 @@ bool BlinkingDot::blinking() const
 void BlinkingDot::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (blink->state() == QAbstractAnimation::Paused)
+    if (blink->state() == QAbstractAnimation::Paused) {
+        blink->setCurrentTime(static_cast<int>(age.elapsed() % blink->duration()));
         blink->resume();
+    }
 }
 
 void BlinkingDot::hideEvent(QHideEvent* event)

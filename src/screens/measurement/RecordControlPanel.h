@@ -5,6 +5,7 @@
 // Also the recording clock that the landscape layout lays over the chart.
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -53,6 +54,7 @@ protected:
 
 private:
     QVariantAnimation* blink = nullptr;
+    QElapsedTimer age;
     double opacity = 0.1;
 };
 
