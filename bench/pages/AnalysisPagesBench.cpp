@@ -1,7 +1,8 @@
-// The live analysis pages offscreen on the simulated accelerometer, and the acoustic time page on the simulated
-// microphone, the signal arriving at real-time pace, in a window of the size the application first opens with: the
-// process's CPU time (all threads, from /proc) and the UI thread's (analysis, chart and panel refreshes, painting)
-// per second of signal, over 30 s.
+// The goal: every live page at most 0.02 of a core (process_cpu_share), the sound level meter on.
+// The live analysis pages offscreen on the simulated accelerometer, and the acoustic time and band pages on the
+// simulated microphone, the signal arriving at real-time pace, in a window of the size the application first opens
+// with: the process's CPU time (all threads, from /proc) and the UI thread's (analysis, chart and panel refreshes,
+// painting) per second of signal, over 30 s.
 //   sonvarex_pages_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -72,8 +73,8 @@ double processSeconds()
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Opens the page in the first window of a 1920 x 1080 screen, showing the view, lets it settle for 2 s, then
-// measures 30 s of signal.
+// Opens the page in the first window of a 1024 x 720 screen (921 x 648, as on the display of bench/live-pages-x),
+// showing the view, lets it settle for 2 s, then measures 30 s of signal.
 template <class P>
 void measurePage(benchmark::State& state, AnalysisView view, const char* devices = accelerometerSet)
 {
@@ -92,7 +93,7 @@ void measurePage(benchmark::State& state, AnalysisView view, const char* devices
         session.deviceMonitor.selectDevice(sensor);
         PageNavigator navigator(AppLocalizations::english());
         navigator.setRoot(new bench::Root);
-        navigator.resize(firstWindowGeometry(QRect(0, 0, 1920, 1080)).size());
+        navigator.resize(firstWindowGeometry(QRect(0, 0, 1024, 720)).size());
         navigator.show();
         auto* page = new P(services, AnalysisPageLinks{}, session.recordStore, session.deviceMonitor, sensor);
         navigator.push(page);
@@ -108,7 +109,7 @@ void measurePage(benchmark::State& state, AnalysisView view, const char* devices
             const double used = bench::threadSeconds() - cpu;
             state.SetIterationTime(used);
             state.counters["ui_s_per_signal_s"] = used / signal;
-            // The goal: at most 0.03 of a core for every page.
+            // The goal: at most 0.02 of a core for every page.
             state.counters["process_cpu_share"] = (processSeconds() - process) / signal;
         }
         // Proof that the page measured: the first input's main frequency (159.2 Hz) or overall level (94 dB on the
@@ -168,6 +169,11 @@ void BM_MicrophoneAcousticLivePageTime(benchmark::State& state)
     measurePage<AcousticLivePage>(state, AnalysisView::time, microphoneSet);
 }
 
+void BM_MicrophoneAcousticLivePageBands(benchmark::State& state)
+{
+    measurePage<AcousticLivePage>(state, AnalysisView::spectrum, microphoneSet);
+}
+
 BENCHMARK(BM_VibrationLivePageSpectrum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VibrationLivePageSpectrogram)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VibrationLivePageSpectrogramShortFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -175,6 +181,7 @@ BENCHMARK(BM_AcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchm
 BENCHMARK(BM_VibrationLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MicrophoneAcousticLivePageTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MicrophoneAcousticLivePageBands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

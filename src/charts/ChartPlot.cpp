@@ -10,10 +10,22 @@ public:
         : QCPPaintBufferPixmap(size, ratio), plot(plot)
     {}
 
-    void clear(const QColor& color) override { QCPPaintBufferPixmap::clear(plot.bottomFill(color)); }
+    void clear(const QColor& color) override
+    {
+        const QColor fill = plot.bottomFill(color);
+        QCPPaintBufferPixmap::clear(fill);
+        opaque = fill.alpha() == 255;
+    }
+
+    // Whether the buffer, drawn at the widget's origin, hides everything under the viewport.
+    bool covers(const QRect& viewport) const
+    {
+        return opaque && !mBuffer.isNull() && viewport == QRect(QPoint(0, 0), mSize);
+    }
 
 private:
     const ChartPlot& plot;
+    bool opaque = false;
 };
 
 } // namespace
@@ -28,6 +40,10 @@ ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent)
         mPaintBuffers.append(buffer);
     else
         mPaintBuffers[0] = buffer;
+    // The overlay's buffer serves a layer replotted alone; no chart does that.
+    for (int i = 0; i < layerCount(); ++i)
+        layer(i)->setMode(QCPLayer::lmLogical);
+    setPlottingHint(QCP::phImmediateRefresh, false);
 }
 
 QColor ChartPlot::bottomFill(const QColor& asked) const
@@ -41,6 +57,24 @@ QColor ChartPlot::bottomFill(const QColor& asked) const
 bool ChartPlot::hasBackgroundBuffer() const
 {
     return !mPaintBuffers.isEmpty() && dynamic_cast<const BackgroundBuffer*>(mPaintBuffers.front().data());
+}
+
+void ChartPlot::paintEvent(QPaintEvent* event)
+{
+    // The library fills the viewport with the background before it draws the buffers: under an opaque lowest
+    // buffer of the viewport's size that fill is never seen.
+    const auto* bottom =
+        mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<const BackgroundBuffer*>(mPaintBuffers.front().data());
+    if (!bottom || !bottom->covers(mViewport)) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+        buffer->draw(&painter);
 }
 
 } // namespace sonvarex::ui

@@ -32,12 +32,19 @@ void drawContent(QCustomPlot& plot, const std::function<void(QCustomPlot&)>& bac
     band->setBrush(QColor(244, 67, 54, 90));
     band->setPen(Qt::NoPen);
     plot.xAxis->setLabel(QStringLiteral("s"));
+    // On the overlay layer, which the library draws into a buffer of its own.
+    auto* note = new QCPItemText(&plot);
+    note->setLayer(QStringLiteral("overlay"));
+    note->setText(QStringLiteral("overlay"));
+    note->setColor(QColor(120, 20, 160));
+    note->position->setCoords(5.0, 0.5);
     plot.rescaleAxes();
     plot.replot(QCustomPlot::rpImmediateRefresh);
 }
 
 // The widget's picture with each background the library allows: the same as the library's own plot, within a
-// level of rounding; a picture as background still shows, and a see-through colour is not made opaque.
+// level of rounding, in one buffer for all layers; a picture as background still shows, and a see-through colour
+// is not made opaque.
 TEST(ChartPlot, ShowsWhatTheLibrarysPlotShowsOnEveryBackground)
 {
     QPixmap tiles(16, 16);
@@ -60,6 +67,7 @@ TEST(ChartPlot, ShowsWhatTheLibrarysPlotShowsOnEveryBackground)
         drawContent(ours, c.background);
         drawContent(theirs, c.background);
         EXPECT_TRUE(ours.hasBackgroundBuffer()) << c.name;
+        EXPECT_EQ(ours.paintBufferCount(), 1) << c.name;
         EXPECT_EQ(ours.bottomFill(Qt::transparent) != QColor(Qt::transparent), c.filled) << c.name;
         if (!c.defined)
             continue;

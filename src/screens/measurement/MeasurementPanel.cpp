@@ -1,6 +1,7 @@
 #include "screens/measurement/MeasurementPanel.h"
 
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -88,11 +89,11 @@ public:
     }
     bool elided() const { return !toolTip().isEmpty(); }
 
-    QSize sizeHint() const override { return {widest + sides(), QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override { return {widest + sides(), heights().hint}; }
     QSize minimumSizeHint() const override
     {
         return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("W…")) + sides()),
-                QLabel::minimumSizeHint().height()};
+                heights().minimum};
     }
 
 protected:
@@ -110,6 +111,39 @@ protected:
     }
 
 private:
+    struct Heights {
+        int hint = 0;
+        int minimum = 0;
+    };
+    // The label's heights as the library gives them, which lays out the rich text three times over: a value's
+    // new digits, four times a second, asked for that each time. Digits of one font are as high as each other, so
+    // the heights of a text are those of every text that differs from it only in its digits.
+    Heights heights() const
+    {
+        ensurePolished();
+        QString key = text();
+        for (QChar& c : key)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                c = QLatin1Char('0');
+        const QMargins m = contentsMargins();
+        key += QStringLiteral("\n%1 %2 %3 %4 %5 %6 ")
+                   .arg(m.left())
+                   .arg(m.top())
+                   .arg(m.right())
+                   .arg(m.bottom())
+                   .arg(margin())
+                   .arg(indent()) +
+               font().key();
+        if (const auto known = knownHeights.constFind(key); known != knownHeights.constEnd())
+            return *known;
+        // A handful of texts in the life of a card; the bound only keeps a strange one from growing without end.
+        if (knownHeights.size() >= 64)
+            knownHeights.clear();
+        const Heights measured{QLabel::sizeHint().height(), QLabel::minimumSizeHint().height()};
+        knownHeights.insert(key, measured);
+        return measured;
+    }
+
     static QString plain(const Line& line)
     {
         QString text;
@@ -185,6 +219,7 @@ private:
     int inset;
     std::vector<Line> shown;
     int widest = 0;
+    mutable QHash<QString, Heights> knownHeights;
 };
 
 } // namespace

@@ -93,10 +93,35 @@ void RecordButton::paintEvent(QPaintEvent*)
 BlinkingDot::BlinkingDot(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(14, 14);
-    blinkAnimation(this, [this](double value) {
+    blink = blinkAnimation(this, [this](double value) {
         opacity = value;
         update();
     });
+    // A running animation wakes the event loop sixty times a second: a hidden dot (every live page that does not
+    // record) holds it until it shows, then takes it up where it would be had it run all along.
+    blink->pause();
+    age.start();
+}
+
+bool BlinkingDot::blinking() const
+{
+    return blink->state() == QAbstractAnimation::Running;
+}
+
+void BlinkingDot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (blink->state() == QAbstractAnimation::Paused) {
+        blink->setCurrentTime(static_cast<int>(age.elapsed() % blink->duration()));
+        blink->resume();
+    }
+}
+
+void BlinkingDot::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (blink->state() == QAbstractAnimation::Running)
+        blink->pause();
 }
 
 void BlinkingDot::paintEvent(QPaintEvent*)

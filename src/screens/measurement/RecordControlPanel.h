@@ -5,6 +5,7 @@
 // Also the recording clock that the landscape layout lays over the chart.
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -37,17 +38,23 @@ private:
     QVariantAnimation* spin = nullptr;
 };
 
-// The red dot whose opacity runs from 0.1 to 1.0 in 1 s and back, without end.
+// The red dot whose opacity runs from 0.1 to 1.0 in 1 s and back, without end while it shows.
 class BlinkingDot : public QWidget {
     Q_OBJECT
 public:
     explicit BlinkingDot(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {14, 14}; }
+    // Whether the blink runs (tests).
+    bool blinking() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    QVariantAnimation* blink = nullptr;
+    QElapsedTimer age;
     double opacity = 0.1;
 };
 

@@ -206,5 +206,38 @@ TEST_F(MeasurementPanelTest, NewValuesLayOutTheWindowOnlyWhenThePanelNeedsAnothe
     }
 }
 
+// The cards' heights follow their texts as a label of the same text gives them: digits that change keep the
+// height, a text in other letters (another font's glyphs) gets its own.
+TEST_F(MeasurementPanelTest, CardsAreAsHighAsTheirTexts)
+{
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "framed cards" : "compact cards");
+        getPreferences().showValuesSmall = !framed;
+        for (const char* next : {"0.12", "9.87", "时域信号 0.12", "0.1", "时域信号 3.45", "0.12"}) {
+            SCOPED_TRACE(next);
+            value = next;
+            scheduler.advance(250ms);
+            testing::processEventsFor(10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int cards = 0;
+            for (QLabel* label : panel->findChildren<QLabel*>()) {
+                if (label->textFormat() != Qt::RichText)
+                    continue;
+                QLabel probe;
+                probe.setTextFormat(Qt::RichText);
+                probe.setWordWrap(false);
+                probe.setAlignment(label->alignment());
+                probe.setFont(label->font());
+                probe.setStyleSheet(label->styleSheet());
+                probe.setText(label->text());
+                EXPECT_EQ(label->sizeHint().height(), probe.sizeHint().height()) << label->text().toStdString();
+                EXPECT_EQ(label->minimumSizeHint().height(), probe.minimumSizeHint().height());
+                ++cards;
+            }
+            EXPECT_GT(cards, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace sonvarex::ui

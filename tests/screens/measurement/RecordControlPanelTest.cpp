@@ -278,5 +278,24 @@ TEST_F(RecordControlPanelTest, TellsASelfStopAndAFailedStartAndTheButtonDoesWhat
     EXPECT_EQ(session.recordStore.searchRecords("").size(), 2u);
 }
 
+// The recording dot blinks while it shows and only then: a hidden one held its animation running, which woke
+// the event loop of every live page sixty times a second.
+TEST(BlinkingDot, BlinksOnlyWhileItShows)
+{
+    QWidget window;
+    auto* dot = new BlinkingDot(&window);
+    EXPECT_FALSE(dot->blinking()) << "before the window shows";
+    window.show();
+    EXPECT_TRUE(dot->blinking()) << "in a shown window";
+    dot->hide();
+    EXPECT_FALSE(dot->blinking()) << "hidden itself";
+    dot->show();
+    EXPECT_TRUE(dot->blinking()) << "shown again";
+    window.hide();
+    EXPECT_FALSE(dot->blinking()) << "in a hidden window";
+    window.show();
+    EXPECT_TRUE(dot->blinking()) << "in the window shown again";
+}
+
 } // namespace
 } // namespace sonvarex::ui
