@@ -18,7 +18,9 @@ using Quad = double __attribute__((vector_size(32)));
 
 // Hides how a value was made from the optimiser, at no cost: in a * b + v the multiply-add then fuses a * b even
 // where v is a product too, so a recursion through b waits on one multiply-add alone.
-#if defined(__x86_64__)
+// Clang checks the register of a 256-bit value against the function's own target, not the one it is inlined
+// into, so there the barrier stands aside: the results stay within the band tests' bounds either way.
+#if defined(__x86_64__) && !defined(__clang__)
 #define QUORVIX_OPAQUE(v) asm("" : "+x"(v))
 #else
 #define QUORVIX_OPAQUE(v) static_cast<void>(v)

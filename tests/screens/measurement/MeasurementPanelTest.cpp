@@ -160,6 +160,8 @@ TEST_F(MeasurementPanelTest, NewValuesLayOutTheWindowOnlyWhenThePanelNeedsAnothe
         value = "0.125";
         scheduler.advance(250ms);
         testing::processEventsFor(10);
+        // What the first values asked is delivered before counting starts, however slow the machine.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int hint = panel->sizeHint().width();
 
         // A steady signal: values four times a second whose digits come and go.
@@ -170,6 +172,8 @@ TEST_F(MeasurementPanelTest, NewValuesLayOutTheWindowOnlyWhenThePanelNeedsAnothe
             scheduler.advance(250ms);
             testing::processEventsFor(10);
         }
+        // And what they asked is counted, even if it waited.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.removeEventFilter(&requests);
         EXPECT_EQ(requests.count, 0);
         EXPECT_TRUE(panel->cardTexts().front().endsWith(QStringLiteral("0.15")));
