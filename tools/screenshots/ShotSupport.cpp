@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -96,20 +97,29 @@ bool grabWithDialog(RootApp& window, QSize size, const QString& path, const std:
     bool saved = false;
     bool seen = false;
     QTimer poll;
-    poll.setInterval(50);
+    // Often enough to catch a progress dialog that a job on worker threads closes within a few tens of ms.
+    poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || seen || (!dialogName.isEmpty() && dialog->objectName() != dialogName))
             return;
         seen = true;
+        QPixmap shown = dialog->grab();
+        QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
         settle(100);
+        // A job's dialog may have closed meanwhile: the picture keeps it as it was first seen.
+        if (dialog) {
+            shown = dialog->grab();
+            at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+        }
         QPixmap picture = window.grab();
         QPainter painter(&picture);
         painter.fillRect(picture.rect(), QColor(0, 0, 0, 0x8A));
-        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
-        painter.drawPixmap(at, dialog->grab());
+        painter.drawPixmap(at, shown);
         painter.end();
         saved = picture.save(path);
+        if (!dialog)
+            return;
         QPushButton* confirm = nullptr;
         for (auto* button : dialog->findChildren<QPushButton*>())
             if (button->isDefault())
