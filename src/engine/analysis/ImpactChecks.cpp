@@ -38,7 +38,7 @@ double peakOf(std::span<const double> samples)
 } // namespace
 
 std::vector<HitProblem> checkHit(std::span<const double> force, std::span<const double> response,
-                                 const HitCheckSettings& settings)
+                                 std::span<const double> responseWindow, const HitCheckSettings& settings)
 {
     std::vector<HitProblem> problems;
     if (overloaded(force, settings.forceFullScale) || overloaded(response, settings.responseFullScale))
@@ -62,10 +62,14 @@ std::vector<HitProblem> checkHit(std::span<const double> force, std::span<const 
     if (peakOf(force) < 2.0 * threshold)
         problems.push_back(HitProblem::weak);
 
-    const double responsePeak = peakOf(response);
-    const auto tail = static_cast<std::size_t>(std::ceil(ringingTail * static_cast<double>(response.size())));
-    if (responsePeak > 0.0 && tail > 0 &&
-        peakOf(response.subspan(response.size() - tail)) > ringingShare * responsePeak)
+    std::vector<double> windowed(response.begin(), response.end());
+    if (responseWindow.size() == windowed.size())
+        for (std::size_t j = 0; j < windowed.size(); ++j)
+            windowed[j] *= responseWindow[j];
+    const std::span<const double> shown = windowed;
+    const double responsePeak = peakOf(shown);
+    const auto tail = static_cast<std::size_t>(std::ceil(ringingTail * static_cast<double>(shown.size())));
+    if (responsePeak > 0.0 && tail > 0 && peakOf(shown.subspan(shown.size() - tail)) > ringingShare * responsePeak)
         problems.push_back(HitProblem::ringing);
     return problems;
 }

@@ -16,9 +16,9 @@ struct HitCheckSettings {
     double doubleHitFraction = 0.1; // a later pulse above this share of the first's peak is a second hit
 };
 
-// The problems of a hit: force and response as read (the response after its exponential window), the frame
-// starting before the hit. None for a good hit.
+// The problems of a hit: force and response as read, the frame starting before the hit; the response's ringing
+// is judged under its exponential window (none: as read), its overload as read. None for a good hit.
 std::vector<HitProblem> checkHit(std::span<const double> force, std::span<const double> response,
-                                 const HitCheckSettings& settings);
+                                 std::span<const double> responseWindow, const HitCheckSettings& settings);
 
 } // namespace sonvarex

@@ -1,7 +1,9 @@
 #pragma once
 // The transfer function between two inputs of one sensor: frames of both at the same positions of the joint
 // stream (a free run stepping by the overlap), their auto and cross spectra averaged by the numerics library,
-// and the curve the page reads (the estimator and form applied to the average).
+// and the curve the page reads (the estimator and form applied to the average). In an impact test a frame is
+// placed by each hit on the reference (a slope trigger with its pre-trigger), windowed by the force and
+// exponential windows, checked, and joins the average only once accepted.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,21 @@ std::optional<TransferInputs> resolveTransferInputs(const TransferSettings& sett
 
 using TransferCurvePtr = std::shared_ptr<const TransferCurve>;
 
+// A hit of an impact test as found: its frame on both inputs as read, the windows laid on them, what its checks
+// found, and its own transfer function, whose coherence is that of the accepted hits with this one.
+struct ImpactHit {
+    std::int64_t start = 0;   // joint position of the frame's first sample
+    std::int64_t trigger = 0; // the trigger point, in samples from the frame's start
+    int rate = 48000;
+    std::vector<double> force; // the reference
+    std::vector<double> response;
+    std::vector<double> forceWindow;
+    std::vector<double> responseWindow;
+    std::vector<HitProblem> problems;
+    TransferCurvePtr curve;
+};
+using ImpactHitPtr = std::shared_ptr<const ImpactHit>;
+
 class TransferFunctionAnalyzer : public MultiInputAnalyzer {
 public:
     TransferFunctionAnalyzer();
@@ -40,6 +57,9 @@ public:
     // The inputs a run may read besides being joined (the sensor's enabled ones); all when empty. Read at the next
     // configure.
     void setOfferedInputs(std::vector<bool> offered) { offeredInputs = std::move(offered); }
+    // Per input, the value its format's full scale reads in its unit (0: not known), for an impact test's default
+    // threshold and its overload check. Read at the next configure.
+    void setFullScales(std::vector<double> values) { fullScales = std::move(values); }
     void configure(const JointSignals& joint, const AnalysisSettings& settings,
                    const PreferencesStore& preferences) override;
     void push(const JointBlock& block) override;
@@ -64,12 +84,34 @@ public:
     const std::vector<bool>& joinedInputs() const { return joined; }
     int frameLength() const { return frame; }
     int sampleRate() const { return rate; }
-    // Whether a linear average has all its frames: further frames wait for a restart.
+    // Whether a linear average has all its frames, or an impact test all its hits: further frames wait for a
+    // restart.
     bool complete() const;
+
+    // The impact test. Hits are looked for only while none waits for its decision; a hit accepted automatically
+    // (acceptAll) must pass its checks, else it is rejected.
+    bool isImpact() const { return settings.excitation == TransferExcitation::impact; }
+    // The newest hit found in this run (waiting or decided); none before the first.
+    ImpactHitPtr lastHit() const { return newest; }
+    bool hitWaiting() const { return waiting; }
+    // The waiting hit joins the average, or is dropped leaving it as it was; nothing without a waiting hit.
+    void acceptHit();
+    void rejectHit();
+    int acceptedHits() const { return accepted; }
+    // The trigger points of the hits found in this run, as joint positions.
+    const std::vector<std::int64_t>& hitPositions() const { return found; }
+    // The force threshold the hits are found by, in the reference's unit.
+    double hitThreshold() const { return threshold; }
+    // The exponential window's time constant in seconds, whose damping every mode of the curve carries; none
+    // outside an impact test.
+    std::optional<double> windowTau() const;
 
 private:
     void publish();
     void restartFrames(std::int64_t from);
+    void takeHit(std::int64_t start);
+    TransferCurvePtr hitCurve() const;
+    void clearHits();
 
     CrossSpectrumContext context;
     FrameRule rule;
@@ -91,6 +133,18 @@ private:
     int rate = 48000;
     CrossSpectra average;
     TransferCurvePtr result;
+
+    std::vector<double> fullScales;
+    double threshold = 0.0;
+    std::int64_t preSamples = 0; // the frame's start from the trigger point, negative before it
+    std::vector<double> forceWeights;
+    std::vector<double> responseWeights;
+    CrossSpectra hitSpectra;
+    CrossSpectra acceptedSum; // of the accepted hits' spectra
+    int accepted = 0;
+    bool waiting = false;
+    ImpactHitPtr newest;
+    std::vector<std::int64_t> found;
 };
 
 } // namespace sonvarex

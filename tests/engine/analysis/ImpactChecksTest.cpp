@@ -67,7 +67,7 @@ TEST(ImpactChecks, EachCheckTellsItsProblemOnAFrameThatHasIt)
         SCOPED_TRACE(c.what);
         Frame frame = goodHit();
         c.change(frame);
-        EXPECT_EQ(checkHit(frame.force, frame.response, settings), c.expected);
+        EXPECT_EQ(checkHit(frame.force, frame.response, {}, settings), c.expected);
     }
 }
 
@@ -77,9 +77,26 @@ TEST(ImpactChecks, ProblemsAddUp)
     for (double& x : frame.force)
         x *= 0.15;
     frame.force[1000] = frame.force[1001] = frame.force[1002] = 500.0;
-    EXPECT_EQ(checkHit(frame.force, frame.response, HitCheckSettings{20.0, 500.0, 100.0, 0.1}),
+    EXPECT_EQ(checkHit(frame.force, frame.response, {}, HitCheckSettings{20.0, 500.0, 100.0, 0.1}),
               (std::vector<HitProblem>{HitProblem::overload, HitProblem::doubleHit}))
         << "a weak first pulse and a clipped second one: the second is the overload and the double hit";
+}
+
+TEST(ImpactChecks, TheWindowJudgesTheRingingButNotTheOverload)
+{
+    // A response that rings to the frame's end, clipped late where the window has brought it far down.
+    Frame frame = goodHit();
+    for (std::size_t k = 100; k < frame.response.size(); ++k)
+        frame.response[k] = 10.0 * std::sin(0.3 * (k - 100));
+    frame.response[1500] = frame.response[1600] = frame.response[1700] = 100.0;
+    std::vector<double> window(frame.response.size());
+    for (std::size_t k = 0; k < window.size(); ++k)
+        window[k] = std::exp(std::log(1e-3) * static_cast<double>(k) / (window.size() - 1));
+    EXPECT_EQ(checkHit(frame.force, frame.response, window, HitCheckSettings{20.0, 500.0, 100.0, 0.1}),
+              std::vector<HitProblem>{HitProblem::overload})
+        << "the window brings the ringing under 5 % and must not hide the clipped samples";
+    EXPECT_EQ(checkHit(frame.force, frame.response, {}, HitCheckSettings{20.0, 500.0, 100.0, 0.1}),
+              (std::vector<HitProblem>{HitProblem::overload, HitProblem::ringing}));
 }
 
 } // namespace

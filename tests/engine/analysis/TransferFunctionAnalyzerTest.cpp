@@ -2,12 +2,14 @@
 // response is known exactly, the estimators' biases under noise, its averaging and its frames.
 #include "engine/analysis/TransferFunctionAnalyzer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 
+#include "engine/analysis/ImpactWindows.h"
 #include "storage/PreferencesStore.h"
 
 namespace sonvarex {
@@ -347,6 +349,163 @@ TEST(TransferFunctionAnalyzer, TheEstimatorAndFormChangeTheCurveNotTheAverage)
     EXPECT_EQ(after->unit, "(m/s)/N");
     const double f = after->frequency[100];
     EXPECT_NEAR(transferMagnitude(after->h[100]), 1.0 / (2.0 * std::numbers::pi * f), 1e-6 / (2.0 * std::numbers::pi * f));
+}
+
+// Hammer hits on the two-mode structure: half-sine pulses of 0.5 ms every 2 s from 0.5 s, their peaks varying, the
+// hits listed in doubled struck again 3 ms later at half the peak; the response with a little noise.
+struct HitSignals {
+    std::vector<double> force;
+    std::vector<double> response;
+    std::vector<std::int64_t> hits; // the first sample of each pulse
+};
+
+HitSignals hammerHits(double seconds, std::vector<int> doubled = {})
+{
+    HitSignals s;
+    const auto count = static_cast<std::size_t>(seconds * sampleRate);
+    s.force.assign(count, 0.0);
+    const std::size_t width = sampleRate / 2000;
+    const auto pulse = [&](std::size_t at, double peak) {
+        for (std::size_t k = 0; k < width && at + k < count; ++k)
+            s.force[at + k] += peak * std::sin(std::numbers::pi * (static_cast<double>(k) + 0.5) / width);
+    };
+    for (int hit = 0; 0.5 + 2.0 * hit < seconds; ++hit) {
+        const auto at = static_cast<std::size_t>((0.5 + 2.0 * hit) * sampleRate);
+        const double peak = 200.0 * (1.0 + 0.15 * std::sin(1.7 * hit));
+        pulse(at, peak);
+        if (std::find(doubled.begin(), doubled.end(), hit) != doubled.end())
+            pulse(at + 3 * sampleRate / 1000, peak / 2.0);
+        s.hits.push_back(static_cast<std::int64_t>(at));
+    }
+    std::vector<Section> modes = {Section(120.0, 0.02), Section(470.0, 0.01)};
+    const std::vector<double> noise = whiteNoise(count, 21, 0.05);
+    s.response.resize(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        double y = noise[t];
+        for (Section& m : modes)
+            y += m.step(s.force[t]);
+        s.response[t] = y;
+    }
+    return s;
+}
+
+TransferSettings impactSettings(bool acceptAll)
+{
+    TransferSettings settings;
+    settings.excitation = TransferExcitation::impact;
+    settings.acceptAll = acceptAll;
+    return settings;
+}
+
+TEST(TransferFunctionAnalyzer, FiveAcceptedHitsReadTheModesAndTheDampingWithoutTheWindowsShare)
+{
+    const HitSignals hits = hammerHits(14.0, {3});
+    Fed fed;
+    fed.analyzer.setFullScales({2500.0, 1000.0});
+    configure(fed, impactSettings(true));
+    EXPECT_DOUBLE_EQ(fed.analyzer.hitThreshold(), 250.0) << "a tenth of the force's full scale";
+    TransferSettings settings = impactSettings(true);
+    settings.hitThreshold = 20.0;
+    configure(fed, settings);
+    feed(fed, &hits.force, &hits.response, hits.force.size());
+
+    EXPECT_EQ(fed.analyzer.acceptedHits(), 5);
+    EXPECT_TRUE(fed.analyzer.complete());
+    ASSERT_EQ(fed.analyzer.hitPositions().size(), 6u) << "the double hit found and rejected, none after the fifth";
+    for (std::size_t j = 0; j < 6; ++j)
+        EXPECT_NEAR(fed.analyzer.hitPositions()[j], hits.hits[j], 2) << j;
+    const TransferCurvePtr curve = fed.analyzer.curve();
+    EXPECT_EQ(curve->averages, 5);
+
+    const ImpactHitPtr last = fed.analyzer.lastHit();
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->problems.empty());
+    EXPECT_EQ(last->start, fed.analyzer.hitPositions().back() - 480) << "10 ms before the trigger point";
+    ASSERT_EQ(last->forceWindow.size(), 32768u);
+    EXPECT_EQ(last->forceWindow[480 + 239], 1.0);
+    EXPECT_EQ(last->forceWindow[480 + 241], 0.0) << "5 ms after the trigger point";
+    EXPECT_NEAR(last->responseWindow.back(), 0.01, 1e-12);
+
+    const std::optional<double> tau = fed.analyzer.windowTau();
+    ASSERT_TRUE(tau);
+    EXPECT_NEAR(*tau, 32767.0 / (sampleRate * std::log(100.0)), 1e-12);
+    const std::vector<TransferPeak> peaks = transferPeaks(*curve);
+    ASSERT_GE(peaks.size(), 2u);
+    const double line = sampleRate / 32768.0;
+    const std::pair<double, double> modes[] = {{470.0, 0.01}, {120.0, 0.02}};
+    for (std::size_t j = 0; j < 2; ++j) {
+        SCOPED_TRACE(modes[j].first);
+        EXPECT_NEAR(peaks[j].frequency, modes[j].first, line);
+        ASSERT_TRUE(peaks[j].damping);
+        const double corrected = dampingWithoutWindow(*peaks[j].damping, *tau, peaks[j].frequency);
+        EXPECT_NEAR(corrected, modes[j].second, 0.1 * modes[j].second);
+        EXPECT_GT(*peaks[j].damping, 1.2 * modes[j].second) << "the window's share is visible before";
+    }
+}
+
+TEST(TransferFunctionAnalyzer, AHitWaitsForItsDecisionAndARejectedOneLeavesTheAverage)
+{
+    const HitSignals hits = hammerHits(8.0, {1});
+    Fed fed;
+    TransferSettings settings = impactSettings(false);
+    settings.hitThreshold = 20.0;
+    settings.lines = 16384;
+    fed.analyzer.setFullScales({2500.0, 1000.0});
+    configure(fed, settings);
+    const auto upTo = [&](double seconds) {
+        const auto end = static_cast<std::size_t>(seconds * sampleRate);
+        const std::vector<double> force(hits.force.begin() + fed.position, hits.force.begin() + end);
+        const std::vector<double> response(hits.response.begin() + fed.position, hits.response.begin() + end);
+        feed(fed, &force, &response, force.size());
+    };
+    upTo(1.5);
+    ASSERT_TRUE(fed.analyzer.hitWaiting());
+    EXPECT_EQ(fed.analyzer.curve()->averages, 0) << "a hit joins only once accepted";
+    EXPECT_EQ(fed.analyzer.lastHit()->curve->averages, 1);
+    fed.analyzer.acceptHit();
+    const TransferCurvePtr one = fed.analyzer.curve();
+    EXPECT_EQ(one->averages, 1);
+
+    upTo(3.5);
+    ASSERT_TRUE(fed.analyzer.hitWaiting());
+    EXPECT_EQ(fed.analyzer.lastHit()->problems, std::vector<HitProblem>{HitProblem::doubleHit});
+    upTo(6.0);
+    EXPECT_EQ(fed.analyzer.hitPositions().size(), 2u) << "no hit is taken while one waits";
+    fed.analyzer.rejectHit();
+    EXPECT_FALSE(fed.analyzer.hitWaiting());
+    EXPECT_EQ(fed.analyzer.curve(), one) << "the rejected hit changed nothing";
+    EXPECT_EQ(fed.analyzer.acceptedHits(), 1);
+    fed.analyzer.acceptHit();
+    EXPECT_EQ(fed.analyzer.acceptedHits(), 1) << "nothing waits any more";
+
+    upTo(8.0);
+    ASSERT_TRUE(fed.analyzer.hitWaiting()) << "the hit at 6.5 s";
+    EXPECT_NEAR(fed.analyzer.hitPositions().back(), hits.hits[3], 2);
+    fed.analyzer.acceptHit();
+    EXPECT_EQ(fed.analyzer.curve()->averages, 2);
+    fed.analyzer.restartAverages();
+    EXPECT_EQ(fed.analyzer.acceptedHits(), 0);
+    EXPECT_FALSE(fed.analyzer.lastHit());
+}
+
+TEST(TransferFunctionAnalyzer, AHitClippedOnEitherInputIsAnOverload)
+{
+    for (const std::size_t input : {0u, 1u}) {
+        SCOPED_TRACE(input);
+        HitSignals hits = hammerHits(2.0);
+        std::vector<double>& clipped = input == 0 ? hits.force : hits.response;
+        const double fullScale = input == 0 ? 180.0 : 30.0;
+        for (double& x : clipped)
+            x = std::clamp(x, -fullScale, fullScale);
+        Fed fed;
+        fed.analyzer.setFullScales({180.0, 30.0});
+        TransferSettings settings = impactSettings(false);
+        settings.hitThreshold = 20.0;
+        configure(fed, settings);
+        feed(fed, &hits.force, &hits.response, hits.force.size());
+        ASSERT_TRUE(fed.analyzer.lastHit());
+        EXPECT_EQ(fed.analyzer.lastHit()->problems, std::vector<HitProblem>{HitProblem::overload});
+    }
 }
 
 } // namespace
