@@ -64,6 +64,11 @@ constexpr std::array<LabelPair, 4> transferFormLabels{{
     {"Compliance", "位移导纳"},
 }};
 
+constexpr std::array<LabelPair, 2> transferExcitationLabels{{
+    {"Random", "随机"},
+    {"Impact", "锤击"},
+}};
+
 constexpr std::array<LabelPair, 4> hitProblemLabels{{
     {"Overload: an input reached its full scale", "过载：有输入达到满量程"},
     {"Double hit: a second pulse on the force", "连击：力信号上有第二个脉冲"},
@@ -173,6 +178,11 @@ std::string transferEstimatorLabel(TransferEstimator value)
 std::string transferFormLabel(const AppLocalizations& l, TransferForm value)
 {
     return labelOf(l, transferFormLabels, value);
+}
+
+std::string transferExcitationLabel(const AppLocalizations& l, TransferExcitation value)
+{
+    return labelOf(l, transferExcitationLabels, value);
 }
 
 std::string hitProblemLabel(const AppLocalizations& l, HitProblem value)

@@ -17,6 +17,7 @@ std::string windowTypeLabel(const AppLocalizations& l, WindowType value);
 std::string transferAverageModeLabel(const AppLocalizations& l, TransferAverageMode value);
 std::string transferFormLabel(const AppLocalizations& l, TransferForm value);
 // The reason a hit of an impact test is not taken, as told on the hit.
+std::string transferExcitationLabel(const AppLocalizations& l, TransferExcitation value);
 std::string hitProblemLabel(const AppLocalizations& l, HitProblem value);
 std::string spectrumUnitLabel(const AppLocalizations& l, SpectrumUnit value);
 std::string spectrumTypeLabel(const AppLocalizations& l, SpectrumType value);

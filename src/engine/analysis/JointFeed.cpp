@@ -21,6 +21,7 @@ void JointFeed::configure(const std::vector<Route>& routes, int givenRawRate, st
         const bool joined = route.passes && route.signal.sampleRate == joint.sampleRate;
         joint.inputs.push_back(route.signal);
         joint.joined.push_back(joined);
+        joint.fullScales.push_back(route.fullScale);
         if (joined)
             longest = std::max(longest, route.latency);
     }

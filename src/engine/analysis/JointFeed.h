@@ -22,6 +22,7 @@ public:
         SignalInfo signal;    // what the input's chain analyses
         double latency = 0.0; // samples of the route's output by which it lags the raw signal
         bool passes = true;   // false: the route gives nothing (a resampler the library made no context for)
+        double fullScale = 0.0; // the value the format's full scale reads in the signal's unit; 0: not known
     };
 
     // Registers an analyser; it is configured, fed and reset with the feed.

@@ -141,6 +141,10 @@ bool LiveAnalysis::startAcquisition()
     resampledUnits.assign(chains.size(), std::string());
     resampledCalculus = settings.calcu;
     resampledHighPass = settings.fftCalHp;
+    decoding.gainCorrection =
+        sensor->deviceType == DeviceType::Sensor || sensor->deviceType == DeviceType::Conditioner;
+    decoding.rate = rate;
+    decoding.format = format;
     std::vector<JointFeed::Route> jointRoutes;
     try {
         for (std::size_t j = 0; j < chains.size(); ++j) {
@@ -151,7 +155,11 @@ bool LiveAnalysis::startAcquisition()
             SignalRoute route = makeSignalRoute(unit, rate, analysisRate, settings.calcu, settings.fftCalHp, prefs);
             if (route.resampler && route.resampler->hasContext())
                 resampledUnits[j] = unit;
-            jointRoutes.push_back({route.signal, 0.0, !route.resampler || route.resampler->hasContext()});
+            SampleDecoder decoder = decoding;
+            decoder.sensitivity = &sensitivity;
+            decoder.transducerConverter = transducerConverters[j] ? &*transducerConverters[j] : nullptr;
+            const double fullScale = fullScaleValue(decoder, route.converter ? &*route.converter : nullptr);
+            jointRoutes.push_back({route.signal, 0.0, !route.resampler || route.resampler->hasContext(), fullScale});
             resamplers[j] = std::move(route.resampler);
             converters.push_back(std::move(route.converter));
             chains[j]->configure(route.signal, settings, prefs);
@@ -166,10 +174,6 @@ bool LiveAnalysis::startAcquisition()
         processBlock(block.data, static_cast<std::int64_t>(chains.size()), block.countPerCh);
     });
 
-    decoding.gainCorrection =
-        sensor->deviceType == DeviceType::Sensor || sensor->deviceType == DeviceType::Conditioner;
-    decoding.rate = rate;
-    decoding.format = format;
     if (!joint.empty()) {
         try {
             measureLatencies();

@@ -17,6 +17,7 @@ namespace sonvarex {
 struct JointSignals {
     std::vector<SignalInfo> inputs; // per input: the rate and unit its chain analyses
     std::vector<bool> joined;       // per input: whether its route reaches the joint stream at all
+    std::vector<double> fullScales; // per input: the value its format's full scale reads, 0 where not known
     int sampleRate = 48000;         // of every joined input
     std::int64_t firstPosition = 0; // the position of the run's first joint sample
 };

@@ -44,6 +44,12 @@ std::vector<double> decodeSamples(const SampleDecoder& decoder, std::span<const 
     return samples;
 }
 
+double fullScaleValue(const SampleDecoder& decoder, const UnitConverter* shown)
+{
+    const std::int32_t raw = fullScaleRaw(decoder.format);
+    return decodeSamples(decoder, std::span<const std::int32_t>(&raw, 1), 1, 1, 0, shown)[0];
+}
+
 FastUnitConverter::FastUnitConverter(const UnitConverter& converter)
     : converter(&converter), affine(converter.from.linear && converter.to.linear)
 {

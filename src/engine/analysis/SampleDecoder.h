@@ -39,6 +39,25 @@ constexpr std::int64_t normalizedCount(std::int32_t raw, SampleFormat format)
     return raw;
 }
 
+// The largest raw sample of a format.
+constexpr std::int32_t fullScaleRaw(SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::PCM8:
+        return 127;
+    case SampleFormat::PCM16:
+        return 32767;
+    case SampleFormat::PCM24:
+        return 8388607;
+    case SampleFormat::PCM32:
+        return 2147483647;
+    }
+    return 8388607;
+}
+
+// The value the decoder (and the shown converter, when given) makes of fullScaleRaw.
+double fullScaleValue(const SampleDecoder& decoder, const UnitConverter* shown = nullptr);
+
 // The frames values of input j of a block interleaved over chs inputs; raw must hold chs x frames samples.
 // A shown converter, when given, is applied in the same pass. Raises std::invalid_argument otherwise.
 std::vector<double> decodeSamples(const SampleDecoder& decoder, std::span<const std::int32_t> raw, std::int64_t chs,

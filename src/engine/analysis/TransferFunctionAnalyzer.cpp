@@ -124,6 +124,7 @@ void TransferFunctionAnalyzer::configure(const JointSignals& joint, const Analys
     for (const SignalInfo& input : joint.inputs)
         units.push_back(input.unit);
     joined = joint.joined;
+    fullScales = joint.fullScales;
     for (std::size_t j = 0; j < joined.size() && j < offeredInputs.size(); ++j)
         joined[j] = joined[j] && offeredInputs[j];
     chosen = resolveTransferInputs(settings, units, joined);

@@ -57,9 +57,6 @@ public:
     // The inputs a run may read besides being joined (the sensor's enabled ones); all when empty. Read at the next
     // configure.
     void setOfferedInputs(std::vector<bool> offered) { offeredInputs = std::move(offered); }
-    // Per input, the value its format's full scale reads in its unit (0: not known), for an impact test's default
-    // threshold and its overload check. Read at the next configure.
-    void setFullScales(std::vector<double> values) { fullScales = std::move(values); }
     void configure(const JointSignals& joint, const AnalysisSettings& settings,
                    const PreferencesStore& preferences) override;
     void push(const JointBlock& block) override;
@@ -97,6 +94,8 @@ public:
     // The waiting hit joins the average, or is dropped leaving it as it was; nothing without a waiting hit.
     void acceptHit();
     void rejectHit();
+    // Whether the next hits are decided without asking; a hit already waiting still waits.
+    void setAcceptAll(bool acceptAll) { settings.acceptAll = acceptAll; }
     int acceptedHits() const { return accepted; }
     // The trigger points of the hits found in this run, as joint positions.
     const std::vector<std::int64_t>& hitPositions() const { return found; }

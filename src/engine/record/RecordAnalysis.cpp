@@ -52,7 +52,7 @@ std::string RecordAnalysis::channelUnitText(std::size_t channel) const
     return source.unitText(channel);
 }
 
-void RecordAnalysis::configureChains()
+void RecordAnalysis::configureChains(const WavRecordReader* file)
 {
     settings = &getAnalysisSettings();
     const PreferencesStore& prefs = getPreferences();
@@ -70,7 +70,9 @@ void RecordAnalysis::configureChains()
         applied = applied || route.calculusApplied;
         const bool resampled = route.resampler && route.resampler->hasContext();
         resampledUnits.push_back(resampled ? std::optional<std::string>(channelUnitText(j)) : std::nullopt);
-        jointRoutes.push_back({route.signal, 0.0, !route.resampler || resampled});
+        const double fullScale = file ? source.fullScaleValue(*file, j) : 0.0;
+        jointRoutes.push_back({route.signal, 0.0, !route.resampler || resampled,
+                               route.converter ? applyUnitConverter(*route.converter, fullScale) : fullScale});
         resamplers.push_back(std::move(route.resampler));
         converters.push_back(std::move(route.converter));
         chains[j]->configure(route.signal, *settings, prefs);
@@ -95,9 +97,9 @@ void RecordAnalysis::configureRecordAnalysis()
     WavRecordReader file;
     if (file.openWav(resolveRecordPath(record->dataFile))) {
         source.take(file);
-        file.closeWav();
     }
-    configureChains();
+    configureChains(file.isOpen() ? &file : nullptr);
+    file.closeWav();
 }
 
 bool RecordAnalysis::startPlayback()
@@ -122,7 +124,7 @@ bool RecordAnalysis::startPlayback()
     };
     markResuming(currentFrame != startFrame);
     try {
-        configureChains();
+        configureChains(open ? reader.get() : nullptr);
     } catch (...) {
         markResuming(false);
         throw;

@@ -83,7 +83,8 @@ public:
     Clock clock;
 
 private:
-    void configureChains();
+    // file: the open file whose header the channels were taken from, for the joint stream's full scales.
+    void configureChains(const WavRecordReader* file);
     std::chrono::steady_clock::time_point now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 
     Scheduler& scheduler;

@@ -88,6 +88,22 @@ std::int64_t RecordChannels::read(WavRecordReader& file, std::span<std::vector<d
     return n;
 }
 
+double RecordChannels::fullScaleValue(const WavRecordReader& file, std::size_t channel) const
+{
+    if (channel >= static_cast<std::size_t>(std::max(file.channels, 0)))
+        return 0.0;
+    if (!taken || calibrated)
+        return file.fullScaleValue(static_cast<int>(channel), links);
+    if (channel >= sensitivities.size())
+        return 0.0;
+    SampleDecoder decoder;
+    decoder.gainCorrection = gainCorrection;
+    decoder.rate = file.sampleRate;
+    decoder.format = format;
+    decoder.sensitivity = &sensitivities[channel];
+    return sonvarex::fullScaleValue(decoder);
+}
+
 bool RecordChannels::readsRunExtremes(const WavRecordReader& file) const
 {
     return (!taken || calibrated) && file.runExtremesExact(links);

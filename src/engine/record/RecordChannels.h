@@ -46,6 +46,9 @@ public:
     std::int64_t readChannel(WavRecordReader& file, int channel, std::span<double> out, std::int64_t startFrame,
                              std::int64_t count) const;
 
+    // The value the file's full scale reads on a channel, as read gives it; 0 for a channel past what is known.
+    double fullScaleValue(const WavRecordReader& file, std::size_t channel) const;
+
     // Whether readRunExtremes gives exactly the extremes of the values read gives, for this open file.
     bool readsRunExtremes(const WavRecordReader& file) const;
     // read's values of every channel reduced to the extremes of runs, as WavRecordReader::readRunExtremes; 0

@@ -230,6 +230,12 @@ std::int64_t WavRecordReader::readFrameBytes(std::int64_t startFrame, std::int64
     return static_cast<std::int64_t>(std::fread(bytes_.data(), 1, bytes, file_)) / blockAlign;
 }
 
+double WavRecordReader::fullScaleValue(int channel, const std::vector<TransducerLink>& links) const
+{
+    const int bits = std::clamp(bitsPerSample, 8, 32);
+    return channelScale(channel, links)(std::ldexp(1.0, bits - 1) - 1.0);
+}
+
 WavRecordReader::ChannelScale WavRecordReader::channelScale(int channel,
                                                             const std::vector<TransducerLink>& links) const
 {

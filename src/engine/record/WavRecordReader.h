@@ -70,6 +70,8 @@ public:
     // 128). The count is cut at the end of the data chunk and at the room of out; the frames read are returned,
     // 0 without an open file or past the end. A read failure of the file gives the frames read before it.
     std::int64_t readRawFrames(std::span<std::int32_t> out, std::int64_t startFrame, std::int64_t count);
+    // The value a channel's largest raw sample reads with the links, as the channel reads give it.
+    double fullScaleValue(int channel, const std::vector<TransducerLink>& links) const;
 
     // One channel's values. With calibrations, each raw value is divided by the channel's sensitivity in links
     // (its stored transducer's when it has one; 1 when links has no entry for the channel or the sensitivity

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "charts/ChartSeries.h"
+#include "engine/analysis/ImpactWindows.h"
 #include "model/Console.h"
 #include "model/EnumerationLabels.h"
 #include "model/FailureCause.h"
@@ -239,7 +240,10 @@ std::vector<TransferPageState::Row> TransferPageState::valueRows() const
 {
     const AppLocalizations& l = texts();
     std::vector<Row> rows;
-    rows.push_back({say(l, "Averages", "平均次数"), averagesText()});
+    if (isImpact())
+        rows.push_back({say(l, "Hits", "锤击次数"), hitsText()});
+    else
+        rows.push_back({say(l, "Averages", "平均次数"), averagesText()});
     const TransferCurvePtr now = curve();
     const PreferencesStore* preferences = &getPreferences();
     const std::vector<TransferPeak>& found = peaks();
@@ -250,15 +254,126 @@ std::vector<TransferPageState::Row> TransferPageState::valueRows() const
             row.value = noValue;
         } else {
             const TransferPeak& peak = found[j];
-            const std::string damping =
-                peak.damping ? cformat("%.2f %%", *peak.damping * 100.0) : std::string(noValue);
+            const std::optional<double> shown = shownDamping(peak);
+            const std::string damping = shown ? cformat("%.2f %%", *shown * 100.0) : std::string(noValue);
             // Two lines: the side column is narrower than the three readings in a row.
             row.value = frequencyText(peak.frequency) + ", " + valueNumber(peak.magnitude, preferences) + " " +
                         (now ? now->unit : std::string()) + "\n" + say(l, "damping ", "阻尼比 ") + damping;
         }
         rows.push_back(std::move(row));
     }
+    if (const std::optional<double> tau = transfer->windowTau(); tau && isImpact())
+        rows.push_back({say(l, "Exponential window", "指数窗"),
+                        cformat("τ %.1f ms, ", *tau * 1000.0) +
+                            say(l, "its damping taken out", "其附加阻尼已扣除")});
     return rows;
+}
+
+std::optional<double> TransferPageState::shownDamping(const TransferPeak& peak) const
+{
+    if (!peak.damping)
+        return std::nullopt;
+    const std::optional<double> tau = isImpact() ? transfer->windowTau() : std::nullopt;
+    if (!tau)
+        return peak.damping;
+    const double corrected = dampingWithoutWindow(*peak.damping, *tau, peak.frequency);
+    // A mode no wider than the window's own damping reads as not measured rather than as a negative ratio.
+    return corrected > 0.0 ? std::optional(corrected) : std::nullopt;
+}
+
+std::string TransferPageState::hitsText() const
+{
+    return std::to_string(transfer->acceptedHits()) + " / " + std::to_string(settings().hits);
+}
+
+std::string TransferPageState::hitStatusText() const
+{
+    const AppLocalizations& l = texts();
+    const ImpactHitPtr hit = transfer->lastHit();
+    if (!hit)
+        return {};
+    std::string text;
+    for (const HitProblem problem : hit->problems)
+        text += hitProblemLabel(l, problem) + "\n";
+    if (transfer->hitWaiting())
+        text += say(l, "Accept or reject the hit", "请接受或拒绝这次锤击");
+    else if (transfer->complete())
+        text += say(l, "All hits taken: Reset starts another test", "锤击次数已满：按“重置”开始新的测试");
+    else if (!hit->problems.empty() && settings().acceptAll)
+        text += say(l, "Rejected: the next hit is awaited", "已拒绝：等待下一次锤击");
+    else
+        text += say(l, "Waiting for the next hit", "等待下一次锤击");
+    return text;
+}
+
+bool TransferPageState::setExcitation(TransferExcitation excitation)
+{
+    if (!editSettings([&](AnalysisSettings& s) { s.transfer.excitation = excitation; }))
+        return false;
+    restart();
+    return true;
+}
+
+TransferPageState::ImpactSettings TransferPageState::impactSettings() const
+{
+    const TransferSettings& s = settings();
+    return {s.hitThreshold, s.preTrigger, s.forceWidth, s.forceTaper, s.exponentialEnd, s.hits, s.doubleHitFraction};
+}
+
+bool TransferPageState::setImpactSettings(const ImpactSettings& impact)
+{
+    const AppLocalizations& l = texts();
+    const auto refuse = [&](std::string_view english, std::string_view chinese) {
+        report(say(l, english, chinese));
+        return false;
+    };
+    if (impact.threshold && !(*impact.threshold > 0.0 && std::isfinite(*impact.threshold)))
+        return refuse("The threshold must be above 0", "阈值必须大于 0");
+    if (!(impact.preTrigger >= -maxPreTrigger && impact.preTrigger <= 0.0))
+        return refuse("The pre-trigger must be from -1000 to 0 ms", "预触发必须在 -1000 到 0 ms 之间");
+    if (!(impact.forceWidth > 0.0 && impact.forceWidth <= maxForceWidth))
+        return refuse("The force window must be above 0 and at most 1000 ms", "力窗宽度必须大于 0 且不超过 1000 ms");
+    if (!(impact.forceTaper >= 0.0 && impact.forceTaper <= 1.0))
+        return refuse("The taper must be from 0 to 1", "渐变比例必须在 0 到 1 之间");
+    if (!(impact.exponentialEnd > 0.0 && impact.exponentialEnd <= 1.0))
+        return refuse("The end value must be above 0 and at most 1", "终值必须大于 0 且不超过 1");
+    if (impact.hits < 1 || impact.hits > maxHits)
+        return refuse("The hits must be from 1 to 1000", "锤击次数必须在 1 到 1000 之间");
+    if (!(impact.doubleHitFraction > 0.0 && impact.doubleHitFraction <= 1.0))
+        return refuse("The double-hit share must be above 0 and at most 1", "连击比例必须大于 0 且不超过 1");
+    if (!editSettings([&](AnalysisSettings& s) {
+            s.transfer.hitThreshold = impact.threshold;
+            s.transfer.preTrigger = impact.preTrigger;
+            s.transfer.forceWidth = impact.forceWidth;
+            s.transfer.forceTaper = impact.forceTaper;
+            s.transfer.exponentialEnd = impact.exponentialEnd;
+            s.transfer.hits = impact.hits;
+            s.transfer.doubleHitFraction = impact.doubleHitFraction;
+        }))
+        return false;
+    restart();
+    return true;
+}
+
+bool TransferPageState::setAcceptAll(bool acceptAll)
+{
+    if (!editSettings([&](AnalysisSettings& s) { s.transfer.acceptAll = acceptAll; }))
+        return false;
+    transfer->setAcceptAll(acceptAll);
+    notify();
+    return true;
+}
+
+void TransferPageState::acceptHit()
+{
+    transfer->acceptHit();
+    notify();
+}
+
+void TransferPageState::rejectHit()
+{
+    transfer->rejectHit();
+    notify();
 }
 
 std::vector<std::string> TransferPageState::readoutAt(std::size_t line) const
@@ -474,6 +589,11 @@ TransferUffDescription TransferPageState::uffDescription() const
     description.settings = transferEstimatorLabel(s.estimator) + " " + transferFormLabel(english, s.form) + ", " +
                            std::to_string(s.lines) + " lines, " + windowTypeLabel(english, s.window) + ", " +
                            std::to_string(now ? now->averages : 0) + " averages";
+    if (s.excitation == TransferExcitation::impact)
+        description.settings = transferEstimatorLabel(s.estimator) + " " + transferFormLabel(english, s.form) + ", " +
+                               std::to_string(s.lines) + " lines, impact, " + std::to_string(now ? now->averages : 0) +
+                               " hits, force window " + realText(s.forceWidth) + " ms, exponential window end " +
+                               realText(s.exponentialEnd);
     if (const std::optional<TransferInputs> chosen = chosenInputs()) {
         description.responseName = "Input " + std::to_string(chosen->response + 1);
         description.referenceName = "Input " + std::to_string(chosen->reference + 1);

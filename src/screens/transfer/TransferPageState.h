@@ -104,6 +104,35 @@ public:
     bool setDirections(int response, int reference);
     bool setMagnitudeDecibels(bool decibels);
     const TransferSettings& settings() const;
+
+    // The impact test. The excitation and the hits' settings start the test again; a setting out of its range is
+    // told and changes nothing. Accept all applies from the next hit on.
+    bool setExcitation(TransferExcitation excitation);
+    struct ImpactSettings {
+        std::optional<double> threshold; // in the reference's unit; none: a tenth of its full scale
+        double preTrigger = -10.0;       // ms
+        double forceWidth = 5.0;         // ms
+        double forceTaper = 0.0;
+        double exponentialEnd = 0.01;
+        int hits = 5;
+        double doubleHitFraction = 0.1;
+    };
+    ImpactSettings impactSettings() const;
+    bool setImpactSettings(const ImpactSettings& impact);
+    bool setAcceptAll(bool acceptAll);
+    bool isImpact() const { return settings().excitation == TransferExcitation::impact; }
+    // The hit waiting for "Accept" or "Reject"; those do nothing without one.
+    bool hitWaiting() const { return transfer->hitWaiting(); }
+    ImpactHitPtr lastHit() const { return transfer->lastHit(); }
+    void acceptHit();
+    void rejectHit();
+    // "3 / 5": accepted hits against the hits set.
+    std::string hitsText() const;
+    // What the newest hit's checks found, a reason a line, or that it waits for a decision, was taken or ended
+    // the test; empty before the first hit.
+    std::string hitStatusText() const;
+    // A peak's damping as the page reads it: in an impact test without the exponential window's share.
+    std::optional<double> shownDamping(const TransferPeak& peak) const;
     // The forms the response's unit can take (as measured always).
     std::vector<TransferForm> availableForms() const;
     // The frame lengths offered: powers of two from 1024 to the FFT's longest.

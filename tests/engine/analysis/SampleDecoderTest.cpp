@@ -109,6 +109,28 @@ TEST(SampleDecoder, ConvertsToTheShownUnitInTheSamePass)
     EXPECT_NEAR(values[1], -1.0, 1e-12);
 }
 
+TEST(SampleDecoder, TheFullScaleValueIsWhatTheLargestSampleOfTheFormatDecodesTo)
+{
+    const InputSensitivity s = sensitivity(8388608, 9.81, "m/s^2");
+    const auto toG = findUnitConverter("m/s^2", "g");
+    ASSERT_TRUE(toG);
+    struct Case {
+        SampleFormat format;
+        std::int32_t largest;
+    };
+    for (const Case c : {Case{SampleFormat::PCM8, 127}, Case{SampleFormat::PCM16, 32767},
+                         Case{SampleFormat::PCM24, 8388607}, Case{SampleFormat::PCM32, 2147483647}}) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        const SampleDecoder decoder{true, 44100, c.format, &s, nullptr};
+        const std::vector<std::int32_t> raw{c.largest};
+        EXPECT_EQ(fullScaleValue(decoder), decodeSamples(decoder, raw, 1, 1, 0)[0]);
+        EXPECT_EQ(fullScaleValue(decoder, &*toG), decodeSamples(decoder, raw, 1, 1, 0, &*toG)[0]);
+    }
+    const SampleDecoder pcm16{false, 48000, SampleFormat::PCM16, &s, nullptr};
+    EXPECT_NEAR(fullScaleValue(pcm16, &*toG), 32767.0 * 256.0 / 8388608.0, 1e-12)
+        << "a 16-bit input's full scale is 256 counts short of the 24-bit one";
+}
+
 TEST(SampleDecoder, RefusesABlockThatDoesNotHoldTheFrames)
 {
     const InputSensitivity s = sensitivity(1, 1.0, "V");

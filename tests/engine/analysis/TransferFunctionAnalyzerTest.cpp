@@ -77,7 +77,7 @@ TransferSettings transferSettings(int lines, int overlap, TransferAverageMode mo
 }
 
 void configure(Fed& fed, const TransferSettings& transfer, std::vector<std::string> units = {"N", "m/s^2"},
-               std::vector<bool> joined = {})
+               std::vector<bool> joined = {}, std::vector<double> fullScales = {})
 {
     AnalysisSettings settings;
     settings.transfer = transfer;
@@ -87,6 +87,7 @@ void configure(Fed& fed, const TransferSettings& transfer, std::vector<std::stri
     for (const std::string& unit : units)
         joint.inputs.push_back({sampleRate, unit});
     joint.joined = joined.empty() ? std::vector<bool>(units.size(), true) : joined;
+    joint.fullScales = fullScales;
     fed.analyzer.configure(joint, settings, getPreferences());
 }
 
@@ -401,12 +402,11 @@ TEST(TransferFunctionAnalyzer, FiveAcceptedHitsReadTheModesAndTheDampingWithoutT
 {
     const HitSignals hits = hammerHits(14.0, {3});
     Fed fed;
-    fed.analyzer.setFullScales({2500.0, 1000.0});
-    configure(fed, impactSettings(true));
+    configure(fed, impactSettings(true), {"N", "m/s^2"}, {}, {2500.0, 1000.0});
     EXPECT_DOUBLE_EQ(fed.analyzer.hitThreshold(), 250.0) << "a tenth of the force's full scale";
     TransferSettings settings = impactSettings(true);
     settings.hitThreshold = 20.0;
-    configure(fed, settings);
+    configure(fed, settings, {"N", "m/s^2"}, {}, {2500.0, 1000.0});
     feed(fed, &hits.force, &hits.response, hits.force.size());
 
     EXPECT_EQ(fed.analyzer.acceptedHits(), 5);
@@ -450,8 +450,7 @@ TEST(TransferFunctionAnalyzer, AHitWaitsForItsDecisionAndARejectedOneLeavesTheAv
     TransferSettings settings = impactSettings(false);
     settings.hitThreshold = 20.0;
     settings.lines = 16384;
-    fed.analyzer.setFullScales({2500.0, 1000.0});
-    configure(fed, settings);
+    configure(fed, settings, {"N", "m/s^2"}, {}, {2500.0, 1000.0});
     const auto upTo = [&](double seconds) {
         const auto end = static_cast<std::size_t>(seconds * sampleRate);
         const std::vector<double> force(hits.force.begin() + fed.position, hits.force.begin() + end);
@@ -498,10 +497,9 @@ TEST(TransferFunctionAnalyzer, AHitClippedOnEitherInputIsAnOverload)
         for (double& x : clipped)
             x = std::clamp(x, -fullScale, fullScale);
         Fed fed;
-        fed.analyzer.setFullScales({180.0, 30.0});
         TransferSettings settings = impactSettings(false);
         settings.hitThreshold = 20.0;
-        configure(fed, settings);
+        configure(fed, settings, {"N", "m/s^2"}, {}, {180.0, 30.0});
         feed(fed, &hits.force, &hits.response, hits.force.size());
         ASSERT_TRUE(fed.analyzer.lastHit());
         EXPECT_EQ(fed.analyzer.lastHit()->problems, std::vector<HitProblem>{HitProblem::overload});
