@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/JointProbes.h"
+#include "engine/ShippedDevicesTest.h"
 #include "engine/analysis/LiveAnalysis.h"
 #include "engine/analysis/TransferFunctionAnalyzer.h"
 #include "engine/record/RecordAnalysis.h"
@@ -15,6 +16,23 @@ namespace sonvarex {
 namespace {
 
 using TransferReplayTest = testing::JointDevicesTest;
+
+// The shipped impact pair as its inputs read without transducers: the hammer's conditioner and the response, in V.
+SensorPtr shippedImpactPair()
+{
+    auto sensor = std::make_shared<Sensor>();
+    for (const DeviceInfo& d : DevicePlugin::listDevices({}))
+        if (d.id == "sim-impact-241106")
+            sensor->device = std::make_shared<DeviceInfo>(d);
+    if (!sensor->device)
+        return nullptr;
+    for (const DeviceInput& in : sensor->device->inputs) {
+        InputChannel channel;
+        channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
+        sensor->inputs.push_back(channel);
+    }
+    return sensor;
+}
 
 TEST_F(TransferReplayTest, TheLiveAndReplayedTransferFunctionsOfOneRecordAgree)
 {
@@ -66,6 +84,55 @@ TEST_F(TransferReplayTest, TheLiveAndReplayedTransferFunctionsOfOneRecordAgree)
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+
+using ImpactReplayTest = testing::ShippedDevicesTest;
+
+TEST_F(ImpactReplayTest, AReplayedImpactRecordFindsTheHitsFoundWhileItWasRecorded)
+{
+    AnalysisSettings& shared = getAnalysisSettings();
+    shared.calcu = CalculusType::none;
+    shared.transfer.lines = 32768;
+    shared.transfer.excitation = TransferExcitation::impact;
+    shared.transfer.acceptAll = true;
+    shared.transfer.hits = 4;
+
+    auto store = std::make_shared<RecordStore>();
+    auto recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
+    const SensorPtr pair = shippedImpactPair();
+    ASSERT_TRUE(pair);
+    LiveAnalysis live(pair, recorder, ChainKind::Vibration, store, scheduler);
+    auto& measured = live.joint.add<TransferFunctionAnalyzer>();
+    ASSERT_TRUE(live.startAcquisition());
+    ASSERT_TRUE(startRecording(live));
+    plugin->produceBlocks(75); // four hits 2 s apart, the last frame ended within the run
+    scheduler.runDue();
+    live.stopAcquisition();
+    ASSERT_EQ(store->heldRecords().size(), 1u) << recorder->lastMessage;
+    ASSERT_EQ(measured.acceptedHits(), 4);
+
+    RecordAnalysis replay(store->heldRecords().back(), 0, -1, ChainKind::Joint, scheduler);
+    auto& replayed = replay.joint.add<TransferFunctionAnalyzer>();
+    replay.clock = [this] { return std::chrono::steady_clock::time_point(scheduler.now()); };
+    ASSERT_TRUE(replay.startPlayback());
+    for (int tick = 0; tick < 400 && replay.running; ++tick)
+        scheduler.advance(RecordAnalysis::tickPeriod);
+    ASSERT_FALSE(replay.running);
+
+    EXPECT_EQ(replayed.inputs()->reference, 0u) << "the hammer's input leads";
+    EXPECT_DOUBLE_EQ(replayed.hitThreshold(), measured.hitThreshold())
+        << "the record keeps the conditioner's full scale the live threshold is a tenth of";
+    EXPECT_EQ(replayed.hitPositions(), measured.hitPositions());
+    ASSERT_EQ(replayed.hitPositions().size(), 4u);
+    for (std::size_t hit = 1; hit < 4; ++hit)
+        EXPECT_EQ(replayed.hitPositions()[hit] - replayed.hitPositions()[hit - 1], 2 * 48000) << "a hit every 2 s";
+    EXPECT_EQ(replayed.acceptedHits(), 4);
+    const TransferCurve& a = *measured.curve();
+    const TransferCurve& b = *replayed.curve();
+    ASSERT_EQ(a.h.size(), b.h.size());
+    for (std::size_t k = 0; k < a.h.size(); k += 97)
+        EXPECT_NEAR(std::abs(b.h[k] - a.h[k]), 0.0, 1e-9 * std::max(1.0, std::abs(a.h[k]))) << k;
 }
 
 } // namespace
