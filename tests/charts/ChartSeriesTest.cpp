@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <span>
 #include <string>
 
 #include "engine/analysis/Chains.h"
@@ -279,6 +280,23 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
             ASSERT_EQ(marks.size(), expectedMarks.size());
             EXPECT_EQ(std::memcmp(marks.data(), expectedMarks.data(), marks.size() * sizeof(ChartPoint)), 0);
         }
+        // The same values in pieces as a history's blocks hold them: empty ones, single points, pieces shorter
+        // than a column's group and longer than many, so that groups and marks fall across their joins.
+        std::vector<std::span<const double>> pieces;
+        const std::size_t sizes[] = {0, 1, 4800, 37, 0, 66, 1, 1024, 5, 10'000};
+        for (std::size_t at = 0, p = 0; at < values.size(); ++p) {
+            const std::size_t size = std::min(sizes[p % std::size(sizes)], values.size() - at);
+            pieces.push_back(std::span<const double>(values).subspan(at, size));
+            at += size;
+        }
+        std::vector<ChartPoint> piecewise{{-1.0, -1.0}};
+        std::vector<ChartPoint> piecewiseMarks{{-1.0, -1.0}};
+        decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise,
+                       piecewiseMarks);
+        ASSERT_EQ(piecewise.size(), expected.size());
+        EXPECT_EQ(std::memcmp(piecewise.data(), expected.data(), piecewise.size() * sizeof(ChartPoint)), 0);
+        ASSERT_EQ(piecewiseMarks.size(), marks.size());
+        EXPECT_EQ(std::memcmp(piecewiseMarks.data(), marks.data(), marks.size() * sizeof(ChartPoint)), 0);
     }
 }
 
