@@ -160,9 +160,8 @@ private:
 
 template <class Values>
 void reduceMinMax(const Values& values, std::int64_t count, std::int64_t start, std::int64_t total,
-                    std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
-                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
-                    std::vector<ChartPoint>& markerOut)
+                  std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                  const PositionToColumn& columnOf, std::vector<ChartPoint>& points, std::vector<ChartPoint>& markerOut)
 {
     count = std::clamp<std::int64_t>(count, 0, values.size());
     const auto valueAt = [&](std::int64_t k) { return values.at(k); };

@@ -291,8 +291,7 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
         }
         std::vector<ChartPoint> piecewise{{-1.0, -1.0}};
         std::vector<ChartPoint> piecewiseMarks{{-1.0, -1.0}};
-        decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise,
-                       piecewiseMarks);
+        decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise, piecewiseMarks);
         ASSERT_EQ(piecewise.size(), expected.size());
         EXPECT_EQ(std::memcmp(piecewise.data(), expected.data(), piecewise.size() * sizeof(ChartPoint)), 0);
         ASSERT_EQ(piecewiseMarks.size(), marks.size());
