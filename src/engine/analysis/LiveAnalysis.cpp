@@ -209,8 +209,9 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
 {
     const LocalDateTime time = LocalDateTime::now();
     std::vector<std::vector<double>> lists;
-    // The lists are the recorder's; the joint inputs read a resampled block from the list it is made in.
-    const bool keepLists = recorder != nullptr;
+    // The lists are the recorder's, outside a recording it reads none; the joint inputs read a resampled block
+    // from the list it is made in.
+    const bool keepLists = recorder && recorder->takesLists();
     const bool keepResampled = keepLists || !joint.empty();
     // The sensor is shared with the pages: an input list edited meanwhile must not be read past its end.
     if (chs < 0 || static_cast<std::size_t>(chs) > std::min(chains.size(), sensor->inputs.size()))
