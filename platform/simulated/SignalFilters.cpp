@@ -62,6 +62,11 @@ double meanSquareGain(const std::vector<quorvix::BiquadCoefficients>& sections, 
 
 } // namespace
 
+std::int64_t framesOf(double seconds, int rate)
+{
+    return static_cast<std::int64_t>(std::llround(seconds * rate));
+}
+
 double whiteNoise(std::uint64_t& state, double scale)
 {
     // The sum of four uniform 16-bit parts of one random word: near-Gaussian, unit variance, and cheap
@@ -80,6 +85,44 @@ BandNoise::BandNoise(double rms, std::uint64_t seed, double low, double high, in
     const auto sections = bandEdges(low, high, rate);
     scale = rms / std::sqrt(meanSquareGain(sections, low, rate)) * std::sqrt(3.0) / 65536.0;
     edges = quorvix::BiquadCascade(sections);
+}
+
+HammerPulses::HammerPulses(const SignalComponent& hammer, int rate)
+    : peak(hammer.peak), spread(hammer.spread), seed(hammer.seed), duration(hammer.duration),
+      doubleEvery(hammer.doubleEvery), doubleAfter(hammer.doubleAfter), doublePeak(hammer.doublePeak),
+      rate(std::max(rate, 1))
+{
+    // Onsets on whole frames, as a burst's, so that every hit starts alike; the pulses' own times stay exact.
+    period = std::max<std::int64_t>(framesOf(hammer.period, this->rate), 1);
+    delay = std::max<std::int64_t>(framesOf(hammer.delay, this->rate), 0);
+}
+
+double HammerPulses::hitPeak(std::int64_t hit) const
+{
+    // The hit-th word of the seed's sequence, reached at once rather than by running through the hits before.
+    std::uint64_t state = seed + static_cast<std::uint64_t>(hit) * 0x9E3779B97F4A7C15ull;
+    const double u = static_cast<double>(splitMix(state) >> 11) * 0x1p-52 - 1.0;
+    return peak * (1.0 + spread * u);
+}
+
+double HammerPulses::at(std::int64_t frame) const
+{
+    if (frame < delay)
+        return 0.0;
+    const std::int64_t hit = (frame - delay) / period;
+    const double since = static_cast<double>((frame - delay) % period) / rate;
+    const bool first = since < duration;
+    const bool second = doubleEvery > 0 && (hit + 1) % doubleEvery == 0 && since >= doubleAfter
+                        && since < doubleAfter + duration;
+    if (!first && !second)
+        return 0.0;
+    const double p = hitPeak(hit);
+    double v = 0.0;
+    if (first)
+        v += p * std::sin(pi * since / duration);
+    if (second)
+        v += doublePeak * p * std::sin(pi * (since - doubleAfter) / duration);
+    return v;
 }
 
 StructureFilter::StructureFilter(const std::vector<StructureMode>& structure, int rate) : rate(std::max(rate, 1))

@@ -23,15 +23,11 @@ double cyclesAt(std::int64_t n, double frequency, int rate, double phaseDegrees)
     return cycles - std::floor(cycles);
 }
 
-std::int64_t framesOf(double seconds, int rate)
-{
-    return static_cast<std::int64_t>(std::llround(seconds * rate));
-}
-
 } // namespace
 
 struct SignalGenerator::Filtered {
     std::vector<BandNoise> forces;
+    std::vector<HammerPulses> hammers;
     std::optional<StructureFilter> structure;
 };
 
@@ -47,10 +43,16 @@ SignalGenerator::SignalGenerator(InputSignal signal, int rate)
         noises[k].state = c.seed;
         if (c.kind == SignalComponent::Kind::force)
             filtered[k].forces.push_back(bandNoise(c));
+        if (c.kind == SignalComponent::Kind::hammer)
+            filtered[k].hammers.emplace_back(c, this->rate);
         if (c.kind == SignalComponent::Kind::response) {
             // The same force the force input delivers, from the same seed and frame 0 on.
-            for (const auto& force : c.drive)
-                filtered[k].forces.push_back(bandNoise(force));
+            for (const auto& force : c.drive) {
+                if (force.kind == SignalComponent::Kind::hammer)
+                    filtered[k].hammers.emplace_back(force, this->rate);
+                else
+                    filtered[k].forces.push_back(bandNoise(force));
+            }
             filtered[k].structure.emplace(c.modes, this->rate);
         }
         if (c.kind == SignalComponent::Kind::burst) {
@@ -83,6 +85,7 @@ void SignalGenerator::generate(std::int64_t frames, double* out)
             addBurst(c, bursts[k], frames, out);
             break;
         case SignalComponent::Kind::force:
+        case SignalComponent::Kind::hammer:
         case SignalComponent::Kind::response:
             addFiltered(c, filtered[k], frames, out);
             break;
@@ -138,12 +141,14 @@ void SignalGenerator::addBurst(const SignalComponent& burst, const Burst& frames
 }
 
 void SignalGenerator::addFiltered(const SignalComponent& component, Filtered& filters, std::int64_t frames,
-                                  double* out)
+                                  double* out) const
 {
     for (std::int64_t i = 0; i < frames; ++i) {
         double force = 0.0;
         for (auto& noise : filters.forces)
             force += noise.next();
+        for (const auto& hammer : filters.hammers)
+            force += hammer.at(next + i);
         const double value = filters.structure ? filters.structure->process(force) : force;
         out[i] += component.sensitivity * value;
     }

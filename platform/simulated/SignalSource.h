@@ -1,7 +1,7 @@
 #pragma once
 // The signal of one simulated input in physical units: a sum of sines, white noise, silence, repeated
-// bursts, a shaker's band-limited force and a structure's response to it, generated sample by sample from a
-// 64-bit frame position so that block sizes never change it.
+// bursts, a shaker's band-limited force or a hammer's pulses and a structure's response to them, generated
+// sample by sample from a 64-bit frame position so that block sizes never change it.
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 namespace sonvarex {
 
 struct SignalComponent {
-    enum class Kind { sine, noise, silence, burst, force, response };
+    enum class Kind { sine, noise, silence, burst, force, response, hammer };
 
     Kind kind = Kind::silence;
     // sine, and the tone of a burst: peak amplitude, frequency in Hz, phase in degrees at time 0
@@ -33,9 +33,18 @@ struct SignalComponent {
     double low = 0.0;
     double high = 0.0;
     double sensitivity = 1.0;
+    // hammer: half-sine pulses in N of duration seconds, one hit every period seconds from delay seconds on, each
+    // of peak N times 1 + spread u with u uniform in -1 to 1 (one per hit, from seed); every doubleEvery-th hit
+    // (0: none) has a second pulse doubleAfter seconds after its onset, of doublePeak times its peak; read
+    // through sensitivity input units per N
+    double peak = 0.0;
+    double spread = 0.0;
+    int doubleEvery = 0;
+    double doubleAfter = 0.0;
+    double doublePeak = 0.0;
     // response: the acceleration in m/s^2, read through sensitivity input units per m/s^2, of a structure of
-    // these modes driven by the force components of input forceInput (counted from 1); drive holds copies of
-    // them, made when the device is read
+    // these modes driven by the force and hammer components of input forceInput (counted from 1); drive holds
+    // copies of them, made when the device is read
     std::vector<StructureMode> modes{};
     int forceInput = 0;
     std::vector<SignalComponent> drive{};
@@ -70,16 +79,17 @@ private:
     void addSine(const SignalComponent& sine, std::int64_t frames, double* out) const;
     void addNoise(const SignalComponent& noise, Noise& state, std::int64_t frames, double* out) const;
     void addBurst(const SignalComponent& burst, const Burst& frames, std::int64_t count, double* out) const;
-    // The band-limited noises of a force, or of a response's drive, and the structure of a response.
+    // The band-limited noises and hammer pulses of a force or hammer, or of a response's drive, and the
+    // structure of a response.
     struct Filtered;
-    static void addFiltered(const SignalComponent& component, Filtered& filters, std::int64_t frames, double* out);
+    void addFiltered(const SignalComponent& component, Filtered& filters, std::int64_t frames, double* out) const;
 
     InputSignal components;
     int rate;
     std::int64_t next = 0;
     std::vector<Noise> noises;  // one per component, used by noise components
     std::vector<Burst> bursts;  // one per component, used by burst components
-    std::vector<Filtered> filtered; // one per component, used by force and response components
+    std::vector<Filtered> filtered; // one per component, used by force, hammer and response components
 };
 
 } // namespace sonvarex

@@ -190,15 +190,41 @@ SignalComponent readComponent(const Json& object, const std::string& where)
         for (std::size_t k = 0; k < modes->size(); ++k)
             c.modes.push_back(readMode((*modes)[k], where + ", mode " + std::to_string(k)));
         c.sensitivity = readPositive(object, "sensitivity", where, 1.0);
+    } else if (kind == "hammer") {
+        onlyKeys(object,
+                 {"kind", "peak", "spread", "seed", "duration", "period", "delay", "doubleEvery", "doubleAfter",
+                  "doublePeak", "sensitivity"},
+                 where);
+        c.kind = SignalComponent::Kind::hammer;
+        c.peak = nonNegative(readNumber(object, "peak", where, std::nullopt), "peak");
+        c.spread = readNumber(object, "spread", where, 0.0);
+        if (!(c.spread >= 0.0 && c.spread < 1.0))
+            fail(where, "\"spread\" must lie from 0 to below 1 (a fraction of the peak)");
+        c.seed = readSeed(object, where);
+        c.duration = readPositive(object, "duration", where, std::nullopt);
+        c.period = readPositive(object, "period", where, std::nullopt);
+        c.delay = nonNegative(readNumber(object, "delay", where, 0.0), "delay");
+        if (object.contains("doubleEvery"))
+            c.doubleEvery = static_cast<int>(readInteger(object["doubleEvery"], "\"doubleEvery\"", where, 0,
+                                                         std::numeric_limits<int>::max()));
+        c.doubleAfter = nonNegative(readNumber(object, "doubleAfter", where, 0.0), "doubleAfter");
+        c.doublePeak = nonNegative(readNumber(object, "doublePeak", where, 0.0), "doublePeak");
+        c.sensitivity = readPositive(object, "sensitivity", where, 1.0);
+        // A hit is found from its period alone, so both of its pulses end within it.
+        const double end = c.duration + (c.doubleEvery > 0 ? c.doubleAfter : 0.0);
+        if (end > c.period)
+            fail(where, "a hammer's pulses must end within its period: \"duration\" (plus \"doubleAfter\" "
+                        "for a double hit) not above \"period\"");
     } else {
-        fail(where, "\"kind\" must be sine, noise, silence, burst, force or response, not \"" + kind + "\"");
+        fail(where,
+             "\"kind\" must be sine, noise, silence, burst, force, response or hammer, not \"" + kind + "\"");
     }
     return c;
 }
 
 // What a component cannot know alone: every frequency it filters at lies below half of each rate the device
-// offers, and a response's force input is another input that holds a force; the response takes copies of its
-// force components.
+// offers, and a response's force input is another input that holds a force or a hammer; the response takes
+// copies of them.
 void linkComponents(std::vector<InputSignal>& signals, int lowestRate, const std::string& where)
 {
     const double nyquist = 0.5 * lowestRate;
@@ -220,11 +246,12 @@ void linkComponents(std::vector<InputSignal>& signals, int lowestRate, const std
                                 + std::to_string(signals.size()) + ", not " + std::to_string(c.forceInput));
             c.drive.clear();
             for (const auto& force : signals[source])
-                if (force.kind == SignalComponent::Kind::force)
+                if (force.kind == SignalComponent::Kind::force || force.kind == SignalComponent::Kind::hammer)
                     c.drive.push_back(force);
             if (c.drive.empty())
                 fail(place, "\"forceInput\" " + std::to_string(c.forceInput)
-                                + " names an input without a force component to drive the response");
+                                + " names an input without a force component (a force or a hammer) to drive the "
+                                  "response");
         }
 }
 

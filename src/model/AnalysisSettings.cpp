@@ -264,6 +264,15 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
     o["tfResponseDir"] = t.responseDirection;
     o["tfReferenceDir"] = t.referenceDirection;
     o["tfMagDb"] = t.magnitudeDecibels;
+    o["tfExcitation"] = indexJson(t.excitation);
+    o["tfHitThreshold"] = t.hitThreshold ? Json(*t.hitThreshold) : Json(nullptr);
+    o["tfPreTrigger"] = t.preTrigger;
+    o["tfForceWidth"] = t.forceWidth;
+    o["tfForceTaper"] = t.forceTaper;
+    o["tfExpEnd"] = t.exponentialEnd;
+    o["tfHits"] = t.hits;
+    o["tfAcceptAll"] = t.acceptAll;
+    o["tfDoubleHit"] = t.doubleHitFraction;
     return o;
 }
 
@@ -346,6 +355,19 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
     optional("tfResponseDir", [&] { t.responseDirection = readIntInRange(o, "tfResponseDir", -3, 3); });
     optional("tfReferenceDir", [&] { t.referenceDirection = readIntInRange(o, "tfReferenceDir", -3, 3); });
     optional("tfMagDb", [&] { t.magnitudeDecibels = readBool(o, "tfMagDb"); });
+    optional("tfExcitation", [&] { t.excitation = readIndex<TransferExcitation>(o, "tfExcitation"); });
+    // Null is a tenth of the reference's full scale.
+    optional("tfHitThreshold", [&] {
+        t.hitThreshold = o.at("tfHitThreshold").is_null() ? std::nullopt
+                                                           : std::optional(readPositiveReal(o, "tfHitThreshold"));
+    });
+    optional("tfPreTrigger", [&] { t.preTrigger = readRealInRange(o, "tfPreTrigger", -maxPreTrigger, 0.0); });
+    optional("tfForceWidth", [&] { t.forceWidth = readPositiveReal(o, "tfForceWidth", maxForceWidth); });
+    optional("tfForceTaper", [&] { t.forceTaper = readRealInRange(o, "tfForceTaper", 0.0, 1.0); });
+    optional("tfExpEnd", [&] { t.exponentialEnd = readPositiveReal(o, "tfExpEnd", 1.0); });
+    optional("tfHits", [&] { t.hits = readIntInRange(o, "tfHits", 1, maxHits); });
+    optional("tfAcceptAll", [&] { t.acceptAll = readBool(o, "tfAcceptAll"); });
+    optional("tfDoubleHit", [&] { t.doubleHitFraction = readPositiveReal(o, "tfDoubleHit", 1.0); });
 
     normalizeTriggers(s);
 }

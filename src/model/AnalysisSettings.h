@@ -58,7 +58,23 @@ struct TransferSettings {
     int responseDirection = 3;
     int referenceDirection = 3;
     bool magnitudeDecibels = false; // the magnitude chart in dB rather than on a log axis
+
+    // Continuous frames, or an impact test: one frame per hit, placed by the reference's slope trigger.
+    TransferExcitation excitation = TransferExcitation::random;
+    std::optional<double> hitThreshold; // in the reference's unit; none: a tenth of its full scale
+    double preTrigger = -10.0;          // ms: the frame starts this long before the trigger point
+    double forceWidth = 5.0;            // ms after the trigger point that the force window keeps
+    double forceTaper = 0.0;            // the share of that width over which the force window falls, 0..1
+    double exponentialEnd = 0.01;       // the response window's value at the frame's end, (0, 1]
+    int hits = 5;                       // accepted hits that end a run
+    bool acceptAll = false;             // hits join the average without being asked
+    double doubleHitFraction = 0.1;     // a later force pulse above this share of the first's is a second hit
 };
+
+// Past these an impact setting would hold a frame before its start longer than any frame, or wait for ever.
+inline constexpr double maxPreTrigger = 1000.0; // ms
+inline constexpr double maxForceWidth = 1000.0; // ms
+inline constexpr int maxHits = 1000;
 
 // The overlaps the transfer page offers, in %.
 inline constexpr int transferOverlaps[] = {0, 50, 75};

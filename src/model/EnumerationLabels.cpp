@@ -64,6 +64,14 @@ constexpr std::array<LabelPair, 4> transferFormLabels{{
     {"Compliance", "位移导纳"},
 }};
 
+constexpr std::array<LabelPair, 4> hitProblemLabels{{
+    {"Overload: an input reached its full scale", "过载：有输入达到满量程"},
+    {"Double hit: a second pulse on the force", "连击：力信号上有第二个脉冲"},
+    {"Too weak: the force's peak is under twice the trigger's threshold", "力度太弱：力的峰值低于触发阈值的两倍"},
+    {"the window cut a ringing response; lengthen the frame or lower the end value",
+     "窗函数截断了仍在振荡的响应；请加长帧长或降低终值"},
+}};
+
 constexpr std::array<LabelPair, 5> windowTypeLabels{{
     {"Rectangle", "矩形窗"},
     {"Hanning", "汉宁窗"},
@@ -165,6 +173,11 @@ std::string transferEstimatorLabel(TransferEstimator value)
 std::string transferFormLabel(const AppLocalizations& l, TransferForm value)
 {
     return labelOf(l, transferFormLabels, value);
+}
+
+std::string hitProblemLabel(const AppLocalizations& l, HitProblem value)
+{
+    return labelOf(l, hitProblemLabels, value);
 }
 
 std::string windowTypeLabel(const AppLocalizations& l, WindowType value)

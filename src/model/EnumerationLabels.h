@@ -16,6 +16,8 @@ std::string averageModeLabel(const AppLocalizations& l, AverageMode value);
 std::string windowTypeLabel(const AppLocalizations& l, WindowType value);
 std::string transferAverageModeLabel(const AppLocalizations& l, TransferAverageMode value);
 std::string transferFormLabel(const AppLocalizations& l, TransferForm value);
+// The reason a hit of an impact test is not taken, as told on the hit.
+std::string hitProblemLabel(const AppLocalizations& l, HitProblem value);
 std::string spectrumUnitLabel(const AppLocalizations& l, SpectrumUnit value);
 std::string spectrumTypeLabel(const AppLocalizations& l, SpectrumType value);
 std::string cpbAverageModeLabel(const AppLocalizations& l, CPBAverageMode value);

@@ -68,6 +68,8 @@ enum class TransferEstimator { H1, H2 };
 SONVAREX_ENUM_TRAITS(TransferEstimator, "H1", "H2")
 enum class TransferForm { measured, accelerance, mobility, compliance };
 SONVAREX_ENUM_TRAITS(TransferForm, "measured", "accelerance", "mobility", "compliance")
+enum class TransferExcitation { random, impact };
+SONVAREX_ENUM_TRAITS(TransferExcitation, "random", "impact")
 
 // Run time only.
 enum class AnalyzerGroupType { FFT, CPB };
@@ -86,6 +88,9 @@ enum class TransducerMeasureType { accelerate, velocity, displacement, force, pr
 SONVAREX_ENUM_TRAITS(TransducerMeasureType, "accelerate", "velocity", "displacement", "force", "pressure", "voltage")
 enum class TransducerInputMode { voltage };
 SONVAREX_ENUM_TRAITS(TransducerInputMode, "voltage")
+// Why a hit of an impact test may not join the average.
+enum class HitProblem { overload, doubleHit, weak, ringing };
+SONVAREX_ENUM_TRAITS(HitProblem, "overload", "doubleHit", "weak", "ringing")
 enum class ShareFileRFlag { Success, PlatformUnsupport, Other };
 SONVAREX_ENUM_TRAITS(ShareFileRFlag, "Success", "PlatformUnsupport", "Other")
 enum class WidgetSegmentEdit { WidgetSegment_Delete, WidgetSegment_Rename, WidgetSegment_RangeAB };

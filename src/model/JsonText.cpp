@@ -348,6 +348,16 @@ int readIntInRange(const Json& o, std::string_view key, int minimum, int maximum
     return value;
 }
 
+double readRealInRange(const Json& o, std::string_view key, double minimum, double maximum)
+{
+    const double value = readReal(o, key);
+    if (value < minimum)
+        throw JsonReadError(below(key, realText(value), realText(minimum)));
+    if (value > maximum)
+        throw JsonReadError(above(key, realText(value), realText(maximum)));
+    return value;
+}
+
 double readPositiveReal(const Json& o, std::string_view key, double maximum)
 {
     const double value = readReal(o, key);

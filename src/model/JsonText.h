@@ -128,6 +128,7 @@ E readIndex(const Json& o, std::string_view key)
 // Required keys held to a stated range, both ends included: a size read from a file is checked here before it
 // sizes memory or a loop. A value outside raises JsonReadError naming the bound it passes.
 int readIntInRange(const Json& o, std::string_view key, int minimum, int maximum);
+double readRealInRange(const Json& o, std::string_view key, double minimum, double maximum);
 // Above 0 (it divides or sizes something) and at most maximum.
 double readPositiveReal(const Json& o, std::string_view key,
                         double maximum = std::numeric_limits<double>::max());

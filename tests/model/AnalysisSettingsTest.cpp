@@ -317,7 +317,9 @@ TEST(AnalysisSettingsReading, TheElevenRequiredKeysAloneGiveDefaultsForTheRest)
 // The transfer function's keys, none at its default.
 const std::string transferKeys =
     R"("tfReference":1,"tfResponse":0,"tfLines":65536,"tfWindow":0,"tfOverlap":75,"tfAvgMode":1,"tfAvgNum":8,)"
-    R"("tfEstimator":1,"tfForm":2,"tfResponseDir":-1,"tfReferenceDir":2,"tfMagDb":true)";
+    R"("tfEstimator":1,"tfForm":2,"tfResponseDir":-1,"tfReferenceDir":2,"tfMagDb":true,"tfExcitation":1,)"
+    R"("tfHitThreshold":25.0,"tfPreTrigger":-20.0,"tfForceWidth":3.5,"tfForceTaper":0.25,"tfExpEnd":0.05,)"
+    R"("tfHits":8,"tfAcceptAll":true,"tfDoubleHit":0.2)";
 
 // A file in which every key holds something other than its default, so that a key that is lost shows.
 std::string userFile()
@@ -428,6 +430,16 @@ TEST(AnalysisSettingsReading, ABadKeyKeepsItsDefaultAndEveryOtherKey)
         {"a direction past -Z", "/tfResponseDir", Json(-4), {{"/tfResponseDir", {}}}},
         {"a window out of range", "/tfWindow", Json(5), {{"/tfWindow", {}}}},
         {"a scale as a number", "/tfMagDb", Json(1), {{"/tfMagDb", {}}}},
+        {"an excitation out of range", "/tfExcitation", Json(2), {{"/tfExcitation", {}}}},
+        {"a threshold of 0", "/tfHitThreshold", Json(0.0), {{"/tfHitThreshold", {}}}},
+        {"a pre-trigger after the trigger", "/tfPreTrigger", Json(5.0), {{"/tfPreTrigger", {}}}},
+        {"a pre-trigger past the longest", "/tfPreTrigger", Json(-maxPreTrigger - 1), {{"/tfPreTrigger", {}}}},
+        {"a force window of no width", "/tfForceWidth", Json(0.0), {{"/tfForceWidth", {}}}},
+        {"a taper past the width", "/tfForceTaper", Json(1.5), {{"/tfForceTaper", {}}}},
+        {"an end value of 0", "/tfExpEnd", Json(0.0), {{"/tfExpEnd", {}}}},
+        {"an end value above 1", "/tfExpEnd", Json(2.0), {{"/tfExpEnd", {}}}},
+        {"no hits", "/tfHits", Json(0), {{"/tfHits", {}}}},
+        {"a double-hit share as a text", "/tfDoubleHit", Json("10 %"), {{"/tfDoubleHit", {}}}},
         {"a stored trigger's delay past the editor's limit", "/triggers/triggers/0/delay", Json(maxTriggerDelay + 1),
          {{"/triggers/triggers", Json::array({slopeThree})}, {"/recStartAc/trigger", Json(nullptr)}}},
     };
@@ -755,6 +767,15 @@ TEST(AnalysisSettingsReading, AFileWithoutTheTransferKeysReadsAsBefore)
     EXPECT_EQ(s.transfer.responseDirection, 3);
     EXPECT_EQ(s.transfer.referenceDirection, 3);
     EXPECT_FALSE(s.transfer.magnitudeDecibels);
+    EXPECT_EQ(s.transfer.excitation, TransferExcitation::random);
+    EXPECT_EQ(s.transfer.hitThreshold, std::nullopt);
+    EXPECT_EQ(s.transfer.preTrigger, -10.0);
+    EXPECT_EQ(s.transfer.forceWidth, 5.0);
+    EXPECT_EQ(s.transfer.forceTaper, 0.0);
+    EXPECT_EQ(s.transfer.exponentialEnd, 0.01);
+    EXPECT_EQ(s.transfer.hits, 5);
+    EXPECT_FALSE(s.transfer.acceptAll);
+    EXPECT_EQ(s.transfer.doubleHitFraction, 0.1);
     Json expected = older;
     const Json fresh = analysisSettingsToJson(AnalysisSettings());
     for (const auto& [key, value] : fresh.items())

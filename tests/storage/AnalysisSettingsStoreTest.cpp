@@ -29,7 +29,8 @@ constexpr const char* defaultAnalysisJson =
     R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false,)"
     R"("specSpan":10.0,"specTop":null,"specRange":80.0,"tfReference":-1,"tfResponse":-1,"tfLines":32768,)"
     R"("tfWindow":1,"tfOverlap":50,"tfAvgMode":0,"tfAvgNum":20,"tfEstimator":0,"tfForm":0,"tfResponseDir":3,)"
-    R"("tfReferenceDir":3,"tfMagDb":false})";
+    R"("tfReferenceDir":3,"tfMagDb":false,"tfExcitation":0,"tfHitThreshold":null,"tfPreTrigger":-10.0,)"
+    R"("tfForceWidth":5.0,"tfForceTaper":0.0,"tfExpEnd":0.01,"tfHits":5,"tfAcceptAll":false,"tfDoubleHit":0.1})";
 
 const std::string requiredKeys =
     R"("calLen":1.0,"scopeLen":4.0,"avgMode":0,"avgNum":3,"freq":0,"lines":2048,"calcu":0,"fftwin":0,)"

@@ -12,7 +12,6 @@
 #include "screens/transfer/TransferPage.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "simulated/SimulatedDeviceSet.h"
-#include "storage/AnalysisSettingsStore.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 #include "ui/AppSession.h"
@@ -91,7 +90,7 @@ void transferShots(ShotContext& context)
             ++context.failures;
         } else {
             navigator.push(page);
-            // A few seconds of averages at the default 32768 lines, the cursor on the first mode.
+            // A few seconds of averages at the default 32768 lines, the cursor on the highest peak.
             settle(6000);
             const auto& peaks = page->state().peaks();
             if (!peaks.empty() && page->chart())

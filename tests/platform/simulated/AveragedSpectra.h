@@ -1,6 +1,7 @@
 #pragma once
 // Averaged spectra of long test signals, as a transfer function analyser takes them: Hann windows, 50 %
-// overlap, one-sided densities per Hz. The FFT is the test's own, so that an estimate leans on nothing under test.
+// overlap, one-sided densities per Hz; and the spectra's ratio of two transients. The FFT is the test's own, so
+// that an estimate leans on nothing under test.
 
 #include <cmath>
 #include <complex>
@@ -94,6 +95,28 @@ inline AveragedSpectra averagedSpectra(const std::vector<double>& x, const std::
         s.gxy[k] *= scale;
     }
     return s;
+}
+
+struct LineRatio {
+    double frequency = 0.0;
+    Complex ratio;
+};
+
+// Y / X at the line nearest each frequency, of transients x and y (a power of 2 samples each) that rise from
+// nothing and have fallen back to it within the run: unwindowed, the ratio is the system's own from x to y.
+inline std::vector<LineRatio> transientRatios(const std::vector<double>& x, const std::vector<double>& y, double rate,
+                                              const std::vector<double>& frequencies)
+{
+    std::vector<Complex> fx(x.begin(), x.end()), fy(y.begin(), y.end());
+    fourierTransform(fx);
+    fourierTransform(fy);
+    const auto points = static_cast<double>(fx.size());
+    std::vector<LineRatio> ratios;
+    for (const double f : frequencies) {
+        const auto line = static_cast<std::size_t>(std::lround(f * points / rate));
+        ratios.push_back({static_cast<double>(line) * rate / points, fy[line] / fx[line]});
+    }
+    return ratios;
 }
 
 } // namespace sonvarex::testing

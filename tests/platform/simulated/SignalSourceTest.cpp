@@ -1,11 +1,13 @@
 #include "simulated/SignalSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
 #include "AveragedSpectra.h"
+#include "simulated/ModalStructure.h"
 
 namespace sonvarex {
 namespace {
@@ -38,6 +40,25 @@ SignalComponent force(double rms, std::uint64_t seed, double low, double high, d
     c.low = low;
     c.high = high;
     c.sensitivity = sensitivity;
+    return c;
+}
+
+// 200 N hits of 0.5 ms, +-15 %, every 50 ms from 10 ms, every 7th followed 3 ms after its onset by half its peak,
+// read at 2 units per N.
+SignalComponent hammer(std::uint64_t seed)
+{
+    SignalComponent c;
+    c.kind = SignalComponent::Kind::hammer;
+    c.peak = 200.0;
+    c.spread = 0.15;
+    c.seed = seed;
+    c.duration = 0.0005;
+    c.period = 0.05;
+    c.delay = 0.01;
+    c.doubleEvery = 7;
+    c.doubleAfter = 0.003;
+    c.doublePeak = 0.5;
+    c.sensitivity = 2.0;
     return c;
 }
 
@@ -118,6 +139,123 @@ TEST(SignalSourceGenerator, BurstsSwitchOnForTheirDurationEveryPeriodAfterTheDel
         const double sinceOnset = static_cast<double>((n - 2400) % 4800) / rate;
         const double expected = on ? 2.0 * std::cos(2 * pi * 1000.0 * sinceOnset) : 0.0;
         ASSERT_NEAR(b[static_cast<std::size_t>(n)], expected, 1e-9) << "every burst starts at the same phase";
+    }
+}
+
+// The first pulse's peak of each hit, in N, read at its middle frame, and whether every frame of every hit is
+// the half-sine of that peak (and, for a double hit, the second one) or nothing.
+struct HammerTrain {
+    std::vector<double> peaks;
+    bool shaped = true;
+};
+
+HammerTrain hammerTrain(const std::vector<double>& values, const SignalComponent& c, int rate)
+{
+    const auto period = static_cast<std::int64_t>(c.period * rate); // whole at 44.1 and 48 kHz
+    const auto delay = static_cast<std::int64_t>(c.delay * rate);
+    const auto middle = static_cast<std::int64_t>(std::lround(0.5 * c.duration * rate));
+    const auto halfSine = [&](double t) { return t >= 0.0 && t < c.duration ? std::sin(pi * t / c.duration) : 0.0; };
+    HammerTrain train;
+    for (std::int64_t n = 0; n < delay; ++n)
+        train.shaped = train.shaped && values[static_cast<std::size_t>(n)] == 0.0;
+    for (std::int64_t hit = 0; delay + (hit + 1) * period <= static_cast<std::int64_t>(values.size()); ++hit) {
+        const std::int64_t onset = delay + hit * period;
+        const double p = values[static_cast<std::size_t>(onset + middle)] / c.sensitivity
+                         / halfSine(static_cast<double>(middle) / rate);
+        train.peaks.push_back(p);
+        const bool doubled = (hit + 1) % c.doubleEvery == 0;
+        for (std::int64_t k = 0; k < period; ++k) {
+            const double t = static_cast<double>(k) / rate;
+            const double expected = p * halfSine(t) + (doubled ? c.doublePeak * p * halfSine(t - c.doubleAfter) : 0.0);
+            const double v = values[static_cast<std::size_t>(onset + k)] / c.sensitivity;
+            const bool right = expected == 0.0 ? v == 0.0 : std::abs(v - expected) < 1e-9 * c.peak;
+            if (!right && train.shaped)
+                ADD_FAILURE() << "hit " << hit << ", frame " << k << " after its onset: " << v << " N, not "
+                              << expected;
+            train.shaped = train.shaped && right;
+        }
+    }
+    return train;
+}
+
+// At 44.1 kHz a pulse spans 22.05 frames and the second one starts 132.3 frames after the first: their times are
+// the pulses' own, not rounded to frames.
+TEST(SignalSourceGenerator, HammerHitsAreHalfSinesOfTheirWidthEveryPeriodWithEverySeventhDoubled)
+{
+    for (const int rate : {48000, 44100}) {
+        const auto c = hammer(11);
+        SignalGenerator whole({c}, rate);
+        SignalGenerator pieces({c}, rate);
+        const std::int64_t frames = 3 * rate / 2;
+        const auto values = generateInBlocks(whole, frames, {frames});
+        EXPECT_EQ(generateInBlocks(pieces, frames, {1, 333, 4800, 7}), values) << rate;
+
+        const auto train = hammerTrain(values, c, rate);
+        EXPECT_TRUE(train.shaped) << rate;
+        ASSERT_EQ(train.peaks.size(), 29u) << rate;
+        for (double p : train.peaks) {
+            EXPECT_GE(p, 200.0 * 0.85) << rate;
+            EXPECT_LE(p, 200.0 * 1.15) << rate;
+        }
+        // The hits vary over more than half the spread.
+        const auto [low, high] = std::minmax_element(train.peaks.begin(), train.peaks.end());
+        EXPECT_GT(*high - *low, 200.0 * 0.15) << rate;
+    }
+}
+
+TEST(SignalSourceGenerator, HammerPeaksFollowTheirSeedAndTheHitTimesDoNot)
+{
+    const int rate = 48000;
+    const auto peaksOf = [&](std::uint64_t seed) {
+        SignalGenerator generator({hammer(seed)}, rate);
+        const auto values = generateInBlocks(generator, rate, {rate});
+        const auto train = hammerTrain(values, hammer(seed), rate);
+        EXPECT_TRUE(train.shaped) << seed;
+        return train.peaks;
+    };
+    const auto first = peaksOf(11);
+    EXPECT_EQ(peaksOf(11), first);
+    const auto other = peaksOf(12);
+    ASSERT_EQ(other.size(), first.size());
+    for (std::size_t h = 0; h < first.size(); ++h)
+        EXPECT_NE(other[h], first[h]) << "hit " << h;
+}
+
+// The force of one hit (a double one, so that the response follows both pulses) and the acceleration it drives,
+// until the structure has rung out: their spectra's ratio is the structure's accelerance, exactly.
+TEST(SignalSourceGenerator, ResponseToAnIsolatedHitIsTheStructuresImpulseResponseConvolvedWithThePulses)
+{
+    const std::vector<StructureMode> modes = {{120.0, 0.02, 1.0}, {470.0, 0.01, 1.0}};
+    for (const auto& [rate, doubleEvery] : {std::pair{48000, 1}, std::pair{44100, 1}, std::pair{48000, 0}}) {
+        auto c = hammer(3);
+        c.period = 10.0;
+        c.doubleEvery = doubleEvery;
+        SignalComponent response;
+        response.kind = SignalComponent::Kind::response;
+        response.modes = modes;
+        response.sensitivity = 3.0;
+        response.drive = {c};
+
+        // 65536 frames: from the hit at 10 ms the 120 Hz mode decays by exp(-2 pi 120 0.02 1.47 s), below 1e-9.
+        const std::int64_t frames = 65536;
+        SignalGenerator forces({c}, rate);
+        SignalGenerator whole({response}, rate);
+        SignalGenerator pieces({response}, rate);
+        const auto f = generateInBlocks(forces, frames, {frames});
+        const auto a = generateInBlocks(whole, frames, {frames});
+        EXPECT_EQ(generateInBlocks(pieces, frames, {1, 3, 1000, 5, 4799}), a) << rate;
+
+        std::vector<double> newtons(f.size()), acceleration(a.size());
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            newtons[i] = f[i] / c.sensitivity;
+            acceleration[i] = a[i] / response.sensitivity;
+        }
+        for (const auto& [frequency, h] :
+             testing::transientRatios(newtons, acceleration, rate, {50.0, 120.0, 343.0, 470.0, 800.0})) {
+            const auto ratio = h / accelerance(modes, frequency);
+            EXPECT_NEAR(20.0 * std::log10(std::abs(ratio)), 0.0, 0.01) << rate << " Hz, at " << frequency << " Hz";
+            EXPECT_NEAR(std::arg(ratio) * 180.0 / pi, 0.0, 0.01) << rate << " Hz, at " << frequency << " Hz";
+        }
     }
 }
 

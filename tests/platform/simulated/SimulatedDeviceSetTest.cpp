@@ -20,14 +20,15 @@ std::string trimmedText(const std::string& text)
     return from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
 }
 
-TEST(SimulatedDeviceSetDefault, HoldsAnAccelerometerAConditionerAMicrophoneAndAShakerPair)
+TEST(SimulatedDeviceSetDefault, HoldsAnAccelerometerAConditionerAMicrophoneAShakerPairAndAnImpactPair)
 {
     const auto devices = readDeviceSet(defaultDeviceSetText());
-    ASSERT_EQ(devices.size(), 4u);
+    ASSERT_EQ(devices.size(), 5u);
     const auto& accelerometer = devices[0];
     const auto& conditioner = devices[1];
     const auto& microphone = devices[2];
     const auto& shaker = devices[3];
+    const auto& impact = devices[4];
 
     ASSERT_EQ(accelerometer.descriptors.size(), 1u);
     const auto a = trimmedText(accelerometer.descriptors[0]);
@@ -53,22 +54,36 @@ TEST(SimulatedDeviceSetDefault, HoldsAnAccelerometerAConditionerAMicrophoneAndAS
     ASSERT_EQ(microphone.inputs.size(), 1u);
     EXPECT_EQ(microphone.inputs[0].count, 8388607);
 
-    // A conditioner in mV like the other, its own device: full scale 1000 mV of force, 2000 mV of acceleration.
-    EXPECT_EQ(shaker.id, "sim-shaker-241105");
-    EXPECT_EQ(shaker.usbId, "1d6b:8a34");
-    ASSERT_EQ(shaker.descriptors.size(), 1u);
-    const auto p = trimmedText(shaker.descriptors[0]);
-    ASSERT_EQ(p.size(), 34u);
-    EXPECT_EQ(p[7], '3');
-    EXPECT_EQ(p.substr(8, 6), shaker.sn);
-    ASSERT_EQ(shaker.inputs.size(), 2u);
-    EXPECT_TRUE(shaker.gainCorrected);
-    for (const auto& input : shaker.inputs) {
-        EXPECT_EQ(input.unit, "mV");
-        EXPECT_EQ(input.value, 50.0);
+    // Conditioners in mV like the other, each its own device: the shaker pair of full scale 1000 mV of force and
+    // 2000 mV of acceleration, the impact pair of 1000 mV on either input.
+    struct Pair {
+        const SimulatedDevice& device;
+        std::string id;
+        std::string usbId;
+        double countsPerFullScale1; // 50 mV per count counts: 20 for 1000 mV, 40 for 2000 mV
+        double countsPerFullScale2;
+    };
+    for (const auto& [device, id, usbId, perFullScale1, perFullScale2] :
+         {Pair{shaker, "sim-shaker-241105", "1d6b:8a34", 20.0, 40.0},
+          Pair{impact, "sim-impact-241106", "1d6b:8a35", 20.0, 20.0}}) {
+        EXPECT_EQ(device.id, id);
+        EXPECT_EQ(device.usbId, usbId);
+        ASSERT_EQ(device.descriptors.size(), 1u) << id;
+        const auto p = trimmedText(device.descriptors[0]);
+        ASSERT_EQ(p.size(), 34u) << id;
+        EXPECT_EQ(p[7], '3') << id;
+        EXPECT_EQ(p.substr(0, 6), device.prod) << id;
+        EXPECT_EQ(p.substr(8, 6), device.sn) << id;
+        EXPECT_EQ(id.substr(id.size() - 6), device.sn);
+        ASSERT_EQ(device.inputs.size(), 2u) << id;
+        EXPECT_TRUE(device.gainCorrected) << id;
+        for (const auto& input : device.inputs) {
+            EXPECT_EQ(input.unit, "mV") << id;
+            EXPECT_EQ(input.value, 50.0) << id;
+        }
+        EXPECT_NEAR(device.inputs[0].count * perFullScale1, 8388607.0, 200.0) << id;
+        EXPECT_NEAR(device.inputs[1].count * perFullScale2, 8388607.0, 200.0) << id;
     }
-    EXPECT_NEAR(shaker.inputs[0].count * 20.0, 8388607.0, 200.0);
-    EXPECT_NEAR(shaker.inputs[1].count * 40.0, 8388607.0, 200.0);
 
     for (const auto& device : devices) {
         EXPECT_TRUE(device.offersRate(48000)) << device.id;
@@ -87,16 +102,21 @@ constexpr double forceRms = 1.0;           // N, from 5 to 2000 Hz
 constexpr double noiseRms = 0.5;           // mV
 constexpr double bandLow = 5.0, bandHigh = 2000.0;
 
-SimulatedDevice defaultShaker(const std::function<void(Json&)>& edit = {})
+SimulatedDevice defaultDevice(const std::string& id, const std::function<void(Json&)>& edit = {})
 {
     Json top = Json::parse(defaultDeviceSetText());
     for (auto& entry : top["devices"])
-        if (entry["id"] == "sim-shaker-241105") {
+        if (entry["id"] == id) {
             if (edit)
                 edit(entry);
             return readSimulatedDevice(entry);
         }
-    throw std::runtime_error("no shaker pair in the default set");
+    throw std::runtime_error("no " + id + " in the default set");
+}
+
+SimulatedDevice defaultShaker(const std::function<void(Json&)>& edit = {})
+{
+    return defaultDevice("sim-shaker-241105", edit);
 }
 
 // Each input's values, generated in blocks of the given size as the plugin asks for them.
@@ -212,6 +232,65 @@ TEST(SimulatedDeviceSetDefault, ShakerPairNoiseIsOnTheResponseAloneAndTheSignals
     EXPECT_NE(reseededClean[1], clean[1]);
     for (std::size_t i = 0; i < noise.size(); ++i)
         ASSERT_NEAR(reseeded[1][i] - reseededClean[1][i], noise[i], 1e-12 * (1.0 + std::abs(reseeded[1][i]))) << i;
+}
+
+// The impact pair as its description gives it: a hammer of 200 N +-15 % every 2 s from 0.5 s, through the
+// shaker pair's structure.
+constexpr double impactNewtonsPerMillivolt = 1.0 / 2.0;
+constexpr double impactAccelerationPerMillivolt = 1.0 / 1.0;
+constexpr double impactNoiseRms = 0.05; // mV
+
+// The full scale in mV of an input of a kind-3 conditioner: 8388607 counts at count counts per 50 mV.
+double fullScale(const SimulatedInput& input)
+{
+    return 8388607.0 / static_cast<double>(input.count) * input.value;
+}
+
+TEST(SimulatedDeviceSetDefault, ImpactPairHitsStayWithinFullScaleAndReadTheExactAccelerance)
+{
+    const int rate = 48000;
+    const auto device = defaultDevice("sim-impact-241106");
+    const auto clean = inputValues(withoutNoise(device), rate, 60 * rate, rate / 10);
+    const auto values = inputValues(device, rate, 60 * rate, rate / 10);
+    EXPECT_EQ(clean[0], values[0]) << "the noise is on the response alone";
+
+    // Every hit the hammer can give stays below 80 % of input 1; the response scales with its hit, so the
+    // largest response of the 30 hits (four double), scaled to the largest hit, plus the noise's largest
+    // value stays below 80 % of input 2.
+    const auto& hammer = device.inputs[0].signal.at(0);
+    const double largestHit = hammer.peak * (1.0 + hammer.spread) * hammer.sensitivity;
+    EXPECT_LT(largestHit, 0.8 * fullScale(device.inputs[0]));
+    const auto period = static_cast<std::size_t>(2 * rate);
+    double responsePerHit = 0.0;
+    for (std::size_t from = 0; from < clean[0].size(); from += period) {
+        double hit = 0.0, response = 0.0;
+        for (std::size_t n = from; n < from + period; ++n) {
+            hit = std::max(hit, std::abs(clean[0][n]));
+            response = std::max(response, std::abs(clean[1][n]));
+        }
+        ASSERT_GT(hit, 0.0) << "a hit every 2 s";
+        responsePerHit = std::max(responsePerHit, response / hit);
+    }
+    EXPECT_LT(responsePerHit * largestHit + 3.46 * impactNoiseRms, 0.8 * fullScale(device.inputs[1]));
+
+    std::vector<double> noise(values[1].size());
+    for (std::size_t n = 0; n < noise.size(); ++n)
+        noise[n] = values[1][n] - clean[1][n];
+    EXPECT_NEAR(rmsOf(noise), impactNoiseRms, 0.02 * impactNoiseRms);
+
+    // The first hit, from 0.4 s until the structure has rung out, in the units a user links.
+    const std::size_t from = 4 * rate / 10, points = 65536;
+    std::vector<double> force(points), acceleration(points);
+    for (std::size_t n = 0; n < points; ++n) {
+        force[n] = clean[0][from + n] * impactNewtonsPerMillivolt;
+        acceleration[n] = clean[1][from + n] * impactAccelerationPerMillivolt;
+    }
+    for (const auto& [frequency, h] :
+         testing::transientRatios(force, acceleration, rate, {50.0, 120.0, 343.0, 470.0, 800.0})) {
+        const auto ratio = h / accelerance(describedModes, frequency);
+        EXPECT_NEAR(20.0 * std::log10(std::abs(ratio)), 0.0, 0.01) << frequency << " Hz";
+        EXPECT_NEAR(std::arg(ratio) * 180.0 / std::numbers::pi, 0.0, 0.01) << frequency << " Hz";
+    }
 }
 
 TEST(SimulatedDeviceSetDefault, ShipsNextToTheExecutablesAsCompiledIn)

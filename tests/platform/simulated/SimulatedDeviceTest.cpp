@@ -156,6 +156,34 @@ TEST(SimulatedDevice, AResponseTakesTheForceComponentsOfTheInputItNames)
     EXPECT_EQ(response.drive, (InputSignal{force})) << "the force drives it, the sine is not a force";
 }
 
+const std::string goodHammer = R"({"kind": "hammer", "peak": 200, "spread": 0.15, "seed": 7, "duration": 0.0005,
+    "period": 2, "delay": 0.5, "doubleEvery": 7, "doubleAfter": 0.003, "doublePeak": 0.5, "sensitivity": 2})";
+
+TEST(SimulatedDevice, AResponseTakesAHammerAsItTakesAForce)
+{
+    const auto device = deviceFrom(pairWith(goodHammer, responseWith(R"(, "forceInput": 1)")));
+    const auto& hammer = device.inputs[0].signal[0];
+    EXPECT_EQ(hammer.kind, SignalComponent::Kind::hammer);
+    EXPECT_EQ(hammer.peak, 200.0);
+    EXPECT_EQ(hammer.spread, 0.15);
+    EXPECT_EQ(hammer.seed, 7u);
+    EXPECT_EQ(hammer.duration, 0.0005);
+    EXPECT_EQ(hammer.period, 2.0);
+    EXPECT_EQ(hammer.delay, 0.5);
+    EXPECT_EQ(hammer.doubleEvery, 7);
+    EXPECT_EQ(hammer.doubleAfter, 0.003);
+    EXPECT_EQ(hammer.doublePeak, 0.5);
+    EXPECT_EQ(hammer.sensitivity, 2.0);
+    EXPECT_EQ(device.inputs[1].signal[0].drive, (InputSignal{hammer}));
+
+    // Only a double hit needs room for its second pulse within the period.
+    const auto single = deviceFrom(pairWith(R"({"kind": "hammer", "peak": 1, "duration": 0.5, "period": 1,
+        "doubleAfter": 0.7})", ""));
+    EXPECT_EQ(single.inputs[0].signal[0].doubleEvery, 0);
+    EXPECT_EQ(single.inputs[0].signal[0].spread, 0.0);
+    EXPECT_EQ(single.inputs[0].signal[0].sensitivity, 1.0);
+}
+
 TEST(SimulatedDevice, ForcesAndResponsesThatCannotBeUsedAreRefusedWithTheReason)
 {
     struct Case {
@@ -164,6 +192,7 @@ TEST(SimulatedDevice, ForcesAndResponsesThatCannotBeUsedAreRefusedWithTheReason)
     };
     const auto force = [](const std::string& keys) { return R"({"kind": "force")" + keys + "}"; };
     const auto mode = [](const std::string& keys) { return "[" + goodMode + ", {" + keys + "}]"; };
+    const auto hammer = [](const std::string& keys) { return R"({"kind": "hammer", )" + keys + "}"; };
     const std::string drive = R"(, "forceInput": 1)";
     const std::vector<Case> cases = {
         {pairWith(force(R"(, "low": 5, "high": 2000)"), ""), "input 0, component 0: \"rms\" is missing"},
@@ -210,6 +239,31 @@ TEST(SimulatedDevice, ForcesAndResponsesThatCannotBeUsedAreRefusedWithTheReason)
         {pairWith(goodForce, responseWith(drive, mode(R"("frequency": 470, "damping": 0.01, "mass": 1, "q": 5)"))),
          "unknown key \"q\""},
         {pairWith(goodForce, responseWith(drive, "[5]")), "a mode must be an object"},
+
+        {pairWith(hammer(R"("duration": 0.001, "period": 1)"), ""), "input 0, component 0: \"peak\" is missing"},
+        {pairWith(hammer(R"("peak": -1, "duration": 0.001, "period": 1)"), ""), "\"peak\" must not be negative"},
+        {pairWith(hammer(R"("peak": 1, "spread": 1, "duration": 0.001, "period": 1)"), ""),
+         "\"spread\" must lie from 0 to below 1"},
+        {pairWith(hammer(R"("peak": 1, "spread": -0.1, "duration": 0.001, "period": 1)"), ""),
+         "\"spread\" must lie from 0 to below 1"},
+        {pairWith(hammer(R"("peak": 1, "period": 1)"), ""), "\"duration\" is missing"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0, "period": 1)"), ""), "\"duration\" must be above 0"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001)"), ""), "\"period\" is missing"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "delay": -1)"), ""),
+         "\"delay\" must not be negative"},
+        {pairWith(hammer(R"("peak": 1, "duration": 1.5, "period": 1)"), ""),
+         "a hammer's pulses must end within its period"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.5, "period": 1, "doubleEvery": 3, "doubleAfter": 0.7)"), ""),
+         "a hammer's pulses must end within its period"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "doubleEvery": -1)"), ""),
+         "\"doubleEvery\" must lie in 0 to"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "doubleEvery": 1.5)"), ""),
+         "\"doubleEvery\" must be an integer"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "doublePeak": -0.5)"), ""),
+         "\"doublePeak\" must not be negative"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "sensitivity": 0)"), ""),
+         "\"sensitivity\" must be above 0"},
+        {pairWith(hammer(R"("peak": 1, "duration": 0.001, "period": 1, "width": 1)"), ""), "unknown key \"width\""},
     };
     for (const auto& c : cases) {
         try {
