@@ -299,6 +299,62 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
     }
 }
 
+// Every join of two pieces, an empty one between them too: at each position of a column's group, at its first
+// and last, and the window wholly in one piece; reduced and not, with marks, ties and a count short of the values.
+TEST(DecimateMinMax, PiecesJoinedAnywhereGiveThePointsOfOneSpan)
+{
+    struct Case {
+        const char* name;
+        std::int64_t total;
+        std::int64_t start;
+        std::int64_t size;  // values in the pieces
+        std::int64_t count; // of them reduced
+        int levels;
+        bool oddValues = false;
+        std::vector<std::int64_t> markers = {};
+    };
+    const Case cases[] = {
+        {"about four per column", 3001, 0, 3001, 3001, 50},
+        {"groups of 139 from inside a column", 100'000, 12'345, 1500, 1500, 5, true, {0, 138, 139, 700, 700, 1499}},
+        {"a count short of the values", 100'000, 0, 1200, 1000, 1000, false, {3, 999, 1000}},
+        {"shorter than four per column: not reduced", 2000, 0, 1500, 1500, 10, false, {0, 1499}},
+    };
+    const double odd[] = {seriesNan, -0.0, 0.0, 1.0};
+    constexpr double width = 720.0;
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values(static_cast<std::size_t>(c.size));
+        for (double& v : values) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto level = (seed >> 8) % static_cast<std::uint32_t>(c.levels);
+            v = c.oddValues ? odd[level % 4] : static_cast<double>(level);
+        }
+        const PositionToX xOf = [](std::int64_t i) { return static_cast<double>(i) / 48000.0; };
+        const PositionToColumn columnOf = [&c](std::int64_t i) { return linearPixelColumn(i, c.total, width); };
+        std::vector<ChartPoint> whole;
+        std::vector<ChartPoint> wholeMarks;
+        decimateMinMax(values, c.count, c.start, c.total, c.markers, xOf, width, columnOf, whole, wholeMarks);
+        const std::span<const double> all(values);
+        std::vector<ChartPoint> points;
+        std::vector<ChartPoint> marks;
+        for (std::size_t split = 0; split <= values.size(); ++split)
+            for (const bool emptyBetween : {false, true}) {
+                std::vector<std::span<const double>> pieces{all.first(split)};
+                if (emptyBetween)
+                    pieces.emplace_back();
+                pieces.push_back(all.subspan(split));
+                points.clear();
+                marks.clear();
+                decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, width, columnOf, points, marks);
+                ASSERT_EQ(points.size(), whole.size()) << split;
+                ASSERT_EQ(std::memcmp(points.data(), whole.data(), points.size() * sizeof(ChartPoint)), 0) << split;
+                ASSERT_EQ(marks.size(), wholeMarks.size()) << split;
+                ASSERT_EQ(std::memcmp(marks.data(), wholeMarks.data(), marks.size() * sizeof(ChartPoint)), 0) << split;
+            }
+    }
+}
+
 TEST(DecimateMinMax, CountBeyondTheValuesReadsOnlyTheValues)
 {
     const std::vector<double> values{1, 2, 3};
