@@ -282,13 +282,20 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
         }
         // The same values in pieces as a history's blocks hold them: empty ones, single points, pieces shorter
         // than a column's group and longer than many, so that groups and marks fall across their joins.
-        std::vector<std::span<const double>> pieces;
+        // Each apart from the next, between values that would be a group's extremes: a read past its ends shows.
+        std::vector<std::vector<double>> held;
         const std::size_t sizes[] = {0, 1, 4800, 37, 0, 66, 1, 1024, 5, 10'000};
         for (std::size_t at = 0, p = 0; at < values.size(); ++p) {
             const std::size_t size = std::min(sizes[p % std::size(sizes)], values.size() - at);
-            pieces.push_back(std::span<const double>(values).subspan(at, size));
+            const auto from = values.begin() + static_cast<std::ptrdiff_t>(at);
+            held.push_back({1e300});
+            held.back().insert(held.back().end(), from, from + static_cast<std::ptrdiff_t>(size));
+            held.back().push_back(-1e300);
             at += size;
         }
+        std::vector<std::span<const double>> pieces;
+        for (const auto& piece : held)
+            pieces.push_back(std::span<const double>(piece).subspan(1, piece.size() - 2));
         std::vector<ChartPoint> piecewise{{-1.0, -1.0}};
         std::vector<ChartPoint> piecewiseMarks{{-1.0, -1.0}};
         decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise, piecewiseMarks);
@@ -335,15 +342,24 @@ TEST(DecimateMinMax, PiecesJoinedAnywhereGiveThePointsOfOneSpan)
         std::vector<ChartPoint> whole;
         std::vector<ChartPoint> wholeMarks;
         decimateMinMax(values, c.count, c.start, c.total, c.markers, xOf, width, columnOf, whole, wholeMarks);
-        const std::span<const double> all(values);
+        // Each piece apart, between values that would be a group's extremes: a read past its ends shows.
+        const auto apart = [](auto from, auto to) {
+            std::vector<double> held{1e300};
+            held.insert(held.end(), from, to);
+            held.push_back(-1e300);
+            return held;
+        };
         std::vector<ChartPoint> points;
         std::vector<ChartPoint> marks;
         for (std::size_t split = 0; split <= values.size(); ++split)
             for (const bool emptyBetween : {false, true}) {
-                std::vector<std::span<const double>> pieces{all.first(split)};
+                const auto splitAt = values.begin() + static_cast<std::ptrdiff_t>(split);
+                const std::vector<double> front = apart(values.begin(), splitAt);
+                const std::vector<double> back = apart(splitAt, values.end());
+                std::vector<std::span<const double>> pieces{std::span<const double>(front).subspan(1, split)};
                 if (emptyBetween)
                     pieces.emplace_back();
-                pieces.push_back(all.subspan(split));
+                pieces.push_back(std::span<const double>(back).subspan(1, values.size() - split));
                 points.clear();
                 marks.clear();
                 decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, width, columnOf, points, marks);
