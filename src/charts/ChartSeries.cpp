@@ -95,40 +95,76 @@ std::int64_t runEnd(const PositionToColumn& columnOf, std::int64_t start, std::i
     return outside;
 }
 
-} // namespace
+// The values of decimateMinMax in one span.
+struct ContiguousValues {
+    std::span<const double> values;
+    std::int64_t size() const { return static_cast<std::int64_t>(values.size()); }
+    double at(std::int64_t k) const { return values[static_cast<std::size_t>(k)]; }
+    std::pair<std::int64_t, std::int64_t> extremes(std::int64_t from, std::int64_t to) const
+    {
+        return firstExtremes(values, from, to);
+    }
+};
 
-bool reducesToColumns(std::int64_t total, double width)
-{
-    return static_cast<double>(total) > 4.0 * width;
-}
+// The values in consecutive pieces. A group inside one piece is scanned there; one across pieces is gathered
+// first, so that the scan sees the same values in the same order as in one span.
+class PiecewiseValues {
+public:
+    explicit PiecewiseValues(std::span<const std::span<const double>> pieces) : pieces(pieces)
+    {
+        starts.reserve(pieces.size() + 1);
+        std::int64_t start = 0;
+        for (const auto piece : pieces) {
+            starts.push_back(start);
+            start += static_cast<std::int64_t>(piece.size());
+        }
+        starts.push_back(start);
+    }
+    std::int64_t size() const { return starts.back(); }
+    double at(std::int64_t k) const
+    {
+        const std::size_t p = pieceOf(k);
+        return pieces[p][static_cast<std::size_t>(k - starts[p])];
+    }
+    std::pair<std::int64_t, std::int64_t> extremes(std::int64_t from, std::int64_t to) const
+    {
+        const std::size_t p = pieceOf(from);
+        if (to <= starts[p + 1]) {
+            const auto [low, high] = firstExtremes(pieces[p], from - starts[p], to - starts[p]);
+            return {low + starts[p], high + starts[p]};
+        }
+        gathered.clear();
+        for (std::int64_t k = from; k < to; ++k)
+            gathered.push_back(at(k));
+        const auto [low, high] = firstExtremes(gathered, 0, to - from);
+        return {low + from, high + from};
+    }
 
-std::int64_t minMaxGroupEnd(const PositionToColumn& columnOf, std::int64_t start, std::int64_t k, std::int64_t count)
-{
-    if (k + 1 >= count)
-        return k + 1;
-    // The group runs on through the column of the point after the first: a point alone in its column leads the
-    // next column's group.
-    return runEnd(columnOf, start, k + 1, count, columnOf(start + k + 1));
-}
+private:
+    // The piece holding position k (0 <= k < size()): the last one starting at or before it.
+    std::size_t pieceOf(std::int64_t k) const
+    {
+        if (k >= starts[last] && k < starts[last + 1])
+            return last;
+        // An empty piece starts where the next one does: the last of equal starts is the one that holds k.
+        const auto after = std::upper_bound(starts.begin(), starts.end() - 1, k);
+        last = static_cast<std::size_t>(after - starts.begin()) - 1;
+        return last;
+    }
 
-void keepGroupPoints(const ChartPoint& first, const ChartPoint& minimum, const ChartPoint& maximum,
-                     const ChartPoint& last, std::vector<ChartPoint>& retained)
-{
-    if (!(minimum == first) && !holds(retained, minimum))
-        insertByX(retained, minimum);
-    if (!(maximum == first) && !holds(retained, maximum))
-        insertByX(retained, maximum);
-    if (!holds(retained, last))
-        insertByX(retained, last);
-}
+    std::span<const std::span<const double>> pieces;
+    std::vector<std::int64_t> starts;
+    mutable std::size_t last = 0;
+    mutable std::vector<double> gathered;
+};
 
-void decimateMinMax(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
-                    std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
-                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
-                    std::vector<ChartPoint>& markerOut)
+template <class Values>
+void reduceMinMax(const Values& values, std::int64_t count, std::int64_t start, std::int64_t total,
+                  std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                  const PositionToColumn& columnOf, std::vector<ChartPoint>& points, std::vector<ChartPoint>& markerOut)
 {
-    count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(values.size()));
-    const auto valueAt = [&](std::int64_t k) { return values[static_cast<std::size_t>(k)]; };
+    count = std::clamp<std::int64_t>(count, 0, values.size());
+    const auto valueAt = [&](std::int64_t k) { return values.at(k); };
 
     if (!reducesToColumns(total, width)) {
         const std::size_t base = points.size();
@@ -174,7 +210,7 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
             if (report(m, point))
                 marked.push_back(point);
         }
-        const auto [lowest, highest] = firstExtremes(values, groupStart, end);
+        const auto [lowest, highest] = values.extremes(groupStart, end);
         const ChartPoint minimum = pointAt(lowest);
         const ChartPoint maximum = pointAt(highest);
         const ChartPoint last = pointAt(end - 1);
@@ -183,6 +219,49 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
         keepGroupPoints(first, minimum, maximum, last, retained);
         points.insert(points.end(), retained.begin(), retained.end());
     }
+}
+
+} // namespace
+
+bool reducesToColumns(std::int64_t total, double width)
+{
+    return static_cast<double>(total) > 4.0 * width;
+}
+
+std::int64_t minMaxGroupEnd(const PositionToColumn& columnOf, std::int64_t start, std::int64_t k, std::int64_t count)
+{
+    if (k + 1 >= count)
+        return k + 1;
+    // The group runs on through the column of the point after the first: a point alone in its column leads the
+    // next column's group.
+    return runEnd(columnOf, start, k + 1, count, columnOf(start + k + 1));
+}
+
+void keepGroupPoints(const ChartPoint& first, const ChartPoint& minimum, const ChartPoint& maximum,
+                     const ChartPoint& last, std::vector<ChartPoint>& retained)
+{
+    if (!(minimum == first) && !holds(retained, minimum))
+        insertByX(retained, minimum);
+    if (!(maximum == first) && !holds(retained, maximum))
+        insertByX(retained, maximum);
+    if (!holds(retained, last))
+        insertByX(retained, last);
+}
+
+void decimateMinMax(std::span<const double> values, std::int64_t count, std::int64_t start, std::int64_t total,
+                    std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
+                    std::vector<ChartPoint>& markerOut)
+{
+    reduceMinMax(ContiguousValues{values}, count, start, total, markers, xOf, width, columnOf, points, markerOut);
+}
+
+void decimateMinMax(std::span<const std::span<const double>> pieces, std::int64_t count, std::int64_t start,
+                    std::int64_t total, std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
+                    std::vector<ChartPoint>& markerOut)
+{
+    reduceMinMax(PiecewiseValues(pieces), count, start, total, markers, xOf, width, columnOf, points, markerOut);
 }
 
 std::int64_t linearPixelColumn(std::int64_t i, std::int64_t total, double width)

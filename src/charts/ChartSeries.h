@@ -69,6 +69,12 @@ void decimateMinMax(std::span<const double> values, std::int64_t count, std::int
                     std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
                     const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
                     std::vector<ChartPoint>& markerOut);
+// The same of values held in consecutive pieces (count is cut to their sum), read in place: the points equal
+// those of the pieces joined into one span.
+void decimateMinMax(std::span<const std::span<const double>> pieces, std::int64_t count, std::int64_t start,
+                    std::int64_t total, std::span<const std::int64_t> markers, const PositionToX& xOf, double width,
+                    const PositionToColumn& columnOf, std::vector<ChartPoint>& points,
+                    std::vector<ChartPoint>& markerOut);
 
 // Whether decimateMinMax reduces a series of total points over width columns (total > 4 x width).
 bool reducesToColumns(std::int64_t total, double width);

@@ -230,14 +230,20 @@ void TimeChart::refresh()
         const auto* analyzer = analyzers[a];
         if (!analyzer)
             continue;
-        analyzer->latestSamples(samples);
+        // The window read where the history holds it, the zeros in front of a short one from a buffer of zeros.
+        const std::int64_t n = std::max<std::int64_t>(analyzer->sampleCount, 0);
+        const std::int64_t missing = analyzer->history.latestPieces(n, pieces);
+        if (missing > 0) {
+            if (static_cast<std::int64_t>(zeros.size()) < missing)
+                zeros.assign(static_cast<std::size_t>(missing), 0.0);
+            pieces.insert(pieces.begin(), std::span<const double>(zeros).first(static_cast<std::size_t>(missing)));
+        }
         const int rate = analyzer->signal.sampleRate;
         maxX = analyzer->scopeLength;
-        const auto n = static_cast<std::int64_t>(samples.size());
         LineSeries line;
         std::vector<ChartPoint> unused;
         decimateMinMax(
-            samples, n, 0, n, {}, [rate](std::int64_t i) { return rate > 0 ? static_cast<double>(i) / rate : 0.0; },
+            pieces, n, 0, n, {}, [rate](std::int64_t i) { return rate > 0 ? static_cast<double>(i) / rate : 0.0; },
             liveChartColumns, [n](std::int64_t i) { return linearPixelColumn(i, n, liveChartColumns); }, line.points,
             unused);
         line.color = channelColor(a < inputIndices.size() ? inputIndices[a] : -1);

@@ -4,6 +4,7 @@
 // redrawn every 250 ms; no tool buttons, cursors or zoom.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ private:
     std::vector<ShownWindow> shownWindows;
     std::vector<const ScopeAnalyzer*> analyzers;
     std::vector<int> inputIndices;
-    std::vector<double> samples; // an analyser's newest window, its storage kept from refresh to refresh
+    std::vector<std::span<const double>> pieces; // an analyser's newest window as parts of its history's blocks
+    std::vector<double> zeros;                   // what stands in front of a window the history does not fill
     bool hasData_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <span>
 #include <string>
 
 #include "engine/analysis/Chains.h"
@@ -279,6 +280,94 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
             ASSERT_EQ(marks.size(), expectedMarks.size());
             EXPECT_EQ(std::memcmp(marks.data(), expectedMarks.data(), marks.size() * sizeof(ChartPoint)), 0);
         }
+        // The same values in pieces as a history's blocks hold them: empty ones, single points, pieces shorter
+        // than a column's group and longer than many, so that groups and marks fall across their joins.
+        // Each apart from the next, between values that would be a group's extremes: a read past its ends shows.
+        std::vector<std::vector<double>> held;
+        const std::size_t sizes[] = {0, 1, 4800, 37, 0, 66, 1, 1024, 5, 10'000};
+        for (std::size_t at = 0, p = 0; at < values.size(); ++p) {
+            const std::size_t size = std::min(sizes[p % std::size(sizes)], values.size() - at);
+            const auto from = values.begin() + static_cast<std::ptrdiff_t>(at);
+            held.push_back({1e300});
+            held.back().insert(held.back().end(), from, from + static_cast<std::ptrdiff_t>(size));
+            held.back().push_back(-1e300);
+            at += size;
+        }
+        std::vector<std::span<const double>> pieces;
+        for (const auto& piece : held)
+            pieces.push_back(std::span<const double>(piece).subspan(1, piece.size() - 2));
+        std::vector<ChartPoint> piecewise{{-1.0, -1.0}};
+        std::vector<ChartPoint> piecewiseMarks{{-1.0, -1.0}};
+        decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise, piecewiseMarks);
+        ASSERT_EQ(piecewise.size(), expected.size());
+        EXPECT_EQ(std::memcmp(piecewise.data(), expected.data(), piecewise.size() * sizeof(ChartPoint)), 0);
+        ASSERT_EQ(piecewiseMarks.size(), marks.size());
+        EXPECT_EQ(std::memcmp(piecewiseMarks.data(), marks.data(), marks.size() * sizeof(ChartPoint)), 0);
+    }
+}
+
+// Every join of two pieces, an empty one between them too: at each position of a column's group, at its first
+// and last, and the window wholly in one piece; reduced and not, with marks, ties and a count short of the values.
+TEST(DecimateMinMax, PiecesJoinedAnywhereGiveThePointsOfOneSpan)
+{
+    struct Case {
+        const char* name;
+        std::int64_t total;
+        std::int64_t start;
+        std::int64_t size;  // values in the pieces
+        std::int64_t count; // of them reduced
+        int levels;
+        bool oddValues = false;
+        std::vector<std::int64_t> markers = {};
+    };
+    const Case cases[] = {
+        {"about four per column", 3001, 0, 3001, 3001, 50},
+        {"groups of 139 from inside a column", 100'000, 12'345, 1500, 1500, 5, true, {0, 138, 139, 700, 700, 1499}},
+        {"a count short of the values", 100'000, 0, 1200, 1000, 1000, false, {3, 999, 1000}},
+        {"shorter than four per column: not reduced", 2000, 0, 1500, 1500, 10, false, {0, 1499}},
+    };
+    const double odd[] = {seriesNan, -0.0, 0.0, 1.0};
+    constexpr double width = 720.0;
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values(static_cast<std::size_t>(c.size));
+        for (double& v : values) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto level = (seed >> 8) % static_cast<std::uint32_t>(c.levels);
+            v = c.oddValues ? odd[level % 4] : static_cast<double>(level);
+        }
+        const PositionToX xOf = [](std::int64_t i) { return static_cast<double>(i) / 48000.0; };
+        const PositionToColumn columnOf = [&c](std::int64_t i) { return linearPixelColumn(i, c.total, width); };
+        std::vector<ChartPoint> whole;
+        std::vector<ChartPoint> wholeMarks;
+        decimateMinMax(values, c.count, c.start, c.total, c.markers, xOf, width, columnOf, whole, wholeMarks);
+        // Each piece apart, between values that would be a group's extremes: a read past its ends shows.
+        const auto apart = [](auto from, auto to) {
+            std::vector<double> held{1e300};
+            held.insert(held.end(), from, to);
+            held.push_back(-1e300);
+            return held;
+        };
+        std::vector<ChartPoint> points;
+        std::vector<ChartPoint> marks;
+        for (std::size_t split = 0; split <= values.size(); ++split)
+            for (const bool emptyBetween : {false, true}) {
+                const auto splitAt = values.begin() + static_cast<std::ptrdiff_t>(split);
+                const std::vector<double> front = apart(values.begin(), splitAt);
+                const std::vector<double> back = apart(splitAt, values.end());
+                std::vector<std::span<const double>> pieces{std::span<const double>(front).subspan(1, split)};
+                if (emptyBetween)
+                    pieces.emplace_back();
+                pieces.push_back(std::span<const double>(back).subspan(1, values.size() - split));
+                points.clear();
+                marks.clear();
+                decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, width, columnOf, points, marks);
+                ASSERT_EQ(points.size(), whole.size()) << split;
+                ASSERT_EQ(std::memcmp(points.data(), whole.data(), points.size() * sizeof(ChartPoint)), 0) << split;
+                ASSERT_EQ(marks.size(), wholeMarks.size()) << split;
+                ASSERT_EQ(std::memcmp(marks.data(), wholeMarks.data(), marks.size() * sizeof(ChartPoint)), 0) << split;
+            }
     }
 }
 

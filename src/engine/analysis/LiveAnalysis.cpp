@@ -213,7 +213,10 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
 {
     const LocalDateTime time = LocalDateTime::now();
     std::vector<std::vector<double>> lists;
-    const bool keepLists = recorder != nullptr || !joint.empty();
+    // The lists are the recorder's, outside a recording it reads none; the joint inputs read a resampled block
+    // from the list it is made in.
+    const bool keepLists = recorder && recorder->takesLists();
+    const bool keepResampled = keepLists || !joint.empty();
     // The sensor is shared with the pages: an input list edited meanwhile must not be read past its end.
     if (chs < 0 || static_cast<std::size_t>(chs) > std::min(chains.size(), sensor->inputs.size()))
         return;
@@ -249,7 +252,7 @@ void LiveAnalysis::processBlock(std::span<const std::int32_t> raw, std::int64_t 
         const std::vector<double> samples = decodeSamples(decoder, raw, chs, frames, j);
         std::vector<double> output;
         const std::int64_t delivered =
-            pushResampled(*resampler, shown, samples, *chains[input], time, keepLists ? &output : nullptr);
+            pushResampled(*resampler, shown, samples, *chains[input], time, keepResampled ? &output : nullptr);
         joint.take(input, output);
         lists.push_back(std::move(output));
         produced[input] = delivered;

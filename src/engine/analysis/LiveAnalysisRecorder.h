@@ -32,6 +32,8 @@ public:
     // resampler that had no whole block) and the analysis rate.
     virtual void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                                 const std::vector<std::vector<double>>& processed, int analysisRate) = 0;
+    // Whether the next block's processed lists are read: for a recorder that reads none, the analysis copies none.
+    virtual bool takesLists() const { return true; }
     // As writeTriggered, with the block's timing; a recorder that has no use for it takes writeTriggered.
     virtual void writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                                  const std::vector<std::vector<double>>& processed, int analysisRate,

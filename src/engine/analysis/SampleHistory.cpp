@@ -39,6 +39,21 @@ void SampleHistory::latestSamples(std::int64_t n, std::vector<double>& out) cons
     std::fill(out.begin(), out.begin() + position, 0.0);
 }
 
+std::int64_t SampleHistory::latestPieces(std::int64_t n, std::vector<std::span<const double>>& out) const
+{
+    out.clear();
+    std::int64_t position = std::max<std::int64_t>(n, 0);
+    for (auto block = blocks.rbegin(); block != blocks.rend() && position > 0; ++block) {
+        const std::int64_t take = std::min(block->count, position);
+        if (take > 0)
+            out.push_back(std::span<const double>(*block->samples)
+                              .subspan(static_cast<std::size_t>(block->count - take), static_cast<std::size_t>(take)));
+        position -= take;
+    }
+    std::reverse(out.begin(), out.end());
+    return position;
+}
+
 std::vector<double> SampleHistory::latestWindow(std::int64_t n) const
 {
     return latestSamples(std::min(n, held));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "model/DateTime.h"
@@ -35,6 +36,9 @@ public:
     std::vector<double> latestSamples(std::int64_t n) const;
     // The same into out, whose storage is kept: a view that reads them four times a second allocates nothing.
     void latestSamples(std::int64_t n, std::vector<double>& out) const;
+    // The held part of latestSamples(n) as pieces of the blocks, oldest first, read in place: a view that reduces
+    // the window copies nothing. Returns how many zeros latestSamples puts in front of them.
+    std::int64_t latestPieces(std::int64_t n, std::vector<std::span<const double>>& out) const;
     // latestSamples of min(n, held).
     std::vector<double> latestWindow(std::int64_t n) const;
     // The n samples from absolute index start; positions not held are 0.

@@ -360,6 +360,11 @@ void Recorder::selectRecordConditions(AnalysisSettings& settings)
         stopCondition = stop;
 }
 
+bool Recorder::takesLists() const
+{
+    return isRecording && state_->writer && sampleSpec;
+}
+
 void Recorder::writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                               const std::vector<std::vector<double>>& processed, int analysisRate)
 {
@@ -375,7 +380,7 @@ void Recorder::writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t c
                                const BlockTiming& timing)
 {
     State& s = *state_;
-    if (!isRecording || !s.writer || !sampleSpec)
+    if (!takesLists())
         return;
     if (chs != channels || frames <= 0 || static_cast<std::int64_t>(raw.size()) < chs * frames)
         return;

@@ -67,6 +67,8 @@ public:
     // A block whose processed lists start where the previous ones ended, in step with the raw frames.
     void writeTriggered(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,
                         const std::vector<std::vector<double>>& processed, int analysisRate) override;
+    // Only while a recording is open (waiting for its start included); a block outside one is passed by.
+    bool takesLists() const override;
     // Trigger positions are taken back to the raw frames with the block's timing. A failed append or a
     // file about to pass the 4 GiB of the WAV sizes stops the recording (stored, lastMessage says why).
     void writeTimedBlock(std::span<const std::int32_t> raw, std::int64_t chs, std::int64_t frames,

@@ -99,8 +99,11 @@ struct FakeRecorder : LiveAnalysisRecorder {
     };
     int conditionsSelected = 0;
     int stops = 0;
+    bool taking = true; // what takesLists answers
     std::vector<Write> writes;
     std::function<void()> onStop;
+
+    bool takesLists() const override { return taking; }
 
     void selectRecordConditions(AnalysisSettings&) override { ++conditionsSelected; }
     void stopRecorder(RecordStore*, const SensorPtr&) override
@@ -616,6 +619,33 @@ TEST_F(LiveAnalysisTest, AResampledInputPushesOnlyWholeResamplerBlocks)
     // The resampler got the decoded values in m/s^2 (12345 counts per 1.0).
     EXPECT_NEAR(peakOf(log.resampleInputs[0]), 9.81, 2e-3);
     EXPECT_EQ(recorder->writes[1].processed[0], chainLogs[0]->pushes[0].samples);
+}
+
+// A recorder that begins to take the lists mid-run gets the whole of the next block's, straight from the decoder
+// and from a resampler alike, and the blocks before it still reach it, without lists.
+TEST_F(LiveAnalysisTest, ARecorderThatBeginsToTakeListsGetsTheNextBlocksWhole)
+{
+    for (const int rate : {48000, 6000}) {
+        SCOPED_TRACE(rate);
+        getAnalysisSettings().freq = rate;
+        recorder->writes.clear();
+        recorder->taking = false;
+        LiveAnalysis& live = make(sensorOf("acc", DeviceType::Sensor));
+        ASSERT_TRUE(live.startAcquisition());
+        deliver(3);
+        ASSERT_EQ(recorder->writes.size(), 1u);
+        EXPECT_TRUE(recorder->writes[0].processed[0].empty());
+        EXPECT_TRUE(recorder->writes[0].processed[1].empty());
+
+        recorder->taking = true;
+        deliver(1); // at 6000 Hz the resampler's first whole block
+        ASSERT_EQ(recorder->writes.size(), 2u);
+        for (std::size_t j = 0; j < 2; ++j) {
+            ASSERT_FALSE(chainLogs[j]->pushes.empty());
+            EXPECT_EQ(recorder->writes[1].processed[j], chainLogs[j]->pushes.back().samples) << j;
+        }
+        live.stopAcquisition();
+    }
 }
 
 TEST_F(LiveAnalysisTest, TheAcousticPageRunsAtTheDeviceRateWhateverTheSettings)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <numeric>
+#include <span>
+#include <utility>
 
 namespace sonvarex {
 namespace {
@@ -88,6 +90,29 @@ TEST(SampleHistory, AKeptBufferGetsWhatAFreshOneWould)
             }
             EXPECT_EQ(kept, c.expected);
         }
+    }
+}
+
+// The pieces, behind their zeros, are the samples latestSamples copies: blocks of varied sizes, one whose count
+// is short of its size, windows inside one block, across several, longer than all that is held, and none.
+TEST(SampleHistory, LatestPiecesReadWhatLatestSamplesCopies)
+{
+    SampleHistory history;
+    history.resetHistory(1000, 10);
+    std::int64_t first = 1;
+    for (const auto& [size, count] : {std::pair{7, 7}, {1, 1}, {13, 13}, {6, 4}, {3, 3}}) {
+        history.appendBlock(block(first, size), count, {});
+        first += size;
+    }
+    std::vector<std::span<const double>> pieces{std::span<const double>()};
+    for (const std::int64_t n : {0, 2, 3, 4, 5, 9, 28, 40}) {
+        const std::int64_t zeros = history.latestPieces(n, pieces);
+        std::vector<double> read(static_cast<std::size_t>(zeros), 0.0);
+        for (const auto piece : pieces) {
+            EXPECT_FALSE(piece.empty());
+            read.insert(read.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(read, history.latestSamples(n)) << n;
     }
 }
 

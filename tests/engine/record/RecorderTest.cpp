@@ -445,6 +445,24 @@ TEST_F(RecorderTest, StopTriggerWithNegativeDelayWritesNothingAfterTheStop)
     expectFrames(fileOf(stop()), 0, 76000);
 }
 
+// The analysis copies a block's lists only for a recorder that reads them: one waiting for its start trigger or
+// recording does, one that has not started or was stopped does not.
+TEST_F(RecorderTest, TakesListsOnlyWhileARecordingIsOpen)
+{
+    EXPECT_FALSE(recorder.takesLists());
+    for (const auto& [condition, state] :
+         {std::pair{startByTrigger(0), RecordState::waitingStartTrigger},
+          std::pair{newStartCondition(RecordStartConditionType::startByUser), RecordState::recording}}) {
+        recorder.startCondition = condition;
+        start();
+        feed(2, 4800);
+        EXPECT_EQ(recorder.state(), state);
+        EXPECT_TRUE(recorder.takesLists());
+        stop();
+        EXPECT_FALSE(recorder.takesLists());
+    }
+}
+
 TEST_F(RecorderTest, StoppingWhileWaitingLeavesNoFileAndKeepsTheCounter)
 {
     folder.write("records.json", R"({"nextId":5,"records":[]})");
