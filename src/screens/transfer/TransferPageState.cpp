@@ -264,7 +264,7 @@ std::vector<TransferPageState::Row> TransferPageState::valueRows() const
     }
     if (const std::optional<double> tau = transfer->windowTau(); tau && isImpact())
         rows.push_back({say(l, "Exponential window", "指数窗"),
-                        cformat("τ %.1f ms, ", *tau * 1000.0) +
+                        cformat("τ %.1f ms\n", *tau * 1000.0) +
                             say(l, "its damping taken out", "其附加阻尼已扣除")});
     return rows;
 }

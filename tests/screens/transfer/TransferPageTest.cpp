@@ -286,7 +286,7 @@ TEST_F(ImpactPageTest, HitsOfTheHammerAreDecidedOneByOneAndFiveGiveTheModesWithT
     const auto rows = state->valueRows();
     EXPECT_EQ(rows[0].title, "Hits");
     EXPECT_EQ(rows.back().title, "Exponential window");
-    EXPECT_EQ(rows.back().value, "τ 148.2 ms, its damping taken out");
+    EXPECT_EQ(rows.back().value, "τ 148.2 ms\nits damping taken out");
     EXPECT_NE(rows[2].value.find(cformat("damping %.2f %%", *state->shownDamping(peaks[1]) * 100.0)),
               std::string::npos)
         << rows[2].value;
