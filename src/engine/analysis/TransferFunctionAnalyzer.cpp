@@ -254,12 +254,24 @@ void TransferFunctionAnalyzer::takeHit(std::int64_t start)
     found.push_back(start - preSamples);
     newest = hit;
     waiting = true;
-    if (settings.acceptAll) {
-        if (hit->problems.empty())
-            acceptHit();
-        else
-            rejectHit();
-    }
+    if (settings.acceptAll)
+        decideHit();
+}
+
+void TransferFunctionAnalyzer::setAcceptAll(bool acceptAll)
+{
+    settings.acceptAll = acceptAll;
+    // No hit is taken while one waits: left waiting, it would hold the test up.
+    if (acceptAll && waiting)
+        decideHit();
+}
+
+void TransferFunctionAnalyzer::decideHit()
+{
+    if (newest && newest->problems.empty())
+        acceptHit();
+    else
+        rejectHit();
 }
 
 TransferCurvePtr TransferFunctionAnalyzer::hitCurve() const

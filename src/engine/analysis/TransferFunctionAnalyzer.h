@@ -94,8 +94,9 @@ public:
     // The waiting hit joins the average, or is dropped leaving it as it was; nothing without a waiting hit.
     void acceptHit();
     void rejectHit();
-    // Whether the next hits are decided without asking; a hit already waiting still waits.
-    void setAcceptAll(bool acceptAll) { settings.acceptAll = acceptAll; }
+    // Whether hits are decided without asking: a hit without a problem is accepted, one with a problem rejected.
+    // Switched on, it decides the hit that waits too.
+    void setAcceptAll(bool acceptAll);
     int acceptedHits() const { return accepted; }
     // The trigger points of the hits found in this run, as joint positions.
     const std::vector<std::int64_t>& hitPositions() const { return found; }
@@ -109,6 +110,7 @@ private:
     void publish();
     void restartFrames(std::int64_t from);
     void takeHit(std::int64_t start);
+    void decideHit();
     TransferCurvePtr hitCurve() const;
     void clearHits();
 

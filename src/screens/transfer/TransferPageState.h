@@ -106,7 +106,7 @@ public:
     const TransferSettings& settings() const;
 
     // The impact test. The excitation and the hits' settings start the test again; a setting out of its range is
-    // told and changes nothing. Accept all applies from the next hit on.
+    // told and changes nothing. Accept all decides the hit that waits as it decides the next ones.
     bool setExcitation(TransferExcitation excitation);
     struct ImpactSettings {
         std::optional<double> threshold; // in the reference's unit; none: a tenth of its full scale

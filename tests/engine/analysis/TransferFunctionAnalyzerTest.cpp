@@ -415,7 +415,8 @@ TEST(TransferFunctionAnalyzer, AHitWaitsForItsDecisionAndARejectedOneLeavesTheAv
     upTo(8.0);
     ASSERT_TRUE(fed.analyzer.hitWaiting()) << "the hit at 6.5 s";
     EXPECT_NEAR(fed.analyzer.hitPositions().back(), hits.hits[3], 2);
-    fed.analyzer.acceptHit();
+    fed.analyzer.setAcceptAll(true);
+    EXPECT_FALSE(fed.analyzer.hitWaiting()) << "accepting all decides the hit that waits, or none would come";
     EXPECT_EQ(fed.analyzer.curve()->averages, 2);
     fed.analyzer.restartAverages();
     EXPECT_EQ(fed.analyzer.acceptedHits(), 0);
