@@ -12,7 +12,7 @@ public:
     // The classes are centred on the tenths of a dB (94.0 counts into [93.95, 94.05)); a level below the lowest
     // class (silence of a digital input reads minus infinity) counts into the lowest, one above the highest into
     // the highest.
-    static constexpr double classWidth = 0.1;   // dB
+    static constexpr double classWidth = 0.1;     // dB
     static constexpr double lowestLevel = -200.0; // dB, centre of the lowest class
     static constexpr double highestLevel = 250.0; // dB, centre of the highest class
 

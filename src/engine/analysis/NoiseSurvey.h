@@ -21,11 +21,11 @@ struct SurveyInterval {
     std::int64_t index = 0;      // 0 for the run's first
     std::int64_t startFrame = 0; // since the run's start
     std::int64_t frames = 0;
-    LocalDateTime start; // local time of its first frame
-    double equivalentLevel = 0.0; // Lxeq
-    double fastMax = 0.0;         // LxFmax
-    double fastMin = 0.0;         // LxFmin
-    double exposureLevel = 0.0;   // LxE = Lxeq + 10 log10(T / 1 s)
+    LocalDateTime start;                  // local time of its first frame
+    double equivalentLevel = 0.0;         // Lxeq
+    double fastMax = 0.0;                 // LxFmax
+    double fastMin = 0.0;                 // LxFmin
+    double exposureLevel = 0.0;           // LxE = Lxeq + 10 log10(T / 1 s)
     std::vector<double> percentileLevels; // LN, in the order of the run's percentiles
     std::vector<double> bandLevels;       // the bands' Leq, one per band; empty without a band analyser
 };
@@ -136,8 +136,8 @@ private:
     std::vector<double> runBandSums;
     std::vector<double> intervalBandSums;
 
-    std::deque<SurveyInterval> awaitingBands; // the meter's part finished, the bands' not yet
-    std::deque<std::vector<double>> bandParts;  // the bands' part finished, the meter's not yet
+    std::deque<SurveyInterval> awaitingBands;  // the meter's part finished, the bands' not yet
+    std::deque<std::vector<double>> bandParts; // the bands' part finished, the meter's not yet
     std::deque<SurveyInterval> finished;
     std::int64_t finishedTotal = 0;
 };

@@ -44,7 +44,9 @@ TEST(LevelDistribution, TheLevelExceededNPercentOfTheTimeInterpolatesInsideItsCl
         {"three levels, 1 %", {{70.0, 1}, {65.0, 49}, {50.0, 50}}, 1, 70.05 - 0.1},
         {"three levels, 99 %", {{70.0, 1}, {65.0, 49}, {50.0, 50}}, 99, 50.05 - 0.1 * 49 / 50},
         {"negative levels of an uncalibrated input", {{-20.0, 50}, {-40.0, 50}}, 50, -20.05},
-        {"silence counts at the lowest class", {{-std::numeric_limits<double>::infinity(), 50}, {30.0, 50}}, 90,
+        {"silence counts at the lowest class",
+         {{-std::numeric_limits<double>::infinity(), 50}, {30.0, 50}},
+         90,
          -200.05 + 0.1 * 10 / 50},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,6 @@
 namespace sonvarex {
 namespace {
 
-
 // The amplitude in Pa of a sine at a level in dB re 20 uPa.
 double surveyToneAmplitude(double level)
 {
@@ -109,7 +108,8 @@ TEST_F(MeterSurvey, ALevelStepReadsInEachIntervalAndOverTheRun)
     EXPECT_NEAR(history.at(49).slow, 94.0, 0.05);
     EXPECT_NEAR(history.at(149).fast, 74.0, 0.05);
     // Half a second after the step Fast holds e^-4 of the energy before it and 1 - e^-4 of the one after.
-    const double fading = 10.0 * std::log10(std::pow(10.0, 9.4) * std::exp(-4.0) + std::pow(10.0, 7.4) * (1.0 - std::exp(-4.0)));
+    const double fading =
+        10.0 * std::log10(std::pow(10.0, 9.4) * std::exp(-4.0) + std::pow(10.0, 7.4) * (1.0 - std::exp(-4.0)));
     EXPECT_NEAR(history.at(104).fast, fading, 0.1) << "Fast half a second after the step";
 }
 
@@ -235,7 +235,8 @@ TEST_F(ChainSurvey, TheBandsEquivalentLevelsFollowTheBandLevels)
     EXPECT_LT(survey.intervals()[5].bandLevels[kilohertz], 75.5) << "the interval right after the step";
     EXPECT_GT(survey.intervals()[5].bandLevels[kilohertz], 74.0);
     EXPECT_NEAR(survey.intervals()[6].bandLevels[kilohertz], 74.0, 0.1);
-    EXPECT_NEAR(survey.bandLevels()[kilohertz], 10.0 * std::log10((5.0 * std::pow(10.0, 9.4) + 3.0 * std::pow(10.0, 7.4)) / 8.0), 0.1);
+    EXPECT_NEAR(survey.bandLevels()[kilohertz],
+                10.0 * std::log10((5.0 * std::pow(10.0, 9.4) + 3.0 * std::pow(10.0, 7.4)) / 8.0), 0.1);
 
     target.levelMeter.restart();
     tone(74.0, 1.0);
