@@ -1,7 +1,9 @@
 #include "engine/analysis/SurveyLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -136,6 +138,7 @@ WriteOutcome SurveyLog::open(const NoiseSurvey& survey)
         file = UniqueFd(fd);
         current = path;
         size = 0;
+        cut = false;
         return {};
     } catch (const std::exception& e) {
         return WriteOutcome::of(e);
@@ -164,11 +167,14 @@ WriteOutcome SurveyLog::follow(const NoiseSurvey& survey)
     const std::int64_t from = std::max(written, oldest);
     for (std::int64_t i = from; i < survey.finishedCount(); ++i)
         text += surveyLogRow(held[static_cast<std::size_t>(i - oldest)]);
+    // A row cut short that could not be taken back at the failure goes before the next rows do.
+    if (cut && (::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !flushData(file.get())))
+        return WriteOutcome(logError("Cannot write file", current, errno));
+    cut = false;
     if (!writeAll(file.get(), text) || !flushData(file.get())) {
         const int error = errno;
         // Whatever part of the rows went in is taken back, so the file ends on a whole row.
-        if (::ftruncate(file.get(), static_cast<off_t>(size)) == 0)
-            flushData(file.get());
+        cut = ::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !flushData(file.get());
         return WriteOutcome(logError("Cannot write file", current, error));
     }
     size += static_cast<std::int64_t>(text.size());

@@ -36,6 +36,7 @@ private:
     std::int64_t run = -1;
     std::int64_t written = 0; // intervals of the run in the file
     std::int64_t size = 0;    // bytes of whole rows in the file
+    bool cut = false;         // the file may end on part of a row
 };
 
 // "Start,LAeq (dB),LAFmax (dB),LAFmin (dB),LAE (dB),L10 (dB(A)),...,31.5 Hz (dB(A)),..." and CRLF.
