@@ -63,7 +63,7 @@ void IntegratingSoundLevelMeter::restart()
     fastMaxSquare = fastSquare;
     slowMaxSquare = slowSquare;
     peak = 0.0;
-    squareSum = squareSumError = 0.0;
+    squareSum = {};
     frames = 0;
     survey.restart();
     publish();
@@ -249,13 +249,7 @@ void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count
     const double blockSum = averages.sum;
     peak = largestMagnitude(peak, peakSource->data(), peakSource->size());
 
-    // Neumaier's compensated sum of the block sums.
-    const double total = squareSum + blockSum;
-    if (std::abs(squareSum) >= std::abs(blockSum))
-        squareSumError += (squareSum - total) + blockSum;
-    else
-        squareSumError += (blockSum - total) + squareSum;
-    squareSum = total;
+    squareSum.add(blockSum);
     frames += count;
     publish();
 }
@@ -271,7 +265,7 @@ void IntegratingSoundLevelMeter::publish()
     slowLevel = levelOfSquare(slowSquare);
     fastMax = levelOfSquare(fastMaxSquare);
     slowMax = levelOfSquare(slowMaxSquare);
-    equivalentLevel = levelOfSquare((squareSum + squareSumError) / static_cast<double>(frames));
+    equivalentLevel = levelOfSquare(squareSum.total() / static_cast<double>(frames));
     peakLevel = scale.level(peak);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/analysis/Analyzer.h"
+#include "engine/analysis/CompensatedSum.h"
 #include "engine/analysis/FrequencyWeightingFilter.h"
 #include "engine/analysis/LevelMeters.h"
 #include "engine/analysis/NoiseSurvey.h"
@@ -74,9 +75,8 @@ private:
     double fastMaxSquare = 0.0;
     double slowMaxSquare = 0.0;
     double peak = 0.0;
-    // The sum of squares since the start, compensated: hours of samples at 48 kHz add up without drift.
-    double squareSum = 0.0;
-    double squareSumError = 0.0;
+    // The sum of squares since the start.
+    CompensatedSum squareSum;
     std::vector<double> bandEnergy;
 };
 

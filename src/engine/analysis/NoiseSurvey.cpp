@@ -6,17 +6,6 @@
 
 namespace sonvarex {
 
-void NoiseSurvey::Sum::add(double x)
-{
-    // Neumaier's compensated sum, as the meter's own: hours of parts add up without drift.
-    const double next = value + x;
-    if (std::abs(value) >= std::abs(x))
-        error += (value - next) + x;
-    else
-        error += (x - next) + value;
-    value = next;
-}
-
 void NoiseSurvey::configure(int givenRate, const LevelScale& givenScale, const std::string& letter,
                             const std::string& label, const std::string& plainLabel, int interval,
                             const std::vector<int>& percentiles)

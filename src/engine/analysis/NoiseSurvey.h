@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/CompensatedSum.h"
 #include "engine/analysis/LevelDistribution.h"
 #include "engine/analysis/LevelHistory.h"
 #include "engine/analysis/LevelMeters.h"
@@ -94,12 +95,6 @@ public:
     std::vector<double> bandLevels() const;
 
 private:
-    struct Sum {
-        double value = 0.0;
-        double error = 0.0;
-        void add(double x);
-        double total() const { return value + error; }
-    };
     double levelOfSquare(double square) const;
     void closeInterval();
     void publish();
@@ -122,9 +117,9 @@ private:
     std::int64_t readingCount = 0;
     std::int64_t intervalFrames = 0;
     LevelHistory readings;
-    Sum runSum;
+    CompensatedSum runSum;
     LevelDistribution runLevels;
-    Sum intervalSum;
+    CompensatedSum intervalSum;
     double intervalLow = 0.0;
     double intervalHigh = 0.0;
     LevelDistribution intervalLevels;

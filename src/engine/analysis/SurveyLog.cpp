@@ -41,37 +41,6 @@ long utcOffsetAt(const LocalDateTime& t)
     return fields.tm_gmtoff;
 }
 
-FileError logError(const char* what, const fs::path& path, int error)
-{
-    return FileError(std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error) +
-                         ", errno = " + std::to_string(error) + ")",
-                     error);
-}
-
-// Writes the whole text or fails with errno set.
-bool writeAll(int fd, std::string_view text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool flushData(int fd)
-{
-    while (::fdatasync(fd) != 0)
-        if (errno != EINTR)
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::string isoLocalTimeText(const LocalDateTime& t)
@@ -127,14 +96,14 @@ WriteOutcome SurveyLog::open(const NoiseSurvey& survey)
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec)
-            return WriteOutcome(logError("Cannot create folder", folder, ec.value()));
+            return WriteOutcome(systemFileError("Cannot create folder", folder, ec.value()));
         const fs::path path = freeRecordFileName(folder, surveyLogFileName(survey.runStart()));
         int fd = -1;
         do
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
-            return WriteOutcome(logError("Cannot create file", path, errno));
+            return WriteOutcome(systemFileError("Cannot create file", path, errno));
         file = UniqueFd(fd);
         current = path;
         size = 0;
@@ -168,14 +137,14 @@ WriteOutcome SurveyLog::follow(const NoiseSurvey& survey)
     for (std::int64_t i = from; i < survey.finishedCount(); ++i)
         text += surveyLogRow(held[static_cast<std::size_t>(i - oldest)]);
     // A row cut short that could not be taken back at the failure goes before the next rows do.
-    if (cut && (::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !flushData(file.get())))
-        return WriteOutcome(logError("Cannot write file", current, errno));
+    if (cut && (::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !syncFile(file.get())))
+        return WriteOutcome(systemFileError("Cannot write file", current, errno));
     cut = false;
-    if (!writeAll(file.get(), text) || !flushData(file.get())) {
+    if (!writeWhole(file.get(), text) || !syncFile(file.get())) {
         const int error = errno;
         // Whatever part of the rows went in is taken back, so the file ends on a whole row.
-        cut = ::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !flushData(file.get());
-        return WriteOutcome(logError("Cannot write file", current, error));
+        cut = ::ftruncate(file.get(), static_cast<off_t>(size)) != 0 || !syncFile(file.get());
+        return WriteOutcome(systemFileError("Cannot write file", current, error));
     }
     size += static_cast<std::int64_t>(text.size());
     written = survey.finishedCount();
