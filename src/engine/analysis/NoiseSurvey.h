@@ -25,10 +25,11 @@ struct SurveyInterval {
     LocalDateTime start;                  // local time of its first frame
     double equivalentLevel = 0.0;         // Lxeq
     double fastMax = 0.0;                 // LxFmax
-    double fastMin = 0.0;                 // LxFmin
+    double fastMin = 0.0;                 // LxFmin; the run's first holds Fast rising from rest
     double exposureLevel = 0.0;           // LxE = Lxeq + 10 log10(T / 1 s)
     std::vector<double> percentileLevels; // LN, in the order of the run's percentiles
-    std::vector<double> bandLevels;       // the bands' Leq, one per band; empty without a band analyser
+    // The bands' Leq, one per band, a few ms late by the band filters' delay; empty without a band analyser.
+    std::vector<double> bandLevels;
 };
 
 class NoiseSurvey {
