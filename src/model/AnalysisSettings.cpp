@@ -113,6 +113,31 @@ int readTransferOverlap(const Json& o)
     return overlap;
 }
 
+int readSurveyInterval(const Json& o)
+{
+    const int seconds = readIntInRange(o, "slmInterval", 1, 3600);
+    if (std::find(std::begin(slmIntervals), std::end(slmIntervals), seconds) == std::end(slmIntervals))
+        throw JsonReadError(readCauseIn("slmInterval", {"not an interval the meter offers", "不是声级计提供的间隔"}));
+    return seconds;
+}
+
+// A list is taken whole or not at all: one bad entry would shift the columns of the log.
+std::vector<int> readSurveyPercentiles(const Json& o)
+{
+    const Json& array = jsonArray(o.at("slmPercentiles"), "slmPercentiles");
+    if (array.size() > maxSlmPercentiles)
+        throw JsonReadError(readCauseIn("slmPercentiles", {"more than five levels", "超过五个统计声级"}));
+    std::vector<int> percentiles;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const Json entry{{"slmPercentiles", array[i]}};
+        const int n = readIntInRange(entry, "slmPercentiles", 1, 99);
+        if (std::find(percentiles.begin(), percentiles.end(), n) != percentiles.end())
+            throw JsonReadError(readCauseIn("slmPercentiles", {"a level named twice", "统计声级重复"}));
+        percentiles.push_back(n);
+    }
+    return percentiles;
+}
+
 template <class Condition>
 void relink(AnalysisSettings& settings, Condition* condition)
 {
@@ -162,6 +187,8 @@ void copyAnalysisSettings(AnalysisSettings& target, const AnalysisSettings& sour
     target.recStopAc = source.recStopAc ? copyStopCondition(*source.recStopAc) : nullptr;
     target.valuePeakPeak = source.valuePeakPeak;
     target.transfer = source.transfer;
+    target.slmInterval = source.slmInterval;
+    target.slmPercentiles = source.slmPercentiles;
 }
 
 bool isValueShown(const AnalysisSettings& settings, AnalyzerGroupType group, AnalysisValueType value)
@@ -251,6 +278,8 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
     o["specSpan"] = s.spectrogramSpan;
     o["specTop"] = s.spectrogramTop ? Json(*s.spectrogramTop) : Json(nullptr);
     o["specRange"] = s.spectrogramRange;
+    o["slmInterval"] = s.slmInterval;
+    o["slmPercentiles"] = s.slmPercentiles;
     const TransferSettings& t = s.transfer;
     o["tfReference"] = t.reference;
     o["tfResponse"] = t.response;
@@ -368,6 +397,8 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
     optional("tfHits", [&] { t.hits = readIntInRange(o, "tfHits", 1, maxHits); });
     optional("tfAcceptAll", [&] { t.acceptAll = readBool(o, "tfAcceptAll"); });
     optional("tfDoubleHit", [&] { t.doubleHitFraction = readPositiveReal(o, "tfDoubleHit", 1.0); });
+    optional("slmInterval", [&] { s.slmInterval = readSurveyInterval(o); });
+    optional("slmPercentiles", [&] { s.slmPercentiles = readSurveyPercentiles(o); });
 
     normalizeTriggers(s);
 }

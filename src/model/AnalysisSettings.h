@@ -81,6 +81,11 @@ inline constexpr int transferOverlaps[] = {0, 50, 75};
 // The transfer frame lengths the page offers run from 1024 up to the FFT's largest.
 inline constexpr int minTransferLines = 1024;
 
+// The sound level meter's intervals, in s: a second, a minute, and 5 to 60 minutes.
+inline constexpr int slmIntervals[] = {1, 60, 300, 600, 900, 1800, 3600};
+// The statistical levels a survey reads: at most five, each the level exceeded 1 to 99 % of the time.
+inline constexpr std::size_t maxSlmPercentiles = 5;
+
 class AnalysisSettings {
 public:
     AnalysisSettings();
@@ -129,6 +134,10 @@ public:
     std::optional<double> spectrogramTop; // dB
     double spectrogramRange = 80.0;       // dB
     TransferSettings transfer;
+    // The sound level meter's survey: the length of its intervals (one of slmIntervals) and the percentages of
+    // its statistical levels (L10, L50, L90).
+    int slmInterval = 60; // s
+    std::vector<int> slmPercentiles{10, 50, 90};
 
     bool loaded = false; // not stored: set once the shared instance has been read
 };

@@ -22,19 +22,35 @@ namespace {
 // writeTextFileAtomic's temporaries are ".<name>" + this + six characters of mkstemp.
 constexpr std::string_view temporaryMarker = ".tmp-";
 
-std::string systemError(std::string_view what, const fs::path& path, int error)
-{
-    return std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error) + ", errno = "
-           + std::to_string(error) + ")";
-}
-
 // The error number stays with the text, so that a page can tell the cause in its own language.
 [[noreturn]] void raiseFileError(std::string_view what, const fs::path& path, int error)
 {
-    throw FileError(systemError(what, path, error), error);
+    throw systemFileError(what, path, error);
 }
 
 } // namespace
+
+FileError systemFileError(std::string_view what, const fs::path& path, int error)
+{
+    return FileError(std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error)
+                         + ", errno = " + std::to_string(error) + ")",
+                     error);
+}
+
+bool writeWhole(int fd, std::string_view text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool syncFile(int fd)
 {
@@ -87,17 +103,7 @@ void writeTextFileAtomic(const fs::path& path, std::string_view text)
         ::unlink(temporary.c_str());
         raiseFileError(what, path, error);
     };
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write file");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0 || !syncFile(fd))
+    if (!writeWhole(fd, text) || ::fchmod(fd, 0644) != 0 || !syncFile(fd))
         fail("Cannot write file");
     if (::close(fd) != 0 && errno != EINTR) {
         const int error = errno;

@@ -46,6 +46,11 @@ private:
 // Flushes the file to the disk; a signal that lands in fsync is no failure of the disk, so it asks again. Whether
 // it was flushed (errno says why not).
 bool syncFile(int fd);
+// Writes the whole text at the descriptor's place, asking again after a signal or a short write. Whether it was
+// all written (errno says why not).
+bool writeWhole(int fd, std::string_view text);
+// A FileError of a system error: "<what>, path = '<path>' (OS Error: <text>, errno = <n>)".
+FileError systemFileError(std::string_view what, const std::filesystem::path& path, int error);
 // Flushes the folder's entry of a file just renamed into it; a folder that cannot be flushed only loses that.
 void syncFolder(const std::filesystem::path& folder);
 

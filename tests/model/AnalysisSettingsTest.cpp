@@ -321,6 +321,9 @@ const std::string transferKeys =
     R"("tfHitThreshold":25.0,"tfPreTrigger":-20.0,"tfForceWidth":3.5,"tfForceTaper":0.25,"tfExpEnd":0.05,)"
     R"("tfHits":8,"tfAcceptAll":true,"tfDoubleHit":0.2)";
 
+// The sound level meter's survey keys, none at its default.
+const std::string surveyKeys = R"("slmInterval":600,"slmPercentiles":[5,50,95,1,99])";
+
 // A file in which every key holds something other than its default, so that a key that is lost shows.
 std::string userFile()
 {
@@ -333,7 +336,7 @@ std::string userFile()
              R"("fftCalHp":1,"cpbMode":1,"recStartVib":{"type":2,"delay":2},"recStopVib":{"type":2,"trigger":)"
            + slopeJson(3, 1.5, "three") + R"(,"refInput":1},"recStartAc":{"type":1,"trigger":)"
            + slopeJson(5, 0.25, "five") + R"(,"refInput":1},"recStopAc":{"type":1,"len":10},"valuePeakPeak":true,)"
-             R"("specSpan":30.0,"specTop":95.5,"specRange":60.0,)" + transferKeys + "}";
+             R"("specSpan":30.0,"specTop":95.5,"specRange":60.0,)" + surveyKeys + "," + transferKeys + "}";
 }
 
 // One bad key costs only itself: it takes its default (a buffer size past its limit takes the limit), is noted,
@@ -440,6 +443,16 @@ TEST(AnalysisSettingsReading, ABadKeyKeepsItsDefaultAndEveryOtherKey)
         {"an end value above 1", "/tfExpEnd", Json(2.0), {{"/tfExpEnd", {}}}},
         {"no hits", "/tfHits", Json(0), {{"/tfHits", {}}}},
         {"a double-hit share as a text", "/tfDoubleHit", Json("10 %"), {{"/tfDoubleHit", {}}}},
+        {"an interval the meter does not offer", "/slmInterval", Json(120), {{"/slmInterval", {}}}},
+        {"an interval of no length", "/slmInterval", Json(0), {{"/slmInterval", {}}}},
+        {"an interval as a real", "/slmInterval", Json(60.0), {{"/slmInterval", {}}}},
+        {"percentiles that are not an array", "/slmPercentiles", Json(10), {{"/slmPercentiles", {}}}},
+        {"more than five percentiles", "/slmPercentiles", decodeJson("[1,2,3,4,5,6]"), {{"/slmPercentiles", {}}}},
+        {"a percentile of 0", "/slmPercentiles/2", Json(0), {{"/slmPercentiles", {}}}},
+        {"a percentile of 100", "/slmPercentiles/0", Json(100), {{"/slmPercentiles", {}}}},
+        {"a percentile as a real", "/slmPercentiles/1", Json(50.5), {{"/slmPercentiles", {}}}},
+        {"a percentile as a text", "/slmPercentiles/4", Json("L90"), {{"/slmPercentiles", {}}}},
+        {"a percentile named twice", "/slmPercentiles/1", Json(5), {{"/slmPercentiles", {}}}},
         {"a stored trigger's delay past the editor's limit", "/triggers/triggers/0/delay", Json(maxTriggerDelay + 1),
          {{"/triggers/triggers", Json::array({slopeThree})}, {"/recStartAc/trigger", Json(nullptr)}}},
     };
@@ -821,6 +834,37 @@ TEST(AnalysisSettingsReading, AFileWithoutTheSpectrogramKeysReadsAsBefore)
     EXPECT_FALSE(log.lossy());
     EXPECT_EQ(s.spectrogramTop, std::nullopt);
     EXPECT_EQ(s.spectrogramSpan, 30.0);
+}
+
+// A file written before the meter's survey reads exactly as it did, the survey taking its defaults; a run's copy
+// takes the keys as written.
+TEST(AnalysisSettingsReading, AFileWithoutTheSurveyKeysReadsAsBefore)
+{
+    Json older = decodeJson(userFile());
+    older.erase("slmInterval");
+    older.erase("slmPercentiles");
+    AnalysisSettings s;
+    ReadLog log;
+    readAnalysisSettingsJson(s, older, &log);
+    EXPECT_FALSE(log.lossy()) << "keys that were never written are no fault of the file";
+    EXPECT_EQ(s.slmInterval, 60);
+    EXPECT_EQ(s.slmPercentiles, (std::vector<int>{10, 50, 90}));
+    Json expected = decodeJson(userFile());
+    expected["slmInterval"] = 60;
+    expected["slmPercentiles"] = Json::array({10, 50, 90});
+    EXPECT_EQ(analysisSettingsToJson(s), expected) << "every other key as it was";
+
+    readAnalysisSettingsJson(s, decodeJson(userFile()), &log);
+    EXPECT_FALSE(log.lossy());
+    AnalysisSettings copy;
+    copyAnalysisSettings(copy, s);
+    EXPECT_EQ(copy.slmInterval, 600);
+    EXPECT_EQ(copy.slmPercentiles, (std::vector<int>{5, 50, 95, 1, 99}));
+    Json none = decodeJson(userFile());
+    none["slmPercentiles"] = Json::array();
+    readAnalysisSettingsJson(s, none, &log);
+    EXPECT_FALSE(log.lossy()) << "no statistical level at all is a choice";
+    EXPECT_TRUE(s.slmPercentiles.empty());
 }
 
 } // namespace

@@ -27,7 +27,8 @@ constexpr const char* defaultAnalysisJson =
     R"("calStableFreq":20.0,)"
     R"("calStableAmp":-40.0,"fftCalHp":2,"cpbMode":1,"recStartVib":{"type":0},"recStopVib":{"type":0},)"
     R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false,)"
-    R"("specSpan":10.0,"specTop":null,"specRange":80.0,"tfReference":-1,"tfResponse":-1,"tfLines":32768,)"
+    R"("specSpan":10.0,"specTop":null,"specRange":80.0,"slmInterval":60,"slmPercentiles":[10,50,90],)"
+    R"("tfReference":-1,"tfResponse":-1,"tfLines":32768,)"
     R"("tfWindow":1,"tfOverlap":50,"tfAvgMode":0,"tfAvgNum":20,"tfEstimator":0,"tfForm":0,"tfResponseDir":3,)"
     R"("tfReferenceDir":3,"tfMagDb":false,"tfExcitation":0,"tfHitThreshold":null,"tfPreTrigger":-10.0,)"
     R"("tfForceWidth":5.0,"tfForceTaper":0.0,"tfExpEnd":0.01,"tfHits":5,"tfAcceptAll":false,"tfDoubleHit":0.1})";

@@ -11,7 +11,10 @@ VibrationChain::VibrationChain()
 AcousticChain::AcousticChain()
     : ProcessingChain(ChainKind::Acoustic), scope(add<ScopeAnalyzer>()), cpb(add<CpbAnalyzer>()),
       soundLevel(add<SoundLevelMeter>(cpb)), levelMeter(add<IntegratingSoundLevelMeter>())
-{}
+{
+    // The bands come before the meter in the list, so the meter reads their levels of the same block.
+    levelMeter.bandSource = &cpb;
+}
 
 CalibrationChain::CalibrationChain()
     : ProcessingChain(ChainKind::Calibration), scope(add<ScopeAnalyzer>()), fft(add<FftAnalyzer>()),

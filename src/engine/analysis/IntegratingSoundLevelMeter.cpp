@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "CpuFeatures.h"
 #include "TimeWeighting.h"
+#include "engine/analysis/SurveyBands.h"
 #include "model/EnumerationLabels.h"
 
 namespace sonvarex {
@@ -13,8 +15,10 @@ void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const Analy
                                            const PreferencesStore& preferences)
 {
     LevelScale next = levelScaleFor(signal.unit, preferences);
-    if (resuming && continuesRun(signal, settings.cpbWeight, next))
+    if (resuming && continuesRun(signal, settings.cpbWeight, next)) {
+        configureSurveyBands();
         return;
+    }
     mode = settings.cpbWeight;
     scale = std::move(next);
     rate = signal.sampleRate;
@@ -31,7 +35,16 @@ void IntegratingSoundLevelMeter::configure(const SignalInfo& signal, const Analy
     letter = weightingLabel(mode);
     label = soundLevelUnit(signal.unit, mode);
     peakLabel = soundLevelUnit(signal.unit, AcousticWeightingMode::C);
+    survey.configure(rate, scale, letter, label, soundLevelUnit(signal.unit, AcousticWeightingMode::N),
+                     settings.slmInterval, settings.slmPercentiles);
     restart();
+    configureSurveyBands();
+}
+
+void IntegratingSoundLevelMeter::configureSurveyBands()
+{
+    if (bandSource)
+        survey.configureBands(surveyBandNames(*bandSource), bandTimeConstant(*bandSource));
 }
 
 bool IntegratingSoundLevelMeter::continuesRun(const SignalInfo& signal, AcousticWeightingMode next,
@@ -50,8 +63,9 @@ void IntegratingSoundLevelMeter::restart()
     fastMaxSquare = fastSquare;
     slowMaxSquare = slowSquare;
     peak = 0.0;
-    squareSum = squareSumError = 0.0;
+    squareSum = {};
     frames = 0;
+    survey.restart();
     publish();
 }
 
@@ -65,20 +79,25 @@ std::size_t settlingSpan(int rate)
 
 } // namespace
 
-void IntegratingSoundLevelMeter::push(const Samples& samples, std::int64_t count, const LocalDateTime&)
+void IntegratingSoundLevelMeter::push(const Samples& samples, std::int64_t count, const LocalDateTime& time)
 {
     if (!weighting || !samples)
         return;
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(samples->size()));
     if (count == 0)
         return;
+    survey.noteBlock(time, count);
     if (settled) {
         measure(samples->data(), count);
-        return;
+    } else {
+        held.insert(held.end(), samples->begin(), samples->begin() + count);
+        if (held.size() >= settlingSpan(rate))
+            reset();
     }
-    held.insert(held.end(), samples->begin(), samples->begin() + count);
-    if (held.size() >= settlingSpan(rate))
-        reset();
+    if (bandSource) {
+        bandEnergies(*bandSource, bandEnergy);
+        survey.takeBands(count, bandEnergy);
+    }
 }
 
 void IntegratingSoundLevelMeter::reset()
@@ -143,6 +162,10 @@ struct TimeWeighted {
     double fast, slow;       // the time-weighted squares
     double fastTop, slowTop; // their maxima
     double sum;              // the sum of the squares
+    // The same for the survey, over this call's values alone: their sum and the extremes of Fast.
+    double part = 0.0;
+    double fastLow = 0.0;
+    double fastHigh = 0.0;
 };
 
 // The averages as ms = (1 - step) ms + step x^2, so that each recursion is one multiply-add (a fused one where the
@@ -152,9 +175,11 @@ struct TimeWeighted {
 {
     const double fastDecay = 1.0 - fastStep, slowDecay = 1.0 - slowStep;
     double fast = a.fast, slow = a.slow, fastTop = a.fastTop, slowTop = a.slowTop, sum = a.sum;
+    double part = 0.0, fastLow = std::numeric_limits<double>::infinity(), fastHigh = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const double square = values[i] * values[i];
         sum += square;
+        part += square;
         double fastFresh = fastStep * square, slowFresh = slowStep * square;
         QUORVIX_OPAQUE(fastFresh);
         QUORVIX_OPAQUE(slowFresh);
@@ -162,8 +187,10 @@ struct TimeWeighted {
         slow = slowDecay * slow + slowFresh;
         fastTop = std::max(fastTop, fast);
         slowTop = std::max(slowTop, slow);
+        fastLow = std::min(fastLow, fast);
+        fastHigh = std::max(fastHigh, fast);
     }
-    a = {fast, slow, fastTop, slowTop, sum};
+    a = {fast, slow, fastTop, slowTop, sum, part, fastLow, fastHigh};
 }
 
 QUORVIX_AVX2_FMA void timeWeighFused(TimeWeighted& a, const double* values, std::size_t count, double fastStep,
@@ -202,23 +229,27 @@ void IntegratingSoundLevelMeter::measure(const double* input, std::int64_t count
         weighting->process(input, count, weighted);
     }
 
+    // In parts that end at the survey's readings; the running sum goes on across them, so the block's sum is
+    // the one the whole block would give.
     TimeWeighted averages{fastSquare, slowSquare, fastMaxSquare, slowMaxSquare, 0.0};
-    if (quorvix::hasAvx2Fma())
-        timeWeighFused(averages, weighted.data(), weighted.size(), fastFactor, slowFactor);
-    else
-        timeWeighPlain(averages, weighted.data(), weighted.size(), fastFactor, slowFactor);
+    const bool fused = quorvix::hasAvx2Fma();
+    for (std::size_t done = 0; done < weighted.size();) {
+        const auto left = static_cast<std::int64_t>(weighted.size() - done);
+        const auto step = static_cast<std::size_t>(std::clamp<std::int64_t>(survey.framesToReading(), 1, left));
+        if (fused)
+            timeWeighFused(averages, weighted.data() + done, step, fastFactor, slowFactor);
+        else
+            timeWeighPlain(averages, weighted.data() + done, step, fastFactor, slowFactor);
+        survey.take({static_cast<std::int64_t>(step), averages.part, averages.fastLow, averages.fastHigh,
+                     averages.fast, averages.slow});
+        done += step;
+    }
     fastSquare = averages.fast, slowSquare = averages.slow;
     fastMaxSquare = averages.fastTop, slowMaxSquare = averages.slowTop;
     const double blockSum = averages.sum;
     peak = largestMagnitude(peak, peakSource->data(), peakSource->size());
 
-    // Neumaier's compensated sum of the block sums.
-    const double total = squareSum + blockSum;
-    if (std::abs(squareSum) >= std::abs(blockSum))
-        squareSumError += (squareSum - total) + blockSum;
-    else
-        squareSumError += (blockSum - total) + squareSum;
-    squareSum = total;
+    squareSum.add(blockSum);
     frames += count;
     publish();
 }
@@ -234,7 +265,7 @@ void IntegratingSoundLevelMeter::publish()
     slowLevel = levelOfSquare(slowSquare);
     fastMax = levelOfSquare(fastMaxSquare);
     slowMax = levelOfSquare(slowMaxSquare);
-    equivalentLevel = levelOfSquare((squareSum + squareSumError) / static_cast<double>(frames));
+    equivalentLevel = levelOfSquare(squareSum.total() / static_cast<double>(frames));
     peakLevel = scale.level(peak);
 }
 

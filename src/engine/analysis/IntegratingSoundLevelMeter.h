@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/analysis/Analyzer.h"
+#include "engine/analysis/CompensatedSum.h"
 #include "engine/analysis/FrequencyWeightingFilter.h"
 #include "engine/analysis/LevelMeters.h"
+#include "engine/analysis/NoiseSurvey.h"
 
 namespace sonvarex {
 
@@ -43,11 +45,17 @@ public:
     bool valid = false;           // false before the first sample, or for a unit without a level reference
     // Set by a replay that goes on after a pause, so the readings cover the replay from its start frame.
     bool resuming = false;
+    // The run over time and per interval, fed as the meter measures and restarted with it.
+    NoiseSurvey survey;
+    // The band analyser whose bands the survey averages too, configured and fed before the meter; none for a
+    // meter on its own.
+    const CpbAnalyzer* bandSource = nullptr;
 
 private:
     void measure(const double* input, std::int64_t count);
     void settle(const std::vector<double>& start);
     void publish();
+    void configureSurveyBands();
     bool continuesRun(const SignalInfo& signal, AcousticWeightingMode mode, const LevelScale& next) const;
 
     LevelScale scale;
@@ -67,9 +75,9 @@ private:
     double fastMaxSquare = 0.0;
     double slowMaxSquare = 0.0;
     double peak = 0.0;
-    // The sum of squares since the start, compensated: hours of samples at 48 kHz add up without drift.
-    double squareSum = 0.0;
-    double squareSumError = 0.0;
+    // The sum of squares since the start.
+    CompensatedSum squareSum;
+    std::vector<double> bandEnergy;
 };
 
 } // namespace sonvarex
