@@ -11,6 +11,7 @@
 
 #include "engine/analysis/ImpactWindows.h"
 #include "storage/PreferencesStore.h"
+#include "support/HammerHits.h"
 
 namespace sonvarex {
 namespace {
@@ -28,38 +29,7 @@ std::vector<double> whiteNoise(std::size_t count, unsigned seed, double rms = 1.
     return values;
 }
 
-// A second-order section of the bilinear transform, pre-warped at the mode: the accelerance of one mode of mass
-// 1 kg, -w^2 / (wn^2 - w^2 + 2 j zeta wn w) = s^2 / (s^2 + 2 zeta wn s + wn^2).
-struct Section {
-    double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    Section(double fn, double zeta)
-    {
-        const double wn = 2.0 * std::numbers::pi * fn;
-        const double c = wn / std::tan(wn / (2.0 * sampleRate)); // s = c (z - 1) / (z + 1)
-        const double a0 = c * c + 2.0 * zeta * wn * c + wn * wn;
-        b0 = c * c / a0;
-        b1 = -2.0 * c * c / a0;
-        b2 = c * c / a0;
-        a1 = (2.0 * wn * wn - 2.0 * c * c) / a0;
-        a2 = (c * c - 2.0 * zeta * wn * c + wn * wn) / a0;
-    }
-    double step(double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    Complex response(double f) const
-    {
-        const Complex z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / sampleRate);
-        return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
-    }
-};
+using Section = testing::ModeSection;
 
 struct Fed {
     TransferFunctionAnalyzer analyzer;
@@ -352,43 +322,8 @@ TEST(TransferFunctionAnalyzer, TheEstimatorAndFormChangeTheCurveNotTheAverage)
     EXPECT_NEAR(transferMagnitude(after->h[100]), 1.0 / (2.0 * std::numbers::pi * f), 1e-6 / (2.0 * std::numbers::pi * f));
 }
 
-// Hammer hits on the two-mode structure: half-sine pulses of 0.5 ms every 2 s from 0.5 s, their peaks varying, the
-// hits listed in doubled struck again 3 ms later at half the peak; the response with a little noise.
-struct HitSignals {
-    std::vector<double> force;
-    std::vector<double> response;
-    std::vector<std::int64_t> hits; // the first sample of each pulse
-};
-
-HitSignals hammerHits(double seconds, std::vector<int> doubled = {})
-{
-    HitSignals s;
-    const auto count = static_cast<std::size_t>(seconds * sampleRate);
-    s.force.assign(count, 0.0);
-    const std::size_t width = sampleRate / 2000;
-    const auto pulse = [&](std::size_t at, double peak) {
-        for (std::size_t k = 0; k < width && at + k < count; ++k)
-            s.force[at + k] += peak * std::sin(std::numbers::pi * (static_cast<double>(k) + 0.5) / width);
-    };
-    for (int hit = 0; 0.5 + 2.0 * hit < seconds; ++hit) {
-        const auto at = static_cast<std::size_t>((0.5 + 2.0 * hit) * sampleRate);
-        const double peak = 200.0 * (1.0 + 0.15 * std::sin(1.7 * hit));
-        pulse(at, peak);
-        if (std::find(doubled.begin(), doubled.end(), hit) != doubled.end())
-            pulse(at + 3 * sampleRate / 1000, peak / 2.0);
-        s.hits.push_back(static_cast<std::int64_t>(at));
-    }
-    std::vector<Section> modes = {Section(120.0, 0.02), Section(470.0, 0.01)};
-    const std::vector<double> noise = whiteNoise(count, 21, 0.05);
-    s.response.resize(count);
-    for (std::size_t t = 0; t < count; ++t) {
-        double y = noise[t];
-        for (Section& m : modes)
-            y += m.step(s.force[t]);
-        s.response[t] = y;
-    }
-    return s;
-}
+using testing::HitSignals;
+using testing::hammerHits;
 
 TransferSettings impactSettings(bool acceptAll)
 {

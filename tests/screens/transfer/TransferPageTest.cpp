@@ -36,14 +36,28 @@ const char* const twiceSet = R"({"devices": [{
   "inputs": [{"signal": [{"kind": "noise", "rms": 1.0, "seed": 7}]},
              {"signal": [{"kind": "noise", "rms": 2.0, "seed": 7}]}]}]})";
 
+// A hammer on the first input, every 2 s from 0.5 s, the seventh hit doubled; the second input the acceleration of
+// a structure of two modes, 120 Hz at 2 % and 470 Hz at 1 %, with a little noise.
+const char* const impactSet = R"({"devices": [{
+  "id": "sim-impact", "name": "Impact", "manu": "Vudorarov", "prod": "VC2300",
+  "sn": "241106", "type": 2, "descriptors": ["VC2300 324110604194300419430241106"],
+  "freqs": [48000], "formats": [1, 2], "chs": 2,
+  "inputs": [{"signal": [{"kind": "hammer", "peak": 200.0, "spread": 0.15, "seed": 31, "duration": 0.0005,
+                          "period": 2.0, "delay": 0.5, "doubleEvery": 7, "doubleAfter": 0.003,
+                          "doublePeak": 0.5, "sensitivity": 2.0}]},
+             {"signal": [{"kind": "response", "forceInput": 1, "sensitivity": 1.0,
+                          "modes": [{"frequency": 120.0, "damping": 0.02, "mass": 1.0},
+                                    {"frequency": 470.0, "damping": 0.01, "mass": 1.0}]},
+                         {"kind": "noise", "rms": 0.05, "seed": 32}]}]}]})";
+
 class TransferPageTest : public testing::DataFolderTest {
 protected:
-    TransferPageTest()
+    explicit TransferPageTest(const char* set = twiceSet)
     {
         resetDevicePlugin();
         registerMethodChannel(deviceMethodChannelName, plugin);
         registerMessageChannel(sampleMessageChannelName, plugin);
-        plugin->loadDeviceText(twiceSet, "test");
+        plugin->loadDeviceText(set, "test");
         fakes.scheduler.runDue();
         sensor = session.deviceMonitor.devicesToSensors().front();
         session.deviceMonitor.selectDevice(sensor);
@@ -216,6 +230,118 @@ TEST_F(TransferPageTest, ThePageShowsItsInputsAndExportsWhatItShows)
     });
     page->exportCurve();
     EXPECT_EQ(asked, 1);
+}
+
+class ImpactPageTest : public TransferPageTest {
+protected:
+    ImpactPageTest() : TransferPageTest(impactSet)
+    {
+        AnalysisSettings& shared = getAnalysisSettings();
+        shared.transfer.lines = 32768;
+        EXPECT_TRUE(saveAnalysisSettings(shared));
+    }
+};
+
+TEST_F(ImpactPageTest, HitsOfTheHammerAreDecidedOneByOneAndFiveGiveTheModesWithTheirDamping)
+{
+    auto state = liveState();
+    state->open();
+    ASSERT_TRUE(state->setExcitation(TransferExcitation::impact));
+    EXPECT_EQ(decodeJson(folder.read("analysis.json")).at("tfExcitation"), Json(1));
+    EXPECT_NEAR(state->analyzer().hitThreshold(), 0.1, 1e-5)
+        << "a tenth of the conditioner's full scale of 1 V: 50 N of the hammer's 2 mV/N";
+
+    run(1500ms);
+    ASSERT_TRUE(state->hitWaiting()) << "the hit at 0.5 s, its frame of 0.68 s ended";
+    EXPECT_EQ(state->lastHit()->problems, std::vector<HitProblem>{});
+    EXPECT_EQ(state->hitStatusText(), "Accept or reject the hit");
+    EXPECT_EQ(state->valueRows()[0].value, "0 / 5");
+    state->acceptHit();
+    EXPECT_EQ(state->hitsText(), "1 / 5");
+    const TransferCurvePtr one = state->curve();
+
+    run(2000ms);
+    ASSERT_TRUE(state->hitWaiting());
+    state->rejectHit();
+    EXPECT_EQ(state->curve(), one) << "a rejected hit leaves the average";
+    EXPECT_EQ(state->hitsText(), "1 / 5");
+
+    ASSERT_TRUE(state->setAcceptAll(true));
+    run(8500ms);
+    EXPECT_EQ(state->hitsText(), "5 / 5") << "the hits at 4.5, 6.5, 8.5 and 10.5 s taken without asking";
+    EXPECT_EQ(state->analyzer().hitPositions().size(), 6u);
+    EXPECT_EQ(state->hitStatusText(), "All hits taken: Reset starts another test");
+
+    const std::vector<TransferPeak>& peaks = state->peaks();
+    ASSERT_GE(peaks.size(), 2u);
+    const double line = 48000.0 / 32768.0;
+    const std::pair<double, double> modes[] = {{470.0, 0.01}, {120.0, 0.02}};
+    for (std::size_t j = 0; j < 2; ++j) {
+        SCOPED_TRACE(modes[j].first);
+        EXPECT_NEAR(peaks[j].frequency, modes[j].first, line);
+        const std::optional<double> damping = state->shownDamping(peaks[j]);
+        ASSERT_TRUE(damping);
+        EXPECT_NEAR(*damping, modes[j].second, 0.1 * modes[j].second);
+    }
+    const auto rows = state->valueRows();
+    EXPECT_EQ(rows[0].title, "Hits");
+    EXPECT_EQ(rows.back().title, "Exponential window");
+    EXPECT_EQ(rows.back().value, "τ 148.2 ms, its damping taken out");
+    EXPECT_NE(rows[2].value.find(cformat("damping %.2f %%", *state->shownDamping(peaks[1]) * 100.0)),
+              std::string::npos)
+        << rows[2].value;
+    EXPECT_NE(state->uffDescription().settings.find("impact, 5 hits"), std::string::npos);
+
+    run(2500ms);
+    EXPECT_EQ(state->analyzer().hitPositions().size(), 6u) << "a complete test takes no more hits";
+    state->resetAverages();
+    EXPECT_EQ(state->hitsText(), "0 / 5");
+    state->close();
+}
+
+TEST_F(ImpactPageTest, AnImpactSettingOutOfItsRangeIsToldAndChangesNothing)
+{
+    auto state = liveState();
+    state->open();
+    ASSERT_TRUE(state->setExcitation(TransferExcitation::impact));
+    const std::string stored = folder.read("analysis.json");
+    using Edit = std::function<void(TransferPageState::ImpactSettings&)>;
+    const std::vector<std::pair<Edit, std::string>> cases = {
+        {[](auto& s) { s.threshold = 0.0; }, "The threshold must be above 0"},
+        {[](auto& s) { s.preTrigger = 5.0; }, "The pre-trigger must be from -1000 to 0 ms"},
+        {[](auto& s) { s.forceWidth = 0.0; }, "The force window must be above 0 and at most 1000 ms"},
+        {[](auto& s) { s.forceTaper = 1.5; }, "The taper must be from 0 to 1"},
+        {[](auto& s) { s.exponentialEnd = 0.0; }, "The end value must be above 0 and at most 1"},
+        {[](auto& s) { s.exponentialEnd = std::nan(""); }, "The end value must be above 0 and at most 1"},
+        {[](auto& s) { s.hits = 0; }, "The hits must be from 1 to 1000"},
+        {[](auto& s) { s.doubleHitFraction = 0.0; }, "The double-hit share must be above 0 and at most 1"},
+    };
+    for (const auto& [edit, told] : cases) {
+        SCOPED_TRACE(told);
+        TransferPageState::ImpactSettings impact = state->impactSettings();
+        edit(impact);
+        EXPECT_FALSE(state->setImpactSettings(impact));
+        EXPECT_EQ(lastMessage(), told);
+        EXPECT_EQ(folder.read("analysis.json"), stored);
+    }
+    testing::RecordingMessages chinese(AppLocalizations::chinese());
+    state->setContext(&chinese);
+    TransferPageState::ImpactSettings impact = state->impactSettings();
+    impact.hits = 0;
+    EXPECT_FALSE(state->setImpactSettings(impact));
+    ASSERT_FALSE(chinese.shown.empty());
+    EXPECT_EQ(chinese.shown.back(), "锤击次数必须在 1 到 1000 之间");
+    state->setContext(&context);
+
+    impact = state->impactSettings();
+    impact.threshold = 0.15;
+    impact.exponentialEnd = 0.05;
+    ASSERT_TRUE(state->setImpactSettings(impact));
+    const Json written = decodeJson(folder.read("analysis.json"));
+    EXPECT_EQ(written.at("tfHitThreshold"), Json(0.15));
+    EXPECT_EQ(written.at("tfExpEnd"), Json(0.05));
+    EXPECT_DOUBLE_EQ(state->analyzer().hitThreshold(), 0.15) << "the running test took the new threshold";
+    state->close();
 }
 
 } // namespace
