@@ -96,10 +96,12 @@ ImpactHitChart::ImpactHitChart(Scheduler& scheduler, const AppLocalizations& loc
     // The columns line up under each other whatever width their value labels take.
     for (const auto& column : {std::array{forcePlot, responsePlot}, std::array{magnitudePlot, coherencePlot}}) {
         auto* aligned = new QCPMarginGroup(chart);
+        // The right column keeps off the widget's edge as the transfer chart's plots do.
+        const int right = column.front() == magnitudePlot ? 12 : 4;
         for (const PlotIndex index : column) {
             auto* rect = plots[index].rect;
             rect->setMinimumMargins(QMargins(40, 0, 0, 0));
-            rect->setMargins(QMargins(40, 4, 4, 0));
+            rect->setMargins(QMargins(40, 4, right, 0));
             rect->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
             rect->setMarginGroup(QCP::msLeft | QCP::msRight, aligned);
         }
@@ -181,6 +183,12 @@ double ImpactHitChart::triggerTime() const
     if (!drawn || drawn->rate <= 0)
         return hitNotANumber;
     return static_cast<double>(drawn->trigger) * 1000.0 / drawn->rate;
+}
+
+double ImpactHitChart::triggerLineTime(PlotIndex index) const
+{
+    const QCPItemStraightLine* line = plots[index].trigger;
+    return line && line->visible() ? line->point1->key() : hitNotANumber;
 }
 
 QString ImpactHitChart::captionText(PlotIndex index) const

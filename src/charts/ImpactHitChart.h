@@ -39,8 +39,9 @@ public:
     // A plot's signal and, on the two time plots, its window (none on the others).
     QCPGraph* signalGraph(PlotIndex plot) const { return plots[plot].line; }
     QCPGraph* windowGraph(PlotIndex plot) const { return plots[plot].window; }
-    // Where the trigger line stands, in ms from the frame's start.
-    double triggerTime() const;
+    // Where a time plot's trigger line stands, in ms from the frame's start; NaN while it is hidden (no hit) and
+    // on the frequency plots.
+    double triggerLineTime(PlotIndex plot) const;
     QString captionText(PlotIndex plot) const;
 
 private:
@@ -52,6 +53,7 @@ private:
         QCPItemText* caption = nullptr;
     };
 
+    double triggerTime() const;
     void redraw();
     void drawTime(Plot& plot, const std::vector<double>& values, const std::vector<double>& window);
     void drawFrequency();

@@ -222,6 +222,8 @@ void TransferPage::layOut()
         bold.setBold(true);
         title->setFont(bold);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The exponential window's row is longer than the side column is wide.
+        value->setWordWrap(true);
         grid->addWidget(title, static_cast<int>(j), 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, static_cast<int>(j), 1, Qt::AlignLeft | Qt::AlignTop);
         valueTitles.push_back(title);

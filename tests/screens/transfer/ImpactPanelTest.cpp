@@ -167,17 +167,6 @@ DrawnSignal drawnSignal(const ImpactHitChart& chart, ImpactHitChart::PlotIndex p
     return drawn;
 }
 
-// The dashed trigger line's time on the plot, NaN when it is hidden.
-double drawnTrigger(const ImpactHitChart& chart, ImpactHitChart::PlotIndex plot)
-{
-    for (int i = 0; i < chart.plot()->itemCount(); ++i) {
-        auto* line = qobject_cast<QCPItemStraightLine*>(chart.plot()->item(i));
-        if (line && line->clipAxisRect() == chart.plotRect(plot))
-            return line->visible() ? line->point1->key() : std::nan("");
-    }
-    return std::nan("");
-}
-
 TEST_F(ImpactPanelTest, TheNewestHitIsDrawnWithItsWindowsAndAcceptOrRejectDecidesIt)
 {
     TransferPage* page = openPage(navigator);
@@ -197,7 +186,7 @@ TEST_F(ImpactPanelTest, TheNewestHitIsDrawnWithItsWindowsAndAcceptOrRejectDecide
     const double frameMs = static_cast<double>(first->force.size()) * 1000.0 / first->rate;
     for (const auto plot : {ImpactHitChart::forcePlot, ImpactHitChart::responsePlot}) {
         SCOPED_TRACE(plot);
-        EXPECT_NEAR(drawnTrigger(*chart, plot), 10.0, 1000.0 / first->rate);
+        EXPECT_NEAR(chart->triggerLineTime(plot), 10.0, 1000.0 / first->rate);
         EXPECT_DOUBLE_EQ(chart->plotRect(plot)->axis(QCPAxis::atBottom)->range().upper, frameMs);
         EXPECT_GT(chart->windowGraph(plot)->dataCount(), 0);
     }
