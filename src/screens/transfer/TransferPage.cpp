@@ -222,10 +222,12 @@ void TransferPage::layOut()
         bold.setBold(true);
         title->setFont(bold);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // The exponential window's row is longer than the side column is wide.
+        // The exponential window's row is longer than the side column is wide: the value fills its cell, so that
+        // it wraps at the cell's width and its row takes the wrapped height.
         value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(title, static_cast<int>(j), 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, static_cast<int>(j), 1, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, static_cast<int>(j), 1);
         valueTitles.push_back(title);
         valueLabels.push_back(value);
     }
