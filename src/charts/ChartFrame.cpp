@@ -141,6 +141,11 @@ void ChartFrame::setUnitText(const QString& text)
 
 QCPAxisRect* ChartFrame::addAxisRect()
 {
+    return addAxisRect(plot_->plotLayout()->rowCount(), 0);
+}
+
+QCPAxisRect* ChartFrame::addAxisRect(int row, int column)
+{
     auto* rect = new QCPAxisRect(plot_);
     frameAxisRect(rect);
     // On the layers the plot puts the axes and grids of its first rectangle.
@@ -149,7 +154,7 @@ QCPAxisRect* ChartFrame::addAxisRect()
         axis->setLayer(QStringLiteral("axes"));
         axis->grid()->setLayer(QStringLiteral("grid"));
     }
-    plot_->plotLayout()->addElement(plot_->plotLayout()->rowCount(), 0, rect);
+    plot_->plotLayout()->addElement(row, column, rect);
     return rect;
 }
 

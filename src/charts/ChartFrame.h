@@ -44,6 +44,8 @@ protected:
     void setUnitText(const QString& text);
     // A plot rectangle under the others, framed as the first; the plot owns it.
     QCPAxisRect* addAxisRect();
+    // The same at a cell of the plot's layout, for plots side by side.
+    QCPAxisRect* addAxisRect(int row, int column);
     // Appends the tool's button to the title row's end; its action runs on a click.
     QToolButton* addTool(ChartTool tool, std::function<void()> action);
     struct TooltipLine {

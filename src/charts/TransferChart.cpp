@@ -51,17 +51,6 @@ QColor curveColor()
     return toQColor(channelColor(0));
 }
 
-// Whole decades (log: exponents) or tens of dB about the values shown, a value on a step taking the step beyond
-// it, so that a live curve moving inside them leaves the range still; 0.01 to 100 or -40 to 40 dB without one.
-QCPRange magnitudeRangeOf(double lowest, double highest, TransferMagnitudeScale scale)
-{
-    const bool log = scale == TransferMagnitudeScale::log;
-    if (!std::isfinite(lowest) || !std::isfinite(highest))
-        return log ? QCPRange(-2.0, 2.0) : QCPRange(-40.0, 40.0);
-    const double step = log ? 1.0 : 10.0;
-    return {(std::ceil(lowest / step) - 1.0) * step, (std::floor(highest / step) + 1.0) * step};
-}
-
 // Lines first .. last (inclusive) as the plot draws them: each run of defined values reduced on its own to the
 // columns of width pixels over range (decimateMinMax), and one NaN point where a run of undefined lines starts,
 // which the plot draws as a gap instead of a line across it.
@@ -114,6 +103,27 @@ void guarded(const Action& action)
 }
 
 } // namespace
+
+QCPRange transferMagnitudeRange(double lowest, double highest, TransferMagnitudeScale scale)
+{
+    const bool log = scale == TransferMagnitudeScale::log;
+    if (!std::isfinite(lowest) || !std::isfinite(highest))
+        return log ? QCPRange(-2.0, 2.0) : QCPRange(-40.0, 40.0);
+    const double step = log ? 1.0 : 10.0;
+    return {(std::ceil(lowest / step) - 1.0) * step, (std::floor(highest / step) + 1.0) * step};
+}
+
+double transferMagnitudeCoordinate(std::complex<double> h, TransferMagnitudeScale scale)
+{
+    const double magnitude = transferMagnitude(h);
+    if (!isTransferValueDefined(magnitude))
+        return notANumber;
+    if (scale == TransferMagnitudeScale::log)
+        return log10Clamped(magnitude);
+    // |H| = 0 has no level: a gap, as an undefined line.
+    const double level = 20.0 * std::log10(magnitude);
+    return isTransferValueDefined(level) ? level : notANumber;
+}
 
 TransferChart::TransferChart(Scheduler& scheduler, const AppLocalizations& localizations, QWidget* parent)
     : ChartFrame(
@@ -286,18 +296,8 @@ void TransferChart::computeMagnitudes()
     const std::size_t n = lineCount();
     auto& values = plots[magnitudePlot].values;
     values.assign(n, notANumber);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double magnitude = transferMagnitude(drawn->h[i]);
-        if (!isTransferValueDefined(magnitude))
-            continue;
-        if (scale == TransferMagnitudeScale::log) {
-            values[i] = log10Clamped(magnitude);
-        } else {
-            // |H| = 0 has no level: a gap, as an undefined line.
-            const double level = 20.0 * std::log10(magnitude);
-            values[i] = isTransferValueDefined(level) ? level : notANumber;
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = transferMagnitudeCoordinate(drawn->h[i], scale);
 }
 
 void TransferChart::automaticFrequencyRange()
@@ -352,7 +352,7 @@ void TransferChart::rebuild()
         lowest = std::min(lowest, magnitudes[i]);
         highest = std::max(highest, magnitudes[i]);
     }
-    magnitudeShown = magnitudeRangeOf(lowest, highest, scale);
+    magnitudeShown = transferMagnitudeRange(lowest, highest, scale);
 }
 
 void TransferChart::redraw()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -23,6 +24,13 @@ class QKeyEvent;
 namespace sonvarex::ui {
 
 enum class TransferMagnitudeScale { log, decibel };
+
+// Whole decades (log: exponents) or tens of dB about the values shown, a value on a step taking the step beyond
+// it, so that a live curve moving inside them leaves the range still; 0.01 to 100 or -40 to 40 dB without one.
+QCPRange transferMagnitudeRange(double lowest, double highest, TransferMagnitudeScale scale);
+// |H| in the magnitude plot's coordinates: its decimal exponent or its level in dB; NaN where it is not defined
+// (and for |H| = 0 in dB).
+double transferMagnitudeCoordinate(std::complex<double> h, TransferMagnitudeScale scale);
 
 class TransferChart : public ChartFrame {
     Q_OBJECT

@@ -1,5 +1,5 @@
 // The transfer function page on the simulated shaker pair, its force and acceleration transducers linked as a
-// user links them on the sensor's page.
+// user links them on the sensor's page, and in an impact test on the simulated hammer pair with a hit waiting.
 #include <QPixmap>
 #include <cstdio>
 
@@ -12,6 +12,7 @@
 #include "screens/transfer/TransferPage.h"
 #include "simulated/SimulatedDevicePlugin.h"
 #include "simulated/SimulatedDeviceSet.h"
+#include "storage/AnalysisSettingsStore.h"
 #include "storage/SensorStore.h"
 #include "storage/TransducerStore.h"
 #include "ui/AppSession.h"
@@ -25,35 +26,44 @@ using namespace sonvarex::ui;
 namespace {
 
 constexpr const char* shakerSerial = "241105";
+constexpr const char* hammerSerial = "241106";
 
-TransducerPtr storedTransducer(TransducerStore& store, const char* model, const char* measure)
+struct PairTransducer {
+    const char* model;
+    const char* measure;
+    double sensitivity; // mV per unit, as the simulated input reads it
+};
+
+TransducerPtr storedTransducer(TransducerStore& store, const char* serial, const PairTransducer& made)
 {
     for (const TransducerPtr& stored : store.getTransducers())
-        if (stored->model == model)
+        if (stored->model == made.model)
             return stored;
     auto transducer = std::make_shared<Transducer>();
     transducer->manu = "Acme";
-    transducer->model = model;
-    transducer->sn = shakerSerial;
-    transducer->sensitivity = 10.0;
+    transducer->model = made.model;
+    transducer->sn = serial;
+    transducer->sensitivity = made.sensitivity;
     transducer->input = "mV";
-    transducer->measure = measure;
+    transducer->measure = made.measure;
     store.addTransducer(transducer);
     return transducer;
 }
 
-// The shaker pair with a force transducer on input 1 and an accelerometer on input 2, stored; the pair, or none.
-SensorPtr linkedShakerPair(AppSession& session, DeviceMonitor& monitor)
+// The pair of that serial with a force transducer on input 1 and an accelerometer on input 2, stored; the pair,
+// or none.
+SensorPtr linkedPair(AppSession& session, DeviceMonitor& monitor, const char* serial, const PairTransducer& force,
+                     const PairTransducer& response)
 {
     SensorPtr pair;
     for (const SensorPtr& sensor : monitor.devicesToSensors())
-        if (sensor->sn == shakerSerial)
+        if (sensor->sn == serial)
             pair = sensor;
     if (!pair || pair->inputs.size() < 2)
         return nullptr;
     TransducerStore& transducers = *session.transducerStore;
-    const TransducerPtr links[] = {storedTransducer(transducers, "FT-10", "N"),
-                                   storedTransducer(transducers, "AT-10", "m/s^2")};
+    const TransducerPtr links[] = {storedTransducer(transducers, serial, force),
+                                   storedTransducer(transducers, serial, response)};
     for (std::size_t i = 0; i < 2; ++i) {
         TransducerLink link;
         link.transducer = links[i];
@@ -61,9 +71,54 @@ SensorPtr linkedShakerPair(AppSession& session, DeviceMonitor& monitor)
     }
     session.sensorStore.saveSensor(*pair);
     for (const SensorPtr& sensor : monitor.devicesToSensors())
-        if (sensor->sn == shakerSerial)
+        if (sensor->sn == serial)
             return sensor;
     return nullptr;
+}
+
+// The impact test on the hammer pair, its second hit waiting for a decision.
+void impactShot(ShotContext& context, const ScreenFactory& factory, DeviceMonitor& monitor)
+{
+    // The hammer's 2 mV/N and the structure's accelerometer at 1 mV/(m/s^2), as the simulated pair makes them.
+    const SensorPtr pair = linkedPair(context.window.session(), monitor, hammerSerial, {"IH-02", "N", 2.0},
+                                      {"AT-01", "m/s^2", 1.0});
+    if (!pair) {
+        std::fprintf(stderr, "transfer: no hammer pair in the default device set\n");
+        ++context.failures;
+        return;
+    }
+    monitor.selectDevice(pair);
+    settle(300);
+    AnalysisSettings& settings = getAnalysisSettings();
+    const TransferSettings kept = settings.transfer;
+    settings.transfer.excitation = TransferExcitation::impact;
+    saveAnalysisSettings(settings);
+    auto* page = dynamic_cast<TransferPage*>(factory.transferLivePage(pair, monitor));
+    if (!page) {
+        ++context.failures;
+    } else {
+        context.window.navigator().push(page);
+        // The hits come every 2 s from 0.5 s, each frame of 0.68 s ended 1.2 s after its hit: the first one
+        // taken, the second waits, its coherence that of both.
+        settle(1800);
+        if (page->state().hitWaiting())
+            page->state().acceptHit();
+        settle(2000);
+        context.window.resize(context.size);
+        settle(300);
+        if (!page->state().hitWaiting()) {
+            std::fprintf(stderr, "transfer: no hit waiting in the impact test\n");
+            ++context.failures;
+        }
+        const QString path = context.name(QStringLiteral("transfer-impact"));
+        const bool saved = context.window.grab().save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        context.failures += !saved;
+        context.window.navigator().back();
+        settle(100);
+    }
+    settings.transfer = kept;
+    saveAnalysisSettings(settings);
 }
 
 } // namespace
@@ -78,7 +133,8 @@ void transferShots(ShotContext& context)
     const SensorPtr before = monitor.current;
     context.plugin.loadDeviceText(defaultDeviceSetText(), "screenshots");
     settle(1500);
-    const SensorPtr pair = linkedShakerPair(context.window.session(), monitor);
+    const SensorPtr pair =
+        linkedPair(context.window.session(), monitor, shakerSerial, {"FT-10", "N", 10.0}, {"AT-10", "m/s^2", 10.0});
     if (!pair) {
         std::fprintf(stderr, "transfer: no shaker pair in the default device set\n");
         ++context.failures;
@@ -108,6 +164,7 @@ void transferShots(ShotContext& context)
             settle(100);
         }
     }
+    impactShot(context, factory, monitor);
     // The accelerometer made current again while the shaker is still there, so that the set without the shaker
     // brings no question of which sensor to use.
     if (before)

@@ -5,17 +5,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <variant>
 
+#include "charts/ImpactHitChart.h"
 #include "charts/RecordWaveformChart.h"
 #include "charts/TransferChart.h"
 #include "engine/analysis/TransferExport.h"
 #include "engine/record/RecordPaths.h"
 #include "forms/ChoiceRow.h"
+#include "forms/FormRows.h"
 #include "model/EnumerationLabels.h"
 #include "model/FailureCause.h"
+#include "model/NumberText.h"
 #include "screens/measurement/RecordPlaybackBar.h"
 #include "storage/DataFolder.h"
 #include "ui/Icons.h"
@@ -35,6 +40,24 @@ QString directionText(int direction)
 {
     static const char* const names[] = {"-Z", "-Y", "-X", "0", "+X", "+Y", "+Z"};
     return QString::fromLatin1(names[std::clamp(direction, -3, 3) + 3]);
+}
+
+// A typed number's text that reads back as the same number in the field's dialog.
+QString impactNumberText(double value)
+{
+    return toQString(numberText(value));
+}
+
+// The threshold as typed: empty or "Auto" for the automatic one; none for a text that is not a number.
+std::optional<std::optional<double>> thresholdOf(const std::string& typed)
+{
+    const QString text = toQString(typed).trimmed();
+    if (text.isEmpty() || text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0 ||
+        text == QStringLiteral("自动"))
+        return std::optional<double>();
+    if (const std::optional<double> value = parseDecimalText(typed))
+        return std::optional<double>(*value);
+    return std::nullopt;
 }
 
 ExportPathChooser fileDialogChooser()
@@ -147,6 +170,10 @@ void TransferPage::layOut()
     valueTitles.clear();
     valueLabels.clear();
     shownCurve.reset();
+    hitPanel = nullptr;
+    hitChart_ = nullptr;
+    acceptButton_ = nullptr;
+    rejectButton_ = nullptr;
     if (!layout())
         new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -179,6 +206,8 @@ void TransferPage::layOut()
                                                                    : TransferMagnitudeScale::log);
     chart_->refresh();
     chart_->setCursorLine(cursor);
+    if (state_->isImpact())
+        hitPanel = buildHitPanel(body);
 
     values = new QWidget(body);
     values->setObjectName(QStringLiteral("transferValues"));
@@ -193,8 +222,12 @@ void TransferPage::layOut()
         bold.setBold(true);
         title->setFont(bold);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The exponential window's row is longer than the side column is wide: the value fills its cell, so that
+        // it wraps at the cell's width and its row takes the wrapped height.
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(title, static_cast<int>(j), 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, static_cast<int>(j), 1, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, static_cast<int>(j), 1);
         valueTitles.push_back(title);
         valueLabels.push_back(value);
     }
@@ -215,12 +248,18 @@ void TransferPage::layOut()
 
     if (landscape_) {
         auto* row = new QHBoxLayout;
-        row->addWidget(chart_, 1);
+        auto* charts = new QVBoxLayout;
+        charts->addWidget(chart_, 3);
+        if (hitPanel)
+            charts->addWidget(hitPanel, 2);
+        row->addLayout(charts, 1);
         scroll->setFixedWidth(std::clamp(width() / 3, 280, 380));
         row->addWidget(scroll);
         column->addLayout(row, 1);
     } else {
         column->addWidget(chart_, 3);
+        if (hitPanel)
+            column->addWidget(hitPanel, 2);
         column->addWidget(scroll, 2);
     }
 
@@ -241,6 +280,9 @@ void TransferPage::layOut()
         };
         column->addWidget(playbackBar_);
     }
+    // Shown now: a body added to a page already shown waits for a later turn, and the page's readers are the
+    // same turn's.
+    body->show();
     laidOut = true;
     refreshView();
 }
@@ -297,6 +339,11 @@ QWidget* TransferPage::buildSettings(QWidget* parent)
             },
             {}, box));
     }
+    rows->addWidget(makeChoiceRow<TransferExcitation>(
+        localizedText(l, "Excitation", "激励方式"), s.excitation, enumValues<TransferExcitation>(), {},
+        [&l](TransferExcitation e) { return toQString(transferExcitationLabel(l, e)); },
+        [later](const TransferExcitation& e) { later([=](TransferPageState& state) { state.setExcitation(e); }); }, {},
+        box));
     const std::vector<TransferEstimator> estimators = enumValues<TransferEstimator>();
     rows->addWidget(makeChoiceRow<TransferEstimator>(
         localizedText(l, "Estimator", "估计方法"), s.estimator, estimators, {},
@@ -315,29 +362,98 @@ QWidget* TransferPage::buildSettings(QWidget* parent)
     rows->addWidget(makeChoiceRow<int>(
         localizedText(l, "FFT lines", "FFT 线数"), s.lines, TransferPageState::offeredLines(), {}, numberText,
         [later](const int& n) { later([=](TransferPageState& state) { state.setLines(n); }); }, {}, box));
-    rows->addWidget(makeChoiceRow<WindowType>(
-        localizedText(l, "Window", "窗函数"), s.window, enumValues<WindowType>(), {},
-        [&l](WindowType w) { return toQString(windowTypeLabel(l, w)); },
-        [later](const WindowType& w) { later([=](TransferPageState& state) { state.setWindow(w); }); }, {}, box));
-    rows->addWidget(makeChoiceRow<int>(
-        localizedText(l, "Overlap", "重叠"), s.overlap, std::vector<int>(std::begin(transferOverlaps),
-                                                                          std::end(transferOverlaps)),
-        {}, [](int p) { return QString::number(p) + QStringLiteral(" %"); },
-        [later](const int& p) { later([=](TransferPageState& state) { state.setOverlap(p); }); }, {}, box));
-    const int count = s.avgNum;
-    rows->addWidget(makeChoiceRow<TransferAverageMode>(
-        localizedText(l, "Averaging", "平均方式"), s.avgMode, enumValues<TransferAverageMode>(), {},
-        [&l](TransferAverageMode m) { return toQString(transferAverageModeLabel(l, m)); },
-        [later, count](const TransferAverageMode& m) {
-            later([=](TransferPageState& state) { state.setAveraging(m, count); });
-        },
-        {}, box));
-    const TransferAverageMode mode = s.avgMode;
-    rows->addWidget(makeChoiceRow<int>(
-        localizedText(l, "Averages", "平均次数"), s.avgNum, {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}, {},
-        numberText,
-        [later, mode](const int& n) { later([=](TransferPageState& state) { state.setAveraging(mode, n); }); }, {},
-        box));
+    if (state_->isImpact()) {
+        // Each field edits the stored settings as a whole; a refused value is told and the row, laid out anew,
+        // shows the stored one again.
+        using Impact = TransferPageState::ImpactSettings;
+        const auto field = [&](const char* name, const QString& label, const QString& value, NumberInputSpec spec,
+                               std::function<bool(Impact&, const NumberInputValue&)> edit) {
+            auto* row = new TextValueRow(
+                l, label, value,
+                [later, edit](const NumberInputValue& typed) {
+                    later([=](TransferPageState& state) {
+                        Impact impact = state.impactSettings();
+                        if (edit(impact, typed))
+                            state.setImpactSettings(impact);
+                    });
+                },
+                spec, box);
+            row->setObjectName(QString::fromLatin1(name));
+            rows->addWidget(row);
+        };
+        const NumberInputSpec decimal{false, true, std::nullopt, std::nullopt};
+        const NumberInputSpec integer{true, false, std::nullopt, std::nullopt};
+        const auto decimalInto = [](double Impact::*member) {
+            return [member](Impact& impact, const NumberInputValue& typed) {
+                const double* value = std::get_if<double>(&typed);
+                if (value)
+                    impact.*member = *value;
+                return value != nullptr;
+            };
+        };
+        const Impact impact = state_->impactSettings();
+        const std::vector<std::string>& units = state_->analyzer().inputUnits();
+        const std::string forceUnit =
+            chosen && chosen->reference < units.size() ? units[chosen->reference] : std::string();
+        const QString unitSuffix =
+            forceUnit.empty() ? QString() : QStringLiteral(" (") + toQString(forceUnit) + QStringLiteral(")");
+        field("impactThreshold", localizedText(l, "Hit threshold", "触发阈值") + unitSuffix,
+              impact.threshold ? impactNumberText(*impact.threshold) : localizedText(l, "Auto", "自动"), {},
+              [](Impact& edited, const NumberInputValue& typed) {
+                  const std::string* text = std::get_if<std::string>(&typed);
+                  const std::optional<std::optional<double>> threshold = text ? thresholdOf(*text) : std::nullopt;
+                  if (threshold)
+                      edited.threshold = *threshold;
+                  return threshold.has_value();
+              });
+        field("impactPreTrigger", localizedText(l, "Pre-trigger (ms)", "预触发 (ms)"),
+              impactNumberText(impact.preTrigger), decimal, decimalInto(&Impact::preTrigger));
+        field("impactForceWidth", localizedText(l, "Force window (ms)", "力窗宽度 (ms)"),
+              impactNumberText(impact.forceWidth), decimal, decimalInto(&Impact::forceWidth));
+        field("impactForceTaper", localizedText(l, "Force window taper", "力窗渐变"),
+              impactNumberText(impact.forceTaper), decimal, decimalInto(&Impact::forceTaper));
+        field("impactExponentialEnd", localizedText(l, "Exponential end value", "指数窗终值"),
+              impactNumberText(impact.exponentialEnd), decimal, decimalInto(&Impact::exponentialEnd));
+        field("impactHits", localizedText(l, "Hits", "锤击次数"), QString::number(impact.hits), integer,
+              [](Impact& edited, const NumberInputValue& typed) {
+                  const std::int64_t* value = std::get_if<std::int64_t>(&typed);
+                  // Beyond int's range is beyond the hits' range: the state tells it as such.
+                  if (value)
+                      edited.hits = static_cast<int>(std::clamp<std::int64_t>(*value, -1, 1 << 30));
+                  return value != nullptr;
+              });
+        field("impactDoubleHit", localizedText(l, "Double-hit share", "连击比例"),
+              impactNumberText(impact.doubleHitFraction), decimal, decimalInto(&Impact::doubleHitFraction));
+        auto* acceptAll = new SwitchRow(
+            localizedText(l, "Accept all", "全部接受"), s.acceptAll,
+            [later](bool on) { later([=](TransferPageState& state) { state.setAcceptAll(on); }); }, box);
+        acceptAll->setObjectName(QStringLiteral("impactAcceptAll"));
+        rows->addWidget(acceptAll);
+    } else {
+        rows->addWidget(makeChoiceRow<WindowType>(
+            localizedText(l, "Window", "窗函数"), s.window, enumValues<WindowType>(), {},
+            [&l](WindowType w) { return toQString(windowTypeLabel(l, w)); },
+            [later](const WindowType& w) { later([=](TransferPageState& state) { state.setWindow(w); }); }, {}, box));
+        rows->addWidget(makeChoiceRow<int>(
+            localizedText(l, "Overlap", "重叠"), s.overlap,
+            std::vector<int>(std::begin(transferOverlaps), std::end(transferOverlaps)), {},
+            [](int p) { return QString::number(p) + QStringLiteral(" %"); },
+            [later](const int& p) { later([=](TransferPageState& state) { state.setOverlap(p); }); }, {}, box));
+        const int count = s.avgNum;
+        rows->addWidget(makeChoiceRow<TransferAverageMode>(
+            localizedText(l, "Averaging", "平均方式"), s.avgMode, enumValues<TransferAverageMode>(), {},
+            [&l](TransferAverageMode m) { return toQString(transferAverageModeLabel(l, m)); },
+            [later, count](const TransferAverageMode& m) {
+                later([=](TransferPageState& state) { state.setAveraging(m, count); });
+            },
+            {}, box));
+        const TransferAverageMode mode = s.avgMode;
+        rows->addWidget(makeChoiceRow<int>(
+            localizedText(l, "Averages", "平均次数"), s.avgNum, {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}, {},
+            numberText,
+            [later, mode](const int& n) { later([=](TransferPageState& state) { state.setAveraging(mode, n); }); }, {},
+            box));
+    }
     const std::vector<int> directions{3, 2, 1, 0, -1, -2, -3};
     const int responseDirection = s.responseDirection;
     const int referenceDirection = s.referenceDirection;
@@ -356,6 +472,80 @@ QWidget* TransferPage::buildSettings(QWidget* parent)
         },
         {}, box));
     return box;
+}
+
+QWidget* TransferPage::buildHitPanel(QWidget* parent)
+{
+    const AppLocalizations& l = localizations();
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("impactPanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    hitChart_ = new ImpactHitChart(services.scheduler, l, panel);
+    hitChart_->setObjectName(QStringLiteral("impactHitChart"));
+    const TransferPageState* state = state_.get();
+    hitChart_->setSource([state] { return state->lastHit(); });
+    column->addWidget(hitChart_, 1);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(12, 0, 12, 0);
+    controls->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    hitProblems = new QLabel(panel);
+    hitProblems->setObjectName(QStringLiteral("impactHitProblems"));
+    hitProblems->setWordWrap(true);
+    QPalette palette = hitProblems->palette();
+    palette.setColor(QPalette::WindowText, redColor);
+    hitProblems->setPalette(palette);
+    texts->addWidget(hitProblems);
+    hitStatus = new QLabel(panel);
+    hitStatus->setObjectName(QStringLiteral("impactHitStatus"));
+    hitStatus->setWordWrap(true);
+    texts->addWidget(hitStatus);
+    controls->addLayout(texts, 1);
+    hitCounter = new QLabel(panel);
+    hitCounter->setObjectName(QStringLiteral("impactHitCounter"));
+    QFont bold = hitCounter->font();
+    bold.setBold(true);
+    hitCounter->setFont(bold);
+    controls->addWidget(hitCounter);
+    acceptButton_ = new QPushButton(localizedText(l, "Accept", "接受"), panel);
+    acceptButton_->setObjectName(QStringLiteral("impactAccept"));
+    rejectButton_ = new QPushButton(localizedText(l, "Reject", "拒绝"), panel);
+    rejectButton_->setObjectName(QStringLiteral("impactReject"));
+    // The state tells the page of the change: the buttons stay, only their state and the texts change.
+    connect(acceptButton_, &QPushButton::clicked, this, [this] { guard([&] { state_->acceptHit(); }); });
+    connect(rejectButton_, &QPushButton::clicked, this, [this] { guard([&] { state_->rejectHit(); }); });
+    controls->addWidget(acceptButton_);
+    controls->addWidget(rejectButton_);
+    column->addLayout(controls);
+    return panel;
+}
+
+void TransferPage::refreshHit()
+{
+    if (!hitPanel)
+        return;
+    const std::vector<TransferPageState::Row> rows = state_->valueRows();
+    hitCounter->setText(rows.empty() ? QString() : toQString(rows.front().title + " " + rows.front().value));
+    // The problems a line each, then what happens with the hit: the last line.
+    const QString status = toQString(state_->hitStatusText());
+    const qsizetype split = status.lastIndexOf(QLatin1Char('\n'));
+    hitProblems->setText(split < 0 ? QString() : status.left(split));
+    hitProblems->setVisible(split >= 0);
+    hitStatus->setText(split < 0 ? status : status.mid(split + 1));
+    const bool waiting = state_->hitWaiting();
+    acceptButton_->setEnabled(waiting);
+    rejectButton_->setEnabled(waiting);
+    const std::optional<TransferInputs> chosen = state_->chosenInputs();
+    const std::vector<std::string>& units = state_->analyzer().inputUnits();
+    const auto unitOf = [&units](std::size_t input) { return input < units.size() ? units[input] : std::string(); };
+    hitChart_->setUnits(chosen ? unitOf(chosen->reference) : std::string(),
+                        chosen ? unitOf(chosen->response) : std::string());
+    hitChart_->setMagnitudeScale(state_->settings().magnitudeDecibels ? TransferMagnitudeScale::decibel
+                                                                      : TransferMagnitudeScale::log);
 }
 
 void TransferPage::refreshView()
@@ -399,6 +589,8 @@ void TransferPage::refreshValues()
 {
     if (!laidOut)
         return;
+    // A hit waits or goes without a new average: the panel follows every tick.
+    refreshHit();
     const TransferCurvePtr now = state_->curve();
     if (now == shownCurve && shownCurve)
         return;
@@ -477,9 +669,32 @@ QStringList TransferPage::settingTexts() const
     QStringList texts;
     if (!settingsColumn)
         return texts;
-    for (const ChoiceRow* row : settingsColumn->findChildren<ChoiceRow*>())
-        texts.push_back(row->labelText() + QStringLiteral(": ") + row->valueText());
+    for (const TappableRow* row : settingsColumn->findChildren<TappableRow*>()) {
+        if (const auto* choice = qobject_cast<const ChoiceRow*>(row)) {
+            texts.push_back(choice->labelText() + QStringLiteral(": ") + choice->valueText());
+        } else if (qobject_cast<const TextValueRow*>(row)) {
+            // The label over the value, as the row lays them out.
+            const QList<QLabel*> labels = row->findChildren<QLabel*>();
+            if (labels.size() >= 2)
+                texts.push_back(labels.front()->text() + QStringLiteral(": ") + labels.back()->text());
+        }
+    }
     return texts;
+}
+
+QString TransferPage::hitCounterText() const
+{
+    return hitPanel ? hitCounter->text() : QString();
+}
+
+QString TransferPage::hitProblemsText() const
+{
+    return hitPanel ? hitProblems->text() : QString();
+}
+
+QString TransferPage::hitStatusText() const
+{
+    return hitPanel ? hitStatus->text() : QString();
 }
 
 } // namespace sonvarex::ui

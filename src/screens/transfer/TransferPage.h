@@ -1,7 +1,9 @@
 #pragma once
 // The transfer function page, live on a sensor or replaying a record: the magnitude, phase and coherence charts
-// over one frequency axis, the value list (averages, the highest peaks with their damping), the inputs and
-// settings beside them, and "Reset" and "Export" in the app bar.
+// over one frequency axis, the value list (averages or hits, the highest peaks with their damping), the inputs and
+// settings beside them, and "Reset" and "Export" in the app bar. In an impact test the newest hit's panel sits
+// under the charts: its signals and windows, its own |H| and the coherence so far, its checks, and "Accept" and
+// "Reject".
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +17,12 @@
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace sonvarex::ui {
 
+class ImpactHitChart;
 class RecordPlaybackBar;
 class TransferChart;
 
@@ -42,6 +46,10 @@ public:
 
     TransferPageState& state() { return *state_; }
     TransferChart* chart() const { return chart_; }
+    // The hit panel's parts; none outside an impact test.
+    ImpactHitChart* hitChart() const { return hitChart_; }
+    QPushButton* acceptButton() const { return acceptButton_; }
+    QPushButton* rejectButton() const { return rejectButton_; }
     RecordPlaybackBar* playbackBar() const { return playbackBar_; }
 
     // "Export": asks for a file (the chooser; a file dialog by default) and writes it; told on the page.
@@ -55,8 +63,12 @@ public:
     QString headerText() const;
     // The value rows as shown: "title: value" each.
     QStringList valueTexts() const;
-    // The settings rows' labels and values as shown: "label: value" each.
+    // The settings rows' labels and values as shown: "label: value" each (choices and typed values).
     QStringList settingTexts() const;
+    // The hit panel's counter ("Hits: 3 / 5"), the newest hit's problems (a line each) and its status line.
+    QString hitCounterText() const;
+    QString hitProblemsText() const;
+    QString hitStatusText() const;
     bool landscape() const { return landscape_; }
 
 protected:
@@ -68,6 +80,8 @@ private:
     void refreshView();
     void refreshValues();
     QWidget* buildSettings(QWidget* parent);
+    QWidget* buildHitPanel(QWidget* parent);
+    void refreshHit();
 
     AppServices& services;
     std::unique_ptr<TransferPageState> state_;
@@ -82,6 +96,13 @@ private:
     TransferChart* chart_ = nullptr;
     QWidget* values = nullptr;
     QWidget* settingsColumn = nullptr;
+    QWidget* hitPanel = nullptr;
+    ImpactHitChart* hitChart_ = nullptr;
+    QLabel* hitCounter = nullptr;
+    QLabel* hitProblems = nullptr;
+    QLabel* hitStatus = nullptr;
+    QPushButton* acceptButton_ = nullptr;
+    QPushButton* rejectButton_ = nullptr;
     std::vector<QLabel*> valueTitles;
     std::vector<QLabel*> valueLabels;
     RecordPlaybackBar* playbackBar_ = nullptr;
