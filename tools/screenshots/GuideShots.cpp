@@ -46,6 +46,7 @@ constexpr GuidePicture guidePictureShots[] = {
     {"calibration-run", "calibration-run-stable"},
     {"options", "options"},
     {"transfer", "transfer"},
+    {"transfer-impact", "transfer-impact"},
 };
 
 } // namespace

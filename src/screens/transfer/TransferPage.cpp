@@ -366,29 +366,33 @@ QWidget* TransferPage::buildSettings(QWidget* parent)
         // Each field edits the stored settings as a whole; a refused value is told and the row, laid out anew,
         // shows the stored one again.
         using Impact = TransferPageState::ImpactSettings;
-        const auto field = [&](const char* name, const QString& label, const QString& value, NumberInputSpec spec,
-                               std::function<bool(Impact&, const NumberInputValue&)> edit) {
+        // A text that is no number is told too: the dialog alone would drop it without a word.
+        const auto field = [&](const char* name, const QString& label, const QString& value,
+                               std::function<bool(Impact&, const std::string&)> edit) {
             auto* row = new TextValueRow(
                 l, label, value,
                 [later, edit](const NumberInputValue& typed) {
-                    later([=](TransferPageState& state) {
+                    const std::string* text = std::get_if<std::string>(&typed);
+                    if (!text)
+                        return;
+                    later([=, text = *text](TransferPageState& state) {
                         Impact impact = state.impactSettings();
-                        if (edit(impact, typed))
+                        if (edit(impact, text))
                             state.setImpactSettings(impact);
+                        else
+                            state.tellNotANumber(text);
                     });
                 },
-                spec, box);
+                {}, box);
             row->setObjectName(QString::fromLatin1(name));
             rows->addWidget(row);
         };
-        const NumberInputSpec decimal{false, true, std::nullopt, std::nullopt};
-        const NumberInputSpec integer{true, false, std::nullopt, std::nullopt};
         const auto decimalInto = [](double Impact::*member) {
-            return [member](Impact& impact, const NumberInputValue& typed) {
-                const double* value = std::get_if<double>(&typed);
+            return [member](Impact& impact, const std::string& typed) {
+                const std::optional<double> value = parseDecimalText(typed);
                 if (value)
                     impact.*member = *value;
-                return value != nullptr;
+                return value.has_value();
             };
         };
         const Impact impact = state_->impactSettings();
@@ -398,32 +402,31 @@ QWidget* TransferPage::buildSettings(QWidget* parent)
         const QString unitSuffix =
             forceUnit.empty() ? QString() : QStringLiteral(" (") + toQString(forceUnit) + QStringLiteral(")");
         field("impactThreshold", localizedText(l, "Hit threshold", "触发阈值") + unitSuffix,
-              impact.threshold ? impactNumberText(*impact.threshold) : localizedText(l, "Auto", "自动"), {},
-              [](Impact& edited, const NumberInputValue& typed) {
-                  const std::string* text = std::get_if<std::string>(&typed);
-                  const std::optional<std::optional<double>> threshold = text ? thresholdOf(*text) : std::nullopt;
+              impact.threshold ? impactNumberText(*impact.threshold) : localizedText(l, "Auto", "自动"),
+              [](Impact& edited, const std::string& typed) {
+                  const std::optional<std::optional<double>> threshold = thresholdOf(typed);
                   if (threshold)
                       edited.threshold = *threshold;
                   return threshold.has_value();
               });
         field("impactPreTrigger", localizedText(l, "Pre-trigger (ms)", "预触发 (ms)"),
-              impactNumberText(impact.preTrigger), decimal, decimalInto(&Impact::preTrigger));
+              impactNumberText(impact.preTrigger), decimalInto(&Impact::preTrigger));
         field("impactForceWidth", localizedText(l, "Force window (ms)", "力窗宽度 (ms)"),
-              impactNumberText(impact.forceWidth), decimal, decimalInto(&Impact::forceWidth));
+              impactNumberText(impact.forceWidth), decimalInto(&Impact::forceWidth));
         field("impactForceTaper", localizedText(l, "Force window taper", "力窗渐变"),
-              impactNumberText(impact.forceTaper), decimal, decimalInto(&Impact::forceTaper));
+              impactNumberText(impact.forceTaper), decimalInto(&Impact::forceTaper));
         field("impactExponentialEnd", localizedText(l, "Exponential end value", "指数窗终值"),
-              impactNumberText(impact.exponentialEnd), decimal, decimalInto(&Impact::exponentialEnd));
-        field("impactHits", localizedText(l, "Hits", "锤击次数"), QString::number(impact.hits), integer,
-              [](Impact& edited, const NumberInputValue& typed) {
-                  const std::int64_t* value = std::get_if<std::int64_t>(&typed);
+              impactNumberText(impact.exponentialEnd), decimalInto(&Impact::exponentialEnd));
+        field("impactHits", localizedText(l, "Hits", "锤击次数"), QString::number(impact.hits),
+              [](Impact& edited, const std::string& typed) {
+                  const std::optional<std::int64_t> value = parseIntegerText(typed);
                   // Beyond int's range is beyond the hits' range: the state tells it as such.
                   if (value)
                       edited.hits = static_cast<int>(std::clamp<std::int64_t>(*value, -1, 1 << 30));
-                  return value != nullptr;
+                  return value.has_value();
               });
         field("impactDoubleHit", localizedText(l, "Double-hit share", "连击比例"),
-              impactNumberText(impact.doubleHitFraction), decimal, decimalInto(&Impact::doubleHitFraction));
+              impactNumberText(impact.doubleHitFraction), decimalInto(&Impact::doubleHitFraction));
         auto* acceptAll = new SwitchRow(
             localizedText(l, "Accept all", "全部接受"), s.acceptAll,
             [later](bool on) { later([=](TransferPageState& state) { state.setAcceptAll(on); }); }, box);

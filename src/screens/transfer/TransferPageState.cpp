@@ -355,6 +355,12 @@ bool TransferPageState::setImpactSettings(const ImpactSettings& impact)
     return true;
 }
 
+void TransferPageState::tellNotANumber(const std::string& typed)
+{
+    const AppLocalizations& l = texts();
+    report(say(l, "Not a number: ", "不是数字：") + typed);
+}
+
 bool TransferPageState::setAcceptAll(bool acceptAll)
 {
     if (!editSettings([&](AnalysisSettings& s) { s.transfer.acceptAll = acceptAll; }))

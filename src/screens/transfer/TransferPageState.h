@@ -120,6 +120,8 @@ public:
     ImpactSettings impactSettings() const;
     bool setImpactSettings(const ImpactSettings& impact);
     bool setAcceptAll(bool acceptAll);
+    // A setting typed as something that is no number: told, and nothing changes.
+    void tellNotANumber(const std::string& typed);
     bool isImpact() const { return settings().excitation == TransferExcitation::impact; }
     // The hit waiting for "Accept" or "Reject"; those do nothing without one.
     bool hitWaiting() const { return transfer->hitWaiting(); }

@@ -120,6 +120,11 @@ TEST_F(ImpactPanelTest, ImpactShowsTheHitsSettingsInPlaceOfTheRandomOnesAndARefu
     type(page, QStringLiteral("Pre-trigger (ms)"), QStringLiteral("5"));
     EXPECT_EQ(navigator.snackBarText(), QStringLiteral("The pre-trigger must be from -1000 to 0 ms"));
     EXPECT_TRUE(page->settingTexts().contains(QStringLiteral("Pre-trigger (ms): -10")));
+    for (const QString& row : {QStringLiteral("Force window (ms)"), QStringLiteral("Hits")}) {
+        type(page, row, QStringLiteral("5 ms"));
+        EXPECT_EQ(navigator.snackBarText(), QStringLiteral("Not a number: 5 ms")) << row.toStdString();
+    }
+    EXPECT_TRUE(page->settingTexts().contains(QStringLiteral("Force window (ms): 5")));
     EXPECT_EQ(folder.read("analysis.json"), stored);
 
     // Taken: the threshold typed in the force's unit, then emptied back to the automatic one.
