@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <variant>
 
@@ -162,6 +163,8 @@ void TransferPage::layOut()
 {
     const AppLocalizations& l = localizations();
     const std::optional<std::size_t> cursor = chart_ ? chart_->cursorLine() : std::nullopt;
+    // A setting changed far down the side column lays the page out anew: the column stays where it was.
+    const int sideScrolled = side_ ? side_->verticalScrollBar()->value() : 0;
     // The old body goes after this turn: layOut may run from a widget's own signal (a choice row's dialog).
     if (body) {
         body->hide();
@@ -235,6 +238,8 @@ void TransferPage::layOut()
 
     settingsColumn = buildSettings(body);
     auto* scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("transferSide"));
+    side_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -285,6 +290,12 @@ void TransferPage::layOut()
     body->show();
     laidOut = true;
     refreshView();
+    if (sideScrolled > 0) {
+        // The column's height is known once its layout has run.
+        body->layout()->activate();
+        side->layout()->activate();
+        scroll->verticalScrollBar()->setValue(sideScrolled);
+    }
 }
 
 QWidget* TransferPage::buildSettings(QWidget* parent)

@@ -5,6 +5,7 @@
 // under the charts: its signals and windows, its own |H| and the coherence so far, its checks, and "Accept" and
 // "Reject".
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -18,6 +19,7 @@
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace sonvarex::ui {
@@ -96,6 +98,7 @@ private:
     TransferChart* chart_ = nullptr;
     QWidget* values = nullptr;
     QWidget* settingsColumn = nullptr;
+    QPointer<QScrollArea> side_;
     QWidget* hitPanel = nullptr;
     ImpactHitChart* hitChart_ = nullptr;
     QLabel* hitCounter = nullptr;

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -126,6 +128,20 @@ TEST_F(ImpactPanelTest, ImpactShowsTheHitsSettingsInPlaceOfTheRandomOnesAndARefu
     }
     EXPECT_TRUE(page->settingTexts().contains(QStringLiteral("Force window (ms): 5")));
     EXPECT_EQ(folder.read("analysis.json"), stored);
+    // The page laid out anew keeps the side column where the user had scrolled it.
+    const auto sideBar = [page] {
+        for (auto* side : page->findChildren<QScrollArea*>(QStringLiteral("transferSide")))
+            if (side->isVisible())
+                return side->verticalScrollBar();
+        return static_cast<QScrollBar*>(nullptr);
+    };
+    ASSERT_NE(sideBar(), nullptr);
+    ASSERT_GT(sideBar()->maximum(), 0) << "the column is longer than the page";
+    sideBar()->setValue(sideBar()->maximum());
+    const int scrolled = sideBar()->value();
+    type(page, QStringLiteral("Hits"), QStringLiteral("0"));
+    ASSERT_NE(sideBar(), nullptr);
+    EXPECT_EQ(sideBar()->value(), scrolled);
 
     // Taken: the threshold typed in the force's unit, then emptied back to the automatic one.
     type(page, threshold, QStringLiteral("0.25"));
