@@ -209,8 +209,11 @@ void TransferPage::layOut()
                                                                    : TransferMagnitudeScale::log);
     chart_->refresh();
     chart_->setCursorLine(cursor);
-    if (state_->isImpact())
+    if (state_->isImpact()) {
         hitPanel = buildHitPanel(body);
+        // The hit's panel shares the height: the page, with a replay's bar under it, still fits a laptop's screen.
+        chart_->plot()->setMinimumHeight(220);
+    }
 
     values = new QWidget(body);
     values->setObjectName(QStringLiteral("transferValues"));
