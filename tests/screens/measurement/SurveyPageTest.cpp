@@ -2,13 +2,20 @@
 // hand: the level log the page keeps while it measures, its failures on the message line.
 #include <QAction>
 #include <QApplication>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <sstream>
 
+#include "charts/ChartSeries.h"
+#include "engine/analysis/Chains.h"
+#include "model/EnumerationLabels.h"
 #include "screens/measurement/AnalysisPages.h"
 #include "screens/measurement/LivePageFixture.h"
+#include "screens/measurement/ValueLists.h"
+#include "screens/options/OptionsPageState.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "support/RecordingMessages.h"
 
@@ -145,6 +152,164 @@ TEST_F(SurveyPageTest, ALogThatCannotBeWrittenIsToldWithItsCauseAndTheMeasuremen
         expectLogged(state.surveyLogPaths().front(), survey);
         EXPECT_GE(survey.finishedCount(), 3);
         state.close();
+    }
+}
+
+std::vector<std::string> labelsOf(const ValueList& list)
+{
+    std::vector<std::string> labels;
+    for (const ValueItem& item : list)
+        labels.push_back(item.label);
+    return labels;
+}
+
+std::pair<std::string, std::string> shown(const ValueLabel& label)
+{
+    return {label.value, label.unit};
+}
+
+const ValueItem& rowOf(const ValueList& list, const std::string& label)
+{
+    for (const ValueItem& item : list)
+        if (item.label == label)
+            return item;
+    throw std::invalid_argument("no row " + label);
+}
+
+// A 1 kHz tone (0 dB of A weighting) at a level in dB re 20 uPa, a tenth of a second at a time, in phase.
+void playTone(AcousticChain& chain, double level, double seconds, std::int64_t& phase)
+{
+    constexpr int rate = 48000;
+    const double amplitude = std::sqrt(2.0) * 2e-5 * std::pow(10.0, level / 20.0);
+    for (int block = 0; block < static_cast<int>(std::lround(seconds * 10)); ++block) {
+        std::vector<double> values(rate / 10);
+        for (auto& v : values)
+            v = amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(phase++) / rate);
+        chain.push(std::make_shared<const std::vector<double>>(std::move(values)), rate / 10,
+                   LocalDateTime{2026, 3, 5, 7, 8, 9, 0, 0});
+    }
+}
+
+// The survey's rows are named by the weighting and the interval the same in both languages, and the statistical
+// levels by the settings' percentiles; the Options switches, under the meter's, show and hide them.
+TEST(SurveyRows, TheOptionsSwitchesShowAndNameTheSurveyRows)
+{
+    const AppLocalizations& en = AppLocalizations::english();
+    const AppLocalizations& zh = AppLocalizations::chinese();
+    struct Case {
+        const AppLocalizations* texts;
+        AcousticWeightingMode weighting;
+        int interval;
+        std::vector<int> percentiles;
+        std::vector<std::string> rows; // after the meter's
+        std::string statisticalSwitch;
+    };
+    const Case cases[] = {
+        {&en, AcousticWeightingMode::A, 1, {10, 50, 90}, {"LAeq,1 s", "LAE", "L10", "L50", "L90"}, "Statistical Levels"},
+        {&zh, AcousticWeightingMode::C, 60, {5, 95}, {"LCeq,1 min", "LCE", "L5", "L95"}, "统计声级"},
+        {&en, AcousticWeightingMode::N, 900, {1}, {"LZeq,15 min", "LZE", "L1"}, "Statistical Levels"},
+        {&zh, AcousticWeightingMode::A, 3600, {}, {"LAeq,1 h", "LAE"}, "统计声级"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.front());
+        PreferencesStore preferences;
+        AnalysisSettings settings;
+        settings.cpbValues[AnalysisValueType::SoundLevel] = false;
+        settings.cpbWeight = c.weighting;
+        settings.slmInterval = c.interval;
+        settings.slmPercentiles = c.percentiles;
+        settings.cpbCursors = {ChartCursor{1000.0, "", -1}};
+        const ValueListSource source{*c.texts, preferences, settings, {}};
+        const std::vector<std::string> meterRows = labelsOf(buildCpbValueList(source));
+        ASSERT_EQ(meterRows.back(), "@1K Hz");
+        EXPECT_EQ(meterRows.size(), 6u) << "the survey's rows start hidden";
+
+        OptionsPageState options(preferences, settings, *c.texts);
+        const std::pair<OptionRowId, std::string> switches[] = {
+            {OptionRowId::slmIntervalLevel, c.rows[0]},
+            {OptionRowId::slmExposureLevel, c.rows[1]},
+            {OptionRowId::slmStatisticalLevels, c.statisticalSwitch},
+        };
+        for (const auto& [id, label] : switches) {
+            EXPECT_EQ(options.entry(id).kind, OptionEntryKind::switchRow);
+            EXPECT_EQ(options.entry(id).label, label);
+            EXPECT_FALSE(options.entry(id).switchState);
+            ASSERT_TRUE(options.setSwitch(id, true));
+        }
+        std::vector<std::string> all = meterRows;
+        all.insert(all.end() - 1, c.rows.begin(), c.rows.end());
+        EXPECT_EQ(labelsOf(buildCpbValueList(source)), all) << "after the meter's rows, before the cursors";
+
+        // Each switch hides its own rows and only them.
+        const std::size_t statistical = c.percentiles.size();
+        const std::pair<OptionRowId, std::vector<std::string>> hides[] = {
+            {OptionRowId::slmIntervalLevel, {c.rows[0]}},
+            {OptionRowId::slmExposureLevel, {c.rows[1]}},
+            {OptionRowId::slmStatisticalLevels, {c.rows.end() - static_cast<std::ptrdiff_t>(statistical), c.rows.end()}},
+        };
+        for (const auto& [id, hidden] : hides) {
+            ASSERT_TRUE(options.setSwitch(id, false));
+            std::vector<std::string> shown;
+            for (const std::string& label : all)
+                if (std::find(hidden.begin(), hidden.end(), label) == hidden.end())
+                    shown.push_back(label);
+            EXPECT_EQ(labelsOf(buildCpbValueList(source)), shown);
+            ASSERT_TRUE(options.setSwitch(id, true));
+        }
+        const Json stored = analysisSettingsToJson(settings).at("slmSurveyValues");
+        EXPECT_EQ(stored, decodeJson(R"({"0":true,"1":true,"2":true})"));
+        AnalysisSettings reread;
+        readAnalysisSettingsJson(reread, analysisSettingsToJson(settings));
+        EXPECT_EQ(reread.slmSurveyValues, settings.slmSurveyValues);
+        Json older = analysisSettingsToJson(settings);
+        older.erase("slmSurveyValues");
+        AnalysisSettings before;
+        readAnalysisSettingsJson(before, older);
+        for (const SurveyReadout readout : enumValues<SurveyReadout>())
+            EXPECT_FALSE(isReadoutShown(before, readout)) << "a file from before the rows: hidden";
+    }
+}
+
+// Two seconds at 94 dB and one at 74 dB in intervals of a second: the interval's row reads the last interval, LAE
+// the whole run's exposure 10 log10(2 x 10^9.4 + 10^7.4) = 97.03 dB, the statistical levels the run's, each as the
+// engine has it at the page's digits; "--" before the survey has them.
+TEST(SurveyRows, TheSurveyRowsReadTheEnginesLevels)
+{
+    for (const AppLocalizations* texts : {&AppLocalizations::english(), &AppLocalizations::chinese()}) {
+        PreferencesStore preferences;
+        AnalysisSettings settings;
+        settings.cpbWeight = AcousticWeightingMode::A;
+        settings.slmInterval = 1;
+        settings.slmPercentiles = {10, 50, 90};
+        for (const SurveyReadout readout : enumValues<SurveyReadout>())
+            settings.slmSurveyValues[readout] = true;
+        AcousticChain chain;
+        chain.configure(SignalInfo{48000, "Pa"}, settings, preferences);
+        const ValueList list = buildCpbValueList(ValueListSource{*texts, preferences, settings, {}});
+        const char* rows[] = {"LAeq,1 s", "LAE", "L10", "L50", "L90"};
+        for (const char* label : rows) {
+            EXPECT_EQ(shown(rowOf(list, label).valueFunction(chain)), shown({"--", "dB(A)"})) << label;
+            EXPECT_EQ(rowOf(list, label).valueFunction(VibrationChain{}).value, "--") << label;
+        }
+        std::int64_t phase = 0;
+        playTone(chain, 94.0, 2.0, phase);
+        playTone(chain, 74.0, 1.0, phase);
+        const NoiseSurvey& survey = chain.levelMeter.survey;
+        ASSERT_EQ(survey.finishedCount(), 3);
+        const auto text = [&](const char* label) { return rowOf(list, label).valueFunction(chain); };
+        const std::pair<const char*, double> engine[] = {
+            {"LAeq,1 s", survey.intervals().back().equivalentLevel},
+            {"LAE", survey.exposureLevel()},
+            {"L10", survey.percentileLevel(0)},
+            {"L50", survey.percentileLevel(1)},
+            {"L90", survey.percentileLevel(2)},
+        };
+        for (const auto& [label, level] : engine)
+            EXPECT_EQ(shown(text(label)), shown({levelNumber(level, &preferences), "dB(A)"})) << label;
+        EXPECT_NEAR(survey.intervals().back().equivalentLevel, 74.0, 0.1);
+        EXPECT_NEAR(survey.exposureLevel(), 97.03, 0.05);
+        EXPECT_NEAR(survey.percentileLevel(0), 94.0, 0.2);
+        EXPECT_LT(survey.percentileLevel(2), 80.0);
     }
 }
 
