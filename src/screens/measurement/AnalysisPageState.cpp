@@ -459,7 +459,7 @@ std::vector<AnalysisView> AnalysisPageState::views() const
 {
     switch (kind_) {
     case AnalysisKind::acoustic:
-        return {AnalysisView::time, AnalysisView::spectrum};
+        return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::history};
     case AnalysisKind::vibration:
         return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::spectrogram};
     }
@@ -490,6 +490,16 @@ std::shared_ptr<const Spectrogram> AnalysisPageState::spectrogram() const
     if (!input || *input < 0)
         return nullptr;
     return spectrogramFeed.of(static_cast<std::size_t>(*input));
+}
+
+const NoiseSurvey* AnalysisPageState::historySurvey() const
+{
+    const auto input = spectrogramInput();
+    const ChainList& all = chains();
+    if (!input || *input < 0 || static_cast<std::size_t>(*input) >= all.size())
+        return nullptr;
+    const auto* chain = chainAs<AcousticChain>(*all[static_cast<std::size_t>(*input)]);
+    return chain ? &chain->levelMeter.survey : nullptr;
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const

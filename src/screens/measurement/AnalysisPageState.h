@@ -121,7 +121,8 @@ public:
     void setView(AnalysisView view);
     void setSelectedTab(int tab);
 
-    // The views, in the order of the tabs: the spectrogram on the vibration pages only.
+    // The views, in the order of the tabs: the spectrogram on the vibration pages only, the history on the
+    // acoustic pages only.
     std::vector<AnalysisView> views() const;
     bool hasView(AnalysisView view) const;
     // The spectrogram view's FFT frames of spectrogramInput over the last spectrogramSpan seconds of the shared
@@ -133,6 +134,8 @@ public:
     std::shared_ptr<const Spectrogram> spectrogram() const;
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
+    // The history view's survey: the sound level meter's of spectrogramInput's chain; none without one.
+    const NoiseSurvey* historySurvey() const;
     // The frequency rows the view has room for (at least 2). Spectrograms of more rows than that, or of fewer
     // than half, take that many, their columns redrawn into them (the caller reads spectrogram() anew: nothing
     // is notified); one in between is kept, so that a chart a few pixels higher, or turned to portrait, keeps

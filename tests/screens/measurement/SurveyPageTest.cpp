@@ -2,6 +2,8 @@
 // hand: the level log the page keeps while it measures, its failures on the message line.
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "charts/ChartSeries.h"
+#include "charts/LevelHistoryChart.h"
 #include "engine/analysis/Chains.h"
 #include "model/EnumerationLabels.h"
 #include "screens/measurement/AnalysisPages.h"
@@ -24,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::processEventsFor;
 
 // 1 kHz at 94 dB on a microphone not yet calibrated, whose full scale stands for 2 Pa: 0.708786 of full scale peak,
 // -6.0 dBFS(A) as A weighs 1 kHz by 0 dB.
@@ -153,6 +157,40 @@ TEST_F(SurveyPageTest, ALogThatCannotBeWrittenIsToldWithItsCauseAndTheMeasuremen
         EXPECT_GE(survey.finishedCount(), 3);
         state.close();
     }
+}
+
+// The acoustic page offers the history beside the time and band views, the vibration page does not; chosen, it
+// shows the selected input's survey as it measures.
+TEST_F(SurveyPageTest, TheAcousticPageOffersTheHistoryViewAndItShowsTheSurvey)
+{
+    auto* page = open<AcousticLivePage>();
+    auto* tabs = page->findChild<QTabBar*>(QStringLiteral("viewTabs"));
+    ASSERT_TRUE(tabs);
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles.push_back(tabs->tabText(i));
+    EXPECT_EQ(titles, (QStringList{"Time", "CPB", "History"}));
+    EXPECT_FALSE(page->historyChart());
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    processEventsFor(10);
+    ASSERT_EQ(page->state().view, AnalysisView::history);
+    LevelHistoryChart* chart = page->historyChart();
+    ASSERT_TRUE(chart);
+    EXPECT_FALSE(page->timeChart());
+    run(2600ms);
+    const NoiseSurvey& survey = surveyOf(page->state());
+    ASSERT_GE(survey.finishedCount(), 2);
+    chart->refresh();
+    EXPECT_EQ(chart->view().fast.points.size(), survey.history().size());
+    EXPECT_EQ(chart->view().equivalent.points.size(), 2 * survey.intervals().size());
+    EXPECT_NEAR(chart->view().equivalent.points.front().y, toneLevel, 0.1);
+    EXPECT_EQ(chart->titleText(), QStringLiteral("History (dBFS(A))"));
+
+    AnalysisPageState vibration(AnalysisKind::vibration,
+                                PageEnvironment{fakes.scheduler, fakes.wakeLock, fakes.permissions}, sensor,
+                                session.deviceMonitor, nullptr);
+    EXPECT_FALSE(vibration.hasView(AnalysisView::history));
 }
 
 std::vector<std::string> labelsOf(const ValueList& list)
