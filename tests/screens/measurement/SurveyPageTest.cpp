@@ -21,6 +21,7 @@
 #include "screens/options/OptionsPageState.h"
 #include "storage/AnalysisSettingsStore.h"
 #include "support/RecordingMessages.h"
+#include "support/ToneRecords.h"
 
 namespace sonvarex::ui {
 namespace {
@@ -191,6 +192,38 @@ TEST_F(SurveyPageTest, TheAcousticPageOffersTheHistoryViewAndItShowsTheSurvey)
                                 PageEnvironment{fakes.scheduler, fakes.wakeLock, fakes.permissions}, sensor,
                                 session.deviceMonitor, nullptr);
     EXPECT_FALSE(vibration.hasView(AnalysisView::history));
+}
+
+// A replay keeps its log as the live page does, up to its last interval, which finishes with the record's end:
+// the page's timer writes it after the replay stopped.
+TEST_F(SurveyPageTest, AReplayRunToItsEndLogsEveryIntervalOfTheRecord)
+{
+    testing::ToneRecordSpec spec;
+    spec.pieces = {{1000.0, 1.0, 2.0}, {1000.0, 0.1, 1.0}}; // 94 dB, then 74 dB
+    spec.fadeInSeconds = 0.05;
+    const RecordInfoPtr record = testing::writeToneRecord(spec);
+    auto replay = std::make_shared<RecordPlayback>(record, 0, -1, AnalysisKind::acoustic, fakes.scheduler);
+    // The replay's pace on the scheduler's time.
+    auto clock = std::chrono::steady_clock::now();
+    replay->recordAnalysis()->clock = [&clock] { return clock; };
+    AnalysisPageState state(AnalysisKind::acoustic, PageEnvironment{fakes.scheduler, fakes.wakeLock, fakes.permissions},
+                            replay);
+    state.open();
+    state.startAnalysis();
+    for (int tick = 0; tick < 200 && state.isAnalysisRunning(); ++tick) {
+        clock += 50ms;
+        run(50ms);
+    }
+    ASSERT_FALSE(state.isAnalysisRunning()) << "the replay ended";
+    run(300ms);
+    const NoiseSurvey& survey = surveyOf(state);
+    ASSERT_EQ(survey.finishedCount(), 3);
+    ASSERT_EQ(state.surveyLogPaths().size(), 1u);
+    EXPECT_EQ(fileText(state.surveyLogPaths().front()), expectedLog(survey, 3));
+    EXPECT_NEAR(survey.intervals()[2].equivalentLevel, 74.0, 0.2);
+    EXPECT_EQ(state.surveyLogPaths().front().filename().string(), surveyLogFileName(survey.runStart()));
+    EXPECT_EQ(survey.runStart().hour, 10) << "the record's time, not the clock's";
+    state.close();
 }
 
 std::vector<std::string> labelsOf(const ValueList& list)
