@@ -164,6 +164,7 @@ void LevelHistoryChart::refresh()
         shown.slow.points = curve(&LevelHistory::Reading::slow);
         shown.slow.color = slowColor;
     }
+    // The intervals are aligned to the run's start and whole: the k-th spans k T to (k + 1) T.
     const double length = survey->intervalSeconds();
     for (const SurveyInterval& interval : survey->intervals()) {
         const double start = static_cast<double>(interval.index) * length;
