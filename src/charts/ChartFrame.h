@@ -7,12 +7,15 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "charts/ChartToolButton.h"
 #include "engine/Scheduler.h"
 #include "model/AppLocalizations.h"
+#include "model/Console.h"
 
 class QCPAxisRect;
 class QCustomPlot;
@@ -22,6 +25,18 @@ class QLabel;
 namespace sonvarex::ui {
 
 class ChartInput;
+
+// No failure crosses the event loop: a gesture or a refresh that fails is written to the console under the chart's
+// name ("Transfer chart") and leaves the chart as it was.
+template <class Action>
+void guardedChartAction(const char* chart, const Action& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        consoleLine(std::string(chart) + ": " + e.what());
+    }
+}
 
 class ChartFrame : public QWidget {
     Q_OBJECT

@@ -91,15 +91,10 @@ QVector<QCPGraphData> reducedSeries(const std::vector<double>& values, const std
     return data;
 }
 
-// No failure crosses the event loop: a gesture that fails leaves the chart as it was.
 template <class Action>
 void guarded(const Action& action)
 {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        consoleLine(std::string("Transfer chart: ") + e.what());
-    }
+    guardedChartAction("Transfer chart", action);
 }
 
 } // namespace

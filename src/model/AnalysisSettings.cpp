@@ -204,6 +204,12 @@ bool isReadoutShown(const AnalysisSettings& settings, SoundLevelReadout readout)
     return it == settings.slmValues.end() || it->second;
 }
 
+bool isReadoutShown(const AnalysisSettings& settings, SurveyReadout readout)
+{
+    const auto it = settings.slmSurveyValues.find(readout);
+    return it == settings.slmSurveyValues.end() || it->second;
+}
+
 std::vector<std::string> selectableBandLabels(const AnalysisSettings& settings)
 {
     const auto& labels = cpbBandLabels(settings.cpbMode);
@@ -280,6 +286,7 @@ Json analysisSettingsToJson(const AnalysisSettings& s)
     o["specRange"] = s.spectrogramRange;
     o["slmInterval"] = s.slmInterval;
     o["slmPercentiles"] = s.slmPercentiles;
+    o["slmSurveyValues"] = valueFlagsJson(s.slmSurveyValues);
     const TransferSettings& t = s.transfer;
     o["tfReference"] = t.reference;
     o["tfResponse"] = t.response;
@@ -399,6 +406,8 @@ void readAnalysisSettingsJson(AnalysisSettings& s, const Json& o, ReadLog* log)
     optional("tfDoubleHit", [&] { t.doubleHitFraction = readPositiveReal(o, "tfDoubleHit", 1.0); });
     optional("slmInterval", [&] { s.slmInterval = readSurveyInterval(o); });
     optional("slmPercentiles", [&] { s.slmPercentiles = readSurveyPercentiles(o); });
+    optional("slmSurveyValues",
+             [&] { readValueFlags(s.slmSurveyValues, o.at("slmSurveyValues"), "slmSurveyValues"); });
 
     normalizeTriggers(s);
 }

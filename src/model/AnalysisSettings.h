@@ -138,6 +138,9 @@ public:
     // its statistical levels (L10, L50, L90).
     int slmInterval = 60; // s
     std::vector<int> slmPercentiles{10, 50, 90};
+    // The survey's rows of the acoustic pages, beside the meter's; they start hidden, the page as it was.
+    std::map<SurveyReadout, bool> slmSurveyValues{
+        {SurveyReadout::intervalLeq, false}, {SurveyReadout::LE, false}, {SurveyReadout::LN, false}};
 
     bool loaded = false; // not stored: set once the shared instance has been read
 };
@@ -152,6 +155,7 @@ void copyAnalysisSettings(AnalysisSettings& target, const AnalysisSettings& sour
 bool isValueShown(const AnalysisSettings& settings, AnalyzerGroupType group, AnalysisValueType value);
 // A readout without an entry in the meter's flags is shown.
 bool isReadoutShown(const AnalysisSettings& settings, SoundLevelReadout readout);
+bool isReadoutShown(const AnalysisSettings& settings, SurveyReadout readout);
 
 // The labels of the current mode from "8" to the end: the only choices for cpbStart and cpbEnd.
 std::vector<std::string> selectableBandLabels(const AnalysisSettings& settings);

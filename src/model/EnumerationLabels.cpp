@@ -1,6 +1,7 @@
 #include "model/EnumerationLabels.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace sonvarex {
@@ -299,6 +300,35 @@ std::string soundLevelReadoutLabel(const AppLocalizations& l, SoundLevelReadout 
         break;
     }
     return std::string(localized(l, "Elapsed Time", "测量时间"));
+}
+
+std::string surveyIntervalText(int seconds)
+{
+    if (seconds > 0 && seconds % 3600 == 0)
+        return std::to_string(seconds / 3600) + " h";
+    if (seconds > 0 && seconds % 60 == 0)
+        return std::to_string(seconds / 60) + " min";
+    return std::to_string(seconds) + " s";
+}
+
+std::string surveyReadoutLabel(const AppLocalizations& l, SurveyReadout value, AcousticWeightingMode weighting,
+                               int intervalSeconds)
+{
+    const std::string letter = weightingLabel(weighting);
+    switch (value) {
+    case SurveyReadout::intervalLeq:
+        return "L" + letter + "eq," + surveyIntervalText(intervalSeconds);
+    case SurveyReadout::LE:
+        return "L" + letter + "E";
+    case SurveyReadout::LN:
+        break;
+    }
+    return std::string(localized(l, "Statistical Levels", "统计声级"));
+}
+
+std::string percentileLevelLabel(int percent)
+{
+    return "L" + std::to_string(percent);
 }
 
 std::string weightedLevelUnit(AcousticWeightingMode weighting)

@@ -44,5 +44,13 @@ std::string transferEstimatorLabel(TransferEstimator value); // "H1", "H2"
 // "LZSmax", "LBeq"; "LCpeak" whatever the weighting. The elapsed time has a label of each language.
 std::string soundLevelReadoutLabel(const AppLocalizations& l, SoundLevelReadout value,
                                    AcousticWeightingMode weighting);
+// A survey interval with the unit symbols the texts keep in every language: "1 s", "1 min", "5 min", "1 h".
+std::string surveyIntervalText(int seconds);
+// The survey's rows: "LAeq,1 min" for the interval's level, "LAE" for the run's exposure level, the same in every
+// language; the statistical levels' switch has a label of each language, each of their rows "L10" (levelLabel).
+std::string surveyReadoutLabel(const AppLocalizations& l, SurveyReadout value, AcousticWeightingMode weighting,
+                               int intervalSeconds);
+// "L10": the level exceeded 10 % of the time.
+std::string percentileLevelLabel(int percent);
 
 } // namespace sonvarex

@@ -61,6 +61,10 @@ SONVAREX_ENUM_TRAITS(CPBMode, "cpb11", "cpb13")
 // The readouts of the acoustic pages' sound level meter, as the standard names them for the A weighting.
 enum class SoundLevelReadout { LF, LS, LFmax, LSmax, Leq, LCpeak, elapsed };
 SONVAREX_ENUM_TRAITS(SoundLevelReadout, "LF", "LS", "LFmax", "LSmax", "Leq", "LCpeak", "elapsed")
+// The sound level meter survey's rows: the last finished interval's equivalent level, the run's exposure level
+// and its statistical levels.
+enum class SurveyReadout { intervalLeq, LE, LN };
+SONVAREX_ENUM_TRAITS(SurveyReadout, "intervalLeq", "LE", "LN")
 // The transfer function page: how its frames are averaged, which estimator it shows and in which form.
 enum class TransferAverageMode { Linear, Exp, None };
 SONVAREX_ENUM_TRAITS(TransferAverageMode, "Linear", "Exp", "None")

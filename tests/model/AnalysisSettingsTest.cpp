@@ -322,7 +322,8 @@ const std::string transferKeys =
     R"("tfHits":8,"tfAcceptAll":true,"tfDoubleHit":0.2)";
 
 // The sound level meter's survey keys, none at its default.
-const std::string surveyKeys = R"("slmInterval":600,"slmPercentiles":[5,50,95,1,99])";
+const std::string surveyKeys =
+    R"("slmInterval":600,"slmPercentiles":[5,50,95,1,99],"slmSurveyValues":{"0":true,"2":true})";
 
 // A file in which every key holds something other than its default, so that a key that is lost shows.
 std::string userFile()

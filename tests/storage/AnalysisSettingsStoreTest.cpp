@@ -28,6 +28,7 @@ constexpr const char* defaultAnalysisJson =
     R"("calStableAmp":-40.0,"fftCalHp":2,"cpbMode":1,"recStartVib":{"type":0},"recStopVib":{"type":0},)"
     R"("recStartAc":{"type":0},"recStopAc":{"type":0},"valuePeakPeak":false,)"
     R"("specSpan":10.0,"specTop":null,"specRange":80.0,"slmInterval":60,"slmPercentiles":[10,50,90],)"
+    R"("slmSurveyValues":{"0":false,"1":false,"2":false},)"
     R"("tfReference":-1,"tfResponse":-1,"tfLines":32768,)"
     R"("tfWindow":1,"tfOverlap":50,"tfAvgMode":0,"tfAvgNum":20,"tfEstimator":0,"tfForm":0,"tfResponseDir":3,)"
     R"("tfReferenceDir":3,"tfMagDb":false,"tfExcitation":0,"tfHitThreshold":null,"tfPreTrigger":-10.0,)"

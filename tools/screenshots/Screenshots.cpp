@@ -40,6 +40,7 @@
 #include "app/QtExplanationDialog.h"
 #include "app/RootApp.h"
 #include "app/WindowPlacement.h"
+#include "charts/LevelHistoryChart.h"
 #include "charts/SpectrogramChart.h"
 #include "charts/SpectrumChart.h"
 #include "ui/Theme.h"
@@ -199,6 +200,9 @@ int main(int argc, char** argv)
                     const auto cpbCursors = cursorSettings.cpbCursors;
                     cursorSettings.fftCursors = {ChartCursor{1000.0, "", -1}};
                     cursorSettings.cpbCursors = {ChartCursor{1000.0, "", -1}, ChartCursor{16000.0, "", -1}};
+                    // Intervals of a second, so that the few seconds of the history view hold their steps.
+                    const int surveyInterval = cursorSettings.slmInterval;
+                    cursorSettings.slmInterval = 1;
                     for (const auto& analysis : analyses) {
                         auto* page = dynamic_cast<AnalysisPage*>(analysis.make());
                         if (!page) {
@@ -215,6 +219,19 @@ int main(int argc, char** argv)
                         if (std::string_view(orientation) == "landscape")
                             // A short window: the log value axis keeps only labels that do not touch.
                             failures += !grab(window, QSize(1500, 380), name(qPrintable(kind + "-spectrum-short")));
+                        if (page->state().hasView(AnalysisView::history)) {
+                            // The run's first ten seconds rather than the hour it will fill.
+                            page->showView(AnalysisView::history);
+                            settle(1000);
+                            if (LevelHistoryChart* chart = page->historyChart()) {
+                                chart->startZoom();
+                                chart->zoomTime(0.0, LevelHistoryChart::shownSpan / 10.0);
+                            }
+                            settle(300);
+                            failures += !grab(window, size, name(qPrintable(kind + "-history")));
+                            page->showView(AnalysisView::spectrum);
+                            settle(300);
+                        }
                         if (page->spectrumChart()) {
                             // Zoomed into a decade around the 159.2 Hz peak: the log axes keep labelled values.
                             auto& preferences = getPreferences();
@@ -291,6 +308,7 @@ int main(int argc, char** argv)
                             settings.spectrogramSpan = span;
                         }
                     }
+                    cursorSettings.slmInterval = surveyInterval;
                     // Conditions that start and stop a recording by themselves, beside the record button.
                     {
                         AnalysisSettings& settings = getAnalysisSettings();

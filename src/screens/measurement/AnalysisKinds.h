@@ -11,8 +11,8 @@ namespace sonvarex::ui {
 enum class AnalysisKind { acoustic, vibration };
 
 // The views of an analysis page, in the order of its tabs: the time chart, the spectrum or band chart, the
-// spectrogram.
-enum class AnalysisView { time, spectrum, spectrogram };
+// spectrogram, the sound level meter survey's history.
+enum class AnalysisView { time, spectrum, spectrogram, history };
 
 // The chains a page of the kind analyses with, and the recorder's mode.
 ChainKind chainKindOf(AnalysisKind kind);

@@ -19,6 +19,9 @@ namespace sonvarex::ui {
 
 namespace {
 
+// Intervals are a second at the shortest: their rows reach the disk within a quarter of one.
+constexpr std::chrono::milliseconds surveyFollowPeriod{250};
+
 ValueList valueListOf(AnalysisKind kind, const ValueListSource& source, const ChainList& chains)
 {
     switch (kind) {
@@ -173,13 +176,15 @@ std::string AnalysisPageState::leaveQuestion() const
 
 std::string AnalysisPageState::pageMessage() const
 {
-    if (!live_)
-        return infoText;
-    if (errorText.empty())
-        return infoText;
-    if (infoText.empty())
-        return errorText;
-    return infoText + ", " + errorText;
+    std::string text = infoText;
+    const auto join = [&text](const std::string& more) {
+        if (!more.empty())
+            text = text.empty() ? more : text + ", " + more;
+    };
+    if (live_)
+        join(errorText);
+    join(surveyLogText);
+    return text;
 }
 
 std::vector<TransducerPtr> AnalysisPageState::legendTransducers() const
@@ -258,6 +263,8 @@ void AnalysisPageState::open()
             report(e.what());
         }
     }
+    if (!surveyTimer && kind_ == AnalysisKind::acoustic)
+        surveyTimer = environment.scheduler.schedulePeriodic(surveyFollowPeriod, [this] { followSurveys(); });
     try {
         if (getPreferences().wakelock)
             environment.wakeLock.enable();
@@ -305,6 +312,8 @@ void AnalysisPageState::stopAnalysis()
     } catch (const std::exception& e) {
         report(e.what());
     }
+    // What finished before the stop is written before a restart or the page's end can start a new run.
+    followSurveys();
 }
 
 bool AnalysisPageState::editSettings(const std::function<void(AnalysisSettings&)>& change)
@@ -362,6 +371,10 @@ void AnalysisPageState::close()
         deviceListener.reset();
     }
     stopAnalysis();
+    if (surveyTimer) {
+        environment.scheduler.cancel(*surveyTimer);
+        surveyTimer.reset();
+    }
     WakelockHelper::disableWakelock(environment.wakeLock);
     fullScreen = false;
 }
@@ -401,17 +414,52 @@ void AnalysisPageState::addCursor(const std::string& text)
 
 void AnalysisPageState::restartSoundLevelMeters()
 {
+    followSurveys();
     for (const auto& chain : chains())
         if (auto* acoustic = chainAs<AcousticChain>(*chain))
             acoustic->levelMeter.restart();
     notify();
 }
 
+void AnalysisPageState::followSurveys()
+{
+    try {
+        const ChainList& all = chains();
+        if (surveyLogs.size() < all.size())
+            surveyLogs.resize(all.size());
+        std::string failure;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const auto* acoustic = chainAs<AcousticChain>(*all[i]);
+            if (!acoustic)
+                continue;
+            // Every log is written even after one failed: the others' disks may hold.
+            const WriteOutcome written = surveyLogs[i].follow(acoustic->levelMeter.survey);
+            if (!written && failure.empty())
+                failure = surveyLogFailureText(texts(), written.failure());
+        }
+        if (failure == surveyLogText)
+            return;
+        surveyLogText = failure;
+    } catch (const std::exception& e) {
+        consoleLine(e.what());
+        return;
+    }
+    notify();
+}
+
+std::vector<std::filesystem::path> AnalysisPageState::surveyLogPaths() const
+{
+    std::vector<std::filesystem::path> paths;
+    for (const SurveyLog& log : surveyLogs)
+        paths.push_back(log.path());
+    return paths;
+}
+
 std::vector<AnalysisView> AnalysisPageState::views() const
 {
     switch (kind_) {
     case AnalysisKind::acoustic:
-        return {AnalysisView::time, AnalysisView::spectrum};
+        return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::history};
     case AnalysisKind::vibration:
         return {AnalysisView::time, AnalysisView::spectrum, AnalysisView::spectrogram};
     }
@@ -442,6 +490,16 @@ std::shared_ptr<const Spectrogram> AnalysisPageState::spectrogram() const
     if (!input || *input < 0)
         return nullptr;
     return spectrogramFeed.of(static_cast<std::size_t>(*input));
+}
+
+const NoiseSurvey* AnalysisPageState::historySurvey() const
+{
+    const auto input = spectrogramInput();
+    const ChainList& all = chains();
+    if (!input || *input < 0 || static_cast<std::size_t>(*input) >= all.size())
+        return nullptr;
+    const auto* chain = chainAs<AcousticChain>(*all[static_cast<std::size_t>(*input)]);
+    return chain ? &chain->levelMeter.survey : nullptr;
 }
 
 std::optional<int> AnalysisPageState::spectrogramInput() const

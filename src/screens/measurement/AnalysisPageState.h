@@ -3,6 +3,7 @@
 // the analysis and its start and stop, the restart around the Options and Triggers pages, the loss of the
 // sensor, the refused microphone permission, the value list and cursors, and what the layout reads.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/analysis/Chains.h"
 #include "engine/analysis/LiveAnalysis.h"
 #include "engine/analysis/Spectrogram.h"
+#include "engine/analysis/SurveyLog.h"
 #include "engine/device/DeviceMonitor.h"
 #include "engine/device/Permissions.h"
 #include "engine/record/RecordAnalysis.h"
@@ -105,14 +107,22 @@ public:
     void tellSettingsNotSaved(const std::exception& failure);
 
     // "Reset" of the acoustic pages: every input's sound level meter starts its maxima, its equivalent level,
-    // its peak and its elapsed time again.
+    // its peak and its elapsed time again, and its survey a new log.
     void restartSoundLevelMeters();
+    // Appends what each input's survey finished since the last call to that input's log, the inputs in order,
+    // so the first input's run takes "<start>.csv" and the next ones "<start>-2.csv" and on. The acoustic pages
+    // call it on a timer from open to close, so a replay's last intervals follow its end. A failure is said on
+    // the message line and the measurement goes on; the next write of every log takes it away.
+    void followSurveys();
+    // Where each input's survey is logged; empty before its first row.
+    std::vector<std::filesystem::path> surveyLogPaths() const;
 
     // A view the page does not have shows the time chart.
     void setView(AnalysisView view);
     void setSelectedTab(int tab);
 
-    // The views, in the order of the tabs: the spectrogram on the vibration pages only.
+    // The views, in the order of the tabs: the spectrogram on the vibration pages only, the history on the
+    // acoustic pages only.
     std::vector<AnalysisView> views() const;
     bool hasView(AnalysisView view) const;
     // The spectrogram view's FFT frames of spectrogramInput over the last spectrogramSpan seconds of the shared
@@ -124,6 +134,8 @@ public:
     std::shared_ptr<const Spectrogram> spectrogram() const;
     // The selected input, or the first shown one while all inputs share the chart; none without one.
     std::optional<int> spectrogramInput() const;
+    // The history view's survey: the sound level meter's of spectrogramInput's chain; none without one.
+    const NoiseSurvey* historySurvey() const;
     // The frequency rows the view has room for (at least 2). Spectrograms of more rows than that, or of fewer
     // than half, take that many, their columns redrawn into them (the caller reads spectrogram() anew: nothing
     // is notified); one in between is kept, so that a chart a few pixels higher, or turned to portrait, keeps
@@ -144,6 +156,8 @@ public:
     bool fullScreen = false;
     std::string infoText;
     std::string errorText;
+    // Why the level logs are not written, in the page's language; empty while they are.
+    std::string surveyLogText;
     std::shared_ptr<DeviceListener> deviceListener;
 
 private:
@@ -166,6 +180,8 @@ private:
     UiContext* context = nullptr;
     bool closed = false;
     LiveSpectrogramFeed spectrogramFeed;
+    std::vector<SurveyLog> surveyLogs; // per chain
+    std::optional<Scheduler::TaskId> surveyTimer;
 };
 
 } // namespace sonvarex::ui

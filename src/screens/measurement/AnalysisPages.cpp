@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "charts/BandChart.h"
+#include "charts/LevelHistoryChart.h"
 #include "charts/RecordWaveformChart.h"
 #include "charts/SpectrogramChart.h"
 #include "charts/SpectrumChart.h"
@@ -53,6 +54,8 @@ QString viewTitle(const AppLocalizations& l, AnalysisView view, const QString& s
         return spectrumView;
     case AnalysisView::spectrogram:
         return localizedText(l, "Spectrogram", "时频图");
+    case AnalysisView::history:
+        return localizedText(l, "History", "历史");
     }
     return {};
 }
@@ -205,6 +208,7 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     spectrumChart_ = nullptr;
     bandChart_ = nullptr;
     spectrogramChart_ = nullptr;
+    historyChart_ = nullptr;
     // Only the chart of the current view runs: a hidden chart would refresh for nothing.
     QWidget* chart = nullptr;
     switch (state_->view) {
@@ -253,6 +257,10 @@ QWidget* AnalysisPage::buildChartArea(QWidget* parent)
     case AnalysisView::time:
         timeChart_ = new TimeChart(services.scheduler, l, area);
         chart = timeChart_;
+        break;
+    case AnalysisView::history:
+        historyChart_ = new LevelHistoryChart(services.scheduler, l, area);
+        chart = historyChart_;
         break;
     }
     chart->setObjectName(QStringLiteral("chart"));
@@ -366,6 +374,7 @@ void AnalysisPage::layOut()
     timeButton = nullptr;
     spectrumButton = nullptr;
     spectrogramButton = nullptr;
+    historyButton = nullptr;
     state_->fullScreen = landscape_;
 
     const AppLocalizations& l = localizations();
@@ -469,6 +478,9 @@ void AnalysisPage::layOutLandscape(const QString& secondView)
         case AnalysisView::spectrogram:
             spectrogramButton = button;
             break;
+        case AnalysisView::history:
+            historyButton = button;
+            break;
         }
     }
     row->addLayout(rail);
@@ -553,6 +565,19 @@ void AnalysisPage::refreshView()
         spectrumChart_->setAnalyzers(s.chains(), analyzers.ffts);
     if (bandChart_)
         bandChart_->setAnalyzers(s.chains(), analyzers.cpbs);
+    if (historyChart_) {
+        // Without the settings the view keeps its defaults: no failure crosses the event loop.
+        AcousticWeightingMode weighting = AcousticWeightingMode::A;
+        bool slow = false;
+        try {
+            const AnalysisSettings& settings = getAnalysisSettings();
+            weighting = settings.cpbWeight;
+            slow = isReadoutShown(settings, SoundLevelReadout::LS);
+        } catch (const std::exception& e) {
+            consoleLine(std::string("History settings not read: ") + e.what());
+        }
+        historyChart_->setSurvey(s.historySurvey(), s.spectrogramInput().value_or(-1), weighting, slow);
+    }
     if (spectrogramChart_) {
         s.setSpectrogramRows(std::max(SpectrogramChart::leastCells, spectrogramChart_->pixelRows()));
         spectrogramChart_->setLive(s.spectrogram(),

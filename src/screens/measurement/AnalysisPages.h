@@ -20,6 +20,7 @@ class QPushButton;
 namespace sonvarex::ui {
 
 class BandChart;
+class LevelHistoryChart;
 class MeasurementPanel;
 class RecordControlPanel;
 class RecordPlaybackBar;
@@ -67,6 +68,7 @@ public:
     SpectrumChart* spectrumChart() const { return spectrumChart_; }
     BandChart* bandChart() const { return bandChart_; }
     SpectrogramChart* spectrogramChart() const { return spectrogramChart_; }
+    LevelHistoryChart* historyChart() const { return historyChart_; }
     QString messageText() const;
     QString headerName() const;
     QStringList inputTabTexts() const;
@@ -124,10 +126,12 @@ private:
     SpectrumChart* spectrumChart_ = nullptr;
     BandChart* bandChart_ = nullptr;
     SpectrogramChart* spectrogramChart_ = nullptr;
+    LevelHistoryChart* historyChart_ = nullptr;
     QTabBar* viewTabs = nullptr;
     QPushButton* timeButton = nullptr;
     QPushButton* spectrumButton = nullptr;
     QPushButton* spectrogramButton = nullptr;
+    QPushButton* historyButton = nullptr;
     RecordControlPanel* recordPanel_ = nullptr;
     RecordPlaybackBar* playbackBar_ = nullptr;
     QLabel* caption = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/measurement/ValueLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -120,6 +121,55 @@ ValueLabel readoutValue(const IntegratingSoundLevelMeter& meter, SoundLevelReado
     if (meter.frames <= 0)
         return missing();
     return {formatElapsedTime(std::chrono::milliseconds(static_cast<std::int64_t>(meter.elapsed * 1000.0))), ""};
+}
+
+// A survey level of the meter's unit; "--" until the survey has one (NaN), or on a meter without levels.
+ValueLabel surveyLevel(const IntegratingSoundLevelMeter& meter, double level, const PreferencesStore* preferences)
+{
+    return {meterLevelText(meter.valid && std::isfinite(level), level, preferences), meter.label};
+}
+
+// The survey's rows after the meter's: the last finished interval's Lxeq, the run's LxE and its statistical
+// levels, one row for each of the settings' percentiles.
+void addSurveyRows(ValueList& list, const AppLocalizations& l, const AnalysisSettings& settings,
+                   const PreferencesStore* preferences)
+{
+    const auto survey = [](const ProcessingChain& c) -> const IntegratingSoundLevelMeter* {
+        const auto* chain = as<AcousticChain>(c);
+        return chain ? &chain->levelMeter : nullptr;
+    };
+    const auto label = [&](SurveyReadout readout) {
+        return surveyReadoutLabel(l, readout, settings.cpbWeight, settings.slmInterval);
+    };
+    if (isReadoutShown(settings, SurveyReadout::intervalLeq))
+        list.push_back(valueRow(label(SurveyReadout::intervalLeq), [survey, preferences](const ProcessingChain& c) {
+            const IntegratingSoundLevelMeter* meter = survey(c);
+            if (!meter)
+                return missing();
+            const auto& intervals = meter->survey.intervals();
+            const double level =
+                intervals.empty() ? std::numeric_limits<double>::quiet_NaN() : intervals.back().equivalentLevel;
+            return surveyLevel(*meter, level, preferences);
+        }));
+    if (isReadoutShown(settings, SurveyReadout::LE))
+        list.push_back(valueRow(label(SurveyReadout::LE), [survey, preferences](const ProcessingChain& c) {
+            const IntegratingSoundLevelMeter* meter = survey(c);
+            return meter ? surveyLevel(*meter, meter->survey.exposureLevel(), preferences) : missing();
+        }));
+    if (!isReadoutShown(settings, SurveyReadout::LN))
+        return;
+    for (const int percent : settings.slmPercentiles)
+        list.push_back(valueRow(percentileLevelLabel(percent), [survey, percent, preferences](const ProcessingChain& c) {
+            const IntegratingSoundLevelMeter* meter = survey(c);
+            if (!meter)
+                return missing();
+            // The run's own percentiles: a run started before the settings changed may not read this one.
+            const std::vector<int>& read = meter->survey.percentiles();
+            const auto at = std::find(read.begin(), read.end(), percent);
+            const double level = at == read.end() ? std::numeric_limits<double>::quiet_NaN()
+                                                  : meter->survey.percentileLevel(static_cast<std::size_t>(at - read.begin()));
+            return surveyLevel(*meter, level, preferences);
+        }));
 }
 
 } // namespace
@@ -311,6 +361,7 @@ ValueList buildCpbValueList(const ValueListSource& source)
                                                      : missing();
                                     }));
     }
+    addSurveyRows(list, l, settings, preferences);
     const std::vector<double> centres = enabledBandFrequencies(settings);
     for (std::size_t position = 0; position < settings.cpbCursors.size(); ++position) {
         ChartCursor& cursor = settings.cpbCursors[position];

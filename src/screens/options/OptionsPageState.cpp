@@ -188,6 +188,13 @@ public:
                [&settings, readout](bool state) { settings.slmValues[readout] = state; });
     }
 
+    void readoutSwitch(OptionRowId id, AnalysisSettings& settings, SurveyReadout readout)
+    {
+        toggle(id, surveyReadoutLabel(l, readout, settings.cpbWeight, settings.slmInterval),
+               isReadoutShown(settings, readout),
+               [&settings, readout](bool state) { settings.slmSurveyValues[readout] = state; });
+    }
+
     void levelReference(OptionRowId id, std::string label, LevelReference& stored, std::string quantity)
     {
         Row row;
@@ -433,6 +440,14 @@ std::vector<detail::OptionRow> OptionsPageState::rows() const
     };
     static_assert(static_cast<int>(std::size(readouts)) == enumCount<SoundLevelReadout>(), "one switch per readout");
     for (const auto& [id, readout] : readouts)
+        list.readoutSwitch(id, s, readout);
+    const std::pair<OptionRowId, SurveyReadout> surveyReadouts[] = {
+        {OptionRowId::slmIntervalLevel, SurveyReadout::intervalLeq},
+        {OptionRowId::slmExposureLevel, SurveyReadout::LE},
+        {OptionRowId::slmStatisticalLevels, SurveyReadout::LN},
+    };
+    static_assert(static_cast<int>(std::size(surveyReadouts)) == enumCount<SurveyReadout>(), "one switch per row");
+    for (const auto& [id, readout] : surveyReadouts)
         list.readoutSwitch(id, s, readout);
 
     list.header(text("Calibration", "传感器校准"));

@@ -127,7 +127,7 @@ TEST_F(AnalysisPagesTest, TheSpectrogramViewShowsTheSelectedInputsFrames)
     closeTop();
 
     auto* acoustic = open<AcousticLivePage>();
-    EXPECT_EQ(acoustic->findChild<QTabBar*>(QStringLiteral("viewTabs"))->count(), 2);
+    EXPECT_EQ(acoustic->findChild<QTabBar*>(QStringLiteral("viewTabs"))->count(), 3) << "time, bands and the history";
     acoustic->showView(AnalysisView::spectrogram);
     EXPECT_EQ(acoustic->state().view, AnalysisView::time);
 }

@@ -29,12 +29,13 @@ inline const char* const simulatedAccelerometerSet = R"({"devices": [{
 
 class LivePageFixture : public testing::DataFolderTest {
 protected:
-    LivePageFixture()
+    // Over the first device of the set given.
+    explicit LivePageFixture(const char* devices = simulatedAccelerometerSet)
     {
         resetDevicePlugin();
         registerMethodChannel(deviceMethodChannelName, plugin);
         registerMessageChannel(sampleMessageChannelName, plugin);
-        plugin->loadDeviceText(simulatedAccelerometerSet, "test");
+        plugin->loadDeviceText(devices, "test");
         fakes.scheduler.runDue();
         sensor = session.deviceMonitor.devicesToSensors().front();
         session.deviceMonitor.selectDevice(sensor);

@@ -49,7 +49,7 @@ TEST_F(OptionsPageStateTest, SectionsComeInPageOrderWithEveryRowOnce)
         EXPECT_TRUE(seen.insert(entry.id).second) << "row twice: " << entry.label;
     }
     const std::vector<std::pair<std::string, int>> expected{
-        {"Sample Setup", 3}, {"General", 4},          {"Time Domain", 2}, {"FFT", 17},   {"Acoustic", 14},
+        {"Sample Setup", 3}, {"General", 4},          {"Time Domain", 2}, {"FFT", 17},   {"Acoustic", 17},
         {"Calibration", 3},  {"Reference Values", 4}, {"Unit Shown", 5},  {"Record", 1},
     };
     EXPECT_EQ(sections, expected);
