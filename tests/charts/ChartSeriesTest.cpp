@@ -42,6 +42,12 @@ Reduction reduceByFives(const std::vector<double>& values, std::vector<std::int6
     return out;
 }
 
+// Bit for bit, so that a NaN or a -0.0 must be the same point too; empty lists hold no pointer to compare.
+bool sameBits(const std::vector<ChartPoint>& a, const std::vector<ChartPoint>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ChartPoint)) == 0);
+}
+
 TEST(DecimateMinMax, ReducesOnlyAboveFourPointsPerColumn)
 {
     const auto run = [](std::int64_t total) {
@@ -275,10 +281,10 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
         decimateMinMax(values, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, reduced, marks);
         // Bit for bit: a NaN or a -0.0 must be the same point too.
         ASSERT_EQ(reduced.size(), expected.size());
-        EXPECT_EQ(std::memcmp(reduced.data(), expected.data(), reduced.size() * sizeof(ChartPoint)), 0);
+        EXPECT_TRUE(sameBits(reduced, expected));
         if (static_cast<double>(c.total) > 4.0 * c.width) {
             ASSERT_EQ(marks.size(), expectedMarks.size());
-            EXPECT_EQ(std::memcmp(marks.data(), expectedMarks.data(), marks.size() * sizeof(ChartPoint)), 0);
+            EXPECT_TRUE(sameBits(marks, expectedMarks));
         }
         // The same values in pieces as a history's blocks hold them: empty ones, single points, pieces shorter
         // than a column's group and longer than many, so that groups and marks fall across their joins.
@@ -300,9 +306,9 @@ TEST(DecimateMinMax, GivesBitForBitThePointsOfThePointByPointRule)
         std::vector<ChartPoint> piecewiseMarks{{-1.0, -1.0}};
         decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, c.width, columnOf, piecewise, piecewiseMarks);
         ASSERT_EQ(piecewise.size(), expected.size());
-        EXPECT_EQ(std::memcmp(piecewise.data(), expected.data(), piecewise.size() * sizeof(ChartPoint)), 0);
+        EXPECT_TRUE(sameBits(piecewise, expected));
         ASSERT_EQ(piecewiseMarks.size(), marks.size());
-        EXPECT_EQ(std::memcmp(piecewiseMarks.data(), marks.data(), marks.size() * sizeof(ChartPoint)), 0);
+        EXPECT_TRUE(sameBits(piecewiseMarks, marks));
     }
 }
 
@@ -364,9 +370,9 @@ TEST(DecimateMinMax, PiecesJoinedAnywhereGiveThePointsOfOneSpan)
                 marks.clear();
                 decimateMinMax(pieces, c.count, c.start, c.total, c.markers, xOf, width, columnOf, points, marks);
                 ASSERT_EQ(points.size(), whole.size()) << split;
-                ASSERT_EQ(std::memcmp(points.data(), whole.data(), points.size() * sizeof(ChartPoint)), 0) << split;
+                ASSERT_TRUE(sameBits(points, whole)) << split;
                 ASSERT_EQ(marks.size(), wholeMarks.size()) << split;
-                ASSERT_EQ(std::memcmp(marks.data(), wholeMarks.data(), marks.size() * sizeof(ChartPoint)), 0) << split;
+                ASSERT_TRUE(sameBits(marks, wholeMarks)) << split;
             }
     }
 }

@@ -137,7 +137,8 @@ TEST_F(ImpactPanelTest, ImpactShowsTheHitsSettingsInPlaceOfTheRandomOnesAndARefu
     };
     ASSERT_NE(sideBar(), nullptr);
     ASSERT_GT(sideBar()->maximum(), 0) << "the column is longer than the page";
-    sideBar()->setValue(sideBar()->maximum());
+    // Halfway: a new hit may change the value rows and so the column's length a little.
+    sideBar()->setValue(sideBar()->maximum() / 2);
     const int scrolled = sideBar()->value();
     type(page, QStringLiteral("Hits"), QStringLiteral("0"));
     ASSERT_NE(sideBar(), nullptr);
