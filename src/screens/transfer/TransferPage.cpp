@@ -545,8 +545,7 @@ void TransferPage::refreshHit()
 {
     if (!hitPanel)
         return;
-    const std::vector<TransferPageState::Row> rows = state_->valueRows();
-    hitCounter->setText(rows.empty() ? QString() : toQString(rows.front().title + " " + rows.front().value));
+    hitCounter->setText(toQString(state_->hitsCounterText()));
     // The problems a line each, then what happens with the hit: the last line.
     const QString status = toQString(state_->hitStatusText());
     const qsizetype split = status.lastIndexOf(QLatin1Char('\n'));

@@ -24,6 +24,12 @@ std::string say(const AppLocalizations& l, std::string_view english, std::string
     return std::string(localized(l, english, chinese));
 }
 
+// The hits' counter, titled alike in the value list and in the hit's panel.
+std::string hitsTitle(const AppLocalizations& l)
+{
+    return say(l, "Hits", "锤击次数");
+}
+
 std::string frequencyText(double hz)
 {
     return cformat("%.2f Hz", hz);
@@ -241,7 +247,7 @@ std::vector<TransferPageState::Row> TransferPageState::valueRows() const
     const AppLocalizations& l = texts();
     std::vector<Row> rows;
     if (isImpact())
-        rows.push_back({say(l, "Hits", "锤击次数"), hitsText()});
+        rows.push_back({hitsTitle(l), hitsText()});
     else
         rows.push_back({say(l, "Averages", "平均次数"), averagesText()});
     const TransferCurvePtr now = curve();
@@ -284,6 +290,11 @@ std::optional<double> TransferPageState::shownDamping(const TransferPeak& peak) 
 std::string TransferPageState::hitsText() const
 {
     return std::to_string(transfer->acceptedHits()) + " / " + std::to_string(settings().hits);
+}
+
+std::string TransferPageState::hitsCounterText() const
+{
+    return hitsTitle(texts()) + " " + hitsText();
 }
 
 std::string TransferPageState::hitStatusText() const

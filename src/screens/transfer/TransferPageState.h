@@ -130,6 +130,8 @@ public:
     void rejectHit();
     // "3 / 5": accepted hits against the hits set.
     std::string hitsText() const;
+    // "Hits 3 / 5", the hit's panel's counter.
+    std::string hitsCounterText() const;
     // What the newest hit's checks found, a reason a line, or that it waits for a decision, was taken or ended
     // the test; empty before the first hit.
     std::string hitStatusText() const;
