@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "engine/ManualScheduler.h"
 #include "engine/device/DevicePlugin.h"
@@ -31,16 +33,18 @@ protected:
         registerMessageChannel(sampleMessageChannelName, nullptr);
     }
 
-    // The shipped accelerometer as a sensor with its own sensitivities; none when the set lacks it.
-    static SensorPtr shippedAccelerometer()
+    // A shipped device as a sensor with the device's own sensitivities, of the type given (else the sensor's
+    // default); none when the set lacks it.
+    static SensorPtr shippedSensor(std::string_view id, std::optional<DeviceType> type = std::nullopt)
     {
         auto sensor = std::make_shared<Sensor>();
         for (const DeviceInfo& d : DevicePlugin::listDevices({}))
-            if (d.id == "sim-accelerometer-240517")
+            if (d.id == id)
                 sensor->device = std::make_shared<DeviceInfo>(d);
         if (!sensor->device)
             return nullptr;
-        sensor->deviceType = DeviceType::Sensor;
+        if (type)
+            sensor->deviceType = *type;
         for (const DeviceInput& in : sensor->device->inputs) {
             InputChannel channel;
             channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
@@ -48,6 +52,7 @@ protected:
         }
         return sensor;
     }
+    static SensorPtr shippedAccelerometer() { return shippedSensor("sim-accelerometer-240517", DeviceType::Sensor); }
 
     ManualScheduler scheduler;
     std::shared_ptr<SimulatedDevicePlugin> plugin = std::make_shared<SimulatedDevicePlugin>(scheduler);

@@ -17,23 +17,6 @@ namespace {
 
 using TransferReplayTest = testing::JointDevicesTest;
 
-// The shipped impact pair as its inputs read without transducers: the hammer's conditioner and the response, in V.
-SensorPtr shippedImpactPair()
-{
-    auto sensor = std::make_shared<Sensor>();
-    for (const DeviceInfo& d : DevicePlugin::listDevices({}))
-        if (d.id == "sim-impact-241106")
-            sensor->device = std::make_shared<DeviceInfo>(d);
-    if (!sensor->device)
-        return nullptr;
-    for (const DeviceInput& in : sensor->device->inputs) {
-        InputChannel channel;
-        channel.sensitivity.vudorarov = {in.count, in.value, in.unit, nullptr};
-        sensor->inputs.push_back(channel);
-    }
-    return sensor;
-}
-
 TEST_F(TransferReplayTest, TheLiveAndReplayedTransferFunctionsOfOneRecordAgree)
 {
     AnalysisSettings& shared = getAnalysisSettings();
@@ -100,7 +83,8 @@ TEST_F(ImpactReplayTest, AReplayedImpactRecordFindsTheHitsFoundWhileItWasRecorde
 
     auto store = std::make_shared<RecordStore>();
     auto recorder = std::make_shared<Recorder>(RecordAppMode::Vibration);
-    const SensorPtr pair = shippedImpactPair();
+    // The inputs read without transducers: the hammer's conditioner and the response, in V.
+    const SensorPtr pair = shippedSensor("sim-impact-241106");
     ASSERT_TRUE(pair);
     LiveAnalysis live(pair, recorder, ChainKind::Vibration, store, scheduler);
     auto& measured = live.joint.add<TransferFunctionAnalyzer>();
